@@ -1,0 +1,50 @@
+#pragma once
+// File-name rules the suite relies on, as the GIS on Windows applies them: "\" and "/" both separate
+// folders, names are found case-insensitively when they do not exist as written, masks match without
+// case. Nothing here changes the process's current directory.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+namespace fs = std::filesystem;
+
+// Turns every "\" into "/".
+std::string normalizeSeparators(std::string_view path);
+
+// The path as given if it exists; otherwise the entry of its folder (and of each parent folder
+// that is not found as written) that matches case-insensitively. When two entries differ only in
+// case, the exact spelling wins, otherwise the lookup fails with std::runtime_error "ambiguous name".
+// Returns nullopt when nothing matches.
+std::optional<fs::path> resolveExisting(std::string_view path);
+
+// Case-insensitive wildcard match of a file name against a mask with "*" and "?", as Windows does:
+// "*.*" needs a dot in the name, "~$~*.*" matches "~$~abc.rst", "*.id$" matches "X.ID$".
+bool maskMatch(std::string_view mask, std::string_view name);
+
+// Files (not folders) of a folder whose names match the mask, sorted by name.
+std::vector<fs::path> listMatching(const fs::path& folder, std::string_view mask);
+
+// Case-insensitive comparison of UTF-8 texts (simple case folding of ASCII and Latin-1 letters).
+bool equalsNoCase(std::string_view a, std::string_view b);
+std::string lowerCase(std::string_view s);
+
+// Text lines of a file: CR LF, LF or a last line without a line end; one trailing CR removed per
+// line; a line that is not valid UTF-8 is decoded as Windows-1252. Throws std::runtime_error naming
+// the file when it cannot be read.
+std::vector<std::string> readTextLines(const fs::path& file);
+
+// Writes the lines, each followed by CR LF (the last included), UTF-8 without BOM. Written to a
+// temporary name beside the file and renamed, so a reader never sees half a file.
+void writeTextLines(const fs::path& file, const std::vector<std::string>& lines);
+
+// Renames src over dst; dst may exist. Throws std::runtime_error naming both on failure.
+void replaceFile(const fs::path& src, const fs::path& dst);
+
+// A name beside `target` that no file has: "<target name>.~tmp<n>".
+fs::path temporaryBeside(const fs::path& target);
+
+}  // namespace base

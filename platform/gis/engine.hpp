@@ -1,0 +1,62 @@
+#pragma once
+// The GIS engine behind the automation operations the suite calls. One engine per process;
+// every Server reference reaches it.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace gis {
+
+namespace fs = std::filesystem;
+
+// The engine's settings: folders of the current project. Read from the settings file named by
+// the environment variable HYDRO_GIS_SETTINGS, else "$XDG_CONFIG_HOME/hydrosuite/gis.ini"
+// (or ~/.config/hydrosuite/gis.ini). Lines "key=value": workdir, resource (repeatable), georef,
+// program. Without settings the working folder is the current directory.
+struct Settings {
+  std::string workingFolder;                 // ends with "/"
+  std::vector<std::string> resourceFolders;  // each ends with "/"
+  std::string georefFolder;                  // ends with "/"
+  std::string programFolder;                 // ends with "/"
+
+  static Settings load();
+  void save(const fs::path& file) const;
+};
+
+class Engine {
+ public:
+  static Engine& instance();
+
+  // Folders (every folder text ends with "/").
+  std::string GetWorkingFolder() const;
+  std::string GetGeorefFolder() const;
+  std::string GetProgramFolder() const;
+  int GetResourceFolderCount() const;
+  std::string GetResourceFolder(int index) const;  // index from 1
+
+  // Runs a module on a "*"-joined parameter line. Throws ModuleError.
+  void RunModule(const std::string& module, const std::string& line, int a = -1,
+                 const std::string& title1 = {}, const std::string& title2 = {}, int b = 0,
+                 int c = 0, int d = -1);
+  // The same with the parameters as a list (a parameter holding "*" is refused).
+  void runModule(const std::string& module, const std::vector<std::string>& params,
+                 const std::string& title1 = {});
+
+  std::string ReadRasterDocField(const std::string& file, int code) const;
+  std::string ReadVectorDocField(const std::string& file, int code) const;
+  void WriteDocField(const std::string& file, int code, const std::string& text);
+  void GetVectorBounds(const std::string& vector, double& minX, double& maxX, double& minY,
+                       double& maxY) const;
+  std::string SuggestFileName() const;
+
+  // Re-reads the settings (tests change them between cases).
+  void reload();
+  const Settings& settings() const { return settings_; }
+  void setSettings(const Settings& s) { settings_ = s; }
+
+ private:
+  Engine();
+  Settings settings_;
+};
+
+}  // namespace gis

@@ -1,0 +1,7 @@
+#include "platform/gis/module.hpp"
+
+namespace gis {
+
+void registerRasterAlgebraModules() {}
+
+}  // namespace gis

@@ -1,0 +1,97 @@
+#pragma once
+// Rasters of the GIS: .rst cells with their .rdc documentation.
+// Cells are held as 4-byte reals: byte, 16-bit integer and real cells all fit exactly.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gis {
+
+namespace fs = std::filesystem;
+
+enum class DataType { Byte, Integer, Real, Rgb24 };
+
+// "byte", "integer", "real", "rgb24"
+const char* dataTypeWord(DataType t);
+
+// Position and size of a raster. Bounds are cell edges; row 0 is the top (max Y).
+struct Frame {
+  int cols = 0;
+  int rows = 0;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  std::string refSystem = "plane";  // bare name, as stored
+  std::string refUnits = "m";
+  double unitDist = 1;
+
+  double cellWidth() const { return (maxX - minX) / cols; }
+  double cellHeight() const { return (maxY - minY) / rows; }
+  double centreX(int c) const { return minX + (c + 0.5) * cellWidth(); }
+  double centreY(int r) const { return maxY - (r + 0.5) * cellHeight(); }
+  std::size_t cellCount() const { return std::size_t(cols) * std::size_t(rows); }
+  // Equal columns and rows and each bound equal within 1e-6 of a cell size.
+  bool sameGrid(const Frame& o) const;
+  // "<cols>x<rows> [minX maxX minY maxY]" for error messages.
+  std::string describe() const;
+};
+
+// The documentation of a raster, as read or to be written. Lines that the engine does not
+// interpret (legend, lineage, comments, unknown labels) are kept so a rewrite preserves them.
+struct RasterDoc {
+  std::string title;
+  DataType dataType = DataType::Real;
+  bool ascii = false;
+  Frame frame;
+  std::string posError = "unknown";
+  double minValue = 0, maxValue = 0;
+  double displayMin = 0, displayMax = 0;
+  std::string valueUnits = "unknown";
+  std::string valueError = "unknown";
+  std::string flagValue = "none";
+  std::string flagDefn = "none";
+  std::vector<std::pair<long long, std::string>> legend;  // code, caption
+  std::vector<std::string> extraLines;                    // lineage, comment, ... verbatim
+};
+
+struct Raster {
+  RasterDoc doc;
+  std::vector<float> cells;  // row-major, top row first
+  std::vector<std::uint8_t> rgb;  // only for rgb24: B, G, R per cell as stored
+
+  const Frame& frame() const { return doc.frame; }
+  float at(int c, int r) const { return cells[std::size_t(r) * doc.frame.cols + c]; }
+  float& at(int c, int r) { return cells[std::size_t(r) * doc.frame.cols + c]; }
+};
+
+// The documentation file of a data file: its name with the last two characters replaced by "dc",
+// found case-insensitively ("a.rst" -> "a.rdc").
+fs::path docPathFor(const fs::path& dataFile);
+
+// Reads a documentation file (.rdc). Throws FormatError naming the file and label.
+RasterDoc readRasterDoc(const fs::path& rdc);
+
+// Reads a raster (.rst with its .rdc). Binary or ASCII; byte, integer, real, rgb24.
+// Packed binary, rgb8 and a size that differs from the documentation are refused with FormatError.
+Raster readRaster(const fs::path& rst);
+
+struct WriteOptions {
+  std::string title;          // "file title" line
+  std::string valueUnits = "unknown";
+  bool ascii = false;
+  // Optional legend categories.
+  std::vector<std::pair<long long, std::string>> legend;
+};
+
+// Writes cells as the requested type. Integer is written only when every value is whole and within
+// -32768..32767, otherwise as real (values never rounded or wrapped). Non-finite cells are written 0.
+// Min/max and display min/max are computed from the cells. Data and documentation are written to
+// temporary names and renamed at the end, so the output may replace an input.
+// Returns the type actually written.
+DataType writeRaster(const fs::path& rst, const Frame& frame, DataType requested,
+                     std::span<const float> cells, const WriteOptions& options = {});
+
+// Writes a documentation file only (all lines in the standard order).
+void writeRasterDoc(const fs::path& rdc, const RasterDoc& doc);
+
+}  // namespace gis

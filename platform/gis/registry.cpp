@@ -1,0 +1,38 @@
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/base/files.hpp"
+#include "platform/gis/module.hpp"
+
+namespace gis {
+namespace {
+
+std::map<std::string, ModuleFunction>& table() {
+  static std::map<std::string, ModuleFunction> modules;
+  return modules;
+}
+
+void registerAll() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    registerRasterAlgebraModules();
+    registerVectorModules();
+    registerSurfaceModules();
+    registerHydrologyModules();
+  });
+}
+
+}  // namespace
+
+void registerModule(std::string_view name, ModuleFunction fn) {
+  table()[base::lowerCase(name)] = std::move(fn);
+}
+
+const ModuleFunction* findModule(std::string_view name) {
+  registerAll();
+  auto it = table().find(base::lowerCase(name));
+  return it == table().end() ? nullptr : &it->second;
+}
+
+}  // namespace gis

@@ -1,0 +1,44 @@
+// gis-run: runs one module of the engine against a working folder, or prints a documentation field.
+//   gis-run [--workdir DIR] MODULE 'PARAM*LINE'
+//   gis-run --doc FILE CODE
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "platform/gis/engine.hpp"
+
+int main(int argc, char** argv) {
+  try {
+    std::string workdir;
+    int i = 1;
+    if (i + 1 < argc && std::string(argv[i]) == "--workdir") {
+      workdir = argv[i + 1];
+      i += 2;
+    }
+    auto& engine = gis::Engine::instance();
+    if (!workdir.empty()) {
+      auto s = engine.settings();
+      s.workingFolder = workdir.back() == '/' ? workdir : workdir + "/";
+      engine.setSettings(s);
+    }
+    if (i + 2 < argc + 0 && std::string(argv[i]) == "--doc") {
+      std::string file = argv[i + 1];
+      int code = std::stoi(argv[i + 2]);
+      bool vector = file.size() > 4 && (file.ends_with(".vct") || file.ends_with(".vdc"));
+      std::printf("%s\n", (vector ? engine.ReadVectorDocField(file, code)
+                                  : engine.ReadRasterDocField(file, code)).c_str());
+      return 0;
+    }
+    if (i + 2 != argc) {
+      std::fprintf(stderr,
+                   "usage: gis-run [--workdir DIR] MODULE 'PARAM*LINE'\n"
+                   "       gis-run --doc FILE CODE\n");
+      return 2;
+    }
+    engine.RunModule(argv[i], argv[i + 1]);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gis-run: %s\n", e.what());
+    return 1;
+  }
+}

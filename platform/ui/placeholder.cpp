@@ -1,0 +1,1 @@
+// Message boxes, questions, pickers and the command guard.
