@@ -19,10 +19,14 @@ function(suite_library name)
   endif()
 endfunction()
 
-# suite_tests(<name> DEPS <targets...>): one test program from tests/*.cpp of the calling folder.
+# suite_tests(<name> [DIR <folder>] DEPS <targets...>): one test program from the .cpp files of
+# <folder> (default: tests/ of the calling folder).
 function(suite_tests name)
-  cmake_parse_arguments(A "AUTOMOC" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.hpp)
+  cmake_parse_arguments(A "AUTOMOC" "DIR" "DEPS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.hpp)
   if(NOT srcs)
     return()
   endif()
