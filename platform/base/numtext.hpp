@@ -6,11 +6,14 @@
 
 namespace base {
 
-// The general number format: shortest text of at most 15 significant digits that reads back
-// to the value rounded to 15 digits; "." always; whole numbers without decimals ("12");
-// exponent form "E" with sign only when negative and no leading zeros ("4.903E-9", "1E+20" -> "1E+20")
-// for magnitudes below 1E-4 or at or above 1E+15.
+// The general number format (Delphi's FloatToStr): the value rounded to 15 significant digits,
+// trailing zeros removed, "." always, a decimal point only when needed ("12"). Exponent form when the
+// rounded value is below 1E-4 in magnitude or has more than 15 digits before the point: one digit,
+// the others after a point, "E", a "-" only for negative exponents, no leading zeros ("4.903E-9",
+// "1E20", "1.23456789012346E15"). -0 prints "0"; non-finite values "NAN", "INF", "-INF".
 std::string formatGeneral(double v);
+// The same with another number of significant digits (1..17): 7 for Single-like texts, 9, ...
+std::string formatGeneral(double v, int precision);
 
 // Fixed number of decimals, "." always: formatFixed(2.5, 4) == "2.5000". -0 prints as "0.0000".
 std::string formatFixed(double v, int decimals);
