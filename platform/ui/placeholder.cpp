@@ -1,1 +1,0 @@
-// Message boxes, questions, pickers and the command guard.
