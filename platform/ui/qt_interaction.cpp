@@ -1,0 +1,199 @@
+#include "platform/ui/qt_interaction.hpp"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace ui {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool haveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
+
+QMessageBox::StandardButton standardOf(Answer answer) {
+  switch (answer) {
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Cancel: return QMessageBox::Cancel;
+  }
+  return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButtons buttonsOf(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::Icon iconOf(Icon icon) {
+  switch (icon) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Critical: return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Masks of the suite match names without case; the dialogs' wildcards do not, so each letter
+// becomes a class of both cases.
+QString caseless(const QString& mask) {
+  QString out;
+  for (QChar ch : mask) {
+    if (ch.isLetter() && ch.toLower() != ch.toUpper())
+      out += QLatin1Char('[') + ch.toLower() + ch.toUpper() + QLatin1Char(']');
+    else
+      out += ch;
+  }
+  return out;
+}
+
+QString masksFilter(const QString& description, const QStringList& masks) {
+  QStringList patterns;
+  for (const QString& m : masks) {
+    const QString t = m.trimmed();
+    if (!t.isEmpty()) patterns << caseless(t);
+  }
+  if (patterns.isEmpty()) return {};
+  QString desc = description.trimmed();
+  // The dialog reads the masks from the last parentheses, so a description that already shows
+  // its masks must lose them before ours go in.
+  if (desc.endsWith(QLatin1Char(')'))) {
+    const auto open = desc.lastIndexOf(QLatin1Char('('));
+    if (open >= 0) desc = desc.left(open).trimmed();
+  }
+  if (desc.isEmpty()) desc = masks.join(QLatin1Char(' ')).trimmed();
+  return desc + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+PickFileDialog& pickHook() {
+  static PickFileDialog hook;
+  return hook;
+}
+
+std::string chosen(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? std::string() : files.first().toStdString();
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> buildMessageBox(const Box& box, QWidget* parent) {
+  auto mb = std::make_unique<QMessageBox>(parent);
+  mb->setWindowTitle(qs(box.caption));
+  mb->setTextFormat(Qt::PlainText);  // user texts are never markup
+  mb->setText(qs(box.text));
+  mb->setIcon(iconOf(box.icon));
+  mb->setStandardButtons(buttonsOf(box.buttons));
+  mb->setEscapeButton(standardOf(closedAnswer(box.buttons)));
+  // As on the system the suite comes from: the first button is the default one.
+  const Answer first = box.buttons == Buttons::YesNo || box.buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+  mb->setDefaultButton(standardOf(first));
+  return mb;
+}
+
+Answer runMessageBox(QMessageBox& box) {
+  box.exec();
+  switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default: break;
+  }
+  if (box.standardButtons() & QMessageBox::Cancel) return Answer::Cancel;
+  if (box.standardButtons() & QMessageBox::No) return Answer::No;
+  return Answer::Ok;
+}
+
+QString dialogFilter(const std::string& filter) {
+  const QStringList parts = qs(filter).split(QLatin1Char('|'));
+  if (parts.size() == 1) return masksFilter({}, parts.first().split(QLatin1Char(';')));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString f = masksFilter(parts[i], parts[i + 1].split(QLatin1Char(';')));
+    if (!f.isEmpty()) filters << f;
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+QString maskFilter(const std::string& mask) {
+  return masksFilter(qs(mask), qs(mask).split(QLatin1Char(',')));
+}
+
+void setPickFileDialog(PickFileDialog dialog) { pickHook() = std::move(dialog); }
+
+Answer QtInteraction::show(const Box& box) {
+  if (!haveGui()) {
+    // A program without windows (a tool, a script) still says what happened and goes on as
+    // if the box had been closed.
+    std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+    return closedAnswer(box.buttons);
+  }
+  auto mb = buildMessageBox(box, ownerOr(box.owner));
+  return runMessageBox(*mb);
+}
+
+std::string QtInteraction::browseFolder(const std::string& title, const std::string& start) {
+  if (!haveGui()) return {};
+  return QFileDialog::getExistingDirectory(ownerOr(nullptr), qs(title), qs(start)).toStdString();
+}
+
+std::string QtInteraction::openFile(const FileDialog& d) {
+  if (!haveGui()) return {};
+  QFileDialog dialog(ownerOr(nullptr), qs(d.caption), qs(d.folder), dialogFilter(d.filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  return chosen(dialog);
+}
+
+std::string QtInteraction::saveFile(const FileDialog& d) {
+  if (!haveGui()) return {};
+  QFileDialog dialog(ownerOr(nullptr), qs(d.caption), qs(d.folder), dialogFilter(d.filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The commands ask their own overwrite question when they run; a second one here would ask
+  // twice about a file that may not even be written.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!d.defaultExt.empty()) dialog.setDefaultSuffix(qs(d.defaultExt));
+  if (!d.fileName.empty()) dialog.selectFile(qs(d.fileName));
+  return chosen(dialog);
+}
+
+std::string QtInteraction::pickFile(const PickRequest& request) {
+  if (!haveGui()) return {};
+  if (pickHook()) return pickHook()(request, ownerOr(nullptr));
+  QFileDialog dialog(ownerOr(nullptr), QString(), qs(request.startFolder), maskFilter(request.mask));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!request.offeredFolders.empty()) {
+    QList<QUrl> urls;
+    for (const std::string& f : request.offeredFolders) urls << QUrl::fromLocalFile(qs(f));
+    dialog.setSidebarUrls(urls);
+  }
+  return chosen(dialog);
+}
+
+bool QtInteraction::openDocument(const std::string& path) {
+  if (!haveGui()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+}
+
+}  // namespace ui

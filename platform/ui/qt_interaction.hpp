@@ -1,0 +1,43 @@
+#pragma once
+// The interaction the programs use: Qt message boxes and file dialogs. Building a box is apart
+// from running it so that tests can look at a box without a modal loop.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+
+#include "platform/ui/ui.hpp"
+
+class QMessageBox;
+
+namespace ui {
+
+// The box as it will be shown: caption, text, icon and buttons; Escape answers as closing does.
+std::unique_ptr<QMessageBox> buildMessageBox(const Box& box, QWidget* parent);
+// Runs a built box modally and maps the button pressed to an Answer.
+Answer runMessageBox(QMessageBox& box);
+
+// "Vector link file (*.vlx)|*.vlx" -> "Vector link file (*.[vV][lL][xX])": the dialog's filter,
+// whose masks match without case as the file names of the suite do. Several pairs give several
+// filters separated by ";;".
+QString dialogFilter(const std::string& filter);
+// "*.mdb,*.dbf" (the typed chooser's masks) -> the same, for a dialog.
+QString maskFilter(const std::string& mask);
+
+// The typed file chooser of the GIS replaces the plain dialog when set (empty function: plain
+// dialog again). It receives the request and the window to own the dialog.
+using PickFileDialog = std::function<std::string(const PickRequest&, QWidget* parent)>;
+void setPickFileDialog(PickFileDialog dialog);
+
+class QtInteraction : public Interaction {
+public:
+  Answer show(const Box& box) override;
+  std::string browseFolder(const std::string& title, const std::string& start) override;
+  std::string openFile(const FileDialog& dialog) override;
+  std::string saveFile(const FileDialog& dialog) override;
+  std::string pickFile(const PickRequest& request) override;
+  bool openDocument(const std::string& path) override;
+};
+
+}  // namespace ui

@@ -1,0 +1,100 @@
+#pragma once
+// An interaction for tests: it answers from a script instead of showing anything, records all it
+// was asked, and complains when the code shows something the test did not script or leaves
+// scripted answers unused.
+//
+//   ui::ScriptedInteraction ui;
+//   ui::InteractionScope use(ui);
+//   ui.answerOverwrite(ui::Answer::No).expectValidation("Llenar");
+//   ... run the handler ...
+//   EXPECT_EQ(ui.verify(), "");
+//
+// (platform/ui/testing.hpp wraps this for GoogleTest.)
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui.hpp"
+
+namespace ui {
+
+// One thing shown. For boxes: caption and text as shown. For the other kinds the fields hold:
+//   Folder:   caption = title, text = start folder
+//   OpenFile, SaveFile: caption = caption, text = filter, detail = folder + "|" + proposed name
+//   PickFile: caption = the kind number, text = mask, detail = start folder
+//   Help:     text = the document opened
+struct Shown {
+  Kind kind = Kind::Message;
+  std::string caption;
+  std::string text;
+  std::string detail;
+  Buttons buttons = Buttons::Ok;
+  Answer answer = Answer::Ok;  // what the script answered (pickers: Ok, or Cancel for "")
+  std::string chosen;          // pickers: the path given back
+};
+
+class ScriptedInteraction : public Interaction {
+public:
+  // Called with a description of each problem; when it returns, the box gets the answer of a
+  // closed box and pickers give "". The default handler throws ScriptError.
+  using ProblemHandler = std::function<void(const std::string&)>;
+  ScriptedInteraction();
+  explicit ScriptedInteraction(ProblemHandler onProblem);
+  ~ScriptedInteraction() override;
+
+  // Each call scripts the next box or picker of that kind (each kind has its own queue, played
+  // in order). `textContains`, when not empty, must be found in the caption or the text shown.
+  ScriptedInteraction& expect(Kind kind, const std::string& textContains = {});
+  ScriptedInteraction& answer(Kind kind, Answer answer, const std::string& textContains = {});
+  ScriptedInteraction& choose(Kind kind, const std::string& path, const std::string& textContains = {});
+
+  ScriptedInteraction& expectMessage(const std::string& textContains = {}) { return expect(Kind::Message, textContains); }
+  ScriptedInteraction& expectValidation(const std::string& textContains = {}) { return expect(Kind::Validation, textContains); }
+  ScriptedInteraction& expectError(const std::string& textContains = {}) { return expect(Kind::Error, textContains); }
+  ScriptedInteraction& expectHelp(const std::string& textContains = {}) { return expect(Kind::Help, textContains); }
+  ScriptedInteraction& answerOverwrite(Answer a, const std::string& textContains = {}) { return answer(Kind::Overwrite, a, textContains); }
+  ScriptedInteraction& answerQuestion(Answer a, const std::string& textContains = {}) { return answer(Kind::Question, a, textContains); }
+  ScriptedInteraction& chooseFolder(const std::string& path) { return choose(Kind::Folder, path); }
+  ScriptedInteraction& chooseOpenFile(const std::string& path) { return choose(Kind::OpenFile, path); }
+  ScriptedInteraction& chooseSaveFile(const std::string& path) { return choose(Kind::SaveFile, path); }
+  ScriptedInteraction& choosePickFile(const std::string& path) { return choose(Kind::PickFile, path); }
+
+  // Everything shown, in order (also what was not scripted).
+  const std::vector<Shown>& shown() const { return shown_; }
+  std::vector<Shown> shown(Kind kind) const;
+  // Boxes that were not scripted, or did not match their script.
+  const std::vector<std::string>& problems() const { return problems_; }
+  // Scripted answers never used.
+  std::vector<std::string> leftOver() const;
+  // Problems and left-over answers, one per line; "" when the script played out exactly.
+  std::string verify() const;
+
+  Answer show(const Box& box) override;
+  std::string browseFolder(const std::string& title, const std::string& start) override;
+  std::string openFile(const FileDialog& dialog) override;
+  std::string saveFile(const FileDialog& dialog) override;
+  std::string pickFile(const PickRequest& request) override;
+  bool openDocument(const std::string& path) override;
+
+private:
+  struct Step {
+    Answer answer = Answer::Ok;
+    std::string path;
+    std::string textContains;
+    bool isPath = false;
+  };
+  // Records `shown`, takes the next step of its kind; false (and a reported problem) when there
+  // is none or it does not fit.
+  bool take(Shown& shown, Step& step);
+  void problem(const std::string& what);
+  std::string picked(Shown shown);
+
+  ProblemHandler onProblem_;
+  std::map<Kind, std::deque<Step>> script_;
+  std::vector<Shown> shown_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace ui

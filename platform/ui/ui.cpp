@@ -1,0 +1,218 @@
+#include "platform/ui/ui.hpp"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/ui/qt_interaction.hpp"
+
+namespace ui {
+
+namespace {
+
+Interaction*& installed() {
+  static Interaction* interaction = nullptr;
+  return interaction;
+}
+
+ProgressSink& progressSink() {
+  static ProgressSink sink;
+  return sink;
+}
+
+bool haveGuiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// The caption of plain messages and error boxes: the program's name, as the system the suite
+// comes from titled its default boxes.
+std::string applicationTitle() {
+  if (haveGuiApp()) return QGuiApplication::applicationDisplayName().toStdString();
+  if (QCoreApplication::instance()) return QCoreApplication::applicationName().toStdString();
+  return {};
+}
+
+void restoreNormalCursor() {
+  if (!haveGuiApp()) return;
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+
+const char* kindName(Kind kind) {
+  switch (kind) {
+    case Kind::Message: return "message";
+    case Kind::Validation: return "validation";
+    case Kind::Overwrite: return "overwrite";
+    case Kind::Question: return "question";
+    case Kind::Error: return "error";
+    case Kind::Folder: return "folder";
+    case Kind::OpenFile: return "open file";
+    case Kind::SaveFile: return "save file";
+    case Kind::PickFile: return "pick file";
+    case Kind::Help: return "help";
+  }
+  return "?";
+}
+
+const char* answerName(Answer answer) {
+  switch (answer) {
+    case Answer::Ok: return "Ok";
+    case Answer::Yes: return "Yes";
+    case Answer::No: return "No";
+    case Answer::Cancel: return "Cancel";
+  }
+  return "?";
+}
+
+Answer closedAnswer(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::YesNoCancel:
+    case Buttons::OkCancel: return Answer::Cancel;
+  }
+  return Answer::Cancel;
+}
+
+Interaction::~Interaction() = default;
+
+void Interaction::message(const std::string& text) {
+  show({Kind::Message, applicationTitle(), text, Buttons::Ok, Icon::None, nullptr});
+}
+
+void Interaction::validation(const std::string& text, const std::string& caption) {
+  show({Kind::Validation, caption, text, Buttons::Ok, Icon::None, nullptr});
+}
+
+bool Interaction::confirmOverwrite(const std::string& path) {
+  const Answer a = show({Kind::Overwrite, "Warning", "Output file " + path + " already exists. Overwrite?",
+                         Buttons::YesNoCancel, Icon::Warning, nullptr});
+  return a == Answer::Yes;
+}
+
+Answer Interaction::question(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+  return show({Kind::Question, caption, text, buttons, icon, nullptr});
+}
+
+void Interaction::error(const std::string& text, QWidget* owner) {
+  show({Kind::Error, applicationTitle(), text, Buttons::Ok, Icon::Critical, owner});
+}
+
+void Interaction::openHelp(const std::string& helpFile) {
+  namespace fs = std::filesystem;
+  std::string name = helpFile;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const fs::path file(name);
+  std::error_code ec;
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  fs::path found;
+  if (ext != ".hlp" && fs::is_regular_file(file, ec)) {
+    found = file;
+  } else {
+    for (const char* e : {".html", ".htm", ".pdf", ".HTML", ".HTM", ".PDF"}) {
+      fs::path candidate = file;
+      candidate.replace_extension(e);
+      if (fs::is_regular_file(candidate, ec)) {
+        found = candidate;
+        break;
+      }
+    }
+  }
+  if (found.empty()) {
+    message("La ayuda no está disponible: no se encontró una copia legible (.html o .pdf) de " + helpFile + ".");
+    return;
+  }
+  if (!openDocument(found.string())) message("No se pudo abrir la ayuda " + found.string() + ".");
+}
+
+Interaction& current() {
+  static QtInteraction qt;
+  Interaction* i = installed();
+  return i ? *i : qt;
+}
+
+InteractionScope::InteractionScope(Interaction& interaction) : previous_(installed()) {
+  installed() = &interaction;
+}
+
+InteractionScope::~InteractionScope() { installed() = previous_; }
+
+void message(const std::string& text) { current().message(text); }
+void validation(const std::string& text, const std::string& caption) { current().validation(text, caption); }
+bool confirmOverwrite(const std::string& path) { return current().confirmOverwrite(path); }
+Answer question(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+  return current().question(text, caption, buttons, icon);
+}
+void error(const std::string& text, QWidget* owner) { current().error(text, owner); }
+std::string browseFolder(const std::string& title, const std::string& start) {
+  return current().browseFolder(title, start);
+}
+std::string openFile(const std::string& caption, const std::string& filter, const std::string& folder) {
+  return current().openFile({caption, filter, folder, {}, {}});
+}
+std::string saveFile(const std::string& caption, const std::string& filter, const std::string& folder,
+                     const std::string& fileName, const std::string& defaultExt) {
+  return current().saveFile({caption, filter, folder, fileName, defaultExt});
+}
+std::string pickFile(int kind, const std::string& mask, const std::string& startFolder,
+                     const std::vector<std::string>& offeredFolders) {
+  return current().pickFile({kind, mask, startFolder, offeredFolders});
+}
+void openHelp(const std::string& helpFile) { current().openHelp(helpFile); }
+
+std::string documentsFolder() {
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!docs.isEmpty() && QDir(docs).exists()) return docs.toStdString();
+  return QDir::homePath().toStdString();
+}
+
+bool guard(QWidget* owner, const std::function<void()>& work) {
+  std::string text;
+  try {
+    work();
+    return true;
+  } catch (const ScriptError&) {
+    restoreNormalCursor();
+    throw;
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+    text = "Unknown error.";
+  }
+  if (text.empty()) text = "Unknown error.";
+  restoreNormalCursor();
+  try {
+    current().error(text, owner);
+  } catch (const ScriptError&) {
+    throw;
+  } catch (...) {
+    // The error box itself failed; there is nobody left to tell, and the slot must not throw.
+  }
+  return false;
+}
+
+BusyCursor::BusyCursor() : set_(haveGuiApp()) {
+  if (set_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+BusyCursor::~BusyCursor() {
+  // The guard may already have put the cursor back after a failure.
+  if (set_ && QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+void progress(const std::string& text, long long done, long long total) {
+  if (const ProgressSink& sink = progressSink()) sink(text, done, total);
+}
+
+ProgressScope::ProgressScope(ProgressSink sink) : previous_(std::move(progressSink())) {
+  progressSink() = std::move(sink);
+}
+
+ProgressScope::~ProgressScope() { progressSink() = std::move(previous_); }
+
+}  // namespace ui

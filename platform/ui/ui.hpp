@@ -1,0 +1,167 @@
+#pragma once
+// Every message box, question, file or folder picker and help request of the forms goes through
+// here, so that tests can answer them from a script and the program shows them with one look.
+// The free functions forward to the current Interaction: the Qt one by default, a scripted one
+// while a test has installed it (InteractionScope). Only the GUI thread may call them.
+//
+// Forms run their commands inside ui::guard: whatever the command throws ends in one error box,
+// the cursor comes back and the form stays usable.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+// What was shown. Message, Validation and Error boxes have OK only; Overwrite and Question ask.
+enum class Kind { Message, Validation, Overwrite, Question, Error, Folder, OpenFile, SaveFile, PickFile, Help };
+enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
+enum class Answer { Ok, Yes, No, Cancel };
+enum class Icon { None, Information, Warning, Question, Critical };
+
+const char* kindName(Kind kind);
+const char* answerName(Answer answer);
+// The answer of a box closed without pressing a button (Escape, the window's close button).
+Answer closedAnswer(Buttons buttons);
+
+// A message box as the user sees it. `owner` (may be null) is the window it belongs to.
+struct Box {
+  Kind kind = Kind::Message;
+  std::string caption;
+  std::string text;
+  Buttons buttons = Buttons::Ok;
+  Icon icon = Icon::None;
+  QWidget* owner = nullptr;
+};
+
+// An open or save dialog. `filter` is written "Description (*.x)|*.x|Other|*.y;*.z" (pairs of a
+// description and ";"-separated masks); empty lists every file.
+struct FileDialog {
+  std::string caption;
+  std::string filter;
+  std::string folder;      // where the dialog opens
+  std::string fileName;    // proposed name (save dialogs)
+  std::string defaultExt;  // added when the user types a name without one, e.g. "vlx"
+};
+
+// The GIS's typed file chooser: `kind` is its file kind number (1 raster, 2 vector, 41 vector
+// link file...), `mask` replaces the kind's own filter when not empty ("*.mdb,*.dbf").
+struct PickRequest {
+  int kind = 0;
+  std::string mask;
+  std::string startFolder;
+  std::vector<std::string> offeredFolders;
+};
+
+class Interaction {
+public:
+  virtual ~Interaction();
+
+  // Shows a box and returns the button pressed. Closing a box counts as Cancel where it has
+  // Cancel, as No for Yes/No and as Ok for OK-only boxes.
+  virtual Answer show(const Box& box) = 0;
+  // Each returns the chosen path, or "" when the user cancels.
+  virtual std::string browseFolder(const std::string& title, const std::string& start) = 0;
+  virtual std::string openFile(const FileDialog& dialog) = 0;
+  virtual std::string saveFile(const FileDialog& dialog) = 0;
+  virtual std::string pickFile(const PickRequest& request) = 0;
+  // Opens an existing document with the desktop's viewer; false when none could open it.
+  virtual bool openDocument(const std::string& path) = 0;
+
+  // The suite's boxes, built here once so every implementation shows the same captions/buttons.
+  void message(const std::string& text);
+  void validation(const std::string& text, const std::string& caption = "Mensaje");
+  bool confirmOverwrite(const std::string& path);
+  Answer question(const std::string& text, const std::string& caption, Buttons buttons,
+                  Icon icon = Icon::Question);
+  void error(const std::string& text, QWidget* owner = nullptr);
+  void openHelp(const std::string& helpFile);
+};
+
+// The interaction the free functions use.
+Interaction& current();
+
+// Makes `interaction` current for its lifetime, then puts back the previous one.
+class InteractionScope {
+public:
+  explicit InteractionScope(Interaction& interaction);
+  ~InteractionScope();
+  InteractionScope(const InteractionScope&) = delete;
+  InteractionScope& operator=(const InteractionScope&) = delete;
+
+private:
+  Interaction* previous_;
+};
+
+// Plain information box (the application's name as caption, OK): results and completion.
+void message(const std::string& text);
+// Validation box: `caption` (normally "Mensaje"), OK.
+void validation(const std::string& text, const std::string& caption = "Mensaje");
+// "Output file " + path + " already exists. Overwrite?", caption "Warning", Yes/No/Cancel.
+// Only Yes returns true.
+bool confirmOverwrite(const std::string& path);
+// Any other question; returns the button pressed.
+Answer question(const std::string& text, const std::string& caption, Buttons buttons,
+                Icon icon = Icon::Question);
+// The error box of a failed command (the application's name as caption, OK).
+void error(const std::string& text, QWidget* owner = nullptr);
+// Folder browser titled `title`, opening at `start`; "" when cancelled.
+std::string browseFolder(const std::string& title, const std::string& start);
+std::string openFile(const std::string& caption, const std::string& filter, const std::string& folder);
+std::string saveFile(const std::string& caption, const std::string& filter, const std::string& folder,
+                     const std::string& fileName = {}, const std::string& defaultExt = {});
+std::string pickFile(int kind, const std::string& mask, const std::string& startFolder,
+                     const std::vector<std::string>& offeredFolders = {});
+// Help files of the Windows help engine cannot be shown here: opens a readable copy beside
+// `helpFile` (same name, ".html", ".htm" or ".pdf"; "\" or "/" separate folders), or tells the
+// user in a message box that the help is not available.
+void openHelp(const std::string& helpFile);
+
+// The user's documents folder, else the home folder: where folder browsers start by default.
+std::string documentsFolder();
+
+// Raised by a scripted interaction when a test did not expect what the code showed. The guard
+// lets it through, so the test sees it instead of an error box.
+class ScriptError : public std::logic_error {
+public:
+  using std::logic_error::logic_error;
+};
+
+// Runs `work`. Any exception (std::exception or other) restores the normal cursor, shows exactly
+// one error box with its message (owned by `owner`) and returns false; no exception leaves it, so
+// it is safe at the top of every Qt slot. Returns true when the work completes.
+bool guard(QWidget* owner, const std::function<void()>& work);
+
+// Wait cursor for its lifetime (nothing without a GUI).
+class BusyCursor {
+public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+  bool set_;
+};
+
+// Progress of long work: step `done` of `total` (total 0: unknown). Goes to the current sink,
+// which a form sets to show it in its status label; nothing by default. The sink is called on the
+// caller's thread.
+using ProgressSink = std::function<void(const std::string& text, long long done, long long total)>;
+void progress(const std::string& text, long long done = 0, long long total = 0);
+
+// Makes `sink` the progress sink for its lifetime, then puts back the previous one.
+class ProgressScope {
+public:
+  explicit ProgressScope(ProgressSink sink);
+  ~ProgressScope();
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+  ProgressSink previous_;
+};
+
+}  // namespace ui
