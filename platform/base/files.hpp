@@ -47,4 +47,21 @@ void replaceFile(const fs::path& src, const fs::path& dst);
 // A name beside `target` that no file has: "<target name>.~tmp<n>".
 fs::path temporaryBeside(const fs::path& target);
 
+// The text as UTF-8: valid UTF-8 unchanged, otherwise decoded as Windows-1252.
+std::string toUtf8(std::string_view line);
+
+// Splits file bytes into lines by the rules of readTextLines (a leading UTF-8 BOM is dropped).
+std::vector<std::string> splitLines(std::string_view data);
+
+// The bytes of a file. Throws std::runtime_error naming the file when it cannot be read.
+std::string readFileBytes(const fs::path& file);
+
+// Writes the bytes to a temporary name beside the file and renames it over the file.
+void writeFileAtomically(const fs::path& file, std::string_view bytes);
+
+// Removes the files of the folder whose names equal the file's name without case but are spelled
+// differently, so that an output written under one spelling replaces the file the GIS on Windows
+// would have overwritten.
+void removeCaseVariants(const fs::path& file);
+
 }  // namespace base

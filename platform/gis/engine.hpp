@@ -56,6 +56,9 @@ class Engine {
 
  private:
   Engine();
+  // The documentation file of a data or documentation name (with or without extension; a bare
+  // name is looked for in the working folder, then the resource folders).
+  fs::path documentationFile(const std::string& file, bool vectorFirst) const;
   Settings settings_;
 };
 

@@ -53,10 +53,17 @@ class ModuleContext {
   DataType writeRaster(int n, const Frame& frame, DataType requested, std::span<const float> cells,
                        const std::string& valueUnits = "unknown") const;
 
+  // The working folder and the resource folders, each ending with "/".
+  std::vector<fs::path> searchFolders() const;
+  // Outputs resolved through output() that did not exist before this run; a failed run removes
+  // them (with their documentation files) so that it leaves nothing half made.
+  const std::vector<fs::path>& newOutputs() const { return newOutputs_; }
+
  private:
   std::string module_;
   std::vector<std::string> params_;
   std::string title_;
+  mutable std::vector<fs::path> newOutputs_;
 };
 
 using ModuleFunction = std::function<void(ModuleContext&)>;

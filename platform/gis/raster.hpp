@@ -1,6 +1,7 @@
 #pragma once
 // Rasters of the GIS: .rst cells with their .rdc documentation.
-// Cells are held as 4-byte reals: byte, 16-bit integer and real cells all fit exactly.
+// Cells are held as 4-byte reals: byte, 16-bit integer and real cells all fit exactly; an rgb24
+// cell is held as red * 65536 + green * 256 + blue (exact in a 4-byte real) besides `rgb`.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -93,5 +94,11 @@ DataType writeRaster(const fs::path& rst, const Frame& frame, DataType requested
 
 // Writes a documentation file only (all lines in the standard order).
 void writeRasterDoc(const fs::path& rdc, const RasterDoc& doc);
+
+// Writes new cells into an existing raster (same frame), as the burn modules do: the data type
+// follows the rule of writeRaster, "data type", "min. value" and "max. value" are rewritten,
+// "display min"/"display max" only where they equalled the old extremes; every other line of the
+// documentation keeps its bytes. Binary or ascii as the raster was.
+DataType rewriteRaster(const fs::path& rst, DataType requested, std::span<const float> cells);
 
 }  // namespace gis

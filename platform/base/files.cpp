@@ -1,0 +1,352 @@
+#include "platform/base/files.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace base {
+namespace {
+
+// Lower case of one code point: ASCII and the Latin-1 capitals (U+00C0..U+00DE but U+00D7 "x").
+char32_t foldCase(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  return c;
+}
+
+// Decodes UTF-8 leniently: an invalid byte stands for itself (as if Latin-1), so that comparing
+// names never throws.
+std::u32string decodeLenient(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool ok = len > 0 && i + len <= s.size();
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; ok && k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (ok) {
+      out.push_back(cp);
+      i += len;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(char(cp));
+  } else if (cp < 0x800) {
+    out.push_back(char(0xC0 | (cp >> 6)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(char(0xE0 | (cp >> 12)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (cp >> 18)));
+    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::u32string folded(std::string_view s) {
+  std::u32string u = decodeLenient(s);
+  for (char32_t& c : u) c = foldCase(c);
+  return u;
+}
+
+bool globMatch(const std::u32string& mask, const std::u32string& name) {
+  // Iterative wildcard match with back-tracking to the last "*".
+  std::size_t m = 0, n = 0, starM = std::u32string::npos, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+      ++m;
+      ++n;
+    } else if (m < mask.size() && mask[m] == U'*') {
+      starM = m++;
+      starN = n;
+    } else if (starM != std::u32string::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == U'*') ++m;
+  return m == mask.size();
+}
+
+bool existsNoThrow(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec)) || fs::exists(p, ec);
+}
+
+// Windows-1252 code points of bytes 0x80..0x9F (0 where the code page leaves a hole).
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+std::string normalizeSeparators(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::string lowerCase(std::string_view s) {
+  // Fast path for ASCII, which is nearly every name the engine compares.
+  bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; });
+  std::string out(s);
+  if (ascii) {
+    for (char& ch : out)
+      if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    return out;
+  }
+  // Latin-1 capitals in UTF-8 are C3 80..C3 9E (not C3 97); their small letters are C3 A0..C3 BE.
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out[i] = char(c - 'A' + 'a');
+    } else if (c == 0xC3 && i + 1 < out.size()) {
+      unsigned char d = static_cast<unsigned char>(out[i + 1]);
+      if (d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = char(d + 0x20);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) {
+    bool ascii = true;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x >= 0x80 || y >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+      if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+      if (x != y) return false;
+    }
+    if (ascii) return true;
+  }
+  return folded(a) == folded(b);
+}
+
+bool maskMatch(std::string_view mask, std::string_view name) {
+  return globMatch(folded(mask), folded(name));
+}
+
+std::optional<fs::path> resolveExisting(std::string_view path) {
+  std::string text = normalizeSeparators(path);
+  if (text.empty()) return std::nullopt;
+  fs::path given(text);
+  if (existsNoThrow(given)) return given;
+
+  // Walk the components; each one not found as written is looked up without case in its folder.
+  fs::path current;
+  fs::path rest;
+  if (given.has_root_path()) {
+    current = given.root_path();
+    rest = given.relative_path();
+  } else {
+    rest = given;
+  }
+  for (const fs::path& part : rest) {
+    std::string name = part.string();
+    if (name.empty()) continue;  // a trailing "/"
+    fs::path candidate = current.empty() ? fs::path(name) : current / name;
+    if (name == "." || name == ".." || existsNoThrow(candidate)) {
+      current = candidate;
+      continue;
+    }
+    fs::path folder = current.empty() ? fs::path(".") : current;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return std::nullopt;
+    std::vector<std::string> matches;
+    for (; it != end; it.increment(ec)) {
+      if (ec) break;
+      std::string entry = it->path().filename().string();
+      if (equalsNoCase(entry, name)) matches.push_back(entry);
+    }
+    if (matches.empty()) return std::nullopt;
+    if (matches.size() > 1) {
+      std::sort(matches.begin(), matches.end());
+      std::string list;
+      for (const auto& m : matches) list += (list.empty() ? "'" : ", '") + m + "'";
+      throw std::runtime_error("ambiguous name '" + (folder / name).string() +
+                               "': the folder holds " + list);
+    }
+    current = current.empty() ? fs::path(matches.front()) : current / matches.front();
+  }
+  return current;
+}
+
+std::vector<fs::path> listMatching(const fs::path& folder, std::string_view mask) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) return out;
+  std::u32string m = folded(mask);
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code sec;
+    if (it->is_directory(sec)) continue;
+    if (globMatch(m, folded(it->path().filename().string()))) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  return out;
+}
+
+std::string toUtf8(std::string_view line) {
+  // Valid UTF-8 stays as it is.
+  std::size_t i = 0;
+  bool valid = true;
+  while (i < line.size() && valid) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > line.size() || (len == 2 && c < 0xC2)) {
+      valid = false;
+      break;
+    }
+    for (int k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) valid = false;
+    i += len;
+  }
+  if (valid) return std::string(line);
+  std::string out;
+  out.reserve(line.size() + line.size() / 2);
+  for (char ch : line) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    char32_t cp = c;
+    if (c >= 0x80 && c <= 0x9F) cp = kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : c;
+    appendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::vector<std::string> splitLines(std::string_view data) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t nl = data.find('\n', start);
+    std::size_t end = nl == std::string_view::npos ? data.size() : nl;
+    std::size_t stop = end;
+    if (stop > start && data[stop - 1] == '\r') --stop;
+    lines.push_back(toUtf8(data.substr(start, stop - start)));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
+  return lines;
+}
+
+std::string readFileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open '" + file.string() + "' for reading");
+  std::string data;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0) throw std::runtime_error("cannot read '" + file.string() + "'");
+  data.resize(std::size_t(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(data.data(), size))
+    throw std::runtime_error("cannot read '" + file.string() + "'");
+  return data;
+}
+
+std::vector<std::string> readTextLines(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) throw std::runtime_error("'" + file.string() + "' is a folder, not a file");
+  return splitLines(readFileBytes(file));
+}
+
+void writeFileAtomically(const fs::path& file, std::string_view bytes) {
+  fs::path tmp = temporaryBeside(file);
+  {
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write '" + file.string() + "': the folder is missing or not writable");
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      throw std::runtime_error("cannot write '" + file.string() + "' (disk full?)");
+    }
+  }
+  try {
+    replaceFile(tmp, file);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    throw;
+  }
+}
+
+void writeTextLines(const fs::path& file, const std::vector<std::string>& lines) {
+  std::string data;
+  std::size_t total = 0;
+  for (const auto& l : lines) total += l.size() + 2;
+  data.reserve(total);
+  for (const auto& l : lines) {
+    data += l;
+    data += "\r\n";
+  }
+  writeFileAtomically(file, data);
+}
+
+void replaceFile(const fs::path& src, const fs::path& dst) {
+  std::error_code ec;
+  fs::rename(src, dst, ec);
+  if (ec)
+    throw std::runtime_error("cannot rename '" + src.string() + "' to '" + dst.string() + "': " + ec.message());
+}
+
+fs::path temporaryBeside(const fs::path& target) {
+  // The counter is shared by all threads; the existence check guards against other processes.
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    unsigned n = ++counter;
+    fs::path candidate = target;
+    candidate += ".~tmp" + std::to_string(n);
+    if (!existsNoThrow(candidate)) return candidate;
+  }
+}
+
+void removeCaseVariants(const fs::path& file) {
+  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::string name = file.filename().string();
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) return;
+  std::vector<fs::path> doomed;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::string entry = it->path().filename().string();
+    if (entry != name && equalsNoCase(entry, name)) doomed.push_back(it->path());
+  }
+  for (const auto& p : doomed) {
+    std::error_code rec;
+    if (!fs::is_directory(p, rec)) fs::remove(p, rec);
+  }
+}
+
+}  // namespace base

@@ -1,0 +1,649 @@
+#include "platform/gis/raster.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/gis/doclines.hpp"
+#include "platform/gis/errors.hpp"
+
+static_assert(std::endian::native == std::endian::little,
+              "raster cells are stored little-endian and read by plain copies");
+
+namespace gis {
+namespace {
+
+// Largest whole number a 4-byte real holds exactly; identifiers beyond it cannot be kept.
+constexpr double kExactFloatLimit = 16777216.0;
+
+[[noreturn]] void fail(const fs::path& file, const std::string& problem) {
+  throw FormatError("'" + file.string() + "': " + problem);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+int bytesPerCell(DataType t) {
+  switch (t) {
+    case DataType::Byte: return 1;
+    case DataType::Integer: return 2;
+    case DataType::Real: return 4;
+    case DataType::Rgb24: return 3;
+  }
+  return 4;
+}
+
+std::string rt(double v) { return base::formatRoundTrip(v); }
+
+DataType parseDataType(const fs::path& rdc, const std::string& word) {
+  std::string w = base::lowerCase(word);
+  if (w == "byte") return DataType::Byte;
+  if (w == "integer") return DataType::Integer;
+  if (w == "real") return DataType::Real;
+  if (w == "rgb24") return DataType::Rgb24;
+  if (w == "rgb8") fail(rdc, "data type rgb8 is not supported; save the raster as byte or rgb24 in the GIS");
+  fail(rdc, "unknown data type '" + word + "' (expected byte, integer, real or rgb24)");
+}
+
+double requiredNumber(const DocLines& d, std::string_view label) {
+  std::string text = d.required(label);
+  auto v = base::parseNumber(text);
+  if (!v) fail(d.file(), "line '" + std::string(label) + "' holds '" + text + "', not a number");
+  return *v;
+}
+
+int requiredCount(const DocLines& d, std::string_view label) {
+  std::string text = d.required(label);
+  auto v = base::parseWhole(text);
+  if (!v || *v <= 0 || *v > 100000000)
+    fail(d.file(), "line '" + std::string(label) + "' holds '" + text + "', not a whole number above 0");
+  return int(*v);
+}
+
+std::optional<double> optionalNumber(const DocLines& d, std::string_view label) {
+  auto text = d.get(label);
+  if (!text) return std::nullopt;
+  // rgb24 extremes hold three numbers; the first one stands for the line.
+  std::string_view t = *text;
+  std::size_t blank = t.find_first_of(" \t");
+  if (blank != std::string_view::npos) t = t.substr(0, blank);
+  return base::parseNumber(t);
+}
+
+// The reference-system name as the engine keeps it: no folder, no ".ref".
+std::string bareRefSystem(std::string name) {
+  if (base::equalsNoCase(name, "lat/long")) return "latlong";
+  name = base::normalizeSeparators(name);
+  if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
+  if (name.size() > 4 && base::equalsNoCase(std::string_view(name).substr(name.size() - 4), ".ref"))
+    name.resize(name.size() - 4);
+  return name;
+}
+
+std::string canonicalUnits(const std::string& units) {
+  std::string u = base::lowerCase(units);
+  if (u == "meters" || u == "meter" || u == "metres" || u == "metre") return "m";
+  if (u == "feet" || u == "foot") return "ft";
+  if (u == "miles" || u == "mile") return "mi";
+  if (u == "kilometers" || u == "kilometres" || u == "kilometer" || u == "kilometre") return "km";
+  if (u == "degrees" || u == "degree") return "deg";
+  if (u == "radian") return "radians";
+  if (u == "m" || u == "ft" || u == "mi" || u == "km" || u == "deg" || u == "radians") return u;
+  return units;
+}
+
+// The keys of the lines that RasterDoc holds in its own members.
+bool isKnownRasterKey(const std::string& k) {
+  static const char* const known[] = {
+      "fileformat", "filetitle",  "datatype",   "filetype",   "columns",    "rows",
+      "refsystem",  "refunits",   "unitdist",   "minx",       "maxx",       "miny",
+      "maxy",       "posnerror",  "resolution", "minvalue",   "maxvalue",   "displaymin",
+      "displaymax", "valueunits", "valueerror", "flagvalue",  "flagdefn",   "legendcats"};
+  for (const char* s : known)
+    if (k == s) return true;
+  return false;
+}
+
+bool isLegendKey(const std::string& k) {
+  return k.size() > 4 && k.starts_with("code") &&
+         std::all_of(k.begin() + 4, k.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string legendLine(long long code, const std::string& caption) {
+  std::string c = std::to_string(code);
+  std::string line = "code ";
+  if (c.size() < 6) line.append(6 - c.size(), ' ');
+  line += c;
+  line += " : ";
+  line += caption;
+  return line;
+}
+
+struct ExtremeTexts {
+  std::string min, max, dmin, dmax;
+};
+
+std::vector<std::string> rasterDocLines(const RasterDoc& doc, const ExtremeTexts& ext) {
+  const Frame& f = doc.frame;
+  std::vector<std::string> l;
+  l.reserve(24 + doc.legend.size() + doc.extraLines.size());
+  l.push_back(docLine("file format", "IDRISI Raster A.1"));
+  l.push_back(docLine("file title", doc.title));
+  l.push_back(docLine("data type", dataTypeWord(doc.dataType)));
+  l.push_back(docLine("file type", doc.ascii ? "ascii" : "binary"));
+  l.push_back(docLine("columns", std::to_string(f.cols)));
+  l.push_back(docLine("rows", std::to_string(f.rows)));
+  l.push_back(docLine("ref. system", f.refSystem));
+  l.push_back(docLine("ref. units", f.refUnits));
+  l.push_back(docLine("unit dist.", rt(f.unitDist)));
+  l.push_back(docLine("min. X", rt(f.minX)));
+  l.push_back(docLine("max. X", rt(f.maxX)));
+  l.push_back(docLine("min. Y", rt(f.minY)));
+  l.push_back(docLine("max. Y", rt(f.maxY)));
+  l.push_back(docLine("pos'n error", doc.posError));
+  l.push_back(docLine("resolution", f.cols > 0 ? rt(f.cellWidth()) : "unknown"));
+  l.push_back(docLine("min. value", ext.min));
+  l.push_back(docLine("max. value", ext.max));
+  l.push_back(docLine("display min", ext.dmin));
+  l.push_back(docLine("display max", ext.dmax));
+  l.push_back(docLine("value units", doc.valueUnits));
+  l.push_back(docLine("value error", doc.valueError));
+  l.push_back(docLine("flag value", doc.flagValue));
+  l.push_back(docLine("flag def'n", doc.flagDefn));
+  l.push_back(docLine("legend cats", std::to_string(doc.legend.size())));
+  for (const auto& [code, caption] : doc.legend) l.push_back(legendLine(code, caption));
+  for (const auto& extra : doc.extraLines) l.push_back(extra);
+  return l;
+}
+
+void checkFrame(const fs::path& file, const Frame& f) {
+  if (f.cols <= 0 || f.rows <= 0)
+    fail(file, "a raster needs at least one column and one row (" + std::to_string(f.cols) + "x" +
+                   std::to_string(f.rows) + ")");
+  for (double v : {f.minX, f.maxX, f.minY, f.maxY, f.unitDist})
+    if (!std::isfinite(v)) fail(file, "the frame holds a number that is not finite");
+}
+
+// Scan of the cells to write: the type that holds them and their extremes.
+struct CellSummary {
+  bool anyFinite = false;
+  bool allWhole = true;
+  double min = 0, max = 0;
+};
+
+CellSummary summarize(std::span<const float> cells) {
+  CellSummary s;
+  float mn = std::numeric_limits<float>::infinity(), mx = -mn;
+  bool whole = true, finiteSeen = false, nonFinite = false;
+  for (float v : cells) {
+    if (!std::isfinite(v)) {
+      nonFinite = true;
+      continue;
+    }
+    finiteSeen = true;
+    mn = std::min(mn, v);
+    mx = std::max(mx, v);
+    if (whole && v != std::trunc(v)) whole = false;
+  }
+  // Non-finite cells are written 0, so 0 takes part in the extremes.
+  if (nonFinite) {
+    mn = finiteSeen ? std::min(mn, 0.0f) : 0.0f;
+    mx = finiteSeen ? std::max(mx, 0.0f) : 0.0f;
+  }
+  s.anyFinite = finiteSeen;
+  s.allWhole = whole;
+  s.min = finiteSeen || nonFinite ? double(mn) : 0.0;
+  s.max = finiteSeen || nonFinite ? double(mx) : 0.0;
+  if (cells.empty()) s.min = s.max = 0;
+  return s;
+}
+
+DataType chooseType(const fs::path& file, DataType requested, const CellSummary& s) {
+  if (requested == DataType::Real || requested == DataType::Rgb24) return requested;
+  if (requested == DataType::Byte && s.allWhole && s.min >= 0 && s.max <= 255) return DataType::Byte;
+  if (s.allWhole && s.min >= -32768 && s.max <= 32767) return DataType::Integer;
+  // Whole values out of the 16-bit range become real; identifiers beyond the exact range of a
+  // 4-byte real would silently merge, so they stop the write.
+  if (s.allWhole && (s.min < -kExactFloatLimit || s.max > kExactFloatLimit))
+    fail(file, "identifiers beyond +-16777216 cannot be stored exactly in a raster (extremes " + rt(s.min) +
+                   " and " + rt(s.max) + ")");
+  return DataType::Real;
+}
+
+template <class T>
+void writeRows(std::FILE* f, const fs::path& file, std::span<const float> cells, int cols) {
+  std::vector<T> row(cols);
+  for (std::size_t start = 0; start < cells.size(); start += std::size_t(cols)) {
+    for (int c = 0; c < cols; ++c) {
+      float v = cells[start + c];
+      row[c] = std::isfinite(v) ? static_cast<T>(v) : T(0);
+    }
+    if (std::fwrite(row.data(), sizeof(T), row.size(), f) != row.size()) fail(file, "write failed (disk full?)");
+  }
+}
+
+void writeRgbRows(std::FILE* f, const fs::path& file, std::span<const float> cells, int cols) {
+  std::vector<std::uint8_t> row(std::size_t(cols) * 3);
+  for (std::size_t start = 0; start < cells.size(); start += std::size_t(cols)) {
+    for (int c = 0; c < cols; ++c) {
+      float v = cells[start + c];
+      auto packed = std::isfinite(v) && v > 0 ? static_cast<std::uint32_t>(std::min(v, 16777215.0f)) : 0u;
+      row[3 * c] = std::uint8_t(packed & 0xFF);             // blue
+      row[3 * c + 1] = std::uint8_t((packed >> 8) & 0xFF);  // green
+      row[3 * c + 2] = std::uint8_t((packed >> 16) & 0xFF); // red
+    }
+    if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) fail(file, "write failed (disk full?)");
+  }
+}
+
+void writeAsciiCells(std::FILE* f, const fs::path& file, DataType type, std::span<const float> cells) {
+  std::string buf;
+  buf.reserve(1 << 16);
+  for (float v : cells) {
+    double d = std::isfinite(v) ? double(v) : 0.0;
+    if (type == DataType::Real) {
+      buf += rt(d);
+    } else {
+      char tmp[32];
+      auto r = std::to_chars(tmp, tmp + sizeof tmp, static_cast<long long>(d));
+      buf.append(tmp, r.ptr);
+    }
+    buf += "\r\n";
+    if (buf.size() > (1 << 16) - 64) {
+      if (std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) fail(file, "write failed (disk full?)");
+      buf.clear();
+    }
+  }
+  if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) fail(file, "write failed (disk full?)");
+}
+
+// Writes cells of a chosen type to `tmp` (the temporary name of `target`).
+void writeCellFile(const fs::path& tmp, const fs::path& target, DataType type, bool ascii,
+                   std::span<const float> cells, int cols) {
+  File f(std::fopen(tmp.c_str(), "wb"));
+  if (!f) fail(target, "cannot be written: the folder is missing or not writable");
+  std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
+  if (ascii) {
+    writeAsciiCells(f.get(), target, type, cells);
+  } else {
+    switch (type) {
+      case DataType::Byte: writeRows<std::uint8_t>(f.get(), target, cells, cols); break;
+      case DataType::Integer: writeRows<std::int16_t>(f.get(), target, cells, cols); break;
+      case DataType::Real: writeRows<float>(f.get(), target, cells, cols); break;
+      case DataType::Rgb24: writeRgbRows(f.get(), target, cells, cols); break;
+    }
+  }
+  std::FILE* raw = f.release();
+  if (std::fclose(raw) != 0) fail(target, "write failed (disk full?)");
+}
+
+ExtremeTexts extremesOf(DataType type, std::span<const float> cells, const CellSummary& s) {
+  ExtremeTexts e;
+  if (type == DataType::Rgb24) {
+    int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
+    for (float v : cells) {
+      auto p = std::isfinite(v) && v > 0 ? static_cast<std::uint32_t>(std::min(v, 16777215.0f)) : 0u;
+      int ch[3] = {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+      for (int k = 0; k < 3; ++k) {
+        mn[k] = std::min(mn[k], ch[k]);
+        mx[k] = std::max(mx[k], ch[k]);
+      }
+    }
+    if (cells.empty()) mn[0] = mn[1] = mn[2] = 0;
+    e.min = std::to_string(mn[0]) + " " + std::to_string(mn[1]) + " " + std::to_string(mn[2]);
+    e.max = std::to_string(mx[0]) + " " + std::to_string(mx[1]) + " " + std::to_string(mx[2]);
+  } else {
+    e.min = rt(s.min);
+    e.max = rt(s.max);
+  }
+  e.dmin = e.min;
+  e.dmax = e.max;
+  return e;
+}
+
+void removeQuietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+// Moves the written temporaries into place: data first, then its documentation, and drops files
+// of the same names in another case so the output replaces them.
+void commitPair(const fs::path& tmpData, const fs::path& data, const fs::path& tmpDoc, const fs::path& doc) {
+  try {
+    base::replaceFile(tmpData, data);
+  } catch (const std::exception& e) {
+    removeQuietly(tmpData);
+    removeQuietly(tmpDoc);
+    throw FormatError(e.what());
+  }
+  try {
+    base::replaceFile(tmpDoc, doc);
+  } catch (const std::exception& e) {
+    removeQuietly(tmpDoc);
+    throw FormatError(e.what());
+  }
+  base::removeCaseVariants(data);
+  base::removeCaseVariants(doc);
+}
+
+// The documentation name written beside a data file: last two characters replaced by "dc".
+fs::path docNameFor(const fs::path& dataFile) {
+  std::string s = dataFile.string();
+  if (s.size() >= 2) s.replace(s.size() - 2, 2, "dc");
+  return fs::path(s);
+}
+
+// Reads ASCII cells: any white space between values, exactly cols x rows of them.
+void readAsciiCells(const fs::path& rst, const std::string& data, Raster& r) {
+  std::size_t expected = r.doc.frame.cellCount();
+  r.cells.clear();
+  r.cells.reserve(std::min(expected, data.size() / 2 + 1));
+  const char* p = data.data();
+  const char* end = p + data.size();
+  std::size_t line = 1;
+  while (true) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v')) {
+      if (*p == '\n') ++line;
+      ++p;
+    }
+    if (p >= end) break;
+    const char* tokEnd = p;
+    while (tokEnd < end && !(*tokEnd == ' ' || *tokEnd == '\t' || *tokEnd == '\r' || *tokEnd == '\n' ||
+                             *tokEnd == '\f' || *tokEnd == '\v'))
+      ++tokEnd;
+    std::string_view tok(p, std::size_t(tokEnd - p));
+    auto v = base::parseNumber(tok);
+    if (!v)
+      fail(rst, "value " + std::to_string(r.cells.size() + 1) + " on line " + std::to_string(line) + " is '" +
+                    std::string(tok.substr(0, 40)) + "', not a number");
+    if (r.cells.size() == expected)
+      fail(rst, "holds more than the " + std::to_string(expected) + " values of its documentation (" +
+                    std::to_string(r.doc.frame.cols) + " columns x " + std::to_string(r.doc.frame.rows) + " rows)");
+    r.cells.push_back(static_cast<float>(*v));
+    p = tokEnd;
+  }
+  if (r.cells.size() != expected)
+    fail(rst, "holds " + std::to_string(r.cells.size()) + " values, its documentation says " +
+                  std::to_string(expected) + " (" + std::to_string(r.doc.frame.cols) + " columns x " +
+                  std::to_string(r.doc.frame.rows) + " rows)");
+}
+
+}  // namespace
+
+const char* dataTypeWord(DataType t) {
+  switch (t) {
+    case DataType::Byte: return "byte";
+    case DataType::Integer: return "integer";
+    case DataType::Real: return "real";
+    case DataType::Rgb24: return "rgb24";
+  }
+  return "real";
+}
+
+bool Frame::sameGrid(const Frame& o) const {
+  if (cols != o.cols || rows != o.rows) return false;
+  double tx = 1e-6 * std::abs(cellWidth()), ty = 1e-6 * std::abs(cellHeight());
+  return std::abs(minX - o.minX) <= tx && std::abs(maxX - o.maxX) <= tx && std::abs(minY - o.minY) <= ty &&
+         std::abs(maxY - o.maxY) <= ty;
+}
+
+std::string Frame::describe() const {
+  return std::to_string(cols) + "x" + std::to_string(rows) + " [" + rt(minX) + " " + rt(maxX) + " " + rt(minY) +
+         " " + rt(maxY) + "]";
+}
+
+fs::path docPathFor(const fs::path& dataFile) {
+  fs::path doc = docNameFor(fs::path(base::normalizeSeparators(dataFile.string())));
+  try {
+    if (auto found = base::resolveExisting(doc.string())) return *found;
+  } catch (const std::exception& e) {
+    throw FormatError(e.what());
+  }
+  return doc;
+}
+
+RasterDoc readRasterDoc(const fs::path& rdc) {
+  DocLines d = DocLines::read(rdc);
+  RasterDoc doc;
+  if (auto format = d.get("file format")) {
+    std::string f = base::lowerCase(*format);
+    if (f.find("vector") != std::string::npos || f.find("values") != std::string::npos)
+      fail(rdc, "is the documentation of '" + *format + "', not of a raster");
+  }
+  doc.title = d.get("file title").value_or("");
+  doc.dataType = parseDataType(rdc, d.required("data type"));
+  std::string fileType = base::lowerCase(d.required("file type"));
+  if (fileType == "packed binary" || fileType == "packed")
+    fail(rdc, "packed binary raster files are not supported; save it as binary in the GIS");
+  if (fileType == "ascii") doc.ascii = true;
+  else if (fileType != "binary") fail(rdc, "unknown file type '" + d.required("file type") + "' (expected binary or ascii)");
+  if (doc.ascii && doc.dataType == DataType::Rgb24) fail(rdc, "rgb24 rasters in ascii are not supported");
+
+  Frame& f = doc.frame;
+  f.cols = requiredCount(d, "columns");
+  f.rows = requiredCount(d, "rows");
+  f.minX = requiredNumber(d, "min. X");
+  f.maxX = requiredNumber(d, "max. X");
+  f.minY = requiredNumber(d, "min. Y");
+  f.maxY = requiredNumber(d, "max. Y");
+  if (auto rs = d.get("ref. system"); rs && !rs->empty()) f.refSystem = bareRefSystem(*rs);
+  if (auto ru = d.get("ref. units"); ru && !ru->empty()) f.refUnits = canonicalUnits(*ru);
+  if (auto ud = d.get("unit dist.")) {
+    auto v = base::parseNumber(*ud);
+    if (!v || *v <= 0) fail(rdc, "line 'unit dist.' holds '" + *ud + "', not a number above 0");
+    f.unitDist = *v;
+  }
+  doc.posError = d.get("pos'n error").value_or("unknown");
+  doc.minValue = optionalNumber(d, "min. value").value_or(0);
+  doc.maxValue = optionalNumber(d, "max. value").value_or(0);
+  doc.displayMin = optionalNumber(d, "display min").value_or(doc.minValue);
+  doc.displayMax = optionalNumber(d, "display max").value_or(doc.maxValue);
+  doc.valueUnits = d.get("value units").value_or("unknown");
+  doc.valueError = d.get("value error").value_or("unknown");
+  doc.flagValue = d.get("flag value").value_or("none");
+  doc.flagDefn = d.get("flag def'n").value_or("none");
+
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const std::string& k = d.key(i);
+    if (isLegendKey(k)) {
+      long long code = 0;
+      std::string_view digits = std::string_view(k).substr(4);
+      std::from_chars(digits.data(), digits.data() + digits.size(), code);
+      std::string lab = d.label(i);
+      if (lab.find('-') != std::string::npos) code = -code;
+      doc.legend.emplace_back(code, d.value(i));
+    } else if (k.empty() || !isKnownRasterKey(k)) {
+      if (!d.line(i).empty()) doc.extraLines.push_back(d.line(i));
+    }
+  }
+  return doc;
+}
+
+Raster readRaster(const fs::path& rstIn) {
+  fs::path rst(base::normalizeSeparators(rstIn.string()));
+  try {
+    if (auto found = base::resolveExisting(rst.string())) rst = *found;
+  } catch (const std::exception& e) {
+    throw FormatError(e.what());
+  }
+  std::string ext = base::lowerCase(rst.extension().string());
+  if (ext == ".img" || ext == ".doc")
+    fail(rst, "rasters of the old .img/.doc pair are not supported; convert it to .rst in the GIS");
+  std::error_code ec;
+  if (!fs::is_regular_file(rst, ec)) fail(rst, "raster file not found");
+  fs::path rdc = docPathFor(rst);
+  if (!fs::is_regular_file(rdc, ec)) fail(rst, "its documentation file '" + rdc.filename().string() + "' is missing");
+
+  Raster r;
+  r.doc = readRasterDoc(rdc);
+  const Frame& f = r.doc.frame;
+  std::size_t n = f.cellCount();
+
+  if (r.doc.ascii) {
+    std::string data;
+    try {
+      data = base::readFileBytes(rst);
+    } catch (const std::exception& e) {
+      throw FormatError(e.what());
+    }
+    readAsciiCells(rst, data, r);
+    return r;
+  }
+
+  std::uintmax_t size = fs::file_size(rst, ec);
+  if (ec) fail(rst, "cannot read its size: " + ec.message());
+  std::uintmax_t expected = std::uintmax_t(n) * std::uintmax_t(bytesPerCell(r.doc.dataType));
+  if (size != expected)
+    fail(rst, "holds " + std::to_string(size) + " bytes, its documentation (" + std::to_string(f.cols) + " columns x " +
+                  std::to_string(f.rows) + " rows of " + dataTypeWord(r.doc.dataType) + ") needs " +
+                  std::to_string(expected));
+
+  File file(std::fopen(rst.c_str(), "rb"));
+  if (!file) fail(rst, "cannot be opened for reading");
+  r.cells.resize(n);
+  auto readExact = [&](void* dst, std::size_t bytes) {
+    if (bytes && std::fread(dst, 1, bytes, file.get()) != bytes) fail(rst, "read failed (file shorter than expected)");
+  };
+  const std::size_t cols = std::size_t(f.cols);
+  switch (r.doc.dataType) {
+    case DataType::Real:
+      readExact(r.cells.data(), n * sizeof(float));
+      break;
+    case DataType::Integer: {
+      std::vector<std::int16_t> row(cols);
+      for (std::size_t start = 0; start < n; start += cols) {
+        readExact(row.data(), cols * 2);
+        for (std::size_t c = 0; c < cols; ++c) r.cells[start + c] = float(row[c]);
+      }
+      break;
+    }
+    case DataType::Byte: {
+      std::vector<std::uint8_t> row(cols);
+      for (std::size_t start = 0; start < n; start += cols) {
+        readExact(row.data(), cols);
+        for (std::size_t c = 0; c < cols; ++c) r.cells[start + c] = float(row[c]);
+      }
+      break;
+    }
+    case DataType::Rgb24: {
+      r.rgb.resize(n * 3);
+      readExact(r.rgb.data(), n * 3);
+      for (std::size_t i = 0; i < n; ++i)
+        r.cells[i] = float((std::uint32_t(r.rgb[3 * i + 2]) << 16) | (std::uint32_t(r.rgb[3 * i + 1]) << 8) |
+                           r.rgb[3 * i]);
+      break;
+    }
+  }
+  return r;
+}
+
+DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
+                     const WriteOptions& options) {
+  fs::path rst(base::normalizeSeparators(rstIn.string()));
+  checkFrame(rst, frame);
+  if (cells.size() != frame.cellCount())
+    fail(rst, "internal error: " + std::to_string(cells.size()) + " cells given for a " + frame.describe() + " frame");
+  if (options.ascii && requested == DataType::Rgb24) fail(rst, "rgb24 rasters cannot be written as ascii");
+
+  CellSummary s = summarize(cells);
+  DataType type = chooseType(rst, requested, s);
+
+  RasterDoc doc;
+  doc.title = options.title;
+  doc.dataType = type;
+  doc.ascii = options.ascii;
+  doc.frame = frame;
+  doc.frame.refSystem = bareRefSystem(frame.refSystem.empty() ? std::string("plane") : frame.refSystem);
+  doc.valueUnits = options.valueUnits.empty() ? std::string("unknown") : options.valueUnits;
+  doc.legend = options.legend;
+  ExtremeTexts ext = extremesOf(type, cells, s);
+
+  fs::path rdc = docNameFor(rst);
+  fs::path tmpData = base::temporaryBeside(rst);
+  fs::path tmpDoc = base::temporaryBeside(rdc);
+  try {
+    writeCellFile(tmpData, rst, type, options.ascii, cells, frame.cols);
+    base::writeTextLines(tmpDoc, rasterDocLines(doc, ext));
+  } catch (const FormatError&) {
+    removeQuietly(tmpData);
+    removeQuietly(tmpDoc);
+    throw;
+  } catch (const std::exception& e) {
+    removeQuietly(tmpData);
+    removeQuietly(tmpDoc);
+    fail(rst, e.what());
+  }
+  commitPair(tmpData, rst, tmpDoc, rdc);
+  return type;
+}
+
+void writeRasterDoc(const fs::path& rdcIn, const RasterDoc& doc) {
+  fs::path rdc(base::normalizeSeparators(rdcIn.string()));
+  checkFrame(rdc, doc.frame);
+  ExtremeTexts ext{rt(doc.minValue), rt(doc.maxValue), rt(doc.displayMin), rt(doc.displayMax)};
+  try {
+    base::writeTextLines(rdc, rasterDocLines(doc, ext));
+  } catch (const std::exception& e) {
+    fail(rdc, e.what());
+  }
+  base::removeCaseVariants(rdc);
+}
+
+DataType rewriteRaster(const fs::path& rstIn, DataType requested, std::span<const float> cells) {
+  fs::path rst(base::normalizeSeparators(rstIn.string()));
+  try {
+    if (auto found = base::resolveExisting(rst.string())) rst = *found;
+  } catch (const std::exception& e) {
+    throw FormatError(e.what());
+  }
+  fs::path rdc = docPathFor(rst);
+  RasterDoc old = readRasterDoc(rdc);
+  DocLines d = DocLines::read(rdc);
+  if (cells.size() != old.frame.cellCount())
+    fail(rst, "internal error: " + std::to_string(cells.size()) + " cells given for its " + old.frame.describe() +
+                  " frame");
+  CellSummary s = summarize(cells);
+  DataType type = chooseType(rst, requested, s);
+  if (old.ascii && type == DataType::Rgb24) fail(rst, "rgb24 rasters cannot be written as ascii");
+  ExtremeTexts ext = extremesOf(type, cells, s);
+
+  // Display limits follow the new extremes only where they were the old ones: a stretch set by
+  // hand survives.
+  auto oldMin = d.get("min. value"), oldMax = d.get("max. value");
+  auto oldDmin = d.get("display min"), oldDmax = d.get("display max");
+  d.set("data type", dataTypeWord(type));
+  if (std::size_t i = d.find("min. value"); i != DocLines::npos) d.setValue(i, ext.min);
+  if (std::size_t i = d.find("max. value"); i != DocLines::npos) d.setValue(i, ext.max);
+  if (std::size_t i = d.find("display min"); i != DocLines::npos && oldDmin == oldMin) d.setValue(i, ext.dmin);
+  if (std::size_t i = d.find("display max"); i != DocLines::npos && oldDmax == oldMax) d.setValue(i, ext.dmax);
+
+  fs::path tmpData = base::temporaryBeside(rst);
+  fs::path tmpDoc = base::temporaryBeside(rdc);
+  try {
+    writeCellFile(tmpData, rst, type, old.ascii, cells, old.frame.cols);
+    base::writeFileAtomically(tmpDoc, d.bytes());
+  } catch (const FormatError&) {
+    removeQuietly(tmpData);
+    removeQuietly(tmpDoc);
+    throw;
+  } catch (const std::exception& e) {
+    removeQuietly(tmpData);
+    removeQuietly(tmpDoc);
+    fail(rst, e.what());
+  }
+  commitPair(tmpData, rst, tmpDoc, rdc);
+  return type;
+}
+
+}  // namespace gis
