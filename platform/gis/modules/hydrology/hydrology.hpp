@@ -1,0 +1,97 @@
+#pragma once
+// Grid hydrology on in-memory cells: depression filling, D8 directions and accumulation,
+// watersheds, accumulated cost and the least-cost path back. The modules pitremoval, Flow, Runoff,
+// watershed, Cost and Pathway are thin wrappers around these functions (register.cpp).
+//
+// Cells are row-major, top row first, as gis::Raster holds them. Every function runs in time
+// linear in the cell count (n log n where a priority queue is needed), without recursion and
+// without allocation per cell: rasters of tens of millions of cells are the normal case.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/gis/raster.hpp"
+
+namespace gis::hydro {
+
+// The eight neighbours in the one order used everywhere, so that ties always go to the first:
+// N, NE, E, SE, S, SW, W, NW.
+inline constexpr int kRowStep[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+inline constexpr int kColStep[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+// Direction code of a cell that drains nowhere (pit, flat, or a border cell draining off the grid).
+inline constexpr std::int8_t kNoDirection = -1;
+
+// The azimuth of a direction code as Flow writes it: 360 N, 45 NE, 90 E ... 315 NW; -1 for none.
+int azimuthOf(int direction);
+
+// Depression filling by Priority-Flood (Barnes, Lehman & Mulla 2014, "Priority-Flood: An optimal
+// depression-filling and watershed-labeling algorithm for digital elevation models", the improved
+// variant of their Algorithm 2): border cells seed a min-priority queue; the lowest open cell is
+// taken, and each unvisited neighbour not above it is raised to its level and flooded through a
+// plain FIFO queue, so cells inside depressions never pay the heap's log n.
+// On return every cell holds the lowest level at which it can drain off the grid; border cells are
+// never raised and filled areas stay exactly flat. Returns the number of cells raised.
+std::size_t fillDepressions(const Frame& frame, std::span<float> dem);
+
+// Steepest-descent direction of every cell: the neighbour of greatest drop / distance among the
+// strictly lower ones (distances from the frame's cell width and height; diagonals the hypotenuse),
+// ties to the first in the N..NW order; kNoDirection where no neighbour is lower. Neighbours
+// outside the grid are ignored.
+void steepestDescent(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir);
+
+// Routes the flats of a steepest-descent field: every cell without a direction that is not on the
+// border and belongs to a flat (neighbours of equal elevation) that reaches an exit is pointed to
+// the neighbour one breadth-first step nearer to the flat's nearest exit. Exits are cells with a
+// direction and border cells (which drain off the grid). Flats without an exit (pits of an
+// unfilled DEM) keep kNoDirection. Returns the number of cells routed.
+std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir);
+
+// D8 routing as Runoff and watershed use it: steepestDescent, then routeFlats.
+void d8Directions(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir);
+
+// The cell a direction leads to, or -1 for none (no direction, or off the grid).
+inline std::ptrdiff_t receiverOf(const Frame& f, std::size_t cell, int direction) {
+  if (direction < 0 || direction > 7) return -1;
+  const int r = int(cell / std::size_t(f.cols)) + kRowStep[direction];
+  const int c = int(cell % std::size_t(f.cols)) + kColStep[direction];
+  if (r < 0 || r >= f.rows || c < 0 || c >= f.cols) return -1;
+  return std::ptrdiff_t(r) * f.cols + c;
+}
+
+// D8 flow accumulation: the number of cells whose path passes through each cell, itself included.
+// Cells are visited in topological order (Kahn's order by donor counts, walked downstream from each
+// cell without donors), so no recursion and no queue are needed. `donors` is scratch of one byte
+// per cell. `dir` as d8Directions makes it: codes 0..7 or kNoDirection, never pointing off the grid.
+void accumulate(const Frame& frame, std::span<const std::int8_t> dir, std::span<std::uint8_t> donors,
+                std::span<std::uint32_t> acc);
+
+// Watershed labelling: on entry `labels` holds the seeds (non-zero cells); on return each cell holds
+// the value of the first seed met along its D8 path downstream (a seed keeps its own value), or 0
+// when the path leaves the grid or ends in a pit first. Each path is walked twice at most, stopping
+// at the first cell already labelled. `dir` (as for accumulate) is used as the visited mark and is
+// overwritten.
+void labelWatersheds(const Frame& frame, std::span<std::int8_t> dir, std::span<float> labels);
+
+// Accumulated cost from the sources (non-zero cells of `sources`, cost 0) over a friction surface,
+// by Dijkstra's algorithm on the 8-neighbour grid with a binary heap. A step costs its length x the
+// mean friction of its two cells, lengths in cell widths (1 along a row, height/width along a
+// column, the hypotenuse diagonally). Negative friction is a barrier: never entered. A source is
+// always passable; a step out of a source on a barrier is charged the friction of the cell entered.
+// Barrier and unreachable cells get -1. Returns the number of sources (0: nothing computed).
+std::size_t costDistance(const Frame& frame, std::span<const float> sources,
+                         std::span<const float> friction, std::span<float> cost);
+
+struct PathResult {
+  enum Status { Ok, NoTarget, Unreachable, Stuck };
+  Status status = NoTarget;
+  int col = -1, row = -1;   // the target for Ok/Unreachable, the cell where the walk stopped for Stuck
+  std::size_t length = 0;   // cells on the path, both ends included
+};
+
+// Least-cost path back from a target: starts at the first non-zero cell of `targets` in row-major
+// order, steps to the unvisited neighbour of lowest cost that is not -1 (ties N..NW), and stops at
+// the first cell of cost 0. `path` gets 1 on the path and 0 elsewhere.
+PathResult tracePath(const Frame& frame, std::span<const float> cost, std::span<const float> targets,
+                     std::span<float> path);
+
+}  // namespace gis::hydro

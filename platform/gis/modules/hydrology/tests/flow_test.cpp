@@ -1,0 +1,262 @@
+// Flow directions, flat routing, accumulation and watersheds on hand-made DEMs, and against
+// brute-force path following on random DEMs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/gis/modules/hydrology/tests/grids.hpp"
+
+using namespace hydrotest;
+namespace hydro = gis::hydro;
+
+namespace {
+
+std::vector<std::int8_t> directions(const gis::Frame& f, const std::vector<float>& dem, bool routed) {
+  std::vector<std::int8_t> dir(dem.size());
+  if (routed)
+    hydro::d8Directions(f, dem, dir);
+  else
+    hydro::steepestDescent(f, dem, dir);
+  return dir;
+}
+
+std::vector<std::uint32_t> accumulation(const gis::Frame& f, const std::vector<std::int8_t>& dir) {
+  std::vector<std::uint8_t> donors(dir.size());
+  std::vector<std::uint32_t> acc(dir.size());
+  hydro::accumulate(f, dir, donors, acc);
+  return acc;
+}
+
+// Accumulation by definition: follow every cell's path and count it on each cell it crosses.
+std::vector<std::uint32_t> accumulationByWalking(const gis::Frame& f, const std::vector<std::int8_t>& dir) {
+  std::vector<std::uint32_t> acc(dir.size(), 0);
+  for (long i = 0; i < long(dir.size()); ++i) {
+    long steps = 0;
+    for (long c = i; c >= 0; c = nextCell(f, c, dir[c])) {
+      ++acc[c];
+      if (++steps > long(dir.size())) {
+        ADD_FAILURE() << "cycle through cell " << i;
+        return acc;
+      }
+    }
+  }
+  return acc;
+}
+
+// Azimuth of the centre of a 3 x 3 window whose one cell is lowered.
+struct FlowCase {
+  const char* name;
+  std::vector<float> dem;  // 3 x 3
+  double cellW, cellH;
+  int azimuth;
+};
+
+class FlowTable : public ::testing::TestWithParam<FlowCase> {};
+
+TEST_P(FlowTable, CentreAzimuth) {
+  const FlowCase& t = GetParam();
+  const gis::Frame f = frameOf(3, 3, t.cellW, t.cellH);
+  EXPECT_EQ(hydro::azimuthOf(directions(f, t.dem, false)[4]), t.azimuth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandMade, FlowTable,
+    ::testing::Values(
+        FlowCase{"north_is_360", {9, 1, 9, 9, 5, 9, 9, 9, 9}, 1, 1, 360},
+        FlowCase{"north_east", {9, 9, 1, 9, 5, 9, 9, 9, 9}, 1, 1, 45},
+        FlowCase{"east", {9, 9, 9, 9, 5, 1, 9, 9, 9}, 1, 1, 90},
+        FlowCase{"south_east", {9, 9, 9, 9, 5, 9, 9, 9, 1}, 1, 1, 135},
+        FlowCase{"south", {9, 9, 9, 9, 5, 9, 9, 1, 9}, 1, 1, 180},
+        FlowCase{"south_west", {9, 9, 9, 9, 5, 9, 1, 9, 9}, 1, 1, 225},
+        FlowCase{"west", {9, 9, 9, 1, 5, 9, 9, 9, 9}, 1, 1, 270},
+        FlowCase{"north_west", {1, 9, 9, 9, 5, 9, 9, 9, 9}, 1, 1, 315},
+        FlowCase{"pit", {9, 9, 9, 9, 5, 9, 9, 9, 9}, 1, 1, -1},
+        FlowCase{"flat", {5, 5, 5, 5, 5, 5, 5, 5, 5}, 1, 1, -1},
+        // Drop over distance: 1.5 / sqrt 2 = 1.06 on the diagonal beats 1 / 1 to the north ...
+        FlowCase{"diagonal_steeper", {9, 9, 8.5f, 9, 10, 9, 9, 9, 9.5f}, 1, 1, 45},
+        // ... but 1.3 / sqrt 2 = 0.92 does not.
+        FlowCase{"diagonal_shallower", {11, 9, 8.7f, 11, 10, 11, 11, 11, 11}, 1, 1, 360},
+        // Equal slopes go to the first of N, NE, E, SE, S, SW, W, NW.
+        FlowCase{"tie_east_west", {9, 9, 9, 4, 5, 4, 9, 9, 9}, 1, 1, 90},
+        FlowCase{"tie_north_northwest", {4, 4, 9, 9, 5, 9, 9, 9, 9}, 1, 1, 360},
+        // Cells 1 wide and 3 high: 2 over 3 to the north loses to 1 over 1 to the east.
+        FlowCase{"tall_cells", {9, 3, 9, 9, 5, 4, 9, 9, 9}, 1, 3, 90}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Flow, BorderCellsIgnoreCellsOutsideTheGrid) {
+  // A slope falling west: every cell points west except column 0, which has no lower neighbour.
+  const gis::Frame f = frameOf(4, 2);
+  const std::vector<float> dem = {0, 1, 2, 3, 0, 1, 2, 3};
+  const auto dir = directions(f, dem, false);
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(hydro::azimuthOf(dir[at(f, 0, r)]), -1);
+    for (int c = 1; c < 4; ++c) EXPECT_EQ(hydro::azimuthOf(dir[at(f, c, r)]), 270);
+  }
+}
+
+// A flat of 5 inside a rim of 9 with one outlet (4) on the east border.
+const std::vector<float> kFlatBasin = {9, 9, 9, 9, 9,  9, 5, 5, 5, 9,  9, 5, 5, 5, 4,
+                                       9, 5, 5, 5, 9,  9, 9, 9, 9, 9};
+
+TEST(Flats, FlowLeavesThemWithoutDirection) {
+  const gis::Frame f = frameOf(5, 5);
+  const auto dir = directions(f, kFlatBasin, false);
+  // Six flat cells have no lower neighbour; the three of column 3 see the outlet.
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(dir[at(f, 1, r)], hydro::kNoDirection);
+    EXPECT_EQ(dir[at(f, 2, r)], hydro::kNoDirection);
+  }
+  EXPECT_EQ(hydro::azimuthOf(dir[at(f, 3, 1)]), 135);
+  EXPECT_EQ(hydro::azimuthOf(dir[at(f, 3, 2)]), 90);
+  EXPECT_EQ(hydro::azimuthOf(dir[at(f, 3, 3)]), 45);
+}
+
+TEST(Flats, DrainAcrossTheFlatByTheShortestWayToTheOutlet) {
+  const gis::Frame f = frameOf(5, 5);
+  const auto dir = directions(f, kFlatBasin, true);
+  // Column 2 is one step from the cells that see the outlet, column 1 two steps.
+  for (int r = 1; r <= 3; ++r) {
+    for (int c = 1; c <= 2; ++c) {
+      int steps = 0;
+      long cell = long(at(f, c, r));
+      while (kFlatBasin[cell] == 5 && dir[cell] >= 0 &&
+             kFlatBasin[nextCell(f, cell, dir[cell])] == 5) {
+        cell = nextCell(f, cell, dir[cell]);
+        ++steps;
+      }
+      EXPECT_EQ(steps, 3 - c) << c << "," << r;
+    }
+  }
+  // Everything reaches the outlet, which drains off the grid: accumulation = all 25 cells.
+  const auto acc = accumulation(f, dir);
+  EXPECT_EQ(acc[at(f, 4, 2)], 25u);
+  EXPECT_EQ(dir[at(f, 4, 2)], hydro::kNoDirection);
+}
+
+TEST(Flats, WithoutAnExitTheyKeepTheirFlow) {
+  // An unfilled pit with a flat floor: no direction inside, the rim drains into it.
+  const gis::Frame f = frameOf(5, 5);
+  const std::vector<float> dem = {9, 9, 9, 9, 9,  9, 2, 2, 2, 9,  9, 2, 2, 2, 9,
+                                  9, 2, 2, 2, 9,  9, 9, 9, 9, 9};
+  const auto dir = directions(f, dem, true);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(dir[at(f, c, r)], hydro::kNoDirection);
+  const auto acc = accumulation(f, dir);
+  std::uint32_t total = 0;
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) total += acc[at(f, c, r)];
+  EXPECT_EQ(total, 25u);  // the 16 rim cells and the 9 floor cells end in the floor
+}
+
+TEST(Flats, BorderCellsOfAFlatDrainOffTheGrid) {
+  const gis::Frame f = frameOf(5, 4);
+  const std::vector<float> dem(20, 7);
+  const auto dir = directions(f, dem, true);
+  const auto acc = accumulation(f, dir);
+  std::uint32_t offGrid = 0;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 5; ++c) {
+      const bool border = r == 0 || c == 0 || r == 3 || c == 4;
+      EXPECT_EQ(dir[at(f, c, r)] == hydro::kNoDirection, border);
+      if (border) offGrid += acc[at(f, c, r)];
+    }
+  EXPECT_EQ(offGrid, 20u);
+}
+
+TEST(Accumulation, CountsTheCellItselfAndEveryCellUpstream) {
+  // A plane rising east: each row drains west, so a cell of column c gathers cols - c cells.
+  const gis::Frame f = frameOf(6, 3);
+  std::vector<float> dem(18);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) dem[at(f, c, r)] = float(c);
+  const auto acc = accumulation(f, directions(f, dem, true));
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(acc[at(f, c, r)], std::uint32_t(6 - c));
+}
+
+TEST(Accumulation, EqualsTheCountOfPathsThroughEachCell) {
+  unsigned seed = 11;
+  for (const auto& s : {std::pair{25, 17}, std::pair{1, 9}, std::pair{9, 1}, std::pair{40, 40}}) {
+    for (int levels : {2, 5, 1000}) {
+      for (bool filled : {false, true}) {
+        const gis::Frame f = frameOf(s.first, s.second);
+        std::vector<float> dem = randomGrid(s.first, s.second, seed++, levels);
+        if (filled) hydro::fillDepressions(f, dem);
+        const auto dir = directions(f, dem, true);
+        EXPECT_EQ(accumulation(f, dir), accumulationByWalking(f, dir))
+            << s.first << "x" << s.second << " levels " << levels << " filled " << filled;
+        if (filled) {
+          // A filled DEM leaves no cell without a way off the grid.
+          for (int r = 1; r < f.rows - 1; ++r)
+            for (int c = 1; c < f.cols - 1; ++c) EXPECT_NE(dir[at(f, c, r)], hydro::kNoDirection);
+        }
+      }
+    }
+  }
+}
+
+std::vector<float> watersheds(const gis::Frame& f, const std::vector<float>& dem, std::vector<float> seeds) {
+  auto dir = directions(f, dem, true);
+  hydro::labelWatersheds(f, dir, seeds);
+  return seeds;
+}
+
+TEST(Watershed, NestedSeedsSplitTheArea) {
+  // Rows drain west. Seed 7 in column 1 and seed 3 upstream of it in column 4 of row 1.
+  const gis::Frame f = frameOf(6, 3);
+  std::vector<float> dem(18);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) dem[at(f, c, r)] = float(c);
+  std::vector<float> seeds(18, 0);
+  seeds[at(f, 1, 1)] = 7;
+  seeds[at(f, 4, 1)] = 3;
+  const std::vector<float> expected = {0, 0, 0, 0, 0, 0,  0, 7, 7, 7, 3, 3,  0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(watersheds(f, dem, seeds), expected);
+}
+
+TEST(Watershed, ASeedOnTheOutletOfAValleyTakesTheWholeValley) {
+  // A V valley along row 2 falling west, and the seed 250 on its outlet (column 0).
+  const gis::Frame f = frameOf(5, 5);
+  std::vector<float> dem(25);
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c) dem[at(f, c, r)] = float(10 * std::abs(r - 2) + c);
+  std::vector<float> seeds(25, 0);
+  seeds[at(f, 0, 2)] = 250;
+  const auto labels = watersheds(f, dem, seeds);
+  // Rows 1 and 3 fall into the valley (drop 10 beats 1); rows 0 and 4 are border cells with a
+  // lower neighbour in rows 1 and 3; column 0 of rows other than 2 drains into the outlet too.
+  for (float v : labels) EXPECT_EQ(v, 250);
+}
+
+TEST(Watershed, PathsEndingInAPitOrOffTheGridGetZero) {
+  // The flat-floored pit of the earlier test with the seed on the rim: only the seed is labelled.
+  const gis::Frame f = frameOf(5, 5);
+  const std::vector<float> dem = {9, 9, 9, 9, 9,  9, 2, 2, 2, 9,  9, 2, 2, 2, 9,
+                                  9, 2, 2, 2, 9,  9, 9, 9, 9, 9};
+  std::vector<float> seeds(25, 0);
+  seeds[at(f, 0, 0)] = 4;
+  const auto labels = watersheds(f, dem, seeds);
+  for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i], i == 0 ? 4 : 0) << i;
+}
+
+TEST(Watershed, PartitionsTheCellsDrainingToTheSeeds) {
+  unsigned seed = 500;
+  for (int trial = 0; trial < 12; ++trial) {
+    const gis::Frame f = frameOf(30, 20);
+    std::vector<float> dem = randomGrid(30, 20, seed++, trial % 2 ? 4 : 1000);
+    if (trial % 3) hydro::fillDepressions(f, dem);
+    std::vector<float> seeds = randomGrid(30, 20, seed++, 40);
+    for (float& s : seeds) s = s >= 36 ? s : 0;  // about one cell in ten is a seed
+    const auto dir = directions(f, dem, true);
+    std::vector<float> expected(seeds.size(), 0);
+    for (long i = 0; i < long(seeds.size()); ++i)
+      for (long c = i; c >= 0; c = nextCell(f, c, dir[c]))
+        if (seeds[c] != 0) {
+          expected[i] = seeds[c];
+          break;
+        }
+    EXPECT_EQ(watersheds(f, dem, seeds), expected) << "trial " << trial;
+  }
+}
+
+}  // namespace
