@@ -94,6 +94,16 @@ struct Range {
   std::string convert;  // SQL function that stores the value
 };
 
+// SQLite reports a declared type without its COLLATE clause: a copied or rebuilt text column gets
+// NOCASE again, so it keeps comparing without case as every text did in Jet.
+std::string withCollation(const std::string& declared) {
+  std::string w, n;
+  splitType(declared, w, n);
+  if (upperAscii(declared).find("COLLATE") != std::string::npos) return declared;
+  if (typeWord(declared) == "string" || w == "LONGTEXT" || w == "MEMO") return declared + " COLLATE NOCASE";
+  return declared;
+}
+
 Range rangeFor(const std::string& declared) {
   std::string w, n;
   splitType(declared, w, n);
@@ -207,7 +217,7 @@ void alterColumnType(Database& db, std::string_view table, std::string_view colu
   std::string list, select;
   for (const auto& c : cols) {
     bool target = c.name == *name;
-    defs.push_back({c.name, target ? declared : c.declaredType});
+    defs.push_back({c.name, target ? declared : withCollation(c.declaredType)});
     if (!list.empty()) list += ", ", select += ", ";
     list += quoteId(c.name);
     std::string q = quoteId(c.name);
@@ -243,7 +253,7 @@ void selectInto(Database& db, std::string_view table, std::string_view selectSql
   {
     Cursor probe = db.query(selectSql, params);
     for (int i = 0; i < probe.columnCount(); ++i) {
-      ColumnDef d{probe.columnName(i), probe.declaredType(i)};
+      ColumnDef d{probe.columnName(i), withCollation(probe.declaredType(i))};
       bool stated = false;
       for (const auto& c : computedTypes)
         if (equalsNoCase(c.name, d.name)) {
