@@ -2,6 +2,7 @@
 // Vectors of the GIS: .vct features with their .vdc documentation.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gis {
@@ -54,5 +55,16 @@ void writeVector(const fs::path& vct, ObjectType type, const std::vector<Feature
                  const VectorDoc& doc, const VectorWriteOptions& options = {});
 
 void writeVectorDoc(const fs::path& vdc, const VectorDoc& doc);
+
+// Readers of bytes and lines already in memory (the file readers use them; so do the fuzz targets).
+// `name` is the file name used in error messages.
+struct VectorData {
+  ObjectType type = ObjectType::Point;
+  std::vector<Feature> features;
+};
+VectorData parseVectorData(std::string_view bytes, const std::string& name);
+VectorDoc parseVectorDoc(std::string_view bytes, const std::string& name);
+// The .vdc lines writeVectorDoc writes.
+std::vector<std::string> vectorDocLines(const VectorDoc& doc);
 
 }  // namespace gis
