@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
 
 #include <cstdio>
@@ -16,7 +17,12 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-bool haveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+// Widgets live on the GUI thread only; elsewhere (a tool without windows, a worker thread) boxes
+// fall back to the standard error stream.
+bool haveGui() {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  return app && QThread::currentThread() == app->thread();
+}
 
 QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
 

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/ui/qt_interaction.hpp"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "platform/ui/qt_interaction.hpp"
 
@@ -157,6 +158,18 @@ TEST(QtBoxes, TheTypedChooserHookReplacesThePlainDialog) {
   EXPECT_EQ(seen.kind, 41);
   EXPECT_EQ(seen.mask, "*.vlx");
   EXPECT_EQ(seen.offeredFolders.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtBoxes, AWorkerThreadGetsTheClosedAnswerInsteadOfAWidget) {
+  ui::QtInteraction qt;
+  Answer got = Answer::Yes;
+  std::thread worker([&] { got = qt.question("¿Seguro?", "Confirmar", Buttons::YesNoCancel); });
+  worker.join();
+  EXPECT_EQ(got, Answer::Cancel);
 }
 
 }  // namespace
