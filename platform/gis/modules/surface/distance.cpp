@@ -1,0 +1,149 @@
+#include "platform/gis/modules/surface/distance.hpp"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/gis/module.hpp"
+#include "platform/gis/modules/surface/parallel.hpp"
+
+namespace gis {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// One row of the transform: out[c] = min over q of (step (c - q))^2 + f[q], by the lower envelope
+// of the parabolas rooted at the finite f[q] (Felzenszwalb and Huttenlocher).
+void envelope(const double* f, double* out, int n, double step, std::vector<int>& v, std::vector<double>& z) {
+  v.resize(n);
+  z.resize(n + 1);
+  int k = -1;
+  const double s2 = step * step;
+  for (int q = 0; q < n; ++q) {
+    if (!std::isfinite(f[q])) continue;
+    const double fq = f[q] + s2 * double(q) * q;
+    while (k >= 0) {
+      const int p = v[k];
+      const double s = (fq - (f[p] + s2 * double(p) * p)) / (2 * s2 * double(q - p));
+      if (s > z[k]) {
+        ++k;
+        v[k] = q;
+        z[k] = s;
+        z[k + 1] = kInf;
+        break;
+      }
+      --k;
+    }
+    if (k < 0) {
+      k = 0;
+      v[0] = q;
+      z[0] = -kInf;
+      z[1] = kInf;
+    }
+  }
+  if (k < 0) {
+    std::fill(out, out + n, kInf);
+    return;
+  }
+  int j = 0;
+  for (int c = 0; c < n; ++c) {
+    while (z[j + 1] < c) ++j;
+    const double d = step * (c - v[j]);
+    out[c] = d * d + f[v[j]];
+  }
+}
+
+}  // namespace
+
+std::vector<double> squaredDistanceToNonZero(int cols, int rows, std::span<const float> cells,
+                                             double cellWidth, double cellHeight) {
+  const std::size_t n = std::size_t(cols) * rows;
+  if (cells.size() != n) throw std::invalid_argument("cells differ from the grid");
+  // Pass 1, along each column: distance in rows to the nearest non-zero cell of the column. The
+  // sweeps go row by row over all columns at once, which keeps the memory access sequential.
+  std::vector<double> g(n);
+  std::vector<int> last(cols, -1);
+  for (int r = 0; r < rows; ++r) {
+    const float* in = cells.data() + std::size_t(r) * cols;
+    double* out = g.data() + std::size_t(r) * cols;
+    for (int c = 0; c < cols; ++c) {
+      if (in[c] != 0) last[c] = r;
+      out[c] = last[c] < 0 ? kInf : double(r - last[c]);
+    }
+  }
+  std::fill(last.begin(), last.end(), -1);
+  for (int r = rows - 1; r >= 0; --r) {
+    const float* in = cells.data() + std::size_t(r) * cols;
+    double* out = g.data() + std::size_t(r) * cols;
+    for (int c = 0; c < cols; ++c) {
+      if (in[c] != 0) last[c] = r;
+      const double below = last[c] < 0 ? kInf : double(last[c] - r);
+      const double rowsAway = std::min(out[c], below);
+      out[c] = std::isfinite(rowsAway) ? (rowsAway * cellHeight) * (rowsAway * cellHeight) : kInf;
+    }
+  }
+  // Pass 2, along each row.
+  std::vector<double> d(n);
+  surface::parallelFor(rows, [&](long long r) {
+    thread_local std::vector<int> v;
+    thread_local std::vector<double> z;
+    envelope(g.data() + std::size_t(r) * cols, d.data() + std::size_t(r) * cols, cols, cellWidth, v, z);
+  });
+  return d;
+}
+
+std::vector<float> distanceToNonZero(const Frame& frame, std::span<const float> cells) {
+  const auto d2 = squaredDistanceToNonZero(frame.cols, frame.rows, cells, frame.cellWidth() * frame.unitDist,
+                                           frame.cellHeight() * frame.unitDist);
+  std::vector<float> out(d2.size());
+  bool any = false;
+  for (std::size_t i = 0; i < d2.size(); ++i) {
+    if (!std::isfinite(d2[i])) {
+      out[i] = 0;
+      continue;
+    }
+    any = true;
+    out[i] = float(std::sqrt(d2[i]));
+  }
+  if (!any) throw std::invalid_argument("no source cell (non-zero)");
+  return out;
+}
+
+std::vector<float> bufferZones(const Frame& frame, std::span<const float> cells, double width,
+                               float target, float inside, float outside) {
+  if (!(width > 0)) throw std::invalid_argument("the buffer width must be greater than 0");
+  const auto d2 = squaredDistanceToNonZero(frame.cols, frame.rows, cells, frame.cellWidth() * frame.unitDist,
+                                           frame.cellHeight() * frame.unitDist);
+  std::vector<float> out(d2.size());
+  for (std::size_t i = 0; i < d2.size(); ++i) {
+    if (cells[i] != 0) out[i] = target;
+    else out[i] = std::sqrt(d2[i]) <= width ? inside : outside;
+  }
+  return out;
+}
+
+void runDistance(ModuleContext& ctx) {
+  ctx.expectCount({2});
+  const Raster in = ctx.readRaster(1);
+  std::vector<float> out;
+  try {
+    out = distanceToNonZero(in.frame(), in.cells);
+  } catch (const std::invalid_argument& e) {
+    ctx.fail(std::string(e.what()) + " in '" + ctx.param(1) + "'");
+  }
+  ctx.writeRaster(2, in.frame(), DataType::Real, out, in.frame().refUnits);
+}
+
+void runBuffer(ModuleContext& ctx) {
+  ctx.expectCount({6});
+  const double target = ctx.number(3, "value of the targets");
+  const double inside = ctx.number(4, "value within the width");
+  const double outside = ctx.number(5, "value elsewhere");
+  const double width = ctx.number(6, "width");
+  if (!(width > 0)) ctx.fail(6, "width", "must be greater than 0");
+  const Raster in = ctx.readRaster(1);
+  const auto out = bufferZones(in.frame(), in.cells, width, float(target), float(inside), float(outside));
+  ctx.writeRaster(2, in.frame(), DataType::Integer, out);
+}
+
+}  // namespace gis
