@@ -1,7 +1,33 @@
 #include "platform/gis/module.hpp"
+#include "platform/gis/modules/algebra/modules.hpp"
 
 namespace gis {
 
-void registerRasterAlgebraModules() {}
+void registerRasterAlgebraModules() {
+  using namespace algebra;
+  registerModule("Initial", runInitial);
+  registerModule("Overlay", runOverlay);
+  registerModule("Scalar", runScalar);
+  registerModule("Transform", runTransform);
+  registerModule("Reclass", runReclass);
+  registerModule("Assign", runAssign);
+  registerModule("Extract", runExtract);
+  registerModule("Area", runArea);
+  registerModule("Perim", runPerim);
+  registerModule("Group", runGroup);
+  registerModule("Window", runWindow);
+  registerModule("Expand", runExpand);
+  registerModule("Disaggregate", runDisaggregate);
+  registerModule("Pixel_location", runPixelLocation);
+  registerModule("Metaupdte", runMetaupdte);
+  registerModule("Stretch", runStretch);
+  registerModule("SstIdris", runSstIdris);
+  // The vector family registers after this one and takes over "Convert"; its Convert hands the
+  // raster forms back to runConvertRaster. Until then the raster forms work on their own.
+  registerModule("Convert", [](ModuleContext& ctx) {
+    if (!isRasterConvert(ctx)) ctx.fail("vector conversions are not available in this build");
+    runConvertRaster(ctx);
+  });
+}
 
 }  // namespace gis
