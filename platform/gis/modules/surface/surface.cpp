@@ -156,21 +156,8 @@ void runSurface(ModuleContext& ctx) {
   }
   computeTerrain(frame, dem.cells, background, want);
   ctx.writeRaster(3, frame, DataType::Real, slope, slopeUnits);
-  if (mode == 3) {
-    try {
-      ctx.writeRaster(4, frame, DataType::Real, aspect, "degrees");
-    } catch (...) {
-      // Leave no half of a failed run behind.
-      try {
-        const fs::path slopeFile = ctx.output(3, Role::Raster);
-        std::error_code ec;
-        fs::remove(docPathFor(slopeFile), ec);
-        fs::remove(slopeFile, ec);
-      } catch (...) {
-      }
-      throw;
-    }
-  }
+  // A failure writing the aspect leaves no slope behind either: the engine removes the run's new outputs.
+  if (mode == 3) ctx.writeRaster(4, frame, DataType::Real, aspect, "degrees");
 }
 
 }  // namespace gis
