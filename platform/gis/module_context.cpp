@@ -218,8 +218,15 @@ Raster ModuleContext::readRaster(int n) const {
   try {
     r = gis::readRaster(file);
   } catch (const FormatError& e) {
-    throw ModuleError(module_ + ": parameter " + std::to_string(n) + " '" + file.string() +
-                      "': " + problemOf(e.what(), file.string()));
+    // The reader names the file at fault: the data file (named already) or its documentation.
+    std::string what = e.what();
+    std::string problem = problemOf(what, file.string());
+    if (problem == what) {
+      fs::path doc = docPathFor(file);
+      problem = problemOf(what, doc.string());
+      if (problem != what) problem += " (in '" + doc.filename().string() + "')";
+    }
+    throw ModuleError(module_ + ": parameter " + std::to_string(n) + " '" + file.string() + "': " + problem);
   }
   if (r.doc.dataType == DataType::Rgb24)
     throw ModuleError(module_ + ": parameter " + std::to_string(n) + " '" + file.string() +
