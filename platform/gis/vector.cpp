@@ -572,6 +572,9 @@ void writeVector(const fs::path& vct, ObjectType type, const std::vector<Feature
     doc.maxValue = doc.displayMax = maxId;
     fs::path vdc = vct;
     vdc.replace_extension(".vdc");
+    // The GIS on Windows would overwrite "A.VCT" when asked for "a.vct": do not leave both.
+    base::removeCaseVariants(vct);
+    base::removeCaseVariants(vdc);
     writeVectorDoc(vdc, doc);
     base::replaceFile(tmp, vct);
   } catch (...) {

@@ -133,6 +133,7 @@ std::vector<std::string> vxpLines(const VxpLayer& layer) {
 void writeVxp(const fs::path& vxp, const VxpLayer& layer) {
   const auto lines = vxpLines(layer);
   try {
+    base::removeCaseVariants(vxp);
     base::writeTextLines(vxp, lines);
   } catch (const std::exception& e) {
     throw FormatError(e.what());

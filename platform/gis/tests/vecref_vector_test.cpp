@@ -6,6 +6,7 @@
 #include <ogr_srs_api.h>
 #include <cpl_conv.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -133,6 +134,17 @@ TEST(VecrefVector, FeatureWithIslandBecomesOneRecordPerOuterRing) {
   EXPECT_EQ(v.features[1].parts.size(), 2u);
   EXPECT_EQ(v.features[1].parts[1][0].x, 12);
   EXPECT_EQ(v.doc.maxX, 20);
+}
+
+TEST(VecrefVector, WritingReplacesAFileSpelledInOtherCase) {
+  TempDir dir;
+  writeVector(dir / "Rios.VCT", ObjectType::Point, {point(1, 0, 0)}, docIn());
+  writeVector(dir / "rios.vct", ObjectType::Point, {point(2, 0, 0), point(3, 1, 1)}, docIn());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"rios.vct", "rios.vdc"}));
+  EXPECT_EQ(readVector(dir / "RIOS.vct").features.size(), 2u);
 }
 
 TEST(VecrefVector, WriterRefusesShapesTheFormatCannotHold) {
