@@ -18,11 +18,18 @@ constexpr float kMaxId = 9.0e15f;
 // Up to this many slots between the smallest and largest identifier the table is direct.
 constexpr long long kDirectSlots = 1LL << 22;
 
+// A whole number usable as an identifier. Written with conversions rather than std::trunc, which
+// is a library call per cell on the baseline x86-64 instruction set; NaN fails the comparison.
+inline bool isWholeId(float v) {
+  float c = v > -kMaxId ? v : -kMaxId;
+  c = c < kMaxId ? c : kMaxId;
+  return static_cast<float>(static_cast<long long>(c)) == v;
+}
+
 [[noreturn]] void throwNotWhole(std::span<const float> cells, int cols) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const float v = cells[i];
-    if (!(v == std::trunc(v)) || v < -kMaxId || v > kMaxId)
-      throw NotWholeCell(int(i % std::size_t(cols)), int(i / std::size_t(cols)), v);
+    if (!isWholeId(v)) throw NotWholeCell(int(i % std::size_t(cols)), int(i / std::size_t(cols)), v);
   }
   throw std::logic_error("throwNotWhole: no offending cell");
 }
@@ -34,12 +41,12 @@ class ZoneSlots {
     float mx = -mn;
     bool bad = false;
     for (const float v : zones) {
-      bad |= !(v == std::trunc(v));  // also true for NaN
+      bad |= !isWholeId(v);
       mn = std::min(mn, v);
       mx = std::max(mx, v);
     }
     if (zones.empty()) return;
-    if (bad || mn < -kMaxId || mx > kMaxId) throwNotWhole(zones, cols);
+    if (bad) throwNotWhole(zones, cols);
     minId_ = static_cast<long long>(mn);
     const long long range = static_cast<long long>(mx) - minId_ + 1;
     if (range <= kDirectSlots) {
@@ -72,6 +79,21 @@ class ZoneSlots {
       for (std::size_t i = 0; i < n; ++i) fn(std::size_t(map_.find(static_cast<long long>(z[i]))->second), i);
     }
   }
+  // fn(slot, first, last) for every run of equal cells [first, last). Zones are mostly
+  // contiguous, so a run is summed in a register and its slot looked up once.
+  template <class Fn>
+  void runs(std::span<const float> zones, Fn fn) const {
+    const float* z = zones.data();
+    const std::size_t n = zones.size();
+    std::size_t i = 0;
+    while (i < n) {
+      const float v = z[i];
+      std::size_t j = i + 1;
+      while (j < n && z[j] == v) ++j;
+      fn(slotOf(v), i, j);
+      i = j;
+    }
+  }
   std::size_t slotOf(float v) const {
     return direct_ ? std::size_t(static_cast<long long>(v) - minId_)
                    : std::size_t(map_.find(static_cast<long long>(v))->second);
@@ -98,24 +120,30 @@ std::map<long long, double> extract(std::span<const float> zones, std::span<cons
   switch (stat) {
     case Statistic::Minimum:
       ext.assign(slots.slots(), std::numeric_limits<float>::infinity());
-      slots.run(zones, [&](std::size_t s, std::size_t i) {
-        ++count[s];
-        ext[s] = std::min(ext[s], v[i]);
+      slots.runs(zones, [&](std::size_t s, std::size_t first, std::size_t last) {
+        float m = ext[s];
+        for (std::size_t i = first; i < last; ++i) m = std::min(m, v[i]);
+        ext[s] = m;
+        count[s] += last - first;
       });
       break;
     case Statistic::Maximum:
       ext.assign(slots.slots(), -std::numeric_limits<float>::infinity());
-      slots.run(zones, [&](std::size_t s, std::size_t i) {
-        ++count[s];
-        ext[s] = std::max(ext[s], v[i]);
+      slots.runs(zones, [&](std::size_t s, std::size_t first, std::size_t last) {
+        float m = ext[s];
+        for (std::size_t i = first; i < last; ++i) m = std::max(m, v[i]);
+        ext[s] = m;
+        count[s] += last - first;
       });
       break;
     case Statistic::Total:
     case Statistic::Mean:
       sum.assign(slots.slots(), 0.0);
-      slots.run(zones, [&](std::size_t s, std::size_t i) {
-        ++count[s];
-        sum[s] += v[i];
+      slots.runs(zones, [&](std::size_t s, std::size_t first, std::size_t last) {
+        double t = sum[s];
+        for (std::size_t i = first; i < last; ++i) t += v[i];
+        sum[s] = t;
+        count[s] += last - first;
       });
       break;
   }
@@ -137,8 +165,7 @@ std::map<long long, double> extract(std::span<const float> zones, std::span<cons
 void assign(std::span<float> cells, int cols, const std::map<long long, double>& values) {
   const auto check = [&](std::size_t i) {
     const float v = cells[i];
-    if (!(v == std::trunc(v)) || v < -kMaxId || v > kMaxId)
-      throw NotWholeCell(int(i % std::size_t(cols)), int(i / std::size_t(cols)), v);
+    if (!isWholeId(v)) throw NotWholeCell(int(i % std::size_t(cols)), int(i / std::size_t(cols)), v);
   };
   const auto cellOf = [](double d) {
     const float f = static_cast<float>(d);
@@ -162,7 +189,7 @@ void assign(std::span<float> cells, int cols, const std::map<long long, double>&
     const float flo = float(lo), fhi = float(hi);
     for (std::size_t i = 0; i < n; ++i) {
       const float v = p[i];
-      if (!(v == std::trunc(v))) check(i);
+      if (!isWholeId(v)) check(i);
       p[i] = (v >= flo && v <= fhi) ? table[std::size_t(static_cast<long long>(v) - lo)] : 0.0f;
     }
     return;
