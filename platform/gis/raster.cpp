@@ -344,8 +344,10 @@ fs::path docNameFor(const fs::path& dataFile) {
   return fs::path(s);
 }
 
+RasterDoc rasterDocFrom(const DocLines& d);
+
 // Reads ASCII cells: any white space between values, exactly cols x rows of them.
-void readAsciiCells(const fs::path& rst, const std::string& data, Raster& r) {
+void readAsciiCells(const fs::path& rst, std::string_view data, Raster& r) {
   std::size_t expected = r.doc.frame.cellCount();
   r.cells.clear();
   r.cells.reserve(std::min(expected, data.size() / 2 + 1));
@@ -413,8 +415,49 @@ fs::path docPathFor(const fs::path& dataFile) {
   return doc;
 }
 
-RasterDoc readRasterDoc(const fs::path& rdc) {
-  DocLines d = DocLines::read(rdc);
+RasterDoc readRasterDoc(const fs::path& rdc) { return rasterDocFrom(DocLines::read(rdc)); }
+
+RasterDoc parseRasterDoc(std::string_view text, const fs::path& name) {
+  return rasterDocFrom(DocLines::parse(text, name));
+}
+
+Raster parseRaster(const RasterDoc& doc, std::string_view data, const fs::path& name) {
+  Raster r;
+  r.doc = doc;
+  checkFrame(name, doc.frame);
+  if (doc.ascii) {
+    readAsciiCells(name, data, r);
+    return r;
+  }
+  std::size_t n = doc.frame.cellCount();
+  std::uintmax_t expected = std::uintmax_t(n) * std::uintmax_t(bytesPerCell(doc.dataType));
+  if (data.size() != expected)
+    fail(name, "holds " + std::to_string(data.size()) + " bytes, its documentation needs " + std::to_string(expected));
+  r.cells.resize(n);
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (doc.dataType) {
+      case DataType::Byte: r.cells[i] = float(p[i]); break;
+      case DataType::Integer: {
+        std::int16_t v;
+        std::memcpy(&v, p + 2 * i, 2);
+        r.cells[i] = float(v);
+        break;
+      }
+      case DataType::Real: std::memcpy(&r.cells[i], p + 4 * i, 4); break;
+      case DataType::Rgb24:
+        r.cells[i] = float((std::uint32_t(p[3 * i + 2]) << 16) | (std::uint32_t(p[3 * i + 1]) << 8) | p[3 * i]);
+        break;
+    }
+  }
+  if (doc.dataType == DataType::Rgb24) r.rgb.assign(p, p + 3 * n);
+  return r;
+}
+
+namespace {
+
+RasterDoc rasterDocFrom(const DocLines& d) {
+  const fs::path& rdc = d.file();
   RasterDoc doc;
   if (auto format = d.get("file format")) {
     std::string f = base::lowerCase(*format);
@@ -469,6 +512,8 @@ RasterDoc readRasterDoc(const fs::path& rdc) {
   }
   return doc;
 }
+
+}  // namespace
 
 Raster readRaster(const fs::path& rstIn) {
   fs::path rst(base::normalizeSeparators(rstIn.string()));

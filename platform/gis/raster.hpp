@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gis {
@@ -71,6 +72,12 @@ fs::path docPathFor(const fs::path& dataFile);
 
 // Reads a documentation file (.rdc). Throws FormatError naming the file and label.
 RasterDoc readRasterDoc(const fs::path& rdc);
+
+// The same from the bytes of a documentation file; `name` names the source in messages.
+RasterDoc parseRasterDoc(std::string_view text, const fs::path& name = "memory.rdc");
+
+// Cells from the bytes of a data file described by `doc`, under the checks of readRaster.
+Raster parseRaster(const RasterDoc& doc, std::string_view data, const fs::path& name = "memory.rst");
 
 // Reads a raster (.rst with its .rdc). Binary or ASCII; byte, integer, real, rgb24.
 // Packed binary, rgb8 and a size that differs from the documentation are refused with FormatError.

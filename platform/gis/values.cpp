@@ -47,12 +47,17 @@ std::map<long long, double> readValues(const fs::path& avlIn) {
   } catch (const std::exception& e) {
     throw FormatError(e.what());
   }
-  std::vector<std::string> lines;
+  std::string bytes;
   try {
-    lines = base::readTextLines(avl);
+    bytes = base::readFileBytes(avl);
   } catch (const std::exception& e) {
     throw FormatError(e.what());
   }
+  return parseValues(bytes, avl);
+}
+
+std::map<long long, double> parseValues(std::string_view text, const fs::path& avl) {
+  std::vector<std::string> lines = base::splitLines(text);
   std::map<long long, double> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
