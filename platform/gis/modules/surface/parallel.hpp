@@ -3,6 +3,7 @@
 // family are called synchronously; the threads live only for the duration of one call.
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -10,12 +11,22 @@
 
 namespace gis::surface {
 
-// Calls fn(i) for every i in [0, count), from up to hardware_concurrency threads, blocks handed
-// out in order. The first exception thrown by fn is rethrown after all threads stop.
+// Threads to use: the machine's cores, or HYDRO_GIS_THREADS when set (benchmarks compare with
+// single-threaded tools that way).
+inline unsigned workerThreads() {
+  static const unsigned n = [] {
+    if (const char* env = std::getenv("HYDRO_GIS_THREADS"); env && std::atoi(env) > 0) return unsigned(std::atoi(env));
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
+  return n;
+}
+
+// Calls fn(i) for every i in [0, count), from up to workerThreads() threads, blocks handed out in
+// order. The first exception thrown by fn is rethrown after all threads stop.
 template <class Fn>
 void parallelFor(long long count, Fn&& fn) {
   if (count <= 0) return;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = workerThreads();
   if (threads == 1 || count == 1) {
     for (long long i = 0; i < count; ++i) fn(i);
     return;
