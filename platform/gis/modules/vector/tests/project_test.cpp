@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/gis/errors.hpp"
+#include "platform/gis/refsys.hpp"
 #include "vecgeom.hpp"
 
 using gis::Feature;
@@ -14,11 +15,9 @@ using vectest::frame;
 
 namespace {
 
-// The definitions our reference-system files give for WGS 84 latlong and UTM zone 31 north.
-const std::string kLatLong = "+proj=longlat +a=6378137 +b=6356752.314245179 +towgs84=0,0,0 +no_defs";
-const std::string kUtm31n =
-    "+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +a=6378137 "
-    "+b=6356752.314245179 +towgs84=0,0,0 +units=m +no_defs";
+// The definitions the engine builds for WGS 84 latlong and UTM zone 31 north.
+const std::string kLatLong = gis::projString(*gis::builtinRefSystem("latlong"), "latlong");
+const std::string kUtm31n = gis::projString(*gis::builtinRefSystem("utm-31n"), "utm-31n");
 
 // PROJ's transformation between two EPSG systems, longitude first.
 std::vector<Point2> epsgTransform(int from, int to, std::vector<Point2> pts) {
