@@ -1,0 +1,99 @@
+// Vector link files (.vlx) and new databases.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
+#include "platform/db/database.hpp"
+
+namespace gisattr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kLabelWidth = 14;  // 12 characters of label and ": "
+
+// The value of a link-file line: everything after the label, trailing blanks included.
+std::string valueOf(const std::vector<std::string>& lines, std::size_t index) {
+  if (index >= lines.size() || lines[index].size() < kLabelWidth) return {};
+  return lines[index].substr(kLabelWidth);
+}
+
+// Some writers put the vector's extension on its line; the name is wanted bare.
+std::string withoutVctExtension(std::string name) {
+  if (name.size() >= 4 && base::equalsNoCase(std::string_view(name).substr(name.size() - 4), ".vct"))
+    name.resize(name.size() - 4);
+  return name;
+}
+
+// Reads the link file; false when it is not there.
+bool readLinkFile(const std::string& vlxFile, std::string& vctName, std::string& dbName, std::string& table,
+                  std::string& linkField) {
+  std::string file = vlxFile, folder, bare, ext = ".vlx";
+  if (!PthFNmExt(file, folder, bare, ext)) return false;
+  const std::vector<std::string> lines = base::readTextLines(file);
+  std::string vct = withoutVctExtension(valueOf(lines, 0));
+  std::string database = valueOf(lines, 1);
+  std::string tbl = valueOf(lines, 3);
+  std::string link = valueOf(lines, 4);
+
+  // The table's documentation lies beside the database, where CreateAdc writes it.
+  std::string dbPath = database, dbFolder, dbBare, dbExt = ".mdb";
+  if (PthFNmExt(dbPath, dbFolder, dbBare, dbExt)) {
+    std::error_code ec;
+    auto adc = base::resolveExisting(dbFolder + dbBare + "!" + tbl + ".adc");
+    if (!adc || !fs::is_regular_file(*adc, ec)) CreateAdc(dbPath, tbl);
+  }
+
+  vctName = std::move(vct);
+  dbName = std::move(database);
+  table = std::move(tbl);
+  linkField = std::move(link);
+  return true;
+}
+
+}  // namespace
+
+void CreateVlx(const std::string& vlxFile, const std::string& vctFile, const std::string& dbFile,
+               const std::string& table, const std::string& linkField) {
+  std::string file = vlxFile, folder, bare, ext = ".vlx";
+  PthFNmExt(file, folder, bare, ext);  // found or not, the completed name is where it goes
+
+  std::string vct = vctFile, vctFolder, vctBare, vctExt = ".vct";
+  PthFNmExt(vct, vctFolder, vctBare, vctExt);
+  std::string database = dbFile, dbFolder, dbBare, dbExt = ".mdb";
+  PthFNmExt(database, dbFolder, dbBare, dbExt);
+
+  const fs::path target(file);
+  base::removeCaseVariants(target);
+  base::writeTextLines(target, {"vector file : " + vctBare, "database    : " + dbBare, "file type   : Access",
+                                "table       : " + table, "link field  : " + linkField});
+  CreateAdc(database, table);
+}
+
+void ReadVlx(const std::string& vlxFile, std::string& vctName, std::string& dbName, std::string& table,
+             std::string& linkField) {
+  readLinkFile(vlxFile, vctName, dbName, table, linkField);
+}
+
+void CreateAdcVlx(const std::string& vlxFile) {
+  std::string vct, database, table, link;
+  readLinkFile(vlxFile, vct, database, table, link);
+}
+
+void CreateAvlVlx(const std::string& vlxFile, const std::string& valueField, const std::string& outName) {
+  std::string vct, database, table, link;
+  // Returning quietly would only move the failure to the caller's first read of the missing values file.
+  if (!readLinkFile(vlxFile, vct, database, table, link))
+    throw std::runtime_error("the vector link file '" + vlxFile + "' was not found");
+  CreateAvl(database, table, link, valueField, outName);
+}
+
+void CreateMdb(const std::string& dbFile) {
+  std::string file = dbFile, folder, bare, ext = ".mdb";
+  if (PthFNmExt(file, folder, bare, ext)) return;
+  db::create(file);  // a missing folder fails here, naming the file
+}
+
+}  // namespace gisattr

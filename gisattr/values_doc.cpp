@@ -1,0 +1,206 @@
+// Values documentation (.adc) of a table's columns, and values files (.avl) of one column.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
+#include "platform/gis/engine.hpp"
+
+namespace gisattr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "field " + the number left-aligned in three characters + "   : ", so the value starts at column 15.
+std::string fieldLabel(std::size_t number) {
+  std::string n = std::to_string(number);
+  if (n.size() < 3) n.resize(3, ' ');
+  return "field " + n + "   : ";
+}
+
+// Minimum and maximum of a numeric column as text, "na" when it holds no number. Only numbers take
+// part: a stray text in a numeric column (possible in SQLite, never in the tables the suite makes)
+// must not become the maximum.
+std::pair<std::string, std::string> columnRange(const db::Database& database, const std::string& table,
+                                                const std::string& column) {
+  const std::string c = db::quoteId(column);
+  db::Cursor cur = database.query("SELECT min(" + c + ") AS mnV, max(" + c + ") AS mxV FROM " +
+                                  db::quoteId(table) + " WHERE typeof(" + c + ") IN ('integer','real')");
+  if (!cur.next()) return {"na", "na"};
+  db::Value mn = cur.value(0), mx = cur.value(1);
+  return {mn.isNull() ? "na" : mn.toText(), mx.isNull() ? "na" : mx.toText()};
+}
+
+void appendFieldBlock(std::vector<std::string>& lines, std::size_t number, const std::string& name,
+                      const std::string& typeWord, const db::Database& database, const std::string& table,
+                      const std::string& storedColumn) {
+  std::string mn = "na", mx = "na";
+  if (typeWord == "integer" || typeWord == "real") std::tie(mn, mx) = columnRange(database, table, storedColumn);
+  lines.push_back(fieldLabel(number) + name);
+  lines.push_back("data type   : " + typeWord);
+  lines.push_back("format      : 0");
+  lines.push_back("min. value  : " + mn);
+  lines.push_back("max. value  : " + mx);
+  lines.push_back("display min : " + mn);
+  lines.push_back("display max : " + mx);
+  lines.push_back("value units : value");
+  lines.push_back("value error : unknown");
+  lines.push_back("flag value  : none");
+  lines.push_back("flag def'n  : na");
+  lines.push_back("legend cats : 0");
+}
+
+std::vector<std::string> headerLines(const std::string& title, const std::string& fileType,
+                                     std::int64_t records, std::size_t fields) {
+  return {"file format : IDRISI Values A.1", "file title  : " + title, "file type   : " + fileType,
+          "records     : " + std::to_string(records), "fields      : " + std::to_string(fields)};
+}
+
+// Writes the lines where an output of that name belongs: another spelling of the same name is
+// replaced, as the GIS on Windows would have overwritten it.
+void writeOutputLines(const fs::path& file, const std::vector<std::string>& lines) {
+  base::removeCaseVariants(file);
+  base::writeTextLines(file, lines);
+}
+
+// One value of a values-file line. Whole-number columns give integers, floating columns four
+// decimals after ".", text columns their text between double quotes; an empty value stays empty.
+void appendValue(std::string& out, const db::Value& v, const std::string& typeWord) {
+  if (v.isNull() || v.isBlob()) return;
+  if (v.isText()) {
+    out += '"';
+    for (char ch : v.text()) {
+      if (ch == '"') out += '"';
+      out += ch;
+    }
+    out += '"';
+    return;
+  }
+  if (typeWord == "string") {
+    out += '"' + v.toText() + '"';
+    return;
+  }
+  if (v.isInteger() && typeWord != "real") {
+    out += std::to_string(v.integer());
+    return;
+  }
+  const double x = *v.number();
+  if (typeWord == "integer" && std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15) {
+    out += std::to_string(static_cast<long long>(x));
+    return;
+  }
+  out += base::formatFixed(x, 4);
+}
+
+// Streams the values file into a temporary name beside it and renames it at the end, so a failed
+// read leaves the previous file (or none), never half of one.
+void writeValuesFile(const fs::path& avl, const db::Database& database, const std::string& table,
+                     const db::ColumnInfo& id, const db::ColumnInfo& value) {
+  db::Cursor cur = database.query("SELECT " + db::quoteId(id.name) + ", " + db::quoteId(value.name) +
+                                  " FROM " + db::quoteId(table) + " ORDER BY rowid");
+  const fs::path tmp = base::temporaryBeside(avl);
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write '" + avl.string() + "': the folder is missing or not writable");
+  bool ok = true;
+  try {
+    std::string buffer;
+    buffer.reserve(1 << 16);
+    while (cur.next()) {
+      appendValue(buffer, cur.value(0), id.typeWord);
+      buffer += ' ';
+      appendValue(buffer, cur.value(1), value.typeWord);
+      buffer += "\r\n";
+      if (buffer.size() >= (1 << 16) - 256) {
+        ok = ok && std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size();
+        buffer.clear();
+      }
+    }
+    ok = ok && (buffer.empty() || std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size());
+  } catch (...) {
+    std::fclose(f);
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    throw;
+  }
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    throw std::runtime_error("cannot write '" + avl.string() + "' (disk full?)");
+  }
+  base::removeCaseVariants(avl);
+  try {
+    base::replaceFile(tmp, avl);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    throw;
+  }
+}
+
+db::ColumnInfo requireColumn(const db::Database& database, const std::string& table, const std::string& field,
+                             const std::string& dbFile) {
+  std::optional<std::string> stored = database.findColumn(table, field);
+  if (stored)
+    for (const db::ColumnInfo& c : database.columns(table))
+      if (c.name == *stored) return c;
+  throw std::runtime_error("the table '" + table + "' of the database '" + dbFile + "' has no field '" + field + "'");
+}
+
+}  // namespace
+
+void CreateAdc(const std::string& dbFile, const std::string& table) {
+  std::string file = dbFile, folder, bare, ext = ".mdb";
+  if (!PthFNmExt(file, folder, bare, ext)) return;  // a collection documented before its database exists
+
+  db::Database database = db::open(file, db::Access::ReadOnly);
+  std::optional<std::string> stored = database.findTable(table);
+  if (!stored) return;
+
+  const std::vector<db::ColumnInfo> columns = database.columns(*stored);
+  std::vector<std::string> lines = headerLines("Database: " + file + "; Table: " + table, "Access",
+                                               database.rowCount(*stored), columns.size());
+  lines.reserve(5 + 12 * columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    appendFieldBlock(lines, i, columns[i].name, columns[i].typeWord, database, *stored, columns[i].name);
+
+  writeOutputLines(fs::path(folder + bare + "!" + table + ".adc"), lines);
+}
+
+void CreateAvl(const std::string& dbFile, const std::string& table, const std::string& idField,
+               const std::string& valueField, const std::string& outName) {
+  const std::string out = outName == "~$~" ? outName + valueField : outName;
+
+  std::string file = dbFile, folder, bare, ext = ".mdb";
+  // Returning quietly here would only move the failure to the caller's first read of the missing file.
+  if (!PthFNmExt(file, folder, bare, ext))
+    throw std::runtime_error("the database '" + dbFile + "' was not found (looked for '" + file + "')");
+
+  db::Database database = db::open(file, db::Access::ReadOnly);
+  std::optional<std::string> stored = database.findTable(table);
+  if (!stored) throw std::runtime_error("the database '" + file + "' has no table '" + table + "'");
+  const db::ColumnInfo id = requireColumn(database, *stored, idField, file);
+  const db::ColumnInfo value = requireColumn(database, *stored, valueField, file);
+
+  std::string work = base::normalizeSeparators(gis::Engine::instance().GetWorkingFolder());
+  if (!work.empty() && work.back() != '/') work += '/';
+
+  std::vector<std::string> lines = headerLines(
+      "Database: " + file + "; Table: " + table + "; Field: " + valueField, "ascii", database.rowCount(*stored), 2);
+  appendFieldBlock(lines, 0, idField, id.typeWord, database, *stored, id.name);
+  appendFieldBlock(lines, 1, valueField, value.typeWord, database, *stored, value.name);
+
+  // The values first: a failure then leaves no documentation describing a file that was not written.
+  writeValuesFile(fs::path(work + out + ".avl"), database, *stored, id, value);
+  writeOutputLines(fs::path(work + out + ".adc"), lines);
+}
+
+}  // namespace gisattr
