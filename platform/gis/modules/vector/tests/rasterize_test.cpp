@@ -193,3 +193,16 @@ TEST(PolyRas, AgreesWithGdalRasterize) {
     EXPECT_EQ(differ, 0) << "round " << round;
   }
 }
+
+TEST(PolyRas, BurningPolyVecOutputGivesTheRasterBack) {
+  // Every cell centre lies inside exactly its own region's outline, holes and pinches included.
+  std::mt19937 rng(5);
+  const auto f = frame(40, 30, 500000, 501200, 4100000, 4100900);
+  for (int round = 0; round < 5; ++round) {
+    std::vector<float> cells(f.cellCount());
+    for (auto& v : cells) v = float(1 + rng() % (2 + round));
+    std::vector<float> burnt(f.cellCount(), 0);
+    burnPolygons(f, burnt, polygonsFromCells(f, cells, std::nullopt));
+    EXPECT_EQ(burnt, cells) << "round " << round;
+  }
+}
