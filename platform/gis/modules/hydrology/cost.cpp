@@ -78,7 +78,6 @@ PathResult tracePath(const Frame& frame, std::span<const float> cost, std::span<
   const int cols = frame.cols, rows = frame.rows;
   const std::size_t n = frame.cellCount();
   PathResult result;
-  std::fill(path.begin(), path.end(), 0.0f);
   std::size_t cell = n;
   for (std::size_t i = 0; i < n; ++i) {
     if (targets[i] != 0) {
@@ -86,6 +85,8 @@ PathResult tracePath(const Frame& frame, std::span<const float> cost, std::span<
       break;
     }
   }
+  // Cleared only once the target is known: `path` may be the targets' own cells.
+  std::fill(path.begin(), path.end(), 0.0f);
   if (cell == n) return result;  // NoTarget
   result.row = int(cell / std::size_t(cols));
   result.col = int(cell % std::size_t(cols));

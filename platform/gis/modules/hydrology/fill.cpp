@@ -1,20 +1,65 @@
-// Depression filling by Priority-Flood (Barnes, Lehman & Mulla 2014), improved variant.
+// Depression filling by Priority-Flood (Barnes, Lehman & Mulla 2014), improved variant, with the
+// slope climbing of Zhou, Sun & Fu (2016) to spare the heap.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
+
+#include "platform/gis/modules/hydrology/bigbuffer.hpp"
 
 #include "platform/gis/modules/hydrology/hydrology.hpp"
 
 namespace gis::hydro {
 namespace {
 
-struct Open {
-  float z;
-  std::uint32_t cell;
-};
-// std heaps keep the largest on top; the flood wants the lowest.
-struct Higher {
-  bool operator()(const Open& a, const Open& b) const { return a.z > b.z; }
+// Elevations as unsigned keys in the same order (negative reals flipped whole, positive ones
+// above them), so that a key's bits can pick its bucket.
+std::uint32_t keyOf(float z) {
+  const auto u = std::bit_cast<std::uint32_t>(z + 0.0f);  // + 0 folds -0 into 0
+  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// Monotone priority queue (radix heap, Ahuja, Mehlhorn, Orlin & Tarjan 1990): a flood never pushes
+// a cell below the level last taken, so a cell can be filed in the bucket of the highest bit in
+// which its key differs from that level. Taking from bucket 0 is O(1); an empty bucket 0 is refilled
+// by spreading the lowest non-empty bucket, each cell moving at most 32 times and usually only a
+// few. Appends and sequential scans instead of a binary heap's jumps through a heap of millions of
+// cells make the flood several times faster on large grids.
+class RadixQueue {
+ public:
+  struct Item {
+    std::uint32_t key;
+    std::uint32_t cell;
+  };
+  bool empty() const { return size_ == 0; }
+  void push(float z, std::uint32_t cell) {
+    const std::uint32_t key = keyOf(z);
+    buckets_[bucketOf(key)].push_back({key, cell});
+    ++size_;
+  }
+  // The cell of lowest key (any of them when several share it).
+  std::uint32_t pop() {
+    if (buckets_[0].empty()) {
+      int b = 1;
+      while (buckets_[b].empty()) ++b;
+      BigBuffer<Item>& from = buckets_[b];
+      std::uint32_t low = from[0].key;
+      for (const Item& it : from) low = std::min(low, it.key);
+      last_ = low;
+      for (const Item& it : from) buckets_[bucketOf(it.key)].push_back(it);
+      from.clear();
+    }
+    const std::uint32_t cell = buckets_[0].back().cell;
+    buckets_[0].pop_back();
+    --size_;
+    return cell;
+  }
+
+ private:
+  int bucketOf(std::uint32_t key) const { return key == last_ ? 0 : 32 - std::countl_zero(key ^ last_); }
+  BigBuffer<Item> buckets_[33];
+  std::uint32_t last_ = 0;
+  std::size_t size_ = 0;
 };
 
 }  // namespace
@@ -23,21 +68,22 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
   const int cols = frame.cols, rows = frame.rows;
   const std::size_t n = frame.cellCount();
   if (n == 0) return 0;
-  // One byte per cell: whether the cell has entered a queue already.
-  std::vector<std::uint8_t> closed(n, 0);
-  std::vector<Open> open;
-  open.reserve(std::size_t(2) * (cols + rows) + 64);
+  // One byte per cell: whether the cell has entered a queue already, and whether it lies on the
+  // border (so that the neighbours of inner cells need no bounds checks nor a division).
+  constexpr std::uint8_t kClosed = 1, kBorder = 2;
+  BigBuffer<std::uint8_t> closed(n, 0);
+  RadixQueue open;
   // The plain queue of cells inside a depression: all at the level of the cell that spilled into
   // them, so FIFO order is as good as priority order and costs O(1). Consumed from `head`; it is
   // rewound whenever it runs empty, so it only grows to the largest single flood.
-  std::vector<std::uint32_t> pit;
+  BigBuffer<std::uint32_t> pit;
   std::size_t head = 0;
 
   auto seed = [&](int c, int r) {
     const std::size_t i = std::size_t(r) * cols + c;
     if (closed[i]) return;
-    closed[i] = 1;
-    open.push_back({dem[i], std::uint32_t(i)});
+    closed[i] = kClosed | kBorder;
+    open.push(dem[i], std::uint32_t(i));
   };
   for (int c = 0; c < cols; ++c) {
     seed(c, 0);
@@ -47,10 +93,52 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
     seed(0, r);
     seed(cols - 1, r);
   }
-  std::make_heap(open.begin(), open.end(), Higher{});
 
   std::ptrdiff_t offset[8];
   for (int k = 0; k < 8; ++k) offset[k] = std::ptrdiff_t(kRowStep[k]) * cols + kColStep[k];
+  // Calls visit(neighbour) for every neighbour of `cell` inside the grid not yet closed.
+  auto forOpenNeighbours = [&](std::uint32_t cell, auto&& visit) {
+    if (!(closed[cell] & kBorder)) {
+      for (int k = 0; k < 8; ++k) {
+        const std::uint32_t nb = std::uint32_t(std::ptrdiff_t(cell) + offset[k]);
+        if (!closed[nb]) visit(nb);
+      }
+      return;
+    }
+    const int r = int(cell / std::uint32_t(cols));
+    const int c = int(cell - std::uint32_t(r) * std::uint32_t(cols));
+    for (int k = 0; k < 8; ++k) {
+      const int rr = r + kRowStep[k], cc = c + kColStep[k];
+      if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
+      const std::uint32_t nb = std::uint32_t(std::ptrdiff_t(cell) + offset[k]);
+      if (!closed[nb]) visit(nb);
+    }
+  };
+
+  // Cells reached above the flood level keep their own elevation (they drain through the cell that
+  // reached them). Such a cell only needs the heap if it may spill into a cell not yet reached that
+  // is no higher than itself; otherwise its higher neighbours are settled at once, climbing the
+  // slope through a plain stack (Zhou, Sun & Fu 2016, "An efficient variant of the Priority-Flood
+  // algorithm"). This keeps most cells of a real DEM out of the heap.
+  BigBuffer<std::uint32_t> climb;
+  auto settleSlope = [&](std::uint32_t start) {
+    climb.push_back(start);
+    while (!climb.empty()) {
+      const std::uint32_t cell = climb.back();
+      climb.pop_back();
+      const float z = dem[cell];
+      bool spills = false;
+      forOpenNeighbours(cell, [&](std::uint32_t nb) {
+        if (dem[nb] > z) {
+          closed[nb] |= kClosed;
+          climb.push_back(nb);
+        } else {
+          spills = true;
+        }
+      });
+      if (spills) open.push(z, cell);
+    }
+  };
 
   std::size_t raised = 0;
   while (true) {
@@ -61,31 +149,19 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
       pit.clear();
       head = 0;
       if (open.empty()) break;
-      std::pop_heap(open.begin(), open.end(), Higher{});
-      cell = open.back().cell;
-      open.pop_back();
+      cell = open.pop();
     }
     const float z = dem[cell];
-    const int r = int(cell / std::uint32_t(cols));
-    const int c = int(cell - std::uint32_t(r) * std::uint32_t(cols));
-    const bool inner = r > 0 && r < rows - 1 && c > 0 && c < cols - 1;
-    for (int k = 0; k < 8; ++k) {
-      if (!inner) {
-        const int rr = r + kRowStep[k], cc = c + kColStep[k];
-        if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
-      }
-      const std::uint32_t nb = std::uint32_t(std::ptrdiff_t(cell) + offset[k]);
-      if (closed[nb]) continue;
-      closed[nb] = 1;
+    forOpenNeighbours(cell, [&](std::uint32_t nb) {
+      closed[nb] |= kClosed;
       if (dem[nb] <= z) {
         if (dem[nb] < z) ++raised;
         dem[nb] = z;
         pit.push_back(nb);
       } else {
-        open.push_back({dem[nb], nb});
-        std::push_heap(open.begin(), open.end(), Higher{});
+        settleSlope(nb);
       }
-    }
+    });
   }
   return raised;
 }

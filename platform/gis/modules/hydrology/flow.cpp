@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gis/modules/hydrology/bigbuffer.hpp"
+
 #include "platform/gis/modules/hydrology/hydrology.hpp"
 
 namespace gis::hydro {
@@ -57,43 +59,60 @@ void steepestDescent(const Frame& frame, std::span<const float> dem, std::span<s
 
 std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir) {
   const int cols = frame.cols, rows = frame.rows;
-  auto border = [&](int r, int c) { return r == 0 || c == 0 || r == rows - 1 || c == cols - 1; };
-  // A cell still waiting for a route: no direction, not on the border.
-  auto waiting = [&](int r, int c) {
-    return !border(r, c) && dir[std::size_t(r) * cols + c] == kNoDirection;
-  };
-  // Breadth-first search from every exit that touches a waiting cell of its own elevation. Each
-  // cell enters the queue once; the queue is consumed from `head`, so its size is the number of
-  // flat cells plus their exits, never the whole grid unless the grid is one flat.
-  std::vector<std::uint32_t> queue;
-  for (int r = 0; r < rows; ++r) {
+  if (rows < 3 || cols < 3) return 0;  // every cell is on the border
+  std::ptrdiff_t offset[8];
+  for (int k = 0; k < 8; ++k) offset[k] = std::ptrdiff_t(kRowStep[k]) * cols + kColStep[k];
+  // While routing, border cells without a direction are marked as draining off the grid, so that
+  // "waiting" is just kNoDirection and the cells of a flat, never on the border, have all eight
+  // neighbours inside the grid: no bounds checks and no division per cell.
+  constexpr std::int8_t kOffGrid = -2;
+  constexpr std::int8_t kFirstStep = 16;  // routed in the scan below, not yet an exit for others
+  auto forBorder = [&](auto&& fn) {
     for (int c = 0; c < cols; ++c) {
-      const std::size_t i = std::size_t(r) * cols + c;
-      if (dir[i] == kNoDirection && !border(r, c)) continue;  // not an exit
+      fn(std::size_t(c));
+      fn(std::size_t(rows - 1) * cols + c);
+    }
+    for (int r = 1; r < rows - 1; ++r) {
+      fn(std::size_t(r) * cols);
+      fn(std::size_t(r) * cols + cols - 1);
+    }
+  };
+  forBorder([&](std::size_t i) {
+    if (dir[i] == kNoDirection) dir[i] = kOffGrid;
+  });
+  // Breadth-first search by distance from the exits (cells with a direction, and border cells).
+  // Distance 1: waiting cells beside an exit of their own elevation, pointed at the first such exit.
+  // The queue holds flat cells only and is consumed from `head`.
+  BigBuffer<std::uint32_t> queue;
+  for (int r = 1; r < rows - 1; ++r) {
+    const std::size_t base = std::size_t(r) * cols;
+    for (std::size_t i = base + 1; i < base + cols - 1; ++i) {
+      if (dir[i] != kNoDirection) continue;
       for (int k = 0; k < 8; ++k) {
-        const int rr = r + kRowStep[k], cc = c + kColStep[k];
-        if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
-        if (waiting(rr, cc) && dem[std::size_t(rr) * cols + cc] == dem[i]) {
+        const std::size_t nb = std::size_t(std::ptrdiff_t(i) + offset[k]);
+        const std::int8_t d = dir[nb];
+        if ((d == kOffGrid || (d >= 0 && d < 8)) && dem[nb] == dem[i]) {
+          dir[i] = std::int8_t(kFirstStep + k);
           queue.push_back(std::uint32_t(i));
           break;
         }
       }
     }
   }
-  const std::size_t exits = queue.size();
+  for (std::uint32_t i : queue) dir[i] = std::int8_t(dir[i] - kFirstStep);
   for (std::size_t head = 0; head < queue.size(); ++head) {
     const std::uint32_t i = queue[head];
-    const int r = int(i / std::uint32_t(cols)), c = int(i % std::uint32_t(cols));
     for (int k = 0; k < 8; ++k) {
-      const int rr = r + kRowStep[k], cc = c + kColStep[k];
-      if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
-      const std::size_t nb = std::size_t(rr) * cols + cc;
-      if (!waiting(rr, cc) || dem[nb] != dem[i]) continue;
+      const std::size_t nb = std::size_t(std::ptrdiff_t(i) + offset[k]);
+      if (dir[nb] != kNoDirection || dem[nb] != dem[i]) continue;
       dir[nb] = std::int8_t((k + 4) % 8);  // back toward the cell it was reached from
       queue.push_back(std::uint32_t(nb));
     }
   }
-  return queue.size() - exits;
+  forBorder([&](std::size_t i) {
+    if (dir[i] == kOffGrid) dir[i] = kNoDirection;
+  });
+  return queue.size();
 }
 
 void d8Directions(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir) {

@@ -90,7 +90,7 @@ struct PathResult {
 
 // Least-cost path back from a target: starts at the first non-zero cell of `targets` in row-major
 // order, steps to the unvisited neighbour of lowest cost that is not -1 (ties N..NW), and stops at
-// the first cell of cost 0. `path` gets 1 on the path and 0 elsewhere.
+// the first cell of cost 0. `path` gets 1 on the path and 0 elsewhere; it may be `targets` itself.
 PathResult tracePath(const Frame& frame, std::span<const float> cost, std::span<const float> targets,
                      std::span<float> path);
 
