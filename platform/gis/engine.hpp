@@ -49,6 +49,18 @@ class Engine {
                        double& maxY) const;
   std::string SuggestFileName() const;
 
+  // Map windows and the file chooser (mapview/display.cpp; they need a QApplication).
+  // A new map window showing a raster (kind 0) or vector (kind 1), or a collection field
+  // "<collection>.<field>", through the palette or symbol named; it becomes the current window.
+  // The title is `title`, else the file's name. The flags between have no effect.
+  void DisplayFile(const std::string& file, const std::string& symbol, int kind, int a = 1, int b = 0, int c = 0,
+                   int d = 0, int e = -1, const std::string& title = {});
+  // Adds a layer to the current map window (a new window when none is open).
+  void AddLayer(const std::string& file, const std::string& symbol, int a = 1, int b = 0, int c = 255);
+  // The typed file chooser: the chosen file's full path, "plane" for that reference system,
+  // "" when cancelled. The last three arguments have no effect.
+  std::string PickFile(int kind, const std::string& mask = {}, int a = 1, int b = 0, int c = 0);
+
   // Re-reads the settings (tests change them between cases).
   void reload();
   const Settings& settings() const { return settings_; }
