@@ -146,6 +146,15 @@ void writeValuesFile(const fs::path& avl, const db::Database& database, const st
   }
 }
 
+// Table and field names become parts of file names here; a separator would place the file in
+// another folder, so such a name is refused before anything is written.
+void requireFileNamePart(const std::string& text, const char* what) {
+  for (char ch : text)
+    if (ch == '/' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20)
+      throw std::runtime_error(std::string("the ") + what + " '" + text +
+                               "' cannot be part of a file name (it holds \"/\", \"\\\" or a control character)");
+}
+
 db::ColumnInfo requireColumn(const db::Database& database, const std::string& table, const std::string& field,
                              const std::string& dbFile) {
   std::optional<std::string> stored = database.findColumn(table, field);
@@ -164,6 +173,7 @@ void CreateAdc(const std::string& dbFile, const std::string& table) {
   db::Database database = db::open(file, db::Access::ReadOnly);
   std::optional<std::string> stored = database.findTable(table);
   if (!stored) return;
+  requireFileNamePart(table, "table name");
 
   const std::vector<db::ColumnInfo> columns = database.columns(*stored);
   std::vector<std::string> lines = headerLines("Database: " + file + "; Table: " + table, "Access",
@@ -178,6 +188,7 @@ void CreateAdc(const std::string& dbFile, const std::string& table) {
 void CreateAvl(const std::string& dbFile, const std::string& table, const std::string& idField,
                const std::string& valueField, const std::string& outName) {
   const std::string out = outName == "~$~" ? outName + valueField : outName;
+  requireFileNamePart(out, "output name");
 
   std::string file = dbFile, folder, bare, ext = ".mdb";
   // Returning quietly here would only move the failure to the caller's first read of the missing file.

@@ -147,5 +147,13 @@ TEST_F(CreateAvlTest, UnresolvedDatabaseOrFieldIsAnError) {
   EXPECT_FALSE(fs::exists(W() + "out.adc"));
 }
 
+TEST_F(CreateAvlTest, NamesThatWouldLeaveTheFolderAreRefused) {
+  makeDatabase(W() + "base.mdb", {"CREATE TABLE \"up/../T\" (ID INTEGER, \"a/b\" DOUBLE)"});
+  EXPECT_THROW(gisattr::CreateAvl("base", "up/../T", "ID", "a/b", "~$~"), std::runtime_error);
+  EXPECT_THROW(gisattr::CreateAdc("base", "up/../T"), std::runtime_error);
+  EXPECT_FALSE(fs::exists(W() + "~$~a"));
+  EXPECT_FALSE(fs::exists(W() + "base!up"));
+}
+
 }  // namespace
 }  // namespace gisattr_test
