@@ -143,7 +143,12 @@ void benchSurface(unsigned threads) {
   std::printf("  GDALDEMProcessing (MEM to MEM): slope %% %.3f s, hillshade %.3f s\n", gSlope, gHls);
   GDALClose(src);
 
-  // The whole RunModule: read the .rst, compute, write the outputs.
+  std::vector<float> sources(f.cellCount(), 0);
+  for (std::size_t i = 0; i < sources.size(); i += 7919) sources[i] = 1;
+  const double tDist = best(2, [&] { gis::distanceToNonZero(f, sources); });
+  std::printf("Distance, cells only (4,547 sources): %.3f s\n", tDist);
+
+  // The whole RunModule: read the .rst, compute, write the outputs; and the file work alone.
   const fs::path dir = fs::temp_directory_path() / ("surface-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   gis::writeRaster(dir / "dem.rst", f, gis::DataType::Real, dem);
@@ -151,6 +156,11 @@ void benchSurface(unsigned threads) {
   s.workingFolder = dir.string() + "/";
   auto& engine = gis::Engine::instance();
   engine.setSettings(s);
+  const double io = seconds([&] {
+    const gis::Raster in = gis::readRaster(dir / "dem.rst");
+    gis::writeRaster(dir / "copy.rst", in.frame(), gis::DataType::Real, in.cells);
+  });
+  std::printf("  file work alone (read the DEM, write one real raster): %.3f s\n", io);
   const double r1 = seconds([&] { engine.RunModule("Surface", "1*dem*slope.rst*#*p*1"); });
   const double r3 = seconds([&] { engine.RunModule("Surface", "3*dem*slp.rst*asp.rst*d"); });
   const double r4 = seconds([&] { engine.RunModule("Surface", "4*dem*hls.rst*315*45"); });

@@ -1,5 +1,6 @@
 #include "platform/gis/modules/surface/distance.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -61,51 +62,54 @@ std::vector<double> squaredDistanceToNonZero(int cols, int rows, std::span<const
   if (cells.size() != n) throw std::invalid_argument("cells differ from the grid");
   // Pass 1, along each column: distance in rows to the nearest non-zero cell of the column. The
   // sweeps go row by row over all columns at once, which keeps the memory access sequential.
+  // Bands of columns go to different threads.
   std::vector<double> g(n);
-  std::vector<int> last(cols, -1);
-  for (int r = 0; r < rows; ++r) {
-    const float* in = cells.data() + std::size_t(r) * cols;
-    double* out = g.data() + std::size_t(r) * cols;
-    for (int c = 0; c < cols; ++c) {
-      if (in[c] != 0) last[c] = r;
-      out[c] = last[c] < 0 ? kInf : double(r - last[c]);
+  const int band = 256;
+  surface::parallelFor((cols + band - 1) / band, [&](long long b) {
+    const int c0 = int(b) * band, c1 = std::min(cols, c0 + band);
+    std::vector<int> last(c1 - c0, -1);
+    for (int r = 0; r < rows; ++r) {
+      const float* in = cells.data() + std::size_t(r) * cols;
+      double* out = g.data() + std::size_t(r) * cols;
+      for (int c = c0; c < c1; ++c) {
+        if (in[c] != 0) last[c - c0] = r;
+        out[c] = last[c - c0] < 0 ? kInf : double(r - last[c - c0]);
+      }
     }
-  }
-  std::fill(last.begin(), last.end(), -1);
-  for (int r = rows - 1; r >= 0; --r) {
-    const float* in = cells.data() + std::size_t(r) * cols;
-    double* out = g.data() + std::size_t(r) * cols;
-    for (int c = 0; c < cols; ++c) {
-      if (in[c] != 0) last[c] = r;
-      const double below = last[c] < 0 ? kInf : double(last[c] - r);
-      const double rowsAway = std::min(out[c], below);
-      out[c] = std::isfinite(rowsAway) ? (rowsAway * cellHeight) * (rowsAway * cellHeight) : kInf;
+    std::fill(last.begin(), last.end(), -1);
+    for (int r = rows - 1; r >= 0; --r) {
+      const float* in = cells.data() + std::size_t(r) * cols;
+      double* out = g.data() + std::size_t(r) * cols;
+      for (int c = c0; c < c1; ++c) {
+        if (in[c] != 0) last[c - c0] = r;
+        const double below = last[c - c0] < 0 ? kInf : double(last[c - c0] - r);
+        const double rowsAway = std::min(out[c], below);
+        out[c] = std::isfinite(rowsAway) ? (rowsAway * cellHeight) * (rowsAway * cellHeight) : kInf;
+      }
     }
-  }
-  // Pass 2, along each row.
-  std::vector<double> d(n);
+  });
+  // Pass 2, along each row, in place (one copy of the row per thread): large grids are the normal
+  // case and a second full array costs more in page faults than the transform itself.
   surface::parallelFor(rows, [&](long long r) {
     thread_local std::vector<int> v;
-    thread_local std::vector<double> z;
-    envelope(g.data() + std::size_t(r) * cols, d.data() + std::size_t(r) * cols, cols, cellWidth, v, z);
+    thread_local std::vector<double> z, row;
+    double* line = g.data() + std::size_t(r) * cols;
+    row.assign(line, line + cols);
+    envelope(row.data(), line, cols, cellWidth, v, z);
   });
-  return d;
+  return g;
 }
 
 std::vector<float> distanceToNonZero(const Frame& frame, std::span<const float> cells) {
   const auto d2 = squaredDistanceToNonZero(frame.cols, frame.rows, cells, frame.cellWidth() * frame.unitDist,
                                            frame.cellHeight() * frame.unitDist);
+  // With one source every distance is finite; with none, none is.
+  if (d2.empty() || !std::isfinite(d2[0])) throw std::invalid_argument("no source cell (non-zero)");
   std::vector<float> out(d2.size());
-  bool any = false;
-  for (std::size_t i = 0; i < d2.size(); ++i) {
-    if (!std::isfinite(d2[i])) {
-      out[i] = 0;
-      continue;
-    }
-    any = true;
-    out[i] = float(std::sqrt(d2[i]));
-  }
-  if (!any) throw std::invalid_argument("no source cell (non-zero)");
+  surface::parallelFor(frame.rows, [&](long long r) {
+    const std::size_t b = std::size_t(r) * frame.cols, e = b + frame.cols;
+    for (std::size_t i = b; i < e; ++i) out[i] = float(std::sqrt(d2[i]));
+  });
   return out;
 }
 
@@ -115,10 +119,11 @@ std::vector<float> bufferZones(const Frame& frame, std::span<const float> cells,
   const auto d2 = squaredDistanceToNonZero(frame.cols, frame.rows, cells, frame.cellWidth() * frame.unitDist,
                                            frame.cellHeight() * frame.unitDist);
   std::vector<float> out(d2.size());
-  for (std::size_t i = 0; i < d2.size(); ++i) {
-    if (cells[i] != 0) out[i] = target;
-    else out[i] = std::sqrt(d2[i]) <= width ? inside : outside;
-  }
+  surface::parallelFor(frame.rows, [&](long long r) {
+    const std::size_t b = std::size_t(r) * frame.cols, e = b + frame.cols;
+    for (std::size_t i = b; i < e; ++i)
+      out[i] = cells[i] != 0 ? target : std::sqrt(d2[i]) <= width ? inside : outside;
+  });
   return out;
 }
 

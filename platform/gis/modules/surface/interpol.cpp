@@ -68,7 +68,30 @@ inline void accumulate(const StationSet& s, double px, double py, const Settings
   const double* ys = s.y.data();
   const double* vs = s.v.data();
   double num = 0, den = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  if constexpr (!Gravity) {
+    // Four independent sums keep the divisions in flight; a station on the point (rare) sends
+    // the whole point through the careful loop below.
+    double n4[4] = {0, 0, 0, 0}, d4[4] = {0, 0, 0, 0};
+    bool on = false;
+    for (; i + 4 <= n; i += 4) {
+      for (int l = 0; l < 4; ++l) {
+        const double dx = xs[i + l] - px, dy = ys[i + l] - py;
+        const double d2 = dx * dx + dy * dy;
+        on |= d2 <= k.on2;
+        const double w = inversePower<Kind>(d2, k.halfPower);
+        n4[l] += w * vs[i + l];
+        d4[l] += w;
+      }
+    }
+    if (on) {
+      i = 0;
+    } else {
+      num = (n4[0] + n4[1]) + (n4[2] + n4[3]);
+      den = (d4[0] + d4[1]) + (d4[2] + d4[3]);
+    }
+  }
+  for (; i < n; ++i) {
     const double dx = xs[i] - px, dy = ys[i] - py;
     const double d2 = dx * dx + dy * dy;
     if constexpr (Gravity) {
