@@ -79,8 +79,10 @@ void removeOutputsOf(const ModuleContext& ctx) {
   for (const fs::path& p : ctx.newOutputs()) {
     std::error_code ec;
     fs::remove(p, ec);
-    std::string s = p.string();
-    if (s.size() > 2 && fs::path(s).has_extension()) {
+    // Data files with a documentation file beside them take it along.
+    std::string ext = base::lowerCase(p.extension().string());
+    if (ext == ".rst" || ext == ".vct" || ext == ".avl") {
+      std::string s = p.string();
       s.replace(s.size() - 2, 2, "dc");
       fs::remove(s, ec);
     }
