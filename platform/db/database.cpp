@@ -134,6 +134,10 @@ int imageAuthorizer(void*, int action, const char* a1, const char* a2, const cha
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+      // SQLite itself asks for UPDATE on sqlite_master while it reads the schema (table-valued
+      // pragmas such as pragma_table_xinfo); creating or dropping is refused below anyway.
+      if (a1 && std::strncmp(a1, "sqlite_", 7) == 0) return SQLITE_OK;
+      return inMain(dbName) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TRIGGER:
@@ -252,8 +256,9 @@ Database::~Database() { sqlite3_close_v2(db_); }
 
 Database Database::openImage(std::string origin) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY |
-                                                SQLITE_OPEN_EXRESCODE, nullptr);
+  // The name ":memory:" alone, without SQLITE_OPEN_MEMORY: that flag is inherited by ATTACH, and
+  // a file attached to copy a table out of the image would silently become in-memory too.
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     throw Error(rc, sqlite3_errstr(rc));
@@ -286,7 +291,18 @@ sqlite3_stmt* Database::prepare(std::string_view sql, const Params& params) cons
 }
 
 std::int64_t Database::exec(std::string_view sql, const Params& params) {
-  sqlite3_stmt* stmt = prepare(sql, params);
+  sqlite3_stmt* stmt = nullptr;
+  try {
+    stmt = prepare(sql, params);
+  } catch (const Error& e) {
+    // The authorizer of an image refused a write: say which file cannot be written, and why.
+    if (!image_ || (e.code() & 0xff) != SQLITE_AUTH) throw;
+    bool jet = sniff(path_) == FileKind::Jet;
+    throw Error(SQLITE_READONLY,
+                "La base de datos " + path_.string() +
+                    (jet ? " es un archivo de Access: solo se puede leer." : " solo se puede leer."),
+                std::string(sql));
+  }
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }

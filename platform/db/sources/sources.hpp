@@ -1,10 +1,50 @@
 #pragma once
 // Readers that turn a non-SQLite table source into a read-only in-memory image (internal).
+#include <string>
+#include <vector>
+
 #include "platform/db/database.hpp"
 
 namespace db::sources {
 
 // A real Access (Jet/ACE) file, read through mdbtools into an image.
 Database openJet(const fs::path& file);
+// A workbook: every worksheet as the table "<sheet name>$".
+Database openXls(const fs::path& file);
+// A dBASE file: one table.
+Database openDbf(const fs::path& file, const std::string& table);
+// A delimited text file, following a Schema.ini beside it when it has a section for the file.
+Database openText(const fs::path& file, const std::string& table);
+// An SPSS system file: one table.
+Database openSav(const fs::path& file, const std::string& table);
+
+// Column names as the user's lists show them: trimmed, an empty name becomes F<n> (1-based), "."
+// becomes "#" (Jet could not hold "." in a name), a repeat under case folding gets "_<n>".
+std::vector<std::string> columnNames(const std::vector<std::string>& raw);
+
+// Creates one table of the image with the declared types given and fills it with the rows, in one
+// transaction, through one prepared statement.
+class TableLoader {
+ public:
+  TableLoader(Database& image, const std::string& table, const std::vector<std::string>& names,
+              const std::vector<std::string>& declaredTypes);
+  ~TableLoader();
+  TableLoader(const TableLoader&) = delete;
+  TableLoader& operator=(const TableLoader&) = delete;
+  void add(const std::vector<Value>& row);
+  void finish();
+
+ private:
+  Database& db_;
+  sqlite3_stmt* insert_ = nullptr;
+  std::string sql_;
+  std::size_t columns_;
+  bool open_ = false;
+};
+
+// The declared type a column of guessed values gets: every non-NULL value a whole number within
+// 32 bits (wholeIsInteger) -> INTEGER; every one a number -> DOUBLE; otherwise text
+// (TEXT(255) COLLATE NOCASE, LONGTEXT COLLATE NOCASE beyond 255 characters).
+std::string textColumnType(std::size_t longestText);
 
 }  // namespace db::sources

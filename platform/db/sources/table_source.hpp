@@ -1,0 +1,28 @@
+#pragma once
+// Table sources: a picked file becomes a database by its extension, so that all table work is SQL
+// on one engine. SQLite files (the suite's own ".mdb") are opened as they are; Access (Jet) files,
+// workbooks, dBASE, delimited text and SPSS files are read into a read-only in-memory image. Tables
+// that a command adds to an image live in its temp schema for as long as the connection is open;
+// nothing is ever written into the user's file.
+#include <string>
+#include <string_view>
+
+#include "platform/db/database.hpp"
+
+namespace db {
+
+// ".mdb", ".xls", ".dbf", ".csv", ".txt", ".sav" (compared without case).
+bool isSourceKind(std::string_view kind);
+// The lower-cased extension with its dot: "Clima.XLS" -> ".xls".
+std::string sourceKind(const fs::path& file);
+// The name under which the single table of a one-table kind is known: "est#csv" / "est#txt" for
+// text files, the bare name for ".dbf" and ".sav"; "" for ".mdb" and ".xls", which list theirs.
+std::string sourceTableName(const fs::path& file);
+// Whether the kind has several tables to choose from (".mdb", ".xls").
+bool sourceHasTableList(std::string_view kind);
+
+// Opens the file as a table source of `kind`. `tableName` names the one table of ".dbf", ".csv",
+// ".txt" and ".sav" (empty: sourceTableName). An unknown kind is an Error with a message.
+Database openSource(const fs::path& file, std::string_view kind, std::string_view tableName = {});
+
+}  // namespace db
