@@ -33,7 +33,8 @@ QColor outlineFor(const QColor& fill) {
   return luminance < 60 ? QColor(255, 255, 255) : QColor(25, 25, 25);
 }
 
-int pointDiameter(const VectorStyle& s) { return 4 + 2 * std::clamp(s.size, 1, 8); }
+// Size 1 must still be easy to see over a coloured raster.
+int pointDiameter(const VectorStyle& s) { return 6 + 2 * std::clamp(s.size, 1, 8); }
 
 QColor featureColour(const MapLayer& layer, std::size_t i) {
   if (!layer.style.graduated) return qcolour(layer.style.colour);
@@ -163,7 +164,7 @@ void MapCanvas::drawVector(QPainter& p, const MapLayer& layer) const {
       const QPointF m = layer.boxes[i].topLeft();
       if (!grown.contains(m)) continue;
       const QColor fill = featureColour(layer, i);
-      p.setPen(QPen(outlineFor(fill), 1));
+      p.setPen(QPen(outlineFor(fill), 1.5));
       p.setBrush(fill);
       p.drawEllipse(toScreen(m), d / 2, d / 2);
     }
@@ -315,9 +316,9 @@ struct LegendPainter {
       p->drawRect(12, y, 18, h - 1);
       p->setPen(Qt::black);
       p->drawText(QRect(36, y, kLegendWidth - 42, fm.height()), Qt::AlignLeft | Qt::AlignTop,
-                  QString::fromStdString(base::formatGeneral(hi)));
+                  QString::fromStdString(base::formatGeneral(hi, 7)));
       p->drawText(QRect(36, y + h - fm.height(), kLegendWidth - 42, fm.height()), Qt::AlignLeft | Qt::AlignBottom,
-                  QString::fromStdString(base::formatGeneral(lo)));
+                  QString::fromStdString(base::formatGeneral(lo, 7)));
     }
     y += h + 4;
   }
@@ -524,7 +525,7 @@ QString MapWindow::describePosition(double x, double y) const {
         value = "RGB " + std::to_string((c >> 16) & 255) + " " + std::to_string((c >> 8) & 255) + " " +
                 std::to_string(c & 255);
       } else {
-        value = base::formatGeneral(*v);
+        value = base::formatGeneral(*v, 7);  // cells are 4-byte reals
         for (const auto& [code, caption] : l.raster.doc.legend)
           if (double(code) == double(*v)) value += " (" + caption + ")";
       }
