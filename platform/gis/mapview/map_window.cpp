@@ -386,6 +386,8 @@ int MapLegend::paintAll(QPainter* p) const {
     } else {
       lp.bar([&](double v) { return qcolour(l.valueColour(v)); }, l.valueMin, l.valueMax);
     }
+    if (std::any_of(l.values.begin(), l.values.end(), [](double v) { return std::isnan(v); }))
+      lp.entry(kNoValueColour, QStringLiteral("(no value)"), shape, &s);
     lp.note(QString::fromStdString("palette " + s.paletteName));
   }
   return lp.y + 6;

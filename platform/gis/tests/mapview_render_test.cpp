@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/db/database.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/gis/tests/mapview_util.hpp"
 
@@ -129,6 +130,43 @@ TEST(MapRender, ALargeRasterZoomedOutIsDrawnFromItsCoarseCopiesInPlace) {
     canvas->zoomBy(4, QPointF(canvas->width() / 2.0, canvas->height() / 2.0));
     ASSERT_GT(canvas->pixelsPerUnit() * 5.0, 0.5);
   }
+  w->close();
+}
+
+TEST(MapRender, ACollectionFieldFillsEachPolygonWithTheColourOfItsValue) {
+  mt::app();
+  mt::TempDir dir;
+  mt::EngineFolders folders(dir.folder());
+  std::vector<gis::Feature> squares;
+  for (int i = 0; i < 6; ++i) squares.push_back(mt::squareFeature(i + 1, (i % 3) * 1000.0, (i / 3) * 1000.0, 1000));
+  mt::writeFeatures(dir / "Rgn.vct", gis::ObjectType::Polygon, squares);
+  {
+    db::Database d = db::create(dir / "Rgn.mdb");
+    d.exec("CREATE TABLE Rgn (Id INTEGER, ClvRgn INTEGER)");
+    d.exec("INSERT INTO Rgn VALUES (1, 1), (2, 2), (3, 3), (4, 1), (5, 2)");  // 6 has no row
+  }
+  mt::writeVlx(dir / "R.vlx", "Rgn", "Rgn", "Rgn", "Id");
+  mt::writeFeatures(dir / "Rio.vct", gis::ObjectType::Line, {{1, {{{100, 100}, {1500, 1200}, {2900, 1900}}}}});
+  gis::Engine::instance().DisplayFile(dir.folder() + "R.ClvRgn", "Qual", 1, 0, 0, 0, 0, -1, "");
+  gis::Engine::instance().AddLayer(dir.folder() + "Rio", "LineSldUniformBlue2");
+  gis::MapWindow* w = gis::currentMapWindow();
+  w->resize(900, 650);
+  w->show();
+  settle(200);
+  const gis::MapLayer& l = *w->layers()[0];
+  const QImage image = w->canvas()->grab().toImage();
+  for (std::size_t i = 0; i < squares.size(); ++i) {
+    // A point inside the square away from the river.
+    const double x = (i % 3) * 1000.0 + 800, y = (i / 3) * 1000.0 + 150;
+    const QColor p = image.pixelColor(w->canvas()->toScreen(QPointF(x, y)).toPoint());
+    if (i == 5) {
+      EXPECT_EQ(p, QColor(200, 200, 200)) << "a feature without a value is grey";
+    } else {
+      const gis::Rgb c = l.valueColour(l.values[i]);
+      EXPECT_EQ(p, QColor(c.r, c.g, c.b)) << i;
+    }
+  }
+  if (const char* out = std::getenv("MAPVIEW_SCREENSHOT_COLLECTION")) w->grab().save(QString::fromLocal8Bit(out));
   w->close();
 }
 
