@@ -2,6 +2,11 @@
 // interaction.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+
 #include "platform/gis/picker/picker.hpp"
 #include "platform/gis/tests/mapview_util.hpp"
 #include "platform/ui/testing.hpp"
@@ -89,6 +94,43 @@ TEST_F(Chooser, PickFileGoesThroughTheInteractionInTheWorkingFolder) {
   EXPECT_EQ(shown[1].caption, "37");
   // Reference systems open in the georef folder.
   EXPECT_EQ(shown[2].detail, engine.GetGeorefFolder());
+}
+
+// The chooser on screen (found among the top-level windows, so that a test never waits on it).
+QFileDialog* openDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+TEST_F(Chooser, TheDialogOffersPlaneForReferenceSystemsAndCancelsToNothing) {
+  mt::app();
+  ui::PickRequest request;
+  request.kind = 61;
+  request.mask = "*.ref";
+  request.startFolder = dir.folder();
+  request.offeredFolders = {dir.folder()};
+  // Pressed as a user would, once the dialog is up.
+  QTimer::singleShot(100, [] {
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (auto* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "plane") return b->click();
+    ADD_FAILURE() << "no plane button";
+    dialog->reject();
+  });
+  EXPECT_EQ(gis::runPickDialog(request, nullptr), "plane");
+
+  request.kind = 1;
+  request.mask.clear();
+  QTimer::singleShot(100, [] {
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->findChildren<QPushButton*>().size() > 0);
+    for (auto* b : dialog->findChildren<QPushButton*>()) EXPECT_NE(b->text(), "plane");
+    dialog->reject();
+  });
+  EXPECT_EQ(gis::runPickDialog(request, nullptr), "");
 }
 
 }  // namespace
