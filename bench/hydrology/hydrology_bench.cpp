@@ -158,8 +158,9 @@ bool inChild(const char* label, const std::function<void()>& fn, double& total) 
   rusage u{};
   wait4(pid, &status, 0, &u);
   const double t = seconds(t0);
+  const double cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
   total += t;
-  std::printf("  %-40s %6.2f s  peak %5.0f MiB%s\n", label, t, u.ru_maxrss / 1024.0,
+  std::printf("  %-40s %6.2f s wall %6.2f s cpu  peak %5.0f MiB%s\n", label, t, cpu, u.ru_maxrss / 1024.0,
               WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "  FAILED");
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -193,6 +194,11 @@ void modules(int size, const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  {
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("load average at start %.1f (other work on the machine slows memory-bound steps)\n", load[0]);
+  }
   const int size = argc > 1 ? std::atoi(argv[1]) : 6000;
   fs::path folder;
   bool own = false;

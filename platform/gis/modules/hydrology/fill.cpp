@@ -37,6 +37,14 @@ class RadixQueue {
     buckets_[bucketOf(key)].push_back({key, cell});
     ++size_;
   }
+  // A cell that pop() will return after `ahead` more pops if nothing lower is pushed meanwhile, or
+  // none (used only to prefetch).
+  bool peek(std::size_t ahead, std::uint32_t& cell) const {
+    const auto& b = buckets_[0];
+    if (b.size() <= ahead) return false;
+    cell = b[b.size() - 1 - ahead].cell;
+    return true;
+  }
   // The cell of lowest key (any of them when several share it).
   std::uint32_t pop() {
     if (buckets_[0].empty()) {
@@ -61,6 +69,20 @@ class RadixQueue {
   std::uint32_t last_ = 0;
   std::size_t size_ = 0;
 };
+
+// The rows above, at and below a cell, in both arrays. Always inlined: as a call of its own GCC
+// finds it free of effects and drops it.
+[[gnu::always_inline]] inline void prefetchRows(const float* dem, const std::uint8_t* closed, std::uint32_t cell,
+                                                int cols, std::size_t n) {
+  __builtin_prefetch(dem + cell);
+  __builtin_prefetch(closed + cell);
+  if (cell >= std::uint32_t(cols) && cell + std::size_t(cols) < n) {
+    __builtin_prefetch(dem + cell - cols);
+    __builtin_prefetch(dem + cell + cols);
+    __builtin_prefetch(closed + cell - cols);
+    __builtin_prefetch(closed + cell + cols);
+  }
+}
 
 }  // namespace
 
@@ -140,16 +162,23 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
     }
   };
 
+  // The cells a flood takes next are scattered over hundreds of megabytes; asking for the rows of
+  // a cell some steps ahead lets the memory fetches overlap instead of stalling one by one.
+  constexpr std::size_t kAhead = 12;
+
   std::size_t raised = 0;
   while (true) {
     std::uint32_t cell;
     if (head < pit.size()) {
+      if (head + kAhead < pit.size()) prefetchRows(dem.data(), closed.data(), pit[head + kAhead], cols, n);
       cell = pit[head++];
     } else {
       pit.clear();
       head = 0;
       if (open.empty()) break;
       cell = open.pop();
+      std::uint32_t next;
+      if (open.peek(kAhead, next)) prefetchRows(dem.data(), closed.data(), next, cols, n);
     }
     const float z = dem[cell];
     forOpenNeighbours(cell, [&](std::uint32_t nb) {
