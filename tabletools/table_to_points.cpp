@@ -1,0 +1,248 @@
+#include "tabletools/table_to_points.hpp"
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
+#include "platform/gis/engine.hpp"
+
+namespace tabletools {
+
+namespace {
+
+using db::quoteId;
+
+const char* kScratchTable = "~$~tmp";
+
+std::string term(const std::string& sign, const std::string& field) {
+  std::string f = quoteId(field);
+  return sign + "*Abs(iif(" + f + " IS NULL,0," + f + "))";
+}
+
+double parseBound(const std::string& text, const char* what) {
+  std::string t = text;
+  for (char& c : t)
+    if (c == ',') c = '.';
+  auto v = base::parseNumber(t);
+  if (!v) throw std::runtime_error(std::string("El límite ") + what + " (" + text + ") no es un número.");
+  return *v;
+}
+
+// Line 13 of a reference-system file holds the units after its 14-character label.
+std::string refUnits(const std::string& ref) {
+  if (base::equalsNoCase(ref, "plane")) return "m";
+  auto lines = base::readTextLines(ref);
+  if (lines.size() < 13 || lines[12].size() < 14)
+    throw std::runtime_error("El archivo de sistema de referencia " + ref +
+                             " no tiene la línea de unidades (línea 13).");
+  std::string u = lines[12].substr(14);
+  while (!u.empty() && (u.back() == ' ' || u.back() == '\r')) u.pop_back();
+  return u;
+}
+
+void checkParameter(const std::string& text, const char* what) {
+  if (text.find('*') != std::string::npos)
+    throw std::runtime_error(std::string(what) + " no puede contener \"*\": " + text);
+}
+
+std::string requireColumn(db::Database& d, const std::string& table, const std::string& field) {
+  auto c = d.findColumn(table, field);
+  if (!c) throw std::runtime_error("La tabla " + table + " no tiene el campo " + field + ".");
+  return *c;
+}
+
+}  // namespace
+
+std::string coordinateExpression(const AxisSpec& axis, bool isX) {
+  const std::string f1 = quoteId(axis.field1);
+  std::string sign;
+  if (!axis.orientation.empty()) {
+    std::string o = "UCase(" + quoteId(axis.orientation) + ")";
+    sign = isX ? "iif(" + o + " IN ('O','W'),-1,1)" : "iif(" + o + " = 'S',-1,1)";
+  } else if (axis.positive && axis.negative) {
+    // The value's own sign (1 for empty or zero): also when the boxes are hidden.
+    sign = "iif((" + f1 + " IS NULL) OR (" + f1 + " = 0),1,Div(" + f1 + ",Abs(" + f1 + ")))";
+  } else if (axis.negative) {
+    sign = "-1";
+  } else {
+    sign = "1";
+  }
+  sign = "(" + sign + ")";
+  if (!axis.degrees) return term(sign, axis.field1);
+  std::string v = "Round(" + term(sign, axis.field1);
+  if (!axis.minutes.empty()) {
+    v += "+Div(" + term(sign, axis.minutes) + ",60)";
+    if (!axis.seconds.empty()) return v + "+Div(" + term(sign, axis.seconds) + ",3600),5)";
+    return v + ",4)";
+  }
+  return v + ",0)";
+}
+
+TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoints& rq) {
+  const std::string W = rq.workingFolder;
+  const std::string name = rq.outputName;
+  if (rq.table.empty() || name.empty() || rq.x.field1.empty() || rq.y.field1.empty())
+    throw std::runtime_error("Llenar todos los campos en blanco.");
+  db::checkNewName(name);
+  checkParameter(name, "El nombre de salida");
+  checkParameter(rq.inputRef, "El sistema de referencia");
+  checkParameter(rq.outputRef, "El sistema de referencia");
+  const bool autoNumber = rq.linkField.empty() || rq.linkField == kAutoNumber;
+  const std::string L0 = autoNumber ? kAutoLinkField : rq.linkField;
+
+  // Everything typed is checked before anything is written.
+  std::optional<std::array<double, 4>> typedBounds;
+  if (rq.rectangle && rq.rectangle->extentFile.empty()) {
+    const Rectangle& r = *rq.rectangle;
+    if (!r.minX.empty() && !r.maxX.empty() && !r.minY.empty() && !r.maxY.empty())
+      typedBounds = std::array<double, 4>{parseBound(r.minX, "X mínimo"), parseBound(r.maxX, "X máximo"),
+                                          parseBound(r.minY, "Y mínimo"), parseBound(r.maxY, "Y máximo")};
+  }
+  const std::string units = refUnits(rq.inputRef);
+  auto inputTable = input.findTable(rq.table);
+  if (!inputTable) throw std::runtime_error("No existe la tabla " + rq.table + ".");
+
+  gis::Engine& gis = gis::Engine::instance();
+  const std::string vlx = rq.vlxPath.empty() ? W + name + ".vlx" : rq.vlxPath;
+
+  // The scratch copy: every source kind is read the same way from here on.
+  const std::string scratchPath = W + "~$~tmp.mdb";
+  if (!base::resolveExisting(scratchPath)) db::create(scratchPath);
+  {
+    db::Database s = db::open(scratchPath);
+    db::dropTable(s, kScratchTable);
+  }
+  {
+    auto out = input.attach(scratchPath);
+    db::selectInto(input, kScratchTable, "SELECT * FROM " + quoteId(*inputTable) + " ORDER BY rowid", {}, {},
+                   out.schema());
+  }
+  auto scratch = std::make_optional(db::open(scratchPath));
+  db::Database& s = *scratch;
+  const std::string T = kScratchTable;
+  const std::string qT = quoteId(T);
+
+  if (autoNumber) {
+    if (auto old = s.findColumn(T, kAutoLinkField)) s.exec("ALTER TABLE " + qT + " DROP COLUMN " + quoteId(*old));
+    db::numberRows(s, T, kAutoLinkField);
+  }
+  const std::string L = requireColumn(s, T, L0);
+
+  AxisSpec ax = rq.x, ay = rq.y;
+  ax.field1 = requireColumn(s, T, ax.field1);
+  ay.field1 = requireColumn(s, T, ay.field1);
+  for (AxisSpec* a : {&ax, &ay}) {
+    if (!a->minutes.empty()) a->minutes = requireColumn(s, T, a->minutes);
+    if (!a->seconds.empty()) a->seconds = requireColumn(s, T, a->seconds);
+    if (!a->orientation.empty()) a->orientation = requireColumn(s, T, a->orientation);
+    if (!a->degrees) a->minutes.clear(), a->seconds.clear();
+    if (a->minutes.empty()) a->seconds.clear();
+  }
+
+  // Rows without a coordinate make no point (a missing Y is not 0).
+  s.exec("DELETE FROM " + qT + " WHERE " + quoteId(ax.field1) + " IS NULL OR " + quoteId(ay.field1) + " IS NULL");
+
+  std::string X = ax.minutes.empty() ? ax.field1 : "LngDcm";
+  std::string Y = ay.minutes.empty() ? ay.field1 : "LttDcm";
+  for (std::string* f : {&X, &Y}) {
+    if (auto c = s.findColumn(T, *f))
+      *f = *c;
+    else
+      db::addColumn(s, T, {*f, "Float"});
+  }
+  s.exec("UPDATE " + qT + " SET " + quoteId(X) + " = " + coordinateExpression(ax, true) + ", " + quoteId(Y) +
+         " = " + coordinateExpression(ay, false));
+
+  // The rectangle lies in the output system: it is brought into the table's system first.
+  if (rq.rectangle) {
+    std::optional<std::array<double, 4>> b = typedBounds;
+    if (!rq.rectangle->extentFile.empty()) {
+      std::string base = rq.rectangle->extentFile;
+      checkParameter(base, "El archivo de límite");
+      if (rq.rectangle->extentIsRaster) {
+        gis.RunModule("Initial", "~$~ExtOut.rst*3*1*0*1*" + base + ".rst");
+        gis.RunModule("Polyvec", "~$~ExtOut.rst*1*~$~ExtOut.vct*N");
+        base = W + "~$~ExtOut";
+      }
+      gis.RunModule("Project", "2*" + base + ".vct*" + rq.outputRef + "*~$~ExtInp.vct*" + rq.inputRef);
+      std::array<double, 4> fb{};
+      gis.GetVectorBounds(W + "~$~ExtInp.vct", fb[0], fb[1], fb[2], fb[3]);
+      b = fb;
+    }
+    if (b)
+      s.exec("DELETE FROM " + qT + " WHERE (" + quoteId(X) + " < ?1) OR (" + quoteId(X) + " > ?2) OR (" +
+                 quoteId(Y) + " < ?3) OR (" + quoteId(Y) + " > ?4)",
+             {(*b)[0], (*b)[1], (*b)[2], (*b)[3]});
+  }
+
+  // Point ids must be whole numbers; an empty one would make a point without id.
+  long long nulls = s.scalar("SELECT count(*) FROM " + qT + " WHERE " + quoteId(L) + " IS NULL").integer();
+  if (nulls > 0)
+    throw std::runtime_error("El campo clave " + L + " está vacío en " + std::to_string(nulls) +
+                             " registros: no se puede usar como identificador de los puntos.");
+  db::alterColumnType(s, T, L, "int");
+
+  // Point text "x y id", six decimals.
+  const std::string xyz = W + "~$~XYZ.txt";
+  std::string text;
+  long long points = 0;
+  {
+    db::Cursor c = s.query("SELECT " + quoteId(X) + ", " + quoteId(Y) + ", " + quoteId(L) + " FROM " + qT +
+                           " ORDER BY rowid");
+    while (c.next()) {
+      auto xv = c.value(0).number(), yv = c.value(1).number();
+      if (!xv || !yv)
+        throw std::runtime_error("Una coordenada del registro con clave " + c.value(2).toText() +
+                                 " no es un número.");
+      text += base::formatFixed(*xv, 6) + " " + base::formatFixed(*yv, 6) + " " + c.value(2).toText() + "\r\n";
+      ++points;
+    }
+  }
+  base::writeFileAtomically(xyz, text);
+
+  // The result table: link field, X and Y first, then every other field in table order.
+  const std::string D = W + name + ".mdb";
+  if (!base::resolveExisting(D)) db::create(D);
+  std::string select = "SELECT " + quoteId(L) + ", " + quoteId(X) + ", " + quoteId(Y);
+  for (const auto& c : s.columns(T))
+    if (!db::equalsNoCase(c.name, L) && !db::equalsNoCase(c.name, X) && !db::equalsNoCase(c.name, Y))
+      select += ", " + quoteId(c.name);
+  select += " FROM " + qT + " ORDER BY rowid";
+  {
+    auto out = s.attach(D);
+    auto tx = s.transaction();
+    db::dropTable(s, name, out.schema());
+    db::selectInto(s, name, select, {}, {}, out.schema());
+    tx.commit();
+  }
+
+  const std::string linkField = L;
+  scratch.reset();  // closed before the cleanup removes its file
+  gisattr::CreateVlx(vlx, name, name, name, linkField);
+
+  const std::string inRef = rq.inputRef, outRef = rq.outputRef;
+  if (!base::equalsNoCase(inRef, outRef)) {
+    gis.RunModule("XYZIdris", "1*1*~$~XYZ.txt*" + name + "Inp.vct*" + inRef + "*" + units + "*1.0", -1, "Puntos",
+                  "Puntos");
+    gis.RunModule("Project", "2*" + name + "Inp.vct*" + inRef + "*" + name + ".vct*" + outRef, -1, "Puntos",
+                  "Puntos");
+  } else {
+    gis.RunModule("XYZIdris", "1*1*~$~XYZ.txt*" + name + ".vct*" + inRef + "*" + units + "*1.0", -1, "Puntos",
+                  "Puntos");
+  }
+  gisattr::DeleteTmp(W, "~$~");
+
+  TableToPointsResult r;
+  r.vlxPath = vlx;
+  r.vectorPath = W + name + ".vct";
+  r.linkField = linkField;
+  r.points = points;
+  return r;
+}
+
+}  // namespace tabletools

@@ -1,0 +1,67 @@
+#pragma once
+// The conversion of a table of coordinates into a vector collection: a point vector whose ids come
+// from a link field, a table holding the rows, and the vector link file that joins them. The form
+// TfrmCnvTblVlx gathers these values; this is the command its "Aceptar" runs.
+#include <optional>
+#include <string>
+
+namespace db {
+class Database;
+}
+
+namespace tabletools {
+
+// One coordinate (X or Y) as the form describes it.
+struct AxisSpec {
+  std::string field1;       // X1 / Y1: decimal degrees or projected values, or whole degrees
+  bool degrees = false;     // "Grados": field1 holds degrees, completed by the fields below
+  std::string minutes;      // "Minutos" field (empty: box unchecked)
+  std::string seconds;      // "Segundos" field, only with minutes
+  std::string orientation;  // "Orientación" field: a hemisphere letter per row
+  // Fixed hemisphere: "Este"/"Norte" (positive) and "Oeste"/"Sur" (negative). Both checked keep the
+  // value's own sign, whether the boxes are shown or hidden.
+  bool positive = true;
+  bool negative = true;
+};
+
+// Rectangle bounds as typed (parsed here), or taken from a raster or vector file.
+struct Rectangle {
+  std::string minX, maxX, minY, maxY;  // typed texts ("," accepted as decimal separator)
+  std::string extentFile;              // folder + bare name of the extent file, "" for typed bounds
+  bool extentIsRaster = false;
+};
+
+struct TableToPoints {
+  std::string workingFolder;  // W, ending in "/"
+  std::string table;          // input table of the source
+  std::string linkField;      // a field of the table, or "Autonumérica" (or empty) for fresh ids
+  AxisSpec x, y;
+  std::optional<Rectangle> rectangle;
+  std::string inputRef;   // full path of a ".ref" file, or "plane"
+  std::string outputRef;  // the same for the result
+  std::string outputName; // bare name of the collection, table, database and vector
+  std::string vlxPath;    // the vector link file; empty: W + name + ".vlx"
+};
+
+struct TableToPointsResult {
+  std::string vlxPath;
+  std::string vectorPath;  // W + name + ".vct"
+  std::string linkField;
+  long long points = 0;
+};
+
+// The name of the link field for "Autonumérica".
+inline constexpr const char* kAutoNumber = "Autonumérica";
+inline constexpr const char* kAutoLinkField = "Idr_Id";
+
+// Runs the conversion on the input source. Every name is checked and every typed number parsed
+// before anything is written; the output table is replaced only once the rows are ready. Throws
+// (std::runtime_error or db::Error) with a message for the user. The "~$~" files of W are removed at
+// the end of a successful run; after a failure they stay until the next run's cleanup.
+TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoints& request);
+
+// The SQL value of one coordinate of a table whose fields are as described (exposed for tests):
+// the sign rule, empty minutes and seconds counting as 0, and the rounding of degrees.
+std::string coordinateExpression(const AxisSpec& axis, bool isX);
+
+}  // namespace tabletools

@@ -1,0 +1,48 @@
+#pragma once
+// A working folder of its own for each test, with the shipped reference-system files as the
+// engine's georef folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/gis/engine.hpp"
+
+namespace tabletools_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path fixtures() { return fs::path(SUITE_FIXTURES_DIR); }
+
+class WorkFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("tabletools_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "data");
+    saved_ = gis::Engine::instance().settings();
+    gis::Settings s = saved_;
+    s.workingFolder = W();
+    s.georefFolder = G();
+    s.resourceFolders = {};
+    gis::Engine::instance().setSettings(s);
+  }
+  void TearDown() override {
+    gis::Engine::instance().setSettings(saved_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  std::string W() const { return root_.string() + "/work/"; }
+  std::string data() const { return root_.string() + "/data/"; }
+  static std::string G() { return std::string(SUITE_SOURCE_DIR) + "/platform/gis/georef/"; }
+
+ private:
+  fs::path root_;
+  gis::Settings saved_;
+};
+
+}  // namespace tabletools_test

@@ -1,0 +1,212 @@
+// Tables of each source kind turned into point collections through the real engine: the vector
+// read back by GDAL's IDRISI driver, the result table and the link file against the input table.
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "fixture.hpp"
+#include "platform/base/files.hpp"
+#include "platform/db/database.hpp"
+#include "platform/db/sources/table_source.hpp"
+#include "tabletools/table_to_points.hpp"
+
+namespace {
+
+using tabletools_test::fixtures;
+
+struct Point {
+  double x, y;
+  long long id;
+};
+
+// The points of an IDRISI vector as GDAL reads them.
+std::vector<Point> readByGdal(const std::string& vct) {
+  GDALAllRegister();
+  std::vector<Point> out;
+  GDALDatasetH ds = GDALOpenEx(vct.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  EXPECT_NE(ds, nullptr) << vct;
+  if (!ds) return out;
+  OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+  OGR_L_ResetReading(layer);
+  while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+    OGRGeometryH g = OGR_F_GetGeometryRef(f);
+    int idField = OGR_F_GetFieldIndex(f, "id");
+    long long id = idField >= 0 ? OGR_F_GetFieldAsInteger64(f, idField) : OGR_F_GetFID(f);
+    out.push_back({OGR_G_GetX(g, 0), OGR_G_GetY(g, 0), id});
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  return out;
+}
+
+tabletools::TableToPoints request(const std::string& W, const std::string& G, const std::string& table,
+                                  const std::string& link, const std::string& x, const std::string& y,
+                                  const std::string& name) {
+  tabletools::TableToPoints r;
+  r.workingFolder = W;
+  r.table = table;
+  r.linkField = link;
+  r.x.field1 = x;
+  r.y.field1 = y;
+  r.inputRef = G + "latlong.ref";
+  r.outputRef = G + "latlong.ref";
+  r.outputName = name;
+  return r;
+}
+
+class TableToPoints : public tabletools_test::WorkFolder {
+ protected:
+  // Runs the conversion and checks vector, table and link file against the expected points.
+  void convertAndCheck(db::Database& source, const tabletools::TableToPoints& rq, const std::vector<Point>& expected) {
+    auto result = tabletools::convertTableToPoints(source, rq);
+    EXPECT_EQ(result.points, (long long)expected.size());
+    auto pts = readByGdal(W() + rq.outputName + ".vct");
+    ASSERT_EQ(pts.size(), expected.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      EXPECT_NEAR(pts[i].x, expected[i].x, 1e-6) << i;
+      EXPECT_NEAR(pts[i].y, expected[i].y, 1e-6) << i;
+      EXPECT_EQ(pts[i].id, expected[i].id) << i;
+    }
+    auto vlx = base::readTextLines(W() + rq.outputName + ".vlx");
+    ASSERT_EQ(vlx.size(), 5u);
+    EXPECT_EQ(vlx[0], "vector file : " + rq.outputName);
+    EXPECT_EQ(vlx[4], "link field  : " + result.linkField);
+    db::Database out = db::open(W() + rq.outputName + ".mdb");
+    auto cols = out.columns(rq.outputName);
+    EXPECT_EQ(cols[0].name, result.linkField);
+    EXPECT_EQ(cols[0].typeWord, "integer");
+    EXPECT_EQ(out.rowCount(rq.outputName), (long long)expected.size());
+    // Temporaries are gone, the documentation of the table is there.
+    EXPECT_TRUE(base::listMatching(W(), "~$~*.*").empty());
+    EXPECT_FALSE(base::listMatching(W(), "*.adc").empty());
+  }
+};
+
+std::vector<Point> stationsFromCsvTwin(double xmin = -1e9, double xmax = 1e9) {
+  std::ifstream in(fixtures() / "excel" / "estaciones.csv");
+  std::string line;
+  std::getline(in, line);
+  std::vector<Point> out;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::vector<std::string> f;
+    std::size_t p = 0, q;
+    while ((q = line.find(',', p)) != std::string::npos) f.push_back(line.substr(p, q - p)), p = q + 1;
+    f.push_back(line.substr(p));
+    double x = std::stod(f[2]), y = std::stod(f[3]);
+    if (x >= xmin && x <= xmax) out.push_back({x, y, std::stoll(f[0])});
+  }
+  return out;
+}
+
+TEST_F(TableToPoints, WorkbookWithNegativeLongitudes) {
+  auto file = fixtures() / "excel" / "estaciones.xls";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "fixtures missing";
+  db::Database src = db::openSource(file, ".xls");
+  auto rq = request(W(), G(), "Estaciones$", "Clave", "Longitud", "Latitud", "estaciones");
+  // "Grados" unchecked: both hemisphere boxes are checked and hidden; the west stays west.
+  convertAndCheck(src, rq, stationsFromCsvTwin());
+  db::Database out = db::open(W() + "estaciones.mdb");
+  EXPECT_EQ(out.scalar("SELECT \"Nombre\" FROM \"estaciones\" WHERE \"Clave\" = 1005").toText(), "Tres Ríos");
+  auto cols = out.columns("estaciones");
+  EXPECT_EQ(cols[1].name, "Longitud");
+  EXPECT_EQ(cols[2].name, "Latitud");
+  EXPECT_EQ(cols[3].name, "Nombre");
+}
+
+TEST_F(TableToPoints, TypedRectangleKeepsOnlyTheRowsInside) {
+  auto file = fixtures() / "excel" / "estaciones.xls";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "fixtures missing";
+  db::Database src = db::openSource(file, ".xls");
+  auto rq = request(W(), G(), "Estaciones$", "Clave", "Longitud", "Latitud", "dentro");
+  rq.rectangle = tabletools::Rectangle{"-99,5", "-99.1", "0", "90", "", false};
+  convertAndCheck(src, rq, stationsFromCsvTwin(-99.5, -99.1));
+  rq.rectangle = tabletools::Rectangle{"-99.5", "-99.1 OR 1=1", "0", "90", "", false};
+  EXPECT_THROW(tabletools::convertTableToPoints(src, rq), std::runtime_error);
+}
+
+TEST_F(TableToPoints, TextFileWithDegreesMinutesSecondsAndAutonumber) {
+  std::ofstream(data() + "est.csv") << "Nombre,GLon,MLon,SLon,H,GLat,MLat\n"
+                                       "A,99,30,36,W,19,15\n"
+                                       "B,99,0,0,E,19,30\n"
+                                       "C,,10,0,W,19,0\n"
+                                       "D,98,45,0,o,,0\n"
+                                       "E,1,0,0,w,20,6\n";
+  db::Database src = db::openSource(data() + "est.csv", ".csv");
+  auto rq = request(W(), G(), "est#csv", "Autonumérica", "GLon", "GLat", "dms");
+  rq.x.degrees = true;
+  rq.x.minutes = "MLon";
+  rq.x.seconds = "SLon";
+  rq.x.orientation = "H";
+  rq.y.degrees = true;
+  rq.y.minutes = "MLat";
+  rq.y.positive = true;
+  rq.y.negative = false;  // "Norte"
+  // Rows without longitude degrees or without latitude degrees make no point; ids number the rest.
+  // The rows are numbered before the empty ones are dropped, as the identity column of the copy was.
+  convertAndCheck(src, rq, {{-99.51, 19.25, 1}, {99, 19.5, 2}, {-1, 20.1, 5}});
+  db::Database out = db::open(W() + "dms.mdb");
+  auto cols = out.columns("dms");
+  EXPECT_EQ(cols[0].name, "Idr_Id");
+  EXPECT_EQ(cols[1].name, "LngDcm");
+  EXPECT_EQ(cols[2].name, "LttDcm");
+}
+
+TEST_F(TableToPoints, SQLiteSourceAndProjection) {
+  // A SQLite ".mdb" source: the suite's own databases.
+  {
+    db::Database d = db::create(data() + "est.mdb");
+    d.exec("CREATE TABLE \"Puntos de agua\" (\"Id\" INTEGER, \"Lon\" DOUBLE, \"Lat\" DOUBLE)");
+    d.exec("INSERT INTO \"Puntos de agua\" VALUES (7, -99.1, 19.4), (9, -98.6, 20.1)");
+  }
+  db::Database src = db::openSource(data() + "est.mdb", ".mdb");
+  auto rq = request(W(), G(), "puntos de agua", "Id", "Lon", "Lat", "utm");
+  rq.outputRef = G() + "utm-14n.ref";
+  auto result = tabletools::convertTableToPoints(src, rq);
+  EXPECT_EQ(result.points, 2);
+  // PROJ through OSR as the oracle of the projection.
+  OGRSpatialReferenceH ll = OSRNewSpatialReference(nullptr), utm = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(ll, 4326);
+  OSRSetAxisMappingStrategy(ll, OAMS_TRADITIONAL_GIS_ORDER);
+  OSRImportFromEPSG(utm, 32614);
+  OSRSetAxisMappingStrategy(utm, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformationH ct = OCTNewCoordinateTransformation(ll, utm);
+  double xs[2] = {-99.1, -98.6}, ys[2] = {19.4, 20.1};
+  OCTTransform(ct, 2, xs, ys, nullptr);
+  auto pts = readByGdal(W() + "utm.vct");
+  ASSERT_EQ(pts.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(pts[i].x, xs[i], 0.01);
+    EXPECT_NEAR(pts[i].y, ys[i], 0.01);
+  }
+  EXPECT_EQ(pts[1].id, 9);
+  EXPECT_TRUE(std::filesystem::exists(W() + "utmInp.vct"));
+  OCTDestroyCoordinateTransformation(ct);
+  OSRDestroySpatialReference(ll);
+  OSRDestroySpatialReference(utm);
+}
+
+TEST_F(TableToPoints, NullLinkValuesAreRefusedBeforeAnyOutputChanges) {
+  std::ofstream(data() + "e.csv") << "K,X,Y\n1,-99,19\n,-98,20\n";
+  db::Database src = db::openSource(data() + "e.csv", ".csv");
+  auto rq = request(W(), G(), "e#csv", "K", "X", "Y", "e");
+  EXPECT_THROW(tabletools::convertTableToPoints(src, rq), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(W() + "e.mdb"));
+  EXPECT_FALSE(std::filesystem::exists(W() + "e.vlx"));
+}
+
+TEST_F(TableToPoints, UnsafeOutputNamesAreRefused) {
+  std::ofstream(data() + "e.csv") << "K,X,Y\n1,-99,19\n";
+  db::Database src = db::openSource(data() + "e.csv", ".csv");
+  for (const char* bad : {"a*b", "../x", "x]y", "sqlite_x"}) {
+    auto rq = request(W(), G(), "e#csv", "K", "X", "Y", bad);
+    EXPECT_ANY_THROW(tabletools::convertTableToPoints(src, rq)) << bad;
+  }
+}
+
+}  // namespace
