@@ -1,0 +1,121 @@
+#include "hydrocycle/HdrCcl.hpp"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/widgets.hpp"
+
+namespace hydrocycle {
+namespace {
+
+// Task forms still to come: their controls stay on the picture, disabled, and say why.
+const char* const kNotYet = " (aún no disponible en esta versión)";
+
+void notAvailable(QWidget* w, const QString& hint) {
+  w->setEnabled(false);
+  w->setToolTip(hint + QString::fromUtf8(kNotYet));
+}
+
+}  // namespace
+
+TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
+  setWindowTitle(QString::fromUtf8("Ciclo hidrológico (26 mar 2012)"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(473, 416);
+  move(0, 78);
+
+  ImgCclHdr = new QLabel(this);
+  ImgCclHdr->setPixmap(drawCyclePicture());
+  ImgCclHdr->setGeometry(0, 0, 473, 360);
+  // The picture itself takes no clicks; the labels and small pictures over it do.
+  ImgCclHdr->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  lblPrc = captionLabel("Precipitación", 167, 32);
+  lblDtsClm = captionLabel("Datos", 240, 75);
+  lblDtsClm1 = captionLabel("climatológicos", 214, 95);
+  lblEvp = captionLabel("Evapotranspiración", 325, 126);
+  imgWshDlm = pictureLabel(drawWatershedIcon(), "Delimitación de cuenca", 88, 145);
+  imgWshPrm = pictureLabel(drawParametersIcon(), "Parámetros de cuenca", 132, 170);
+  btnHdrMdl = new QPushButton("MH", this);
+  btnHdrMdl->setToolTip(QString::fromUtf8("Modelos Hidrológicos"));
+  btnHdrMdl->setGeometry(24, 196, 33, 25);
+  btnHdrMdl->setCursor(Qt::PointingHandCursor);
+  lblRnf = captionLabel("Escurrimiento", 168, 251);
+  lblRnf->setToolTip(QString::fromUtf8("En proceso"));
+  imgEHd = pictureLabel(drawStationIcon(), "Estaciones Hidrométricas", 373, 279);
+  lblInf = captionLabel("Infiltración", 178, 324);
+  lblInf->setToolTip(QString::fromUtf8("En Proceso"));
+
+  grbGpr = new QGroupBox(QString::fromUtf8("Preprocesamientos"), this);
+  grbGpr->setGeometry(2, 358, 469, 56);
+  cmbGpr = new QComboBox(grbGpr);
+  cmbGpr->addItems({QString::fromUtf8("Preparar datos de estaciones climatológicas"),
+                    QString::fromUtf8("Ajuste de altitud y estaciones en red"),
+                    QString::fromUtf8("Conversión de una tabla en un vector de puntos")});
+  cmbGpr->setCurrentIndex(0);
+  cmbGpr->setGeometry(8, 20, 290, 24);
+  btnGpr = new QToolButton(grbGpr);
+  btnGpr->setIcon(QIcon(drawGoGlyph()));
+  btnGpr->setGeometry(304, 20, 25, 25);
+  btnHlp = new QPushButton("?", grbGpr);
+  btnHlp->setGeometry(343, 16, 25, 25);  // no action
+
+  connect(lblPrc, &ClickLabel::clicked, this, &TfrmCclHdr::lblPrcClick);
+  connect(lblDtsClm, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
+  connect(lblDtsClm1, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
+
+  notAvailable(lblEvp, QString::fromUtf8("Evapotranspiración"));
+  notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
+  notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
+  notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
+  notAvailable(lblRnf, QString::fromUtf8("Escurrimiento"));
+  notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
+  notAvailable(lblInf, QString::fromUtf8("Infiltración"));
+  notAvailable(btnGpr, QString::fromUtf8("Preprocesamientos"));
+}
+
+ClickLabel* TfrmCclHdr::captionLabel(const char* text, int left, int top) {
+  auto* l = new ClickLabel(QString::fromUtf8(text), this);
+  QFont f("Verdana");
+  f.setPointSize(9);
+  f.setBold(true);
+  l->setFont(f);
+  l->setStyleSheet("QLabel { color: blue; background: transparent; } QLabel:disabled { color: #5a6f9a; }");
+  l->setCursor(Qt::PointingHandCursor);
+  l->move(left, top);
+  l->adjustSize();
+  return l;
+}
+
+ClickLabel* TfrmCclHdr::pictureLabel(const QPixmap& picture, const char* hint, int left, int top) {
+  auto* l = new ClickLabel(this);
+  l->setPixmap(picture);
+  l->setToolTip(QString::fromUtf8(hint));
+  l->setCursor(Qt::PointingHandCursor);
+  l->setGeometry(left, top, picture.width(), picture.height());
+  return l;
+}
+
+TfrmPrc* TfrmCclHdr::lblPrcClick() {
+  hide();
+  auto* form = new TfrmPrc(this);
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmPrc* TfrmCclHdr::lblDtsClmClick() {
+  auto* form = new TfrmPrc(this);
+  form->setClimateVariant();
+  hide();
+  form->show();
+  form->raise();
+  return form;
+}
+
+}  // namespace hydrocycle

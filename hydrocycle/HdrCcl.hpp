@@ -1,0 +1,58 @@
+#pragma once
+// The main form of hydrocycle: a picture of the hydrological cycle whose captions and small
+// pictures open the task forms. The opener hides itself, creates the task form, adjusts it and
+// shows it; the task form shows its caller again when it closes.
+#include <QPixmap>
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace hydrocycle {
+
+class ClickLabel;
+class TfrmPrc;
+
+// The picture of the cycle (473 x 360): sky, sun, cloud, rain, mountain, river, sea; and the small
+// pictures of watershed delimitation, watershed parameters and a hydrometric station.
+QPixmap drawCyclePicture();
+QPixmap drawWatershedIcon();
+QPixmap drawParametersIcon();
+QPixmap drawStationIcon();
+QPixmap drawGoGlyph();
+
+class TfrmCclHdr : public QWidget {
+  Q_OBJECT
+ public:
+  TfrmCclHdr();
+
+  QLabel* ImgCclHdr;
+  ClickLabel* lblPrc;
+  ClickLabel* lblDtsClm;
+  ClickLabel* lblDtsClm1;
+  ClickLabel* lblEvp;
+  ClickLabel* imgWshDlm;
+  ClickLabel* imgWshPrm;
+  QPushButton* btnHdrMdl;
+  ClickLabel* lblRnf;
+  ClickLabel* imgEHd;
+  ClickLabel* lblInf;
+  QGroupBox* grbGpr;
+  QComboBox* cmbGpr;
+  QToolButton* btnGpr;
+  QPushButton* btnHlp;
+
+ public slots:
+  // Each returns the form it opened (null when that form is not available).
+  TfrmPrc* lblPrcClick();
+  TfrmPrc* lblDtsClmClick();
+
+ private:
+  ClickLabel* captionLabel(const char* text, int left, int top);
+  ClickLabel* pictureLabel(const QPixmap& picture, const char* hint, int left, int top);
+};
+
+}  // namespace hydrocycle

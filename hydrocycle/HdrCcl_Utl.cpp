@@ -1,0 +1,263 @@
+#include "hydrocycle/HdrCcl_Utl.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "gisattr/gisattr.hpp"
+#include "hydrocycle/names.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
+#include "platform/gis/engine.hpp"
+
+namespace hydrocycle {
+namespace {
+
+namespace fs = std::filesystem;
+
+gis::Engine& engine() { return gis::Engine::instance(); }
+
+// The text after the last ":" of a line, blanks trimmed.
+std::string afterLastColon(const std::string& line) {
+  std::size_t colon = line.rfind(':');
+  std::string rest = colon == std::string::npos ? line : line.substr(colon + 1);
+  std::size_t b = rest.find_first_not_of(' ');
+  std::size_t e = rest.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : rest.substr(b, e - b + 1);
+}
+
+double numberOf(const std::string& text, const std::string& where) {
+  auto v = base::parseNumber(text);
+  if (!v) throw std::runtime_error(where + ": '" + text + "' is not a number");
+  return *v;
+}
+
+// "X Y" of a vertex text.
+void vertexOf(const std::string& text, const std::string& where, double& x, double& y) {
+  std::istringstream in(text);
+  std::string xs, ys;
+  in >> xs >> ys;
+  x = numberOf(xs, where);
+  y = numberOf(ys, where);
+}
+
+std::string fileLine(const std::string& file, std::size_t lineNo) {
+  return file + " line " + std::to_string(lineNo);
+}
+
+// The lines of a file that is expected to hold at least `need` lines.
+std::vector<std::string> readAtLeast(const std::string& file, std::size_t need) {
+  std::vector<std::string> lines = base::readTextLines(file);
+  if (lines.size() < need)
+    throw std::runtime_error(file + ": " + std::to_string(lines.size()) + " lines, at least " +
+                             std::to_string(need) + " expected");
+  return lines;
+}
+
+bool startsWith(const std::string& s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+void TfrmUtl::DeleteTmpFiles(const std::string& folder) {
+  // "~$~*.*" covers "~$~DtsTmp.mdb"; the library's cleanup also takes "idrtmp*.*".
+  gisattr::DeleteTmp(folder, "~$~");
+  gisattr::DeleteTmp(folder, "~&&");
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    if (base::maskMatch("*.id$", name) || base::maskMatch("Schema.ini", name)) {
+      std::error_code rm;
+      fs::remove(entry.path(), rm);  // a file in use is passed over
+    }
+  }
+}
+
+void TfrmUtl::CountIds(const std::string& workingFolder, const std::string& raster, int& count, std::string& name) {
+  name = "~$~IdWsh";
+  engine().runModule("Extract", {raster, raster, "1", "1", name + ".avl"});
+  count = int(base::readTextLines(workingFolder + name + ".avl").size());
+}
+
+void TfrmUtl::CreateIdAvl(const std::string& workingFolder, const std::string& name, int count,
+                          std::vector<long long>& ids) {
+  const std::string file = workingFolder + name + ".avl";
+  std::vector<std::string> lines = readAtLeast(file, std::size_t(std::max(count, 0)));
+  ids.assign(std::size_t(std::max(count, 0)), 0);
+  for (int k = 0; k < count; ++k) {
+    std::istringstream in(lines[std::size_t(k)]);
+    std::string first;
+    in >> first;
+    auto id = base::parseWhole(first);
+    if (!id) throw std::runtime_error(fileLine(file, std::size_t(k) + 1) + ": '" + first + "' is not a whole number");
+    ids[std::size_t(k)] = *id;
+  }
+  for (int k = 1; k < count; ++k) {
+    const std::string id = std::to_string(ids[std::size_t(k)]);
+    const std::string stem = workingFolder + name + "_" + std::to_string(k);
+    base::writeTextLines(stem + ".avl", {id + " " + id});
+    base::writeTextLines(stem + ".adc",
+                         {"file format : IDRISI Values A.1", "file title  :", "file type   : ascii",
+                          "records     : 1", "fields      : 2", "field 0     : idr_id", "data type   : integer",
+                          "format      : 0", "min. value  : " + id, "max. value  : " + id,
+                          "display min : " + id, "display max : " + id, "value units : identifiers",
+                          "value error : unknown", "flag value  : none", "flag def n  : na", "legend cats : 0",
+                          "field 1     : values", "data type   : Integer", "format      : 0",
+                          "min. value  : " + id, "max. value  : " + id, "display min : " + id,
+                          "display max : " + id, "value units : unspecified", "value error : unknown",
+                          "flag value  : none", "flag def n  : na", "legend cats : 0"});
+  }
+}
+
+void TfrmUtl::ReadVlxInfo(const std::string& vlxFile, std::string& vector, std::string& database,
+                          std::string& table, std::string& linkField) {
+  if (vlxFile.empty()) return;
+  std::string file = vlxFile, folder, bare, ext = ".vlx";
+  gisattr::PthFNmExt(file, folder, bare, ext);
+  std::vector<std::string> lines = readAtLeast(file, 5);
+  auto value = [&](std::size_t i) { return lines[i].size() > 14 ? lines[i].substr(14) : std::string(); };
+  auto bareOf = [](std::string text) {
+    std::string f, b, e;
+    gisattr::PthFNmExt(text, f, b, e);
+    return b;
+  };
+  vector = bareOf(value(0));
+  database = bareOf(value(1));
+  table = value(3);
+  linkField = value(4);
+}
+
+void TfrmUtl::ReadLines(const std::string& file, int& count, std::vector<std::string>& lines) {
+  lines = base::readTextLines(file);
+  count = int(lines.size());
+}
+
+void TfrmUtl::OrientLine(const std::string& lineVector, const std::string& outputVector, double& x, double& y) {
+  const std::string w = engine().GetWorkingFolder();
+  engine().runModule("Convert", {lineVector, "~$~RvrVxp.vxp", "V", "2", "1", "2"});
+  const std::string exportFile = w + "~$~RvrVxp.vxp";
+  std::vector<std::string> vxp = readAtLeast(exportFile, 16);
+  const double n = numberOf(afterLastColon(vxp[14]), fileLine(exportFile, 15));
+  const std::size_t last = 15 + std::size_t(n) - 1;  // index of line 15 + n
+  if (n < 1 || last >= vxp.size())
+    throw std::runtime_error(fileLine(exportFile, 15) + ": vertex count does not match the file");
+  double fx = 0, fy = 0;
+  vertexOf(afterLastColon(vxp[15]), fileLine(exportFile, 16), fx, fy);
+  x = std::trunc(x);
+  y = std::trunc(y);
+  if (std::trunc(fx) == x && std::trunc(fy) == y) {
+    engine().runModule("Convert", {exportFile, outputVector, "V", "2", "2", "2"});
+    return;
+  }
+  std::vector<std::string> out(vxp.begin(), vxp.begin() + 15);
+  const std::string& lastLine = vxp[last];
+  out.push_back("Coordinates (X,Y)  " + lastLine.substr(lastLine.rfind(':')));
+  for (std::size_t i = last - 1; i >= 16; --i) out.push_back(vxp[i]);
+  out.push_back("                   :" + vxp[15].substr(vxp[15].rfind(':') + 1));
+  base::writeTextLines(w + "~$~rvr_1.vxp", out);
+  engine().runModule("Convert", {w + "~$~rvr_1.vxp", outputVector, "V", "2", "2", "2"});
+}
+
+void TfrmUtl::MergeRstPolygons(const std::string& output, const std::string& folder, int lineCount,
+                               const std::vector<std::string>& lines) {
+  const std::string w = engine().GetWorkingFolder();
+  requireFileName(output, "vector");
+  std::vector<std::string> header;
+  // Each feature block without its "Feature Number" line, in group order.
+  std::vector<std::vector<std::string>> blocks;
+  const int last = std::min<int>(lineCount, int(lines.size()));
+  for (int k = 1; k < last; ++k) {
+    const std::string r = lines[std::size_t(k)];
+    requireFileName(r, "raster of the group");
+    engine().runModule("PolyVec", {folder + r + ".rst", "1", "~$~" + r + ".vct", "Y", "0"});
+    engine().runModule("Convert", {"~$~" + r + ".vct", "~$~" + r + ".vxp", "V", "2", "1", "2"});
+    std::vector<std::string> vxp = readAtLeast(w + "~$~" + r + ".vxp", 7);
+    if (header.empty()) header.assign(vxp.begin() + 1, vxp.begin() + 6);
+    // Blocks are taken as they stand in the export, whatever its line 7 promises.
+    for (std::size_t i = 7; i < vxp.size(); ++i) {
+      if (startsWith(vxp[i], "Feature Number")) {
+        blocks.emplace_back();
+      } else if (!blocks.empty() && !vxp[i].empty()) {
+        blocks.back().push_back(vxp[i]);
+      }
+    }
+  }
+  if (header.empty()) throw std::runtime_error("the raster group names no raster");
+  std::vector<std::string> out;
+  out.push_back("Vector Layer Name  : " + output);
+  out.insert(out.end(), header.begin(), header.end());
+  out.push_back("Number of Features : " + std::to_string(blocks.size()));
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    out.emplace_back();
+    out.push_back("Feature Number     : " + std::to_string(b + 1));
+    out.insert(out.end(), blocks[b].begin(), blocks[b].end());
+  }
+  base::writeTextLines(w + "~$~" + output + ".vxp", out);
+  engine().runModule("Convert", {w + "~$~" + output + ".vxp", w + output + ".vct", "V", "2", "2", "2"});
+}
+
+void TfrmUtl::SplitTblAvl(const std::string& /*workingFolder*/, const std::string& newDatabase,
+                          const std::vector<std::string>& fields, const std::string& sourceDatabase,
+                          const std::string& table, const std::string& linkField, const std::string& missingValue) {
+  auto missing = base::parseNumber(missingValue);
+  if (!missing) throw std::runtime_error("missing value '" + missingValue + "' is not a number");
+  std::error_code ec;
+  if (auto existing = base::resolveExisting(newDatabase)) fs::remove(*existing, ec);
+  gisattr::CreateMdb(newDatabase);
+  // The station database is only read; an SQLite file is opened for writing only because the
+  // new database attached to it would otherwise be read-only too.
+  const bool sqlite = db::sniff(sourceDatabase) == db::FileKind::SQLite;
+  db::Database src = db::open(sourceDatabase, sqlite ? db::Access::ReadWrite : db::Access::ReadOnly);
+  const auto storedTable = src.findTable(table);
+  if (!storedTable) throw std::runtime_error(sourceDatabase + ": no table '" + table + "'");
+  const auto link = src.findColumn(*storedTable, linkField);
+  if (!link) throw std::runtime_error(sourceDatabase + ": table '" + table + "' has no field '" + linkField + "'");
+  {
+    db::Attachment out = src.attach(newDatabase, "out");
+    for (const std::string& field : fields) {
+      if (db::equalsNoCase(field, linkField)) continue;
+      requireFileName(field, "field");
+      const auto column = src.findColumn(*storedTable, field);
+      if (!column) throw std::runtime_error(sourceDatabase + ": table '" + table + "' has no field '" + field + "'");
+      db::selectInto(src, field,
+                     "SELECT " + db::quoteId(*link) + ", " + db::quoteId(*column) + " FROM " +
+                         db::quoteId(*storedTable) + " WHERE " + db::quoteId(*column) + " <> ?1",
+                     {*missing}, {}, out.schema());
+    }
+  }
+  for (const std::string& field : fields) {
+    if (db::equalsNoCase(field, linkField)) continue;
+    gisattr::CreateAvl(newDatabase, field, linkField, field, "~$~" + field);
+  }
+}
+
+void TfrmUtl::ExtentGrid(const std::string& vlxFile, std::string& units, std::string& refSystem, int& columns,
+                         int& rows, double& cellSize, double& minX, double& maxX, double& minY, double& maxY) {
+  std::string file = vlxFile, folder, bare, ext = ".vlx";
+  gisattr::PthFNmExt(file, folder, bare, ext);
+  std::string vector, database, table, link;
+  ReadVlxInfo(file, vector, database, table, link);
+  const std::string vdc = folder + vector + ".vdc";
+  auto field = [&](int code) { return numberOf(engine().ReadVectorDocField(vdc, code), vdc + " field " + std::to_string(code)); };
+  minX = std::floor(field(9));
+  maxX = std::ceil(field(10));
+  minY = std::floor(field(11));
+  maxY = std::ceil(field(12));
+  refSystem = engine().ReadVectorDocField(vdc, 6);
+  // A single point has no extent: one cell of size 1 instead of a division by zero.
+  cellSize = std::max(1.0, std::ceil(std::max(maxX - minX, maxY - minY) / 1000.0));
+  columns = std::max(1, int(std::ceil((maxX - minX) / cellSize)));
+  rows = std::max(1, int(std::ceil((maxY - minY) / cellSize)));
+  maxX = minX + columns * cellSize;
+  maxY = minY + rows * cellSize;
+  units = engine().ReadVectorDocField(vdc, 7);
+}
+
+}  // namespace hydrocycle

@@ -1,0 +1,60 @@
+#pragma once
+// The routines every form of hydrocycle shares: cleanup of a command's temporary files, zone
+// identifiers, vector link files and line lists, line orientation, the merge of a raster group's
+// polygons, the split of a station table into values files, and the study-zone grid of a
+// collection's extent. The program creates one instance at start; it holds no state between calls
+// (vector exports are read into growable line lists, so a group may hold any number of rasters).
+#include <string>
+#include <vector>
+
+namespace hydrocycle {
+
+class TfrmUtl {
+ public:
+  TfrmUtl() = default;
+  static constexpr const char* caption = "Proceduras y Funciones";
+
+  // Removes the plain files of `folder` that match "~&&*.*", "~$~*.*", "idrtmp*.*", "*.id$",
+  // "Schema.ini" or "~$~DtsTmp.mdb" (without case); a file that cannot be deleted is passed over.
+  void DeleteTmpFiles(const std::string& folder);
+
+  // Lists the identifiers of a zone raster into W + "~$~IdWsh.avl" (Extract of the raster on
+  // itself) and counts its lines, the background included.
+  void CountIds(const std::string& workingFolder, const std::string& raster, int& count, std::string& name);
+
+  // Reads the first `count` identifiers of W + name + ".avl" and writes W + name + "_" + k + ".avl"
+  // ("id id") with its documentation for every identifier after the first.
+  void CreateIdAvl(const std::string& workingFolder, const std::string& name, int count,
+                   std::vector<long long>& ids);
+
+  // Reads a vector link file without writing any documentation; an empty name changes nothing.
+  void ReadVlxInfo(const std::string& vlxFile, std::string& vector, std::string& database, std::string& table,
+                   std::string& linkField);
+
+  // Every line of a text file; lines[0] is the first (the callers' "line 1").
+  void ReadLines(const std::string& file, int& count, std::vector<std::string>& lines);
+
+  // Writes the one-line vector so that it starts at (x, y): unchanged when its first vertex is
+  // there, reversed otherwise. Both ends are compared truncated to whole numbers; x and y are
+  // truncated in place.
+  void OrientLine(const std::string& lineVector, const std::string& outputVector, double& x, double& y);
+
+  // Polygonises each raster of a raster group (lines as ReadLines gives them, lines[0] the count)
+  // and joins all polygons, numbered 1..n, into W + output + ".vct".
+  void MergeRstPolygons(const std::string& output, const std::string& folder, int lineCount,
+                        const std::vector<std::string>& lines);
+
+  // Copies each field of a table (the link field excepted) into its own table of a new database,
+  // leaving out the records whose value is the missing value or empty, and writes
+  // W + "~$~" + field + ".avl". The missing value must be a number; it is bound, never pasted.
+  void SplitTblAvl(const std::string& workingFolder, const std::string& newDatabase,
+                   const std::vector<std::string>& fields, const std::string& sourceDatabase,
+                   const std::string& table, const std::string& linkField, const std::string& missingValue);
+
+  // A raster grid of about 1,000 cells on the longer side over the extent of a collection's
+  // vector. A vector without extent gets cell size 1 and one column and row.
+  void ExtentGrid(const std::string& vlxFile, std::string& units, std::string& refSystem, int& columns, int& rows,
+                  double& cellSize, double& minX, double& maxX, double& minY, double& maxY);
+};
+
+}  // namespace hydrocycle

@@ -1,0 +1,16 @@
+// hydrocycle: the hydrological-cycle program.
+#include <QApplication>
+
+#include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_Utl.hpp"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName("hydrocycle");
+  hydrocycle::TfrmCclHdr main;
+  // The utility routines' holder lives for the whole run and is never shown.
+  hydrocycle::TfrmUtl utility;
+  (void)utility;
+  main.show();
+  return app.exec();
+}

@@ -1,0 +1,158 @@
+#include "hydrocycle/prc_command.hpp"
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "gisattr/gisattr.hpp"
+#include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/names.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
+#include "platform/gis/engine.hpp"
+
+namespace hydrocycle {
+namespace {
+
+namespace fs = std::filesystem;
+
+gis::Engine& engine() { return gis::Engine::instance(); }
+
+// "id value" lines rewritten without the background (identifier 0).
+void dropBackground(const std::string& file) {
+  std::vector<std::string> kept;
+  for (const std::string& line : base::readTextLines(file)) {
+    std::istringstream in(line);
+    std::string id;
+    if (!(in >> id)) continue;
+    auto whole = base::parseWhole(id);
+    if (whole && *whole == 0) continue;
+    kept.push_back(line);
+  }
+  base::writeTextLines(file, kept);
+}
+
+// The 9 characters that begin 29 characters before the end of a report line.
+double coefficientOf(const std::string& line, const std::string& where) {
+  if (line.size() < 29) throw std::runtime_error(where + ": the line is too short for a coefficient");
+  std::string text = line.substr(line.size() - 29, 9);
+  auto v = base::parseNumber(text);
+  if (!v) throw std::runtime_error(where + ": '" + text + "' is not a coefficient");
+  return *v;
+}
+
+}  // namespace
+
+std::string prcNamesProblem(const PrcRequest& r) {
+  if (std::string p = fileNameProblem(r.result); !p.empty()) return "Resultado '" + r.result + "': " + p;
+  if (r.result.find(']') != std::string::npos || r.result.find('.') != std::string::npos)
+    return "Resultado '" + r.result + "': a name cannot hold \"]\" or \".\"";
+  if (std::string p = fileNameProblem(r.resultDatabase); !p.empty())
+    return "Base de Datos '" + r.resultDatabase + "': " + p;
+  if (!base::parseNumber(r.missingValue)) return "Datos faltantes '" + r.missingValue + "': not a number";
+  std::vector<std::string> steps;
+  std::string vector, database, table, link;
+  for (const std::string& f : r.fields) steps.push_back(f);
+  if (std::string p = stepNamesProblem(steps, r.total != TotalMode::None && steps.size() >= 2); !p.empty())
+    return "Campo " + p;
+  return {};
+}
+
+bool resultDatabaseExists(const std::string& w, const std::string& database) {
+  return base::resolveExisting(w + database + ".mdb").has_value();
+}
+
+bool resultTableExists(const std::string& w, const std::string& database, const std::string& table) {
+  auto file = base::resolveExisting(w + database + ".mdb");
+  if (!file) return false;
+  db::Database d = db::open(*file, db::Access::ReadOnly);
+  return d.findTable(table).has_value();
+}
+
+std::pair<double, double> regressOnAltitude(const std::string& w, const std::string& stationVector,
+                                            const std::string& f, std::size_t index, const std::string& zoneRaster,
+                                            const std::string& dem) {
+  const std::string i = std::to_string(index);
+  const std::string values = w + "~$~" + f + ".avl";
+  engine().runModule("Initial", {"~$~0001_" + i + ".rst", "2", "1", "0", "1", zoneRaster});
+  engine().runModule("PointRas", {stationVector, "~$~0001_" + i + ".rst", "1"});
+  engine().runModule("Assign", {"~$~0001_" + i + ".rst", "~$~0002_" + i + ".rst", values});
+  // Every station of the values file becomes "id id" (the file has no header line to skip).
+  std::vector<std::string> ids;
+  for (const std::string& line : base::readTextLines(values)) {
+    std::istringstream in(line);
+    std::string id;
+    if (in >> id) ids.push_back(id + " " + id);
+  }
+  base::writeTextLines(values, ids);
+  engine().runModule("Assign", {"~$~0001_" + i + ".rst", "~$~0003_" + i + ".rst", values});
+  engine().runModule("Extract", {"~$~0003_" + i + ".rst", "~$~0002_" + i + ".rst", "1", "1", "~$~Vlm_" + i + ".avl"});
+  engine().runModule("Extract", {"~$~0003_" + i + ".rst", dem, "1", "1", "~$~Vlm_" + i + "_" + i + ".avl"});
+  dropBackground(w + "~$~Vlm_" + i + ".avl");
+  dropBackground(w + "~$~Vlm_" + i + "_" + i + ".avl");
+  base::writeTextLines(w + "~$~Reg" + i + ".id$", {w + "~$~Vlm_" + i + "_" + i + ".avl"});
+  engine().runModule("MULTIREG", {"1", w + "~$~Reg" + i + ".id$", w + "~$~Vlm_" + i + ".avl",
+                                  "~$~Reg_" + i + ".avl", "~$~Reg1_" + i + ".avl"});
+  const std::string report = w + "~$~Reg_" + i + ".txt";
+  std::vector<std::string> lines = base::readTextLines(report);
+  if (lines.size() < 30) throw std::runtime_error(report + ": the regression report has fewer than 30 lines");
+  const double intercept = coefficientOf(lines[28], report + " line 29");
+  const double slope = coefficientOf(lines[29], report + " line 30");
+  const std::string rgr = w + "~$~Reg" + i + ".Rgr";
+  base::writeTextLines(rgr, {base::formatGeneral(intercept) + " " + base::formatGeneral(slope)});
+  engine().runModule("SCALAR", {dem, "~$~Reg00_" + i + ".rst", "3", base::formatGeneral(slope)});
+  engine().runModule("SCALAR", {"~$~Reg00_" + i + ".rst", "~$~" + f + ".rst", "1", base::formatGeneral(intercept)});
+  return {intercept, slope};
+}
+
+void runPrecipitation(const PrcRequest& r) {
+  const std::string& w = r.workingFolder;
+  if (std::string problem = prcNamesProblem(r); !problem.empty()) throw std::runtime_error(problem);
+  if (r.fields.empty()) throw std::runtime_error("no field to process");
+  TfrmUtl utl;
+  const std::string database = w + r.resultDatabase + ".mdb";
+  gisattr::CreateMdb(database);
+
+  std::string vlx = r.collection, folder, bare, ext = ".vlx";
+  gisattr::PthFNmExt(vlx, folder, bare, ext);
+  std::string vector, stationDb, table, link;
+  utl.ReadVlxInfo(vlx, vector, stationDb, table, link);
+  auto stationFile = base::resolveExisting(folder + stationDb + ".mdb");
+  if (!stationFile) throw std::runtime_error("the station database '" + folder + stationDb + ".mdb' was not found");
+  utl.SplitTblAvl(w, w + "~$~DtsTmp.mdb", r.fields, stationFile->string(), table, link, r.missingValue);
+
+  // The link field gets no values file, so it is no step of the maps either.
+  std::vector<std::string> steps;
+  for (const std::string& f : r.fields)
+    if (!db::equalsNoCase(f, link)) steps.push_back(f);
+  if (steps.empty()) throw std::runtime_error("the only field chosen is the link field '" + link + "'");
+
+  if (r.zone.kind == ZoneKind::Grid) makeGridZone(w, r.grid);
+  const std::string zoneRaster = zoneRasterOf(r.zone, w);
+  const std::string stationVector = folder + vector + ".vct";
+  if (!r.regression) {
+    interpolateFields(w, r.method, r.parameter, stationVector, steps, zoneRaster);
+  } else {
+    for (std::size_t i = 0; i < steps.size(); ++i) regressOnAltitude(w, stationVector, steps[i], i, zoneRaster, r.dem);
+  }
+
+  ZoneRun run;
+  run.workingFolder = w;
+  run.zone = r.zone;
+  if (run.zone.kind == ZoneKind::Grid) {
+    run.zone.folder = w;
+    run.zone.name = "~$~Rgn";
+    run.zone.fullName = zoneRaster;
+  }
+  run.zoneRaster = zoneRaster;
+  run.result = r.result;
+  run.steps = steps;
+  run.total = r.total;
+  run.display = r.display;
+  makeZoneMaps(run);
+  makeZoneTable(run, database);
+  utl.DeleteTmpFiles(w);
+}
+
+}  // namespace hydrocycle

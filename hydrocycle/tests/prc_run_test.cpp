@@ -1,0 +1,254 @@
+// The precipitation command run through the real engine on small fixtures; zone tables checked
+// against zone means computed here directly from the fixture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "fixture.hpp"
+#include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/prc_command.hpp"
+#include "platform/base/files.hpp"
+
+using namespace hydrocycle;
+using hctest::Station;
+
+namespace {
+
+// 20 x 10 cells of 100 m; row 0 is background, zone 1 the west half, zone 2 the east half.
+float twoZones(int c, int r) { return r == 0 ? 0.f : (c < 10 ? 1.f : 2.f); }
+
+std::vector<Station> stations() {
+  return {{1, 130, 870, {{"Ene", 120}, {"Feb", 95}}},   {2, 910, 640, {{"Ene", 80}, {"Feb", 60}}},
+          {3, 1720, 910, {{"Ene", 40}, {"Feb", 35}}},  {4, 420, 180, {{"Ene", 150}, {"Feb", 110}}},
+          {5, 1330, 260, {{"Ene", 60}, {"Feb", 55}}},  {6, 1910, 470, {{"Ene", 30}, {"Feb", -99999}}}};
+}
+
+// Inverse-distance weighting at a point, as the module is documented to compute it.
+double idw(const std::vector<Station>& st, const std::string& field, double x, double y, double p,
+           double missing = -99999) {
+  double num = 0, den = 0;
+  for (const Station& s : st) {
+    double v = s.values.at(field);
+    if (v == missing) continue;
+    double d = std::hypot(s.x - x, s.y - y);
+    if (d == 0) return v;
+    double wgt = std::pow(d, -p);
+    num += wgt * v;
+    den += wgt;
+  }
+  return num / den;
+}
+
+std::vector<std::string> leftovers(const std::vector<std::string>& files) {
+  std::vector<std::string> out;
+  for (const std::string& f : files)
+    if (f.rfind("~$~", 0) == 0 || base::maskMatch("*.id$", f)) out.push_back(f);
+  return out;
+}
+
+}  // namespace
+
+class PrcRun : public hctest::WorkFolder {};
+
+TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
+  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  raster("zonas", f, twoZones);
+  collection("estaciones", stations(), {"Ene", "Feb"});
+
+  PrcRequest r;
+  r.workingFolder = w;
+  r.collection = w + "estaciones.vlx";
+  r.fields = {"Ene", "Feb", "IdEst"};  // the link field chosen too gets no map
+  r.zone = {ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+  r.method = InterpolationMethod::Interpol;
+  r.parameter = 2;
+  r.total = TotalMode::Sum;
+  r.resultDatabase = "lluvia";
+  r.result = "Prc";
+  r.display = false;
+  runPrecipitation(r);
+
+  EXPECT_EQ(columns("lluvia.mdb", "Prc"), (std::vector<std::string>{"ClvRgn", "Ene", "Feb", "Total"}));
+  auto table = rows("lluvia.mdb", "Prc");
+  ASSERT_EQ(table.size(), 2u);
+  for (int zone = 1; zone <= 2; ++zone) {
+    double ene = 0, feb = 0;
+    int n = 0;
+    for (int row = 0; row < f.rows; ++row)
+      for (int c = 0; c < f.cols; ++c) {
+        if (twoZones(c, row) != zone) continue;
+        ene += idw(stations(), "Ene", f.centreX(c), f.centreY(row), 2);
+        feb += idw(stations(), "Feb", f.centreX(c), f.centreY(row), 2);  // station 6 is missing in Feb
+        ++n;
+      }
+    const auto& t = table[std::size_t(zone - 1)];
+    EXPECT_EQ(t[0].integer(), zone);
+    EXPECT_NEAR(*t[1].number(), ene / n, 0.051);
+    EXPECT_NEAR(*t[2].number(), feb / n, 0.051);
+    EXPECT_NEAR(*t[3].number(), (ene + feb) / n, 0.051);
+  }
+  auto names = files();
+  EXPECT_TRUE(leftovers(names).empty()) << leftovers(names).front();
+  for (const char* expected : {"Prc_Ene.rst", "Prc_Feb.rst", "Prc_Total.rst", "Prc.ts", "Prc.vct", "Prc.vlx", "lluvia.mdb"})
+    EXPECT_TRUE(std::find(names.begin(), names.end(), expected) != names.end()) << expected;
+  EXPECT_EQ(base::readTextLines(dir / "Prc.ts"), (std::vector<std::string>{"2", "Prc_Ene", "Prc_Feb"}));
+  std::vector<std::string> vlx = base::readTextLines(dir / "Prc.vlx");
+  ASSERT_EQ(vlx.size(), 5u);
+  EXPECT_EQ(vlx[0], "vector file : Prc");
+  EXPECT_EQ(vlx[3], "table       : Prc");
+  EXPECT_EQ(vlx[4], "link field  : ClvRgn");
+  gis::Vector zones = gis::readVector(dir / "Prc.vct");
+  std::vector<double> ids;
+  for (const auto& feature : zones.features) ids.push_back(feature.id);
+  EXPECT_EQ(ids, (std::vector<double>{1, 2}));
+}
+
+TEST_F(PrcRun, TrendOnStudyGridGivesThePlaneAtItsCentre) {
+  // Values on a plane: an order-1 surface is exact, and its mean over the grid is its centre value.
+  auto plane = [](double x, double y) { return 100 + 0.02 * x + 0.01 * y; };
+  std::vector<Station> st;
+  // Stations on cell centres of the grid below, so that the fitted points lie on the plane.
+  const double xy[][2] = {{175, 125}, {1825, 875}, {925, 525}, {425, 775}, {1525, 225}, {1225, 675}};
+  for (int i = 0; i < 6; ++i) st.push_back({i + 1, xy[i][0], xy[i][1], {{"Ene", plane(xy[i][0], xy[i][1])}}});
+  collection("est", st, {"Ene"});
+
+  PrcRequest r;
+  r.workingFolder = w;
+  r.collection = w + "est.vlx";
+  r.fields = {"Ene"};
+  r.grid = {"plane", "m", 50, 0, 2000, 0, 1000, 40, 20};
+  r.zone = {ZoneKind::Grid, w, "~$~Rgn", {}};
+  r.method = InterpolationMethod::Trend;
+  r.parameter = 1;
+  r.total = TotalMode::Sum;  // one step: no total all the same
+  r.resultDatabase = "clima";
+  r.result = "Tnd";
+  r.display = false;
+  runPrecipitation(r);
+
+  EXPECT_EQ(columns("clima.mdb", "Tnd"), (std::vector<std::string>{"ClvRgn", "Ene"}));
+  auto table = rows("clima.mdb", "Tnd");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0][0].integer(), 1);
+  const double cx = (r.grid.minX + r.grid.maxX) / 2, cy = (r.grid.minY + r.grid.maxY) / 2;
+  EXPECT_NEAR(*table[0][1].number(), plane(cx, cy), 0.051);
+  auto names = files();
+  EXPECT_TRUE(leftovers(names).empty());
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "Tnd_Total.rst") == names.end());
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "Tnd.vlx") != names.end());
+}
+
+TEST_F(PrcRun, InterpolOnZoneGroupGivesOneRowPerRaster) {
+  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  // Three watersheds, each its own raster holding its identifier.
+  auto block = [](int id) {
+    return [id](int c, int) -> float { return (c / 7 + 1 == id) ? float(id * 10) : 0.f; };
+  };
+  raster("w10", f, block(1));
+  raster("w20", f, block(2));
+  raster("w30", f, block(3));
+  base::writeTextLines(dir / "cuencas.rgf", {"3", "w10", "w20", "w30"});
+  collection("estaciones", stations(), {"Ene", "Feb"});
+
+  PrcRequest r;
+  r.workingFolder = w;
+  r.collection = w + "estaciones.vlx";
+  r.fields = {"Ene", "Feb"};
+  r.zone = {ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"};
+  r.parameter = 1;
+  r.total = TotalMode::Average;
+  r.resultDatabase = "lluvia";
+  r.result = "PrcG";
+  r.display = false;
+  runPrecipitation(r);
+
+  auto table = rows("lluvia.mdb", "PrcG");
+  ASSERT_EQ(table.size(), 3u);
+  for (int id = 1; id <= 3; ++id) {
+    double ene = 0, feb = 0;
+    int n = 0;
+    for (int row = 0; row < f.rows; ++row)
+      for (int c = 0; c < f.cols; ++c)
+        if (c / 7 + 1 == id) {
+          ene += idw(stations(), "Ene", f.centreX(c), f.centreY(row), 1);
+          feb += idw(stations(), "Feb", f.centreX(c), f.centreY(row), 1);
+          ++n;
+        }
+    const auto& t = table[std::size_t(id - 1)];
+    EXPECT_EQ(t[0].integer(), id * 10);
+    EXPECT_NEAR(*t[1].number(), ene / n, 0.051);
+    EXPECT_NEAR(*t[2].number(), feb / n, 0.051);
+    EXPECT_NEAR(*t[3].number(), (ene + feb) / 2 / n, 0.051);
+  }
+  auto names = files();
+  EXPECT_TRUE(leftovers(names).empty());
+  for (const char* expected : {"w10_PrcG_Ene.rst", "w30_PrcG_Total.rst", "w20_PrcG.ts", "cuencas.vct", "PrcG.vlx"})
+    EXPECT_TRUE(std::find(names.begin(), names.end(), expected) != names.end()) << expected;
+  EXPECT_EQ(gis::readVector(dir / "cuencas.vct").features.size(), 3u);
+  EXPECT_EQ(base::readTextLines(dir / "PrcG.vlx")[0], "vector file : cuencas");
+}
+
+TEST_F(PrcRun, RegressionOnAltitudeFollowsTheLapseRate) {
+  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  auto altitude = [](int c, int r) { return float(1000 + 50 * c + 20 * r); };
+  raster("mna", f, altitude);
+  raster("zonas", f, twoZones);
+  std::vector<Station> st;
+  const double xy[][2] = {{130, 870}, {910, 640}, {1720, 910}, {420, 180}, {1330, 260}, {1910, 470}};
+  for (int i = 0; i < 6; ++i) {
+    int c = int(xy[i][0] / 100), row = int((1000 - xy[i][1]) / 100);
+    st.push_back({i + 1, xy[i][0], xy[i][1], {{"Tmp", 25 - 0.0065 * altitude(c, row)}}});
+  }
+  collection("est", st, {"Tmp"});
+
+  PrcRequest r;
+  r.workingFolder = w;
+  r.collection = w + "est.vlx";
+  r.fields = {"Tmp"};
+  r.zone = {ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+  r.regression = true;
+  r.dem = w + "mna.rst";
+  r.resultDatabase = "clima";
+  r.result = "Tmp";
+  r.display = false;
+  runPrecipitation(r);
+
+  auto table = rows("clima.mdb", "Tmp");
+  ASSERT_EQ(table.size(), 2u);
+  for (int zone = 1; zone <= 2; ++zone) {
+    double sum = 0;
+    int n = 0;
+    for (int row = 0; row < f.rows; ++row)
+      for (int c = 0; c < f.cols; ++c)
+        if (twoZones(c, row) == zone) {
+          sum += 25 - 0.0065 * altitude(c, row);
+          ++n;
+        }
+    EXPECT_NEAR(*table[std::size_t(zone - 1)][1].number(), sum / n, 0.051);
+  }
+  EXPECT_TRUE(leftovers(files()).empty());
+}
+
+TEST_F(PrcRun, ExistingTableIsReplaced) {
+  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  raster("zonas", f, twoZones);
+  collection("estaciones", stations(), {"Ene", "Feb"});
+  {
+    db::Database d = db::create(dir / "lluvia.mdb");
+    d.exec("CREATE TABLE \"prc\" (x INTEGER)");
+  }
+  PrcRequest r;
+  r.workingFolder = w;
+  r.collection = w + "estaciones.vlx";
+  r.fields = {"Ene"};
+  r.zone = {ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+  r.resultDatabase = "lluvia";
+  r.result = "Prc";  // another spelling of the table that is there
+  r.display = false;
+  EXPECT_TRUE(resultTableExists(w, "lluvia", "Prc"));
+  runPrecipitation(r);
+  db::Database d = db::open(dir / "lluvia.mdb", db::Access::ReadOnly);
+  EXPECT_EQ(d.tables(), (std::vector<std::string>{"Prc"}));
+  EXPECT_EQ(rows("lluvia.mdb", "Prc").size(), 2u);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Small widgets the forms need beyond Qt's: a label that reacts to a click (the captions and small
+// pictures on the cycle), and the list of chosen fields that accepts fields dragged from the
+// table's list.
+#include <QLabel>
+#include <QListWidget>
+
+namespace hydrocycle {
+
+class ClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// Accepts every drag; a drop from `source` appends the source's selected entries.
+class FieldDropList : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit FieldDropList(QWidget* parent = nullptr);
+  void setSource(QListWidget* source) { source_ = source; }
+ signals:
+  void fieldsDropped();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QListWidget* source_ = nullptr;
+};
+
+}  // namespace hydrocycle

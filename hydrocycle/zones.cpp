@@ -1,0 +1,361 @@
+#include "hydrocycle/zones.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "gisattr/gisattr.hpp"
+#include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/names.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
+#include "platform/gis/engine.hpp"
+
+namespace hydrocycle {
+namespace {
+
+namespace fs = std::filesystem;
+
+gis::Engine& engine() { return gis::Engine::instance(); }
+
+std::string num(double v) { return base::formatGeneral(v); }
+
+double docNumber(const std::string& text, const std::string& file, int code) {
+  auto v = base::parseNumber(text);
+  if (!v) throw std::runtime_error(file + ": documentation field " + std::to_string(code) + " '" + text +
+                                   "' is not a number");
+  return *v;
+}
+
+// The documentation file of a raster: its name up to the last "." + ".rdc".
+std::string rdcOf(const std::string& raster) {
+  std::size_t slash = raster.find_last_of("/\\");
+  std::size_t dot = raster.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return raster + ".rdc";
+  return raster.substr(0, dot) + ".rdc";
+}
+
+// "id value" lines of a values file, in file order.
+std::vector<std::pair<long long, double>> readZoneValues(const std::string& file) {
+  std::vector<std::pair<long long, double>> out;
+  std::size_t lineNo = 0;
+  for (const std::string& line : base::readTextLines(file)) {
+    ++lineNo;
+    std::istringstream in(line);
+    std::string idText, valueText;
+    if (!(in >> idText)) continue;
+    in >> valueText;
+    auto id = base::parseWhole(idText);
+    auto value = base::parseNumber(valueText);
+    if (!id || !value)
+      throw std::runtime_error(file + " line " + std::to_string(lineNo) + ": '" + line + "' is not a zone and a value");
+    out.emplace_back(*id, *value);
+  }
+  return out;
+}
+
+void removeFile(const std::string& file) {
+  std::error_code ec;
+  if (auto found = base::resolveExisting(file)) fs::remove(*found, ec);
+}
+
+}  // namespace
+
+void StudyGrid::setCellSize(double size) {
+  cellSize = size > 0 ? size : 1.0;
+  cols = int(std::ceil((maxX - minX) / cellSize));
+  rows = int(std::ceil((maxY - minY) / cellSize));
+  maxX = minX + cols * cellSize;
+  maxY = minY + rows * cellSize;
+}
+
+void StudyGrid::setMinX(double x) {
+  minX = x;
+  maxX = minX + cols * cellSize;
+}
+
+void StudyGrid::setMinY(double y) {
+  minY = y;
+  maxY = minY + rows * cellSize;
+}
+
+void StudyGrid::setCols(int c) {
+  cols = std::max(1, c);
+  maxX = minX + cols * cellSize;
+}
+
+void StudyGrid::setRows(int r) {
+  rows = std::max(1, r);
+  maxY = minY + rows * cellSize;
+}
+
+void StudyGrid::fromReferenceRaster(const std::string& rasterFile) {
+  const std::string rdc = rdcOf(rasterFile);
+  auto field = [&](int code) { return docNumber(engine().ReadRasterDocField(rdc, code), rdc, code); };
+  minX = field(9);
+  maxX = field(10);
+  minY = field(11);
+  maxY = field(12);
+  cols = int(field(4));
+  rows = int(field(5));
+  refSystem = engine().ReadRasterDocField(rdc, 6);
+  refUnits = engine().ReadRasterDocField(rdc, 7);
+  cellSize = (maxX - minX) / cols;
+  if ((maxY - minY) / rows != cellSize) maxY = minY + rows * cellSize;
+}
+
+ZoneFrame readZoneFrame(const std::string& zoneRaster) {
+  const std::string rdc = rdcOf(zoneRaster);
+  auto field = [&](int code) { return docNumber(engine().ReadRasterDocField(rdc, code), rdc, code); };
+  ZoneFrame f;
+  f.cols = int(field(4));
+  f.rows = int(field(5));
+  f.minX = field(9);
+  f.maxX = field(10);
+  f.minY = field(11);
+  f.maxY = field(12);
+  return f;
+}
+
+std::string makeGridZone(const std::string& workingFolder, const StudyGrid& grid) {
+  const std::string out = workingFolder + "~$~Rgn.rst";
+  engine().runModule("Initial", {out, "1", "1", "1", "2", std::to_string(grid.cols), std::to_string(grid.rows),
+                                 grid.refSystem, grid.refUnits, num(grid.minX), num(grid.maxX), num(grid.minY),
+                                 num(grid.maxY), "1.0", grid.refUnits});
+  return out;
+}
+
+std::vector<std::string> groupMembers(const std::string& groupFile) {
+  std::vector<std::string> lines = base::readTextLines(groupFile);
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string s = lines[i];
+    std::size_t b = s.find_first_not_of(" \t");
+    std::size_t e = s.find_last_not_of(" \t");
+    names.push_back(b == std::string::npos ? std::string() : s.substr(b, e - b + 1));
+  }
+  while (!names.empty() && names.back().empty()) names.pop_back();
+  return names;
+}
+
+std::string zoneRasterOf(const ZoneSource& zone, const std::string& workingFolder) {
+  switch (zone.kind) {
+    case ZoneKind::Raster:
+      return zone.fullName;
+    case ZoneKind::Group: {
+      std::vector<std::string> members = groupMembers(zone.fullName);
+      if (members.empty()) throw std::runtime_error(zone.fullName + ": the raster group names no raster");
+      return zone.folder + members.front() + ".rst";
+    }
+    case ZoneKind::Grid:
+      return workingFolder + "~$~Rgn.rst";
+    case ZoneKind::None:
+      break;
+  }
+  throw std::runtime_error("no zone has been chosen");
+}
+
+void interpolateFields(const std::string& w, InterpolationMethod method, int parameter,
+                       const std::string& stationVector, const std::vector<std::string>& fields,
+                       const std::string& zoneRaster) {
+  const ZoneFrame frame = readZoneFrame(zoneRaster);
+  if (method == InterpolationMethod::Interpol) {
+    base::writeTextLines(w + "~$~Interpol.id$", {num(frame.minX), num(frame.maxX), num(frame.minY), num(frame.maxY)});
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::string& f = fields[i];
+      const std::string vct = "~$~Vct_" + std::to_string(i) + ".vct";
+      engine().runModule("Vctassign", {stationVector, vct, w + "~$~" + f + ".avl"});
+      engine().runModule("Interpol", {"1", vct, "~$~" + f + ".rst", "m", "1", std::to_string(parameter), "N", "2",
+                                      "2", std::to_string(frame.cols), std::to_string(frame.rows), "W",
+                                      "~$~interpol.id$"});
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string& f = fields[i];
+    const std::string k = std::to_string(i);
+    engine().runModule("Initial", {"~$~0001_" + k + ".rst", "2", "1", "0", "1", zoneRaster});
+    engine().runModule("PointRas", {stationVector, "~$~0001_" + k + ".rst", "1"});
+    engine().runModule("Assign", {"~$~0001_" + k + ".rst", "~$~0002_" + k + ".rst", w + "~$~" + f + ".avl"});
+    engine().runModule("Convert", {"~$~0002_" + k + ".rst", "~$~0003_" + k + ".rst", "I", "2", "2", "2"});
+    engine().runModule("Trend", {"~$~0003_" + k + ".rst", "~$~" + f + ".rst", "N", std::to_string(parameter)},
+                       "sent from lcc");
+  }
+}
+
+bool makesTotal(const ZoneRun& run) { return run.steps.size() >= 2 && run.total != TotalMode::None; }
+
+void makeZoneMaps(const ZoneRun& run) {
+  const std::string& w = run.workingFolder;
+  const std::string& r = run.result;
+  const std::string t = r + "_Total";
+  const std::size_t n = run.steps.size();
+  const bool total = makesTotal(run);
+
+  std::vector<std::pair<std::string, std::string>> masks;  // zone raster, prefix of the outputs
+  if (run.zone.kind == ZoneKind::Group) {
+    for (const std::string& g : groupMembers(run.zone.fullName)) {
+      requireFileName(g, "raster of the group");
+      masks.emplace_back(run.zone.folder + g + ".rst", g + "_");
+    }
+  } else {
+    masks.emplace_back(run.zoneRaster, "");
+  }
+  engine().runModule("Initial", {"~$~IntAdd_0.rst", "2", "1", "0", "1", run.zoneRaster});
+  for (const auto& [zoneRaster, prefix] : masks) {
+    engine().runModule("Reclass", {"i", zoneRaster, "~$~0001.rst", "2", "0", "0", "0", "1", "1", "999999", "-9999", "1"});
+    for (const std::string& s : run.steps)
+      engine().runModule("Overlay", {"3", "~$~0001.rst", "~$~" + s + ".rst", prefix + r + "_" + s + ".rst"});
+    if (total) {
+      auto add = [&](std::size_t k) {
+        engine().runModule("Overlay", {"1", w + "~$~IntAdd_" + std::to_string(k) + ".rst",
+                                       prefix + r + "_" + run.steps[k] + ".rst",
+                                       "~$~IntAdd_" + std::to_string(k + 1) + ".rst"});
+      };
+      if (run.total == TotalMode::Sum) {
+        for (std::size_t k = 0; k + 1 < n; ++k) add(k);
+        engine().runModule("Overlay", {"1", w + "~$~IntAdd_" + std::to_string(n - 1) + ".rst",
+                                       w + prefix + r + "_" + run.steps[n - 1] + ".rst", prefix + t + ".rst"});
+      } else {
+        for (std::size_t k = 0; k < n; ++k) add(k);
+        engine().runModule("Scalar", {w + "~$~IntAdd_" + std::to_string(n) + ".rst", prefix + t + ".rst", "4",
+                                      std::to_string(n)});
+      }
+    }
+    const std::string series = w + prefix + r + ".ts";
+    removeFile(series);
+    std::vector<std::string> lines{std::to_string(n)};
+    for (const std::string& s : run.steps) lines.push_back(prefix + r + "_" + s);
+    base::writeTextLines(series, lines);
+    if (total && run.display) engine().DisplayFile(w + prefix + t, "unipolarwblue", 0, 1, 0, 0, 0, -1);
+  }
+}
+
+void makeZoneTable(const ZoneRun& run, const std::string& database) {
+  const std::string& w = run.workingFolder;
+  const std::string& r = run.result;
+  const std::string t = r + "_Total";
+  const std::size_t n = run.steps.size();
+  const bool total = makesTotal(run);
+  const std::size_t columns = n + (total ? 1 : 0);
+  auto columnRaster = [&](std::size_t c, const std::string& prefix) {
+    return w + prefix + (c < n ? r + "_" + run.steps[c] : t) + ".rst";
+  };
+
+  if (run.zone.kind == ZoneKind::Group) {
+    const std::vector<std::string> members = groupMembers(run.zone.fullName);
+    for (std::size_t j = 0; j < members.size(); ++j)
+      for (std::size_t c = 0; c < columns; ++c)
+        engine().runModule("Extract", {run.zone.folder + members[j] + ".rst", columnRaster(c, members[j] + "_"), "1",
+                                       "4", "~$~Vlm_" + std::to_string(j + 1) + "_" + std::to_string(c + 1) + ".avl"});
+    for (std::size_t c = 0; c < columns; ++c) {
+      std::vector<std::string> lines{"0 0"};
+      for (std::size_t j = 0; j < members.size(); ++j) {
+        const std::string file = w + "~$~Vlm_" + std::to_string(j + 1) + "_" + std::to_string(c + 1) + ".avl";
+        // The raster's zone is its one identifier other than the background.
+        bool found = false;
+        for (const auto& [zone, value] : readZoneValues(file)) {
+          if (zone == 0) continue;
+          lines.push_back(std::to_string(zone) + " " + num(value));
+          found = true;
+          break;
+        }
+        if (!found) throw std::runtime_error(file + ": the group raster '" + members[j] + "' holds no zone");
+      }
+      base::writeTextLines(w + "~$~Vlm_" + std::to_string(c + 1) + ".avl", lines);
+    }
+  } else {
+    for (std::size_t c = 0; c < columns; ++c)
+      engine().runModule("Extract", {run.zoneRaster, columnRaster(c, ""), "1", "4",
+                                     "~$~Vlm_" + std::to_string(c + 1) + ".avl"});
+  }
+
+  // Zones in the order of the first column; every column is matched by zone.
+  std::vector<long long> zones;
+  std::vector<std::map<long long, double>> values(columns);
+  for (std::size_t c = 0; c < columns; ++c) {
+    for (const auto& [zone, value] : readZoneValues(w + "~$~Vlm_" + std::to_string(c + 1) + ".avl")) {
+      if (c == 0) zones.push_back(zone);
+      values[c].emplace(zone, value);
+    }
+  }
+
+  db::Database d = db::open(database);
+  db::dropTable(d, r);
+  std::vector<db::ColumnDef> defs{{"ClvRgn", "INTEGER"}};
+  for (const std::string& s : run.steps) defs.push_back({s, "Float"});
+  if (total) defs.push_back({"Total", "Float"});
+  db::createTable(d, r, defs);
+  std::string sql = "INSERT INTO " + db::quoteId(r) + " (";
+  std::string marks;
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    sql += (i ? ", " : "") + db::quoteId(defs[i].name);
+    marks += i ? ", Round(?" + std::to_string(i + 1) + ", 1)" : "?1";
+  }
+  sql += ") VALUES (" + marks + ")";
+  {
+    db::Transaction tr = d.transaction();
+    for (long long zone : zones) {
+      if (zone == 0) continue;
+      db::Params p{zone};
+      for (std::size_t c = 0; c < columns; ++c) {
+        auto it = values[c].find(zone);
+        if (it == values[c].end()) p.emplace_back(nullptr);
+        else p.emplace_back(it->second);
+      }
+      d.exec(sql, p);
+    }
+    tr.commit();
+  }
+
+  std::string dbFile = database, dbFolder, dbBare, dbExt = ".mdb";
+  gisattr::PthFNmExt(dbFile, dbFolder, dbBare, dbExt);
+  if (run.zone.kind == ZoneKind::Group) {
+    TfrmUtl utl;
+    int count = 0;
+    std::vector<std::string> lines;
+    utl.ReadLines(run.zone.fullName, count, lines);
+    utl.MergeRstPolygons(run.zone.name, run.zone.folder, count, lines);
+    gisattr::CreateVlx(w + r, run.zone.name, database, r, "ClvRgn");
+  } else {
+    engine().runModule("PolyVec", {run.zoneRaster, "1", r + ".vct", "Y", "0"});
+    gisattr::CreateVlx(w + r, r, database, r, "ClvRgn");
+  }
+  if (run.display) engine().DisplayFile(w + r + ".ClvRgn", "Qual", 1, 0, 0, 0, 0, -1);
+}
+
+std::string stepNamesProblem(const std::vector<std::string>& steps, bool withTotal) {
+  std::set<std::string> seen;
+  for (const std::string& s : steps) {
+    std::string problem = fileNameProblem(s);
+    if (problem.empty() && s.find(']') != std::string::npos) problem = "a name cannot hold \"]\"";
+    if (!problem.empty()) return "'" + s + "': " + problem;
+    if (!seen.insert(db::upperCase(s)).second) return "'" + s + "' appears twice";
+    if (db::equalsNoCase(s, "ClvRgn") || (withTotal && db::equalsNoCase(s, "Total")))
+      return "'" + s + "' is the name of a column of the zone table";
+  }
+  return {};
+}
+
+std::vector<std::string> stepLabels(StepMode mode, int first, int last, int count) {
+  switch (mode) {
+    case StepMode::Monthly:
+      return {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
+    case StepMode::Annual: {
+      std::vector<std::string> years;
+      for (int y = first; y <= last; ++y) years.push_back(std::to_string(y));
+      return years;
+    }
+    case StepMode::Manual:
+      return std::vector<std::string>(std::size_t(std::max(count, 0)));
+  }
+  return {};
+}
+
+}  // namespace hydrocycle

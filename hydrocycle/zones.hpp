@@ -1,0 +1,102 @@
+#pragma once
+// The machinery the precipitation and evapotranspiration forms share: the zone source, the
+// study-zone grid and its rules, the station interpolation, the zone maps with their total, the
+// zone table with its result collection, and the step labels of the water-balance forms.
+#include <string>
+#include <vector>
+
+namespace hydrocycle {
+
+// The raster frame derived from the stations' extent (or from a reference raster), which the
+// user adjusts through the grid controls.
+struct StudyGrid {
+  std::string refSystem;
+  std::string refUnits;
+  double cellSize = 1;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  int cols = 1, rows = 1;
+
+  // Cell size typed or chosen: a value not above 0 becomes 1; columns and rows follow the
+  // extent (rounded up) and both maxima follow them.
+  void setCellSize(double size);
+  void setMinX(double x);  // max X = min X + columns x cell size
+  void setMinY(double y);
+  void setCols(int c);  // at least 1; max X follows
+  void setRows(int r);
+  // The frame of a reference raster (documentation fields 9 to 12, 4, 5, 6, 7). Cell size =
+  // X extent / columns; when the Y extent gives another, max Y = min Y + rows x cell size.
+  void fromReferenceRaster(const std::string& rasterFile);
+};
+
+enum class ZoneKind { None, Raster, Group, Grid };
+
+// Where the results are summarised. For the grid the folder is the working folder and the name
+// "~$~Rgn".
+struct ZoneSource {
+  ZoneKind kind = ZoneKind::None;
+  std::string folder;    // ends with "/"
+  std::string name;      // bare name of the raster or group
+  std::string fullName;  // the picked file
+};
+
+enum class TotalMode { None, Sum, Average };
+enum class InterpolationMethod { Interpol, Trend };
+
+// Columns, rows and bounds over which the steps are spatialised.
+struct ZoneFrame {
+  int cols = 0, rows = 0;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+};
+ZoneFrame readZoneFrame(const std::string& zoneRaster);
+
+// W + "~$~Rgn.rst": one zone of identifier 1 over the study-zone grid.
+std::string makeGridZone(const std::string& workingFolder, const StudyGrid& grid);
+
+// The member names of a raster group or series list (line 2 on, blanks trimmed, as many as the
+// file holds; empty trailing lines dropped).
+std::vector<std::string> groupMembers(const std::string& groupFile);
+
+// The zone raster a run works on: the raster picked, the group's first raster, or the grid's
+// "~$~Rgn.rst" (which must have been made).
+std::string zoneRasterOf(const ZoneSource& zone, const std::string& workingFolder);
+
+// Interpolates each field's station values (W + "~$~" + f + ".avl") into W + "~$~" + f + ".rst"
+// on the zone grid. `stationVector` is the collection folder + vector + ".vct"; `parameter` is the
+// distance-weight exponent for Interpol, the surface order for Trend.
+void interpolateFields(const std::string& workingFolder, InterpolationMethod method, int parameter,
+                       const std::string& stationVector, const std::vector<std::string>& fields,
+                       const std::string& zoneRaster);
+
+// One run of the zone maps and zone table over the steps (each W + "~$~" + s + ".rst").
+struct ZoneRun {
+  std::string workingFolder;
+  ZoneSource zone;
+  std::string zoneRaster;               // zoneRasterOf(zone)
+  std::string result;                   // R
+  std::vector<std::string> steps;       // s1..sn in list order
+  TotalMode total = TotalMode::None;    // taken only with two or more steps
+  bool display = true;                  // show totals and the result collection in map windows
+};
+
+// Whether a total map is made for these steps and this choice.
+bool makesTotal(const ZoneRun& run);
+
+// Masks the step maps with the zones into R + "_" + s (per group raster g: g + "_" + R + "_" + s),
+// makes the total R + "_Total", and writes the series list R + ".ts".
+void makeZoneMaps(const ZoneRun& run);
+
+// The zone table R in `database` (a full path to an existing database): [ClvRgn], one column
+// per step and [Total] when a total was made, one row per zone other than 0, values rounded to one
+// decimal; then the result collection R.vlx tying it to the zone polygons.
+void makeZoneTable(const ZoneRun& run, const std::string& database);
+
+// Checks steps that become columns and file names: non-empty, no "*", "/", "\" or "]", unique
+// without case, and none named "ClvRgn" (nor "Total" when a total is made). "" when all are fine.
+std::string stepNamesProblem(const std::vector<std::string>& steps, bool withTotal);
+
+// Step labels of the water-balance forms: "Mensual" the twelve months, "Anual" the years from
+// `first` to `last`, "Manual" `count` empty labels for the user to type.
+enum class StepMode { Monthly, Annual, Manual };
+std::vector<std::string> stepLabels(StepMode mode, int first = 1971, int last = 2000, int count = 1);
+
+}  // namespace hydrocycle
