@@ -110,14 +110,16 @@ void algorithms(int size) {
 
   t0 = std::chrono::steady_clock::now();
   const std::size_t routed = hydro::routeFlats(f, dem, dir);
-  hydro::BigBuffer<std::uint8_t> donors(n);
-  hydro::BigBuffer<std::uint32_t> acc(n);
-  hydro::accumulate(f, dir, donors, acc);
-  for (std::size_t i = 0; i < n; ++i) out[i] = float(acc[i]);
-  t = seconds(t0);
-  total += t;
   std::uint32_t largest = 0;
-  for (auto a : acc) largest = std::max(largest, a);
+  {
+    hydro::BigBuffer<std::uint8_t> donors(n);
+    hydro::BigBuffer<std::uint32_t> acc(n);
+    hydro::accumulate(f, dir, donors, acc);
+    for (std::size_t i = 0; i < n; ++i) out[i] = float(acc[i]);
+    t = seconds(t0);
+    for (auto a : acc) largest = std::max(largest, a);
+  }
+  total += t;
   std::printf("  Runoff (flats + accumulation) %6.2f s  (%zu flat cells routed, largest %u)\n", t, routed,
               largest);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/gis/modules/hydrology/hydrology.hpp"
@@ -24,6 +25,7 @@ std::size_t costDistance(const Frame& frame, std::span<const float> sources,
                          std::span<const float> friction, std::span<float> cost) {
   const int cols = frame.cols, rows = frame.rows;
   const std::size_t n = frame.cellCount();
+  if (n > UINT32_MAX) throw std::length_error("cost distance: more than 4294967295 cells");
   // Lengths in cell widths, so that costs read as "cells crossed at friction 1".
   const double aspect = frame.cellHeight() / frame.cellWidth();
   double length[8];

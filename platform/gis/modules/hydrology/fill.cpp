@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/gis/modules/hydrology/bigbuffer.hpp"
-
 #include "platform/gis/modules/hydrology/hydrology.hpp"
 
 namespace gis::hydro {
@@ -90,6 +90,7 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
   const int cols = frame.cols, rows = frame.rows;
   const std::size_t n = frame.cellCount();
   if (n == 0) return 0;
+  if (n > UINT32_MAX) throw std::length_error("depression filling: more than 4294967295 cells");
   // One byte per cell: whether the cell has entered a queue already, and whether it lies on the
   // border (so that the neighbours of inner cells need no bounds checks nor a division).
   constexpr std::uint8_t kClosed = 1, kBorder = 2;

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/gis/modules/hydrology/bigbuffer.hpp"
-
 #include "platform/gis/modules/hydrology/hydrology.hpp"
 
 namespace gis::hydro {
@@ -60,6 +60,7 @@ void steepestDescent(const Frame& frame, std::span<const float> dem, std::span<s
 std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir) {
   const int cols = frame.cols, rows = frame.rows;
   if (rows < 3 || cols < 3) return 0;  // every cell is on the border
+  if (frame.cellCount() > UINT32_MAX) throw std::length_error("flat routing: more than 4294967295 cells");
   std::ptrdiff_t offset[8];
   for (int k = 0; k < 8; ++k) offset[k] = std::ptrdiff_t(kRowStep[k]) * cols + kColStep[k];
   // While routing, border cells without a direction are marked as draining off the grid, so that

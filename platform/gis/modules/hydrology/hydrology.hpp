@@ -28,7 +28,9 @@ int azimuthOf(int direction);
 // depression-filling and watershed-labeling algorithm for digital elevation models", the improved
 // variant of their Algorithm 2): border cells seed a min-priority queue; the lowest open cell is
 // taken, and each unvisited neighbour not above it is raised to its level and flooded through a
-// plain FIFO queue, so cells inside depressions never pay the heap's log n.
+// plain FIFO queue, so cells inside depressions never pay the heap's log n. The priority queue is
+// a radix heap (the flood level never falls), and cells on rising slopes are settled by climbing
+// (Zhou, Sun & Fu 2016) without entering it.
 // On return every cell holds the lowest level at which it can drain off the grid; border cells are
 // never raised and filled areas stay exactly flat. Returns the number of cells raised.
 std::size_t fillDepressions(const Frame& frame, std::span<float> dem);
