@@ -73,7 +73,7 @@ void runWatershed(ModuleContext& ctx) {
   ctx.requireSameGrid(dem.frame(), 1, seeds.frame(), 4);
   hydro::BigBuffer<std::int8_t> dir(dem.cells.size());
   hydro::d8Directions(dem.frame(), dem.cells, dir);
-  dem.cells = {};  // the elevations are no longer needed
+  std::vector<float>().swap(dem.cells);  // the elevations are no longer needed: free them
   hydro::labelWatersheds(seeds.frame(), dir, seeds.cells);
   // Integer when the seed values allow (the writer widens to real otherwise).
   ctx.writeRaster(2, seeds.frame(), DataType::Integer, seeds.cells, seeds.doc.valueUnits);
