@@ -1,5 +1,7 @@
 #include "hydrocycle/HdrCcl.hpp"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -99,6 +101,11 @@ ClickLabel* TfrmCclHdr::pictureLabel(const QPixmap& picture, const char* hint, i
   l->setCursor(Qt::PointingHandCursor);
   l->setGeometry(left, top, picture.width(), picture.height());
   return l;
+}
+
+void TfrmCclHdr::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  QApplication::quit();
 }
 
 TfrmPrc* TfrmCclHdr::lblPrcClick() {

@@ -50,6 +50,10 @@ class TfrmCclHdr : public QWidget {
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
 
+ protected:
+  // Closing the main form ends the program, map windows included.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   ClickLabel* captionLabel(const char* text, int left, int top);
   ClickLabel* pictureLabel(const QPixmap& picture, const char* hint, int left, int top);

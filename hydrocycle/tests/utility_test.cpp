@@ -1,0 +1,129 @@
+// The shared routines on small files: cleanup masks, zone identifiers, polygon merging of large
+// groups, the study-zone grid rules and the split of a station table.
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+#include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/zones.hpp"
+#include "platform/base/files.hpp"
+#include "platform/gis/values.hpp"
+
+using namespace hydrocycle;
+
+class Utility : public hctest::WorkFolder {};
+
+TEST_F(Utility, DeleteTmpFilesKeepsTheResults) {
+  for (const char* name : {"~$~Rgn.rst", "~&&1.txt", "idrtmp.rdc", "~$~Interpol.id$", "Schema.ini", "~$~DtsTmp.mdb",
+                           "Prc.rst", "Prc.vlx", "lluvia.mdb", "notes~$~.txt"})
+    base::writeTextLines(dir / name, {"x"});
+  TfrmUtl().DeleteTmpFiles(w);
+  EXPECT_EQ(files(), (std::vector<std::string>{"Prc.rst", "Prc.vlx", "lluvia.mdb", "notes~$~.txt"}));
+}
+
+TEST_F(Utility, CountIdsAndCreateIdAvl) {
+  raster("z", frame(4, 1, 0, 4, 0, 1), [](int c, int) { return float(c); });
+  int count = 0;
+  std::string name;
+  TfrmUtl utl;
+  utl.CountIds(w, w + "z.rst", count, name);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(name, "~$~IdWsh");
+  std::vector<long long> ids;
+  utl.CreateIdAvl(w, name, count, ids);
+  EXPECT_EQ(ids, (std::vector<long long>{0, 1, 2, 3}));
+  for (int k = 1; k <= 3; ++k) {
+    auto lines = base::readTextLines(dir / ("~$~IdWsh_" + std::to_string(k) + ".avl"));
+    EXPECT_EQ(lines, (std::vector<std::string>{std::to_string(k) + " " + std::to_string(k)}));
+    EXPECT_EQ(base::readTextLines(dir / ("~$~IdWsh_" + std::to_string(k) + ".adc"))[3], "records     : 1");
+  }
+}
+
+TEST_F(Utility, ExtentGridOfTheWorkedExample) {
+  // Two stations at the corners of the extent 0.4..2499.6 x 10.2..1300.7.
+  collection("est", {{1, 0.4, 10.2, {{"v", 1}}}, {2, 2499.6, 1300.7, {{"v", 2}}}}, {"v"});
+  StudyGrid g;
+  TfrmUtl().ExtentGrid(w + "est.vlx", g.refUnits, g.refSystem, g.cols, g.rows, g.cellSize, g.minX, g.maxX, g.minY,
+                       g.maxY);
+  EXPECT_EQ(g.minX, 0);
+  EXPECT_EQ(g.minY, 10);
+  EXPECT_EQ(g.cellSize, 3);
+  EXPECT_EQ(g.cols, 834);
+  EXPECT_EQ(g.rows, 431);
+  EXPECT_EQ(g.maxX, 2502);
+  EXPECT_EQ(g.maxY, 1303);
+  EXPECT_EQ(g.refUnits, "m");
+}
+
+TEST_F(Utility, ExtentGridOfASinglePointIsOneCell) {
+  collection("one", {{1, 500.5, 700.5, {{"v", 1}}}}, {"v"});
+  StudyGrid g;
+  TfrmUtl().ExtentGrid(w + "one.vlx", g.refUnits, g.refSystem, g.cols, g.rows, g.cellSize, g.minX, g.maxX, g.minY,
+                       g.maxY);
+  EXPECT_EQ(g.cellSize, 1);
+  EXPECT_EQ(g.cols, 1);
+  EXPECT_EQ(g.rows, 1);
+}
+
+TEST_F(Utility, StudyGridRules) {
+  StudyGrid g;
+  g.minX = 1000;
+  g.maxX = 2000;
+  g.setCellSize(50);
+  EXPECT_EQ(g.cols, 20);
+  EXPECT_EQ(g.maxX, 2000);
+  g.setCols(0);
+  EXPECT_EQ(g.cols, 1);
+  EXPECT_EQ(g.maxX, 1050);
+  g.setCellSize(-5);
+  EXPECT_EQ(g.cellSize, 1.0);
+}
+
+TEST_F(Utility, MergeRstPolygonsNumbersFeaturesAcrossAGroupOfAnySize) {
+  auto f = frame(5, 1, 0, 5, 0, 1);
+  // 1, 2 and 1 polygons, then 9 more rasters of one polygon each: 13 rasters in all.
+  raster("r1", f, [](int c, int) { return c == 0 ? 1.f : 0.f; });
+  raster("r2", f, [](int c, int) { return (c == 0 || c == 2) ? 2.f : 0.f; });
+  raster("r3", f, [](int c, int) { return c == 4 ? 3.f : 0.f; });
+  std::vector<std::string> lines{"13", "r1", "r2", "r3"};
+  for (int k = 4; k <= 13; ++k) {
+    raster("r" + std::to_string(k), f, [k](int c, int) { return c == k % 5 ? float(k) : 0.f; });
+    if (k <= 13) lines.push_back("r" + std::to_string(k));
+  }
+  lines.resize(14);
+  TfrmUtl().MergeRstPolygons("todas", w, int(lines.size()), lines);
+  auto vxp = base::readTextLines(dir / "~$~todas.vxp");
+  EXPECT_EQ(vxp[0], "Vector Layer Name  : todas");
+  EXPECT_EQ(vxp[6], "Number of Features : 14");
+  gis::Vector v = gis::readVector(dir / "todas.vct");
+  ASSERT_EQ(v.features.size(), 14u);
+  EXPECT_EQ(v.features[0].id, 1);
+  EXPECT_EQ(v.features[1].id, 2);
+  EXPECT_EQ(v.features[2].id, 2);
+  EXPECT_EQ(v.features[3].id, 3);
+  EXPECT_EQ(v.features[13].id, 13);
+}
+
+TEST_F(Utility, SplitTblAvlLeavesOutMissingValuesAndTheLinkField) {
+  collection("est", {{1, 0, 0, {{"Ene", -99999}, {"Feb", 3}}}, {2, 1, 1, {{"Ene", 12.5}, {"Feb", 4}}}}, {"Ene", "Feb"});
+  TfrmUtl utl;
+  utl.SplitTblAvl(w, w + "~$~DtsTmp.mdb", {"Ene", "IdEst", "Feb"}, w + "est.mdb", "Estaciones", "IdEst", "-99999");
+  EXPECT_EQ(gis::readValues(dir / "~$~Ene.avl"), (std::map<long long, double>{{2, 12.5}}));
+  EXPECT_EQ(gis::readValues(dir / "~$~Feb.avl"), (std::map<long long, double>{{1, 3}, {2, 4}}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "~$~IdEst.avl"));
+  // A missing value that is not a number is refused before anything is read.
+  EXPECT_THROW(utl.SplitTblAvl(w, w + "~$~DtsTmp.mdb", {"Ene"}, w + "est.mdb", "Estaciones", "IdEst", "0) OR (1=1"),
+               std::runtime_error);
+}
+
+TEST(StepNames, Checks) {
+  EXPECT_EQ(stepNamesProblem({"Ene", "Feb"}, true), "");
+  EXPECT_NE(stepNamesProblem({"Ene", "ene"}, false), "");
+  EXPECT_NE(stepNamesProblem({"Total", "Feb"}, true), "");
+  EXPECT_EQ(stepNamesProblem({"Total"}, false), "");
+  EXPECT_NE(stepNamesProblem({"a]b"}, false), "");
+  EXPECT_NE(stepNamesProblem({""}, false), "");
+  EXPECT_EQ(stepLabels(StepMode::Monthly).size(), 12u);
+  EXPECT_EQ(stepLabels(StepMode::Annual).front(), "1971");
+  EXPECT_EQ(stepLabels(StepMode::Annual).size(), 30u);
+  EXPECT_EQ(stepLabels(StepMode::Manual, 0, 0, 3).size(), 3u);
+}
