@@ -66,8 +66,8 @@ TfrmPrc::TfrmPrc(QWidget* caller) : QWidget(nullptr), caller_(caller) {
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setWindowTitle(QString::fromUtf8("Precipitación"));
   build();
-  adjustSize();
-  setFixedSize(sizeHint());
+  // The form sizes itself to its content, also when the climate variant shows more rows.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
   move(0, 78);
 }
 
@@ -282,10 +282,6 @@ void TfrmPrc::setClimateVariant() {
   for (QWidget* w : {static_cast<QWidget*>(rdbRgs), static_cast<QWidget*>(lblMNA), static_cast<QWidget*>(edtMNA),
                      static_cast<QWidget*>(btnMNA)})
     w->setVisible(true);
-  setMinimumSize(0, 0);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  adjustSize();
-  setFixedSize(sizeHint());
 }
 
 bool TfrmPrc::eventFilter(QObject* watched, QEvent* event) {

@@ -33,10 +33,11 @@ void dropBackground(const std::string& file) {
   base::writeTextLines(file, kept);
 }
 
-// The 9 characters that begin 29 characters before the end of a report line.
+// The 9 characters that begin 29 characters before the end of a report line, counting the last
+// character as 1 (the coefficient column of the regression report).
 double coefficientOf(const std::string& line, const std::string& where) {
-  if (line.size() < 29) throw std::runtime_error(where + ": the line is too short for a coefficient");
-  std::string text = line.substr(line.size() - 29, 9);
+  if (line.size() < 30) throw std::runtime_error(where + ": the line is too short for a coefficient");
+  std::string text = line.substr(line.size() - 30, 9);
   auto v = base::parseNumber(text);
   if (!v) throw std::runtime_error(where + ": '" + text + "' is not a coefficient");
   return *v;
