@@ -1,0 +1,332 @@
+// The demo working folder, read back through GDAL (the raster and vector oracle), the database and
+// the shared attribute library, as hydrocycle will read it.
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <queue>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
+#include "platform/db/database.hpp"
+#include "platform/gis/rgf.hpp"
+#include "tools/demo_data/demo_data.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kMonths[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
+
+struct Grid {
+  int cols = 0, rows = 0;
+  double gt[6] = {};
+  std::vector<double> cells;
+  double at(int c, int r) const { return cells[std::size_t(r) * cols + c]; }
+};
+
+Grid readWithGdal(const fs::path& file, std::string* wkt = nullptr) {
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  if (!ds) throw std::runtime_error("GDAL cannot open " + file.string());
+  Grid g;
+  g.cols = ds->GetRasterXSize();
+  g.rows = ds->GetRasterYSize();
+  ds->GetGeoTransform(g.gt);
+  if (wkt) *wkt = ds->GetProjectionRef();
+  g.cells.resize(std::size_t(g.cols) * g.rows);
+  if (ds->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, g.cols, g.rows, g.cells.data(), g.cols, g.rows, GDT_Float64, 0,
+                                     0) != CE_None)
+    throw std::runtime_error("GDAL cannot read " + file.string());
+  return g;
+}
+
+class DemoFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("demo_data_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    demo::writeDemoFolder(dir_);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static fs::path dir_;
+};
+fs::path DemoFolder::dir_;
+
+TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
+  for (const char* name : {"dem.rst", "dem.rdc", "zonas.rst", "zonas.rdc", "zonas.rgf", "zona1.rst", "zona2.rst",
+                           "zona3.rst", "estaciones.vct", "estaciones.vdc", "estaciones.mdb", "estaciones.vlx",
+                           "estaciones!estaciones.adc", "README.txt"})
+    EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.starts_with("~$~") || name.find(".~tmp") != std::string::npos) << name;
+  }
+}
+
+// A DEM of 300 x 250 cells of 100 m in UTM zone 14 north, as GDAL's IDRISI driver reads it.
+TEST_F(DemoFolder, GdalReadsTheDemWithItsGeoreference) {
+  std::string wkt;
+  const Grid g = readWithGdal(dir_ / "dem.rst", &wkt);
+  EXPECT_EQ(g.cols, 300);
+  EXPECT_EQ(g.rows, 250);
+  EXPECT_DOUBLE_EQ(g.gt[1], 100);
+  EXPECT_DOUBLE_EQ(g.gt[5], -100);
+  EXPECT_EQ(g.gt[2], 0);
+  EXPECT_EQ(g.gt[4], 0);
+  // The frame lies in the zone's own range of eastings (about 166 to 834 km) and in the tropics.
+  EXPECT_GT(g.gt[0], 166000);
+  EXPECT_LT(g.gt[0] + 300 * 100, 834000);
+  EXPECT_GT(g.gt[3], 1500000);
+  EXPECT_LT(g.gt[3], 3000000);
+
+  OGRSpatialReference fromFile, utm14n;
+  ASSERT_EQ(fromFile.importFromWkt(wkt.c_str()), OGRERR_NONE) << wkt;
+  ASSERT_EQ(utm14n.importFromEPSG(32614), OGRERR_NONE);
+  const char* const options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", "CRITERION=EQUIVALENT", nullptr};
+  EXPECT_TRUE(fromFile.IsSame(&utm14n, options)) << wkt;
+
+  double lo = 1e300, hi = -1e300;
+  for (double v : g.cells) lo = std::min(lo, v), hi = std::max(hi, v);
+  EXPECT_GE(lo, 350);
+  EXPECT_LE(hi, 2250);
+  EXPECT_GT(hi - lo, 1500);
+
+  // Every zone raster shares the DEM's grid.
+  for (const char* name : {"zonas.rst", "zona1.rst", "zona2.rst", "zona3.rst"}) {
+    const Grid z = readWithGdal(dir_ / name);
+    EXPECT_EQ(z.cols, g.cols) << name;
+    EXPECT_EQ(z.rows, g.rows) << name;
+    for (int k = 0; k < 6; ++k) EXPECT_DOUBLE_EQ(z.gt[k], g.gt[k]) << name;
+  }
+}
+
+// Codes 0..3 only, each sub-basin non-empty and in one piece, the outside non-empty too, and the
+// lowest cell of the DEM (the outlet) in the lowest sub-basin.
+TEST_F(DemoFolder, ZonesPartitionTheBasinIntoThreeConnectedSubBasins) {
+  const Grid z = readWithGdal(dir_ / "zonas.rst");
+  const Grid dem = readWithGdal(dir_ / "dem.rst");
+  std::map<int, std::size_t> count;
+  for (double v : z.cells) {
+    ASSERT_EQ(v, std::floor(v));
+    ++count[int(v)];
+  }
+  EXPECT_EQ(count.size(), 4u);
+  for (int k = 0; k <= 3; ++k) EXPECT_GT(count[k], std::size_t(z.cells.size() / 20)) << "zone " << k;
+  EXPECT_EQ(count[0] + count[1] + count[2] + count[3], z.cells.size());
+
+  for (int k = 1; k <= 3; ++k) {
+    // 8-connected flood from the first cell of the zone must reach all of it.
+    std::vector<char> seen(z.cells.size(), 0);
+    std::size_t first = 0;
+    while (z.cells[first] != k) ++first;
+    std::queue<std::size_t> q;
+    q.push(first);
+    seen[first] = 1;
+    std::size_t reached = 0;
+    while (!q.empty()) {
+      const std::size_t i = q.front();
+      q.pop();
+      ++reached;
+      const int c = int(i % z.cols), r = int(i / z.cols);
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int cc = c + dc, rr = r + dr;
+          if (cc < 0 || rr < 0 || cc >= z.cols || rr >= z.rows) continue;
+          const std::size_t j = std::size_t(rr) * z.cols + cc;
+          if (!seen[j] && z.cells[j] == k) seen[j] = 1, q.push(j);
+        }
+    }
+    EXPECT_EQ(reached, count[k]) << "zone " << k << " is in pieces";
+  }
+
+  std::size_t lowest = 0;
+  for (std::size_t i = 1; i < dem.cells.size(); ++i)
+    if (dem.cells[i] < dem.cells[lowest]) lowest = i;
+  EXPECT_EQ(z.cells[lowest], 3);
+}
+
+// The group lists zona1..zona3, each holding its own code inside its sub-basin and 0 elsewhere.
+TEST_F(DemoFolder, ZoneGroupHasOneRasterPerSubBasin) {
+  const std::vector<std::string> names = gis::readGroupNames(dir_ / "zonas.rgf");
+  ASSERT_EQ(names, (std::vector<std::string>{"zona1", "zona2", "zona3"}));
+  EXPECT_EQ(base::readTextLines(dir_ / "zonas.rgf").front(), "3");
+  const Grid zones = readWithGdal(dir_ / "zonas.rst");
+  for (int k = 1; k <= 3; ++k) {
+    const Grid one = readWithGdal(dir_ / ("zona" + std::to_string(k) + ".rst"));
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < one.cells.size(); ++i)
+      wrong += one.cells[i] != (zones.cells[i] == k ? double(k) : 0.0);
+    EXPECT_EQ(wrong, 0u) << "zona" << k;
+  }
+}
+
+struct StationRow {
+  int id;
+  double x, y, alt;
+  double p[12], t[12];
+};
+
+std::vector<StationRow> readStations(const fs::path& mdb) {
+  db::Database d = db::open(mdb, db::Access::ReadOnly);
+  std::string sql = "SELECT IdEst, X, Y, Altitud";
+  for (const char* m : kMonths) sql += std::string(", P") + m;
+  for (const char* m : kMonths) sql += std::string(", T") + m;
+  sql += " FROM estaciones ORDER BY IdEst";
+  std::vector<StationRow> out;
+  db::Cursor cur = d.query(sql);
+  while (cur.next()) {
+    StationRow s{};
+    s.id = int(cur.value(0).integer());
+    s.x = *cur.value(1).number();
+    s.y = *cur.value(2).number();
+    s.alt = *cur.value(3).number();
+    for (int m = 0; m < 12; ++m) s.p[m] = *cur.value(4 + m).number(), s.t[m] = *cur.value(16 + m).number();
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST_F(DemoFolder, CollectionOpensWithTwentyStationsAndTwentyFourMonthlyFields) {
+  std::string vct = "x", mdb = "x", table = "x", link = "x";
+  gisattr::ReadVlx((dir_ / "estaciones.vlx").string(), vct, mdb, table, link);
+  EXPECT_EQ(vct, "estaciones");
+  EXPECT_EQ(mdb, "estaciones");
+  EXPECT_EQ(table, "estaciones");
+  EXPECT_EQ(link, "IdEst");
+
+  db::Database d = db::open(dir_ / "estaciones.mdb", db::Access::ReadOnly);
+  EXPECT_EQ(d.rowCount("estaciones"), 20);
+  std::map<std::string, std::string> types;
+  for (const db::ColumnInfo& c : d.columns("estaciones")) types[c.name] = c.typeWord;
+  EXPECT_EQ(types["IdEst"], "integer");
+  EXPECT_EQ(types["Nombre"], "string");
+  for (const char* f : {"X", "Y", "Altitud"}) EXPECT_EQ(types[f], "real") << f;
+  for (const char* m : kMonths) {
+    EXPECT_EQ(types[std::string("P") + m], "real") << m;
+    EXPECT_EQ(types[std::string("T") + m], "real") << m;
+  }
+  EXPECT_EQ(types.size(), 5u + 24u);
+  EXPECT_EQ(d.scalar("SELECT COUNT(DISTINCT IdEst) FROM estaciones WHERE IdEst BETWEEN 1 AND 20").integer(), 20);
+}
+
+// The point vector as GDAL reads it: ids 1..20 at the table's coordinates, inside the DEM frame,
+// and each station's Altitud is the DEM cell under it.
+TEST_F(DemoFolder, StationsMatchTheVectorAndTheDem) {
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(
+      GDALDataset::Open((dir_ / "estaciones.vct").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+  ASSERT_TRUE(ds);
+  OGRLayer* layer = ds->GetLayer(0);
+  std::map<int, std::pair<double, double>> points;
+  for (auto& feature : *layer) {
+    const OGRPoint* p = feature->GetGeometryRef()->toPoint();
+    // The IDRISI driver exposes the feature identifier as the "id" field.
+    const int id = feature->GetFieldIndex("id") >= 0 ? feature->GetFieldAsInteger("id") : int(feature->GetFID());
+    points[id] = {p->getX(), p->getY()};
+  }
+  const std::vector<StationRow> rows = readStations(dir_ / "estaciones.mdb");
+  ASSERT_EQ(rows.size(), 20u);
+  ASSERT_EQ(points.size(), 20u);
+  const Grid dem = readWithGdal(dir_ / "dem.rst");
+  std::set<std::pair<int, int>> cellsUsed;
+  for (const StationRow& s : rows) {
+    ASSERT_TRUE(points.count(s.id)) << s.id;
+    EXPECT_NEAR(points[s.id].first, s.x, 1e-6);
+    EXPECT_NEAR(points[s.id].second, s.y, 1e-6);
+    const double c = (s.x - dem.gt[0]) / dem.gt[1], r = (s.y - dem.gt[3]) / dem.gt[5];
+    ASSERT_GT(c, 0);
+    ASSERT_GT(r, 0);
+    ASSERT_LT(c, dem.cols);
+    ASSERT_LT(r, dem.rows);
+    EXPECT_NEAR(s.alt, dem.at(int(c), int(r)), 0.051) << "station " << s.id;
+    cellsUsed.insert({int(c) / 60, int(r) / 62});  // spread: a 5 x 4 lattice of blocks
+  }
+  EXPECT_GE(cellsUsed.size(), 15u);
+}
+
+double pearson(const std::vector<double>& a, const std::vector<double>& b) {
+  const double n = double(a.size());
+  double ma = 0, mb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) ma += a[i] / n, mb += b[i] / n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    sab += (a[i] - ma) * (b[i] - mb), saa += (a[i] - ma) * (a[i] - ma), sbb += (b[i] - mb) * (b[i] - mb);
+  return sab / std::sqrt(saa * sbb);
+}
+
+double slope(const std::vector<double>& x, const std::vector<double>& y) {
+  const double n = double(x.size());
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i] / n, my += y[i] / n;
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
+  return sxy / sxx;
+}
+
+// Annual rain grows with altitude; temperature falls about 6.5 °C per km; both have a seasonal
+// cycle (wet, warm summer; dry winter).
+TEST_F(DemoFolder, ClimateIsPlausibleForTheAltitudes) {
+  const std::vector<StationRow> rows = readStations(dir_ / "estaciones.mdb");
+  std::vector<double> alt, annualRain, meanTemp;
+  for (const StationRow& s : rows) {
+    double p = 0, t = 0;
+    for (int m = 0; m < 12; ++m) {
+      EXPECT_GE(s.p[m], 0) << s.id;
+      EXPECT_GT(s.t[m], -10) << s.id;
+      EXPECT_LT(s.t[m], 35) << s.id;
+      p += s.p[m];
+      t += s.t[m] / 12;
+    }
+    EXPECT_GT(s.p[6], 5 * s.p[0]) << "July against January, station " << s.id;
+    EXPECT_GT(s.t[4], s.t[0]) << "May against January, station " << s.id;
+    EXPECT_GT(p, 300) << s.id;
+    EXPECT_LT(p, 2500) << s.id;
+    alt.push_back(s.alt);
+    annualRain.push_back(p);
+    meanTemp.push_back(t);
+  }
+  EXPECT_GT(pearson(alt, annualRain), 0.6);
+  EXPECT_NEAR(slope(alt, meanTemp) * 1000, -6.5, 1.0);
+  EXPECT_LT(pearson(alt, meanTemp), -0.95);
+}
+
+TEST_F(DemoFolder, ReadmeNamesEveryFile) {
+  std::string text;
+  for (const std::string& line : base::readTextLines(dir_ / "README.txt")) text += line + "\n";
+  for (const char* name : {"dem.rst", "zonas.rst", "zonas.rgf", "estaciones.vlx", "estaciones.vct", "estaciones.mdb"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
+// The same bytes on every run, and a second run over an existing folder replaces the files.
+TEST_F(DemoFolder, RunsAreReproducible) {
+  const fs::path again = dir_ / "again";
+  demo::writeDemoFolder(again);
+  demo::writeDemoFolder(again);
+  for (const char* name : {"dem.rst", "dem.rdc", "zonas.rst", "zona2.rst", "estaciones.vct", "estaciones.vlx", "README.txt"})
+    EXPECT_EQ(base::readFileBytes(again / name), base::readFileBytes(dir_ / name)) << name;
+  EXPECT_EQ(db::open(again / "estaciones.mdb").rowCount("estaciones"), 20);
+}
+
+// The program as scripts/run calls it.
+TEST(DemoDataProgram, WritesTheFolderAndRefusesWrongArguments) {
+  const fs::path exe = fs::path(SUITE_BINARY_DIR) / "bin" / "demo_data";
+  ASSERT_TRUE(fs::exists(exe));
+  const fs::path dir = fs::temp_directory_path() / ("demo_data_prog_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  EXPECT_EQ(std::system(("'" + exe.string() + "' '" + dir.string() + "' >/dev/null").c_str()), 0);
+  EXPECT_TRUE(fs::exists(dir / "estaciones.vlx"));
+  EXPECT_NE(std::system(("'" + exe.string() + "' 2>/dev/null").c_str()), 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
