@@ -1,0 +1,613 @@
+#include "tabletools/CnvTblVlx.hpp"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
+#include "platform/db/sources/table_source.hpp"
+#include "platform/gis/engine.hpp"
+#include "platform/ui/ui.hpp"
+
+namespace tabletools {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+std::string fileNameOf(const std::string& path) {
+  std::string n = base::normalizeSeparators(path);
+  return n.substr(n.find_last_of('/') == std::string::npos ? 0 : n.find_last_of('/') + 1);
+}
+
+std::string withoutExt(const std::string& name, const char* ext) {
+  if (name.size() >= 4 && base::equalsNoCase(name.substr(name.size() - 4), ext)) return name.substr(0, name.size() - 4);
+  return name;
+}
+
+}  // namespace
+
+TfrmCnvTblVlx::Axis TfrmCnvTblVlx::makeAxis(bool isX) {
+  Axis a;
+  a.chb1 = new QCheckBox("Grados");
+  a.chb1->setToolTip("Grados decimales o coordenadas proyectadas");
+  a.chb2 = new QCheckBox("Minutos");
+  a.chb3 = new QCheckBox("Segundos");
+  a.chb4 = new QCheckBox(QString::fromUtf8("Orientación"));
+  a.chb4->setToolTip(isX ? "E o O (o W)" : "N o S");
+  a.chbPos = new QCheckBox(isX ? "Este" : "Norte");
+  a.chbNeg = new QCheckBox(isX ? "Oeste" : "Sur");
+  for (QComboBox** c : {&a.cmb1, &a.cmb2, &a.cmb3, &a.cmb4}) {
+    *c = new QComboBox;
+    (*c)->setEditable(true);
+  }
+  a.btnFldSpr = new QPushButton("|");
+  a.btnFldSpr->setToolTip("Separar el campo");
+  a.btnFldSpr->setEnabled(false);
+  // Start: hemisphere boxes both checked and hidden (decimal values keep their own sign).
+  a.chbPos->setChecked(true);
+  a.chbNeg->setChecked(true);
+  a.chbPos->setVisible(false);
+  a.chbNeg->setVisible(false);
+  for (QCheckBox* c : {a.chb2, a.chb3, a.chb4}) c->setEnabled(false);
+  for (QComboBox* c : {a.cmb2, a.cmb3, a.cmb4}) c->setVisible(false);
+  return a;
+}
+
+void TfrmCnvTblVlx::wireAxis(Axis& a) {
+  Axis* p = &a;
+  connect(a.chb1, &QCheckBox::toggled, this, [this, p](bool on) {
+    if (on) {
+      p->chb2->setEnabled(true);
+      p->chb4->setEnabled(true);
+      p->chbPos->setChecked(false);
+      p->chbPos->setVisible(true);
+      p->chbNeg->setVisible(true);
+    } else {
+      p->chbPos->setChecked(true);
+      p->chbNeg->setChecked(true);
+      p->chbPos->setVisible(false);
+      p->chbNeg->setVisible(false);
+      p->chb2->setChecked(false);
+      p->chb2->setEnabled(false);
+      p->chb3->setChecked(false);
+      p->chb3->setEnabled(false);
+      p->chb4->setChecked(false);
+      p->chb4->setEnabled(false);
+    }
+    btnYesAll();
+  });
+  connect(a.chb2, &QCheckBox::toggled, this, [this, p](bool on) {
+    p->cmb2->setVisible(on);
+    if (on) {
+      p->chb3->setEnabled(true);
+    } else {
+      p->chb3->setChecked(false);
+      p->chb3->setEnabled(false);
+    }
+    btnYesAll();
+  });
+  connect(a.chb3, &QCheckBox::toggled, this, [this, p](bool on) {
+    p->cmb3->setVisible(on);
+    btnYesAll();
+  });
+  connect(a.chb4, &QCheckBox::toggled, this, [this, p](bool on) {
+    p->cmb4->setVisible(on);
+    p->chbPos->setVisible(!on);
+    p->chbNeg->setVisible(!on);
+    btnYesAll();
+  });
+  // At least one hemisphere stays checked.
+  connect(a.chbPos, &QCheckBox::toggled, this, [p](bool on) {
+    if (!on && !p->chbNeg->isChecked()) p->chbNeg->setChecked(true);
+  });
+  connect(a.chbNeg, &QCheckBox::toggled, this, [p](bool on) {
+    if (!on && !p->chbPos->isChecked()) p->chbPos->setChecked(true);
+  });
+  connect(a.cmb1, &QComboBox::currentTextChanged, this, [this, p](const QString& t) {
+    p->btnFldSpr->setEnabled(!t.isEmpty());
+    btnYesAll();
+  });
+  for (QComboBox* c : {a.cmb2, a.cmb3, a.cmb4}) connect(c, &QComboBox::currentTextChanged, this, [this] { btnYesAll(); });
+  bool isX = &a == &X;
+  connect(a.btnFldSpr, &QPushButton::clicked, this, [this, isX] { btnFldSprClick(isX); });
+}
+
+TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setWindowTitle(QString::fromUtf8("Tabla > vector de puntos (7 abr 2010)"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  move(0, 70);
+  auto* top = new QVBoxLayout(this);
+
+  auto* grbInp = new QGroupBox("Tabla fuente");
+  auto* gi = new QGridLayout(grbInp);
+  edtInpDBs = new QLineEdit;
+  edtInpDBs->setReadOnly(true);
+  btnInpDBs = new QPushButton("...");
+  btnInpDBs->setToolTip("*.mdb,*.dbf,*.xls,*.csv,*.txt");
+  cmbInpTbl = new QComboBox;
+  edtInpRfS = new QLineEdit("latlong");
+  btnInpRfS = new QPushButton(".ref");
+  for (QWidget* w : {static_cast<QWidget*>(edtInpRfS), static_cast<QWidget*>(btnInpRfS)})
+    w->setToolTip("Elegir un sistema diferente a latlong si se desea proyectar los puntos");
+  cmbLnk = new QComboBox;
+  cmbLnk->setEditable(true);
+  gi->addWidget(new QLabel("Base de datos :"), 0, 0);
+  gi->addWidget(edtInpDBs, 0, 1);
+  gi->addWidget(btnInpDBs, 0, 2);
+  gi->addWidget(new QLabel("Tabla :"), 1, 0);
+  gi->addWidget(cmbInpTbl, 1, 1, 1, 2);
+  gi->addWidget(new QLabel("Sistema de georeferencia : "), 2, 0);
+  gi->addWidget(edtInpRfS, 2, 1);
+  gi->addWidget(btnInpRfS, 2, 2);
+  gi->addWidget(new QLabel("Clave : "), 3, 0);
+  gi->addWidget(cmbLnk, 3, 1, 1, 2);
+  top->addWidget(grbInp);
+
+  X = makeAxis(true);
+  Y = makeAxis(false);
+  auto* axes = new QHBoxLayout;
+  for (Axis* a : {&X, &Y}) {
+    auto* g = new QGroupBox(a == &X ? "X o Longitud" : "Y o Latitud");
+    auto* l = new QGridLayout(g);
+    l->addWidget(new QLabel(a == &X ? "X (dec.) o" : "Y (dec.) o"), 0, 0);
+    l->addWidget(a->chb1, 0, 1);
+    l->addWidget(a->cmb1, 0, 2);
+    l->addWidget(a->btnFldSpr, 0, 3);
+    l->addWidget(a->chb2, 1, 1);
+    l->addWidget(a->cmb2, 1, 2);
+    l->addWidget(a->chb3, 2, 1);
+    l->addWidget(a->cmb3, 2, 2);
+    l->addWidget(a->chb4, 3, 1);
+    l->addWidget(a->cmb4, 3, 2);
+    l->addWidget(a->chbPos, 4, 1);
+    l->addWidget(a->chbNeg, 4, 2);
+    axes->addWidget(g);
+  }
+  top->addLayout(axes);
+  wireAxis(X);
+  wireAxis(Y);
+
+  chbExt = new QCheckBox(QString::fromUtf8("Límite de zona (rectangular)"));
+  top->addWidget(chbExt);
+  grbExt = new QGroupBox;
+  grbExt->setEnabled(false);
+  auto* ge = new QGridLayout(grbExt);
+  edtExt = new QLineEdit;
+  edtExt->setReadOnly(true);
+  btnExt = new QPushButton("...");
+  btnExt->setToolTip("*.rst,*.vct");
+  btnExt->setVisible(false);
+  edtXmn = new QLineEdit;
+  edtXmx = new QLineEdit;
+  edtYmn = new QLineEdit;
+  edtYmx = new QLineEdit;
+  ge->addWidget(edtExt, 0, 0, 1, 2);
+  ge->addWidget(btnExt, 0, 2);
+  ge->addWidget(new QLabel("Min."), 1, 1);
+  ge->addWidget(new QLabel("Max."), 1, 2);
+  ge->addWidget(new QLabel("X :"), 2, 0);
+  ge->addWidget(edtXmn, 2, 1);
+  ge->addWidget(edtXmx, 2, 2);
+  ge->addWidget(new QLabel("Y :"), 3, 0);
+  ge->addWidget(edtYmn, 3, 1);
+  ge->addWidget(edtYmx, 3, 2);
+  top->addWidget(grbExt);
+
+  auto* grbOut = new QGroupBox("Resultado");
+  grbOut->setStyleSheet("QGroupBox { color: blue; }");
+  auto* go = new QGridLayout(grbOut);
+  edtOutVlx = new QLineEdit;
+  btnOutVlx = new QPushButton(".vlx");
+  edtOutRfS = new QLineEdit("latlong");
+  btnOutRfS = new QPushButton(".ref");
+  edtOutRfS->setToolTip(edtInpRfS->toolTip());
+  go->addWidget(new QLabel(QString::fromUtf8("Colección vectorial :")), 0, 0);
+  go->addWidget(edtOutVlx, 0, 1);
+  go->addWidget(btnOutVlx, 0, 2);
+  go->addWidget(new QLabel("Sistema de georeferencia : "), 1, 0);
+  go->addWidget(edtOutRfS, 1, 1);
+  go->addWidget(btnOutRfS, 1, 2);
+  top->addWidget(grbOut);
+
+  DBG = new QTableWidget;
+  DBG->setVisible(false);
+  top->addWidget(DBG);
+
+  auto* buttons = new QHBoxLayout;
+  btnYes = new QPushButton("Aceptar");
+  btnYes->setEnabled(false);
+  auto* btnClose = new QPushButton("Cerrar");
+  auto* btnHlp = new QPushButton("Ayuda");
+  buttons->addWidget(btnYes);
+  buttons->addWidget(btnClose);
+  buttons->addWidget(btnHlp);
+  top->addLayout(buttons);
+
+  const std::string G = gis::Engine::instance().GetGeorefFolder();
+  inputRefPath = G + "latlong.ref";
+  outputRefPath = G + "latlong.ref";
+
+  connect(btnInpDBs, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnInpDBsClick(); }); });
+  connect(cmbInpTbl, qOverload<int>(&QComboBox::activated), this, [this] { ui::guard(this, [&] { cmbInpTblChange(); }); });
+  connect(cmbLnk, &QComboBox::currentTextChanged, this, [this] { btnYesAll(); });
+  connect(edtOutVlx, &QLineEdit::textChanged, this, [this](const QString& t) {
+    // The edit never shows an extension.
+    if (t.size() >= 4 && t[t.size() - 4] == '.') edtOutVlx->setText(t.left(t.size() - 4));
+    btnYesAll();
+  });
+  connect(btnOutVlx, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnOutVlxClick(); }); });
+  connect(btnInpRfS, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnInpRfSClick(); }); });
+  connect(btnOutRfS, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnOutRfSClick(); }); });
+  connect(edtInpRfS, &QLineEdit::editingFinished, this, [this] { ui::guard(this, [&] { edtInpRfSExit(); }); });
+  connect(edtOutRfS, &QLineEdit::editingFinished, this, [this] { ui::guard(this, [&] { edtOutRfSExit(); }); });
+  connect(chbExt, &QCheckBox::clicked, this, [this] { chbExtClick(); });
+  connect(btnExt, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnExtClick(); }); });
+  for (QLineEdit* e : {edtXmn, edtXmx, edtYmn, edtYmx})
+    connect(e, &QLineEdit::textEdited, this, [this] { edtXYExtExit(); });
+  connect(btnYes, &QPushButton::clicked, this, [this] { btnYesClick(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+  for (QLineEdit* e : {edtInpDBs, edtOutVlx, edtInpRfS, edtExt}) e->installEventFilter(this);
+  setAttribute(Qt::WA_DeleteOnClose);
+}
+
+TfrmCnvTblVlx::~TfrmCnvTblVlx() = default;
+
+bool TfrmCnvTblVlx::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonDblClick) {
+    if (o == edtInpDBs) ui::guard(this, [&] { btnInpDBsClick(); });
+    if (o == edtOutVlx) ui::guard(this, [&] { edtOutVlxDblClick(); });
+    if (o == edtInpRfS) ui::guard(this, [&] { btnInpRfSClick(); });
+    if (o == edtExt) ui::guard(this, [&] { btnExtClick(); });
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void TfrmCnvTblVlx::btnInpDBsClick() {
+  std::string picked = gis::Engine::instance().PickFile(21, "*.mdb,*.dbf,*.xls,*.csv,*.txt", 1, 3, 0);
+  if (picked.empty()) return;
+  openInput(picked);
+}
+
+bool TfrmCnvTblVlx::openInput(const std::string& file) {
+  std::string name = file, folder, bare, ext;
+  if (!gisattr::PthFNmExt(name, folder, bare, ext)) return false;
+  std::string kind = base::lowerCase(ext);
+  if (!db::isSourceKind(kind)) {
+    // Refused at the pick: the form keeps its previous source.
+    ui::validation("El archivo " + name + " no es una tabla que se pueda leer (.mdb, .dbf, .xls, .csv, .txt).");
+    return false;
+  }
+  auto source = std::make_unique<db::Database>(db::openSource(name, kind));
+  input_ = std::move(source);
+  inputFile_ = name;
+  kind_ = kind;
+  edtInpDBs->setText(q(bare));
+  btnInpDBs->setText(q(kind));
+  cmbInpTbl->clear();
+  if (db::sourceHasTableList(kind)) {
+    for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
+    cmbInpTbl->setEnabled(true);
+  } else {
+    cmbInpTbl->addItem(q(db::sourceTableName(name)));
+    cmbInpTbl->setEnabled(false);
+  }
+  cmbInpTblChange();
+  return true;
+}
+
+void TfrmCnvTblVlx::cmbInpTblChange() {
+  DBG->setVisible(false);
+  if (!input_ || cmbInpTbl->currentText().isEmpty()) throw std::runtime_error("La base de datos no tiene tablas.");
+  std::string table = s(cmbInpTbl->currentText());
+  auto cols = input_->columns(table);
+  showTable(*input_, table, false);
+  cmbLnk->clear();
+  cmbLnk->addItem(QString::fromUtf8(kAutoNumber));
+  for (Axis* a : {&X, &Y})
+    for (QComboBox* c : {a->cmb1, a->cmb2, a->cmb3, a->cmb4}) c->clear();
+  for (const auto& c : cols) {
+    cmbLnk->addItem(q(c.name));
+    for (Axis* a : {&X, &Y})
+      for (QComboBox* cb : {a->cmb1, a->cmb2, a->cmb3, a->cmb4}) cb->addItem(q(c.name));
+  }
+  cmbLnk->setCurrentIndex(0);
+  for (Axis* a : {&X, &Y})
+    for (QComboBox* c : {a->cmb1, a->cmb2, a->cmb3, a->cmb4}) c->setCurrentIndex(-1);
+  btnYesAll();
+}
+
+void TfrmCnvTblVlx::showTable(db::Database& d, const std::string& table, bool editable) {
+  auto cols = d.columns(table);
+  DBG->clear();
+  DBG->setColumnCount(int(cols.size()));
+  QStringList headers;
+  for (const auto& c : cols) headers << q(c.name);
+  DBG->setHorizontalHeaderLabels(headers);
+  DBG->setRowCount(0);
+  db::Cursor cur = d.query("SELECT * FROM " + db::quoteId(table) + " ORDER BY rowid LIMIT 1000");
+  int r = 0;
+  while (cur.next()) {
+    DBG->insertRow(r);
+    for (int c = 0; c < cur.columnCount(); ++c) DBG->setItem(r, c, new QTableWidgetItem(q(cur.value(c).toText())));
+    ++r;
+  }
+  DBG->setEditTriggers(editable ? QAbstractItemView::DoubleClicked : QAbstractItemView::NoEditTriggers);
+  DBG->setVisible(true);
+}
+
+void TfrmCnvTblVlx::btnYesAll() {
+  bool ok = !cmbInpTbl->currentText().isEmpty() && !edtOutVlx->text().isEmpty();
+  for (Axis* a : {&X, &Y}) {
+    ok = ok && !a->cmb1->currentText().isEmpty();
+    if (a->chb2->isChecked()) ok = ok && !a->cmb2->currentText().isEmpty();
+    if (a->chb3->isChecked()) ok = ok && !a->cmb3->currentText().isEmpty();
+    if (a->chb4->isChecked()) ok = ok && !a->cmb4->currentText().isEmpty();
+  }
+  btnYes->setEnabled(ok);
+}
+
+bool TfrmCnvTblVlx::resolveRef(std::string text, std::string& path, QLineEdit* edit) {
+  std::string folder, bare, ext;
+  if (!gisattr::PthFNmExt(text, folder, bare, ext = ".ref")) return false;
+  path = folder + bare + ".ref";
+  edit->setText(q(bare));
+  return true;
+}
+
+void TfrmCnvTblVlx::btnInpRfSClick() {
+  std::string picked = gis::Engine::instance().PickFile(61, "*.ref", 1, 0, 0);
+  if (picked.empty()) return;
+  if (picked == "plane") {
+    inputRefPath = "plane";
+    edtInpRfS->setText("plane");
+    edtOutRfS->setText("plane");
+    outputRefPath = "plane";
+    edtOutRfS->setEnabled(false);
+    btnOutRfS->setVisible(false);
+    return;
+  }
+  if (resolveRef(picked, inputRefPath, edtInpRfS)) {
+    if (edtOutRfS->text() == "plane") {
+      edtOutRfS->setText(edtInpRfS->text());
+      outputRefPath = inputRefPath;
+    }
+    edtOutRfS->setEnabled(true);
+    btnOutRfS->setVisible(true);
+  }
+}
+
+void TfrmCnvTblVlx::btnOutRfSClick() {
+  std::string picked = gis::Engine::instance().PickFile(9, "*.ref", 1, 0, 0);
+  if (picked.empty()) return;
+  if (picked == "plane") {
+    outputRefPath = "plane";
+    edtOutRfS->setText("plane");
+    return;
+  }
+  resolveRef(picked, outputRefPath, edtOutRfS);
+}
+
+void TfrmCnvTblVlx::edtInpRfSExit() {
+  std::string t = s(edtInpRfS->text());
+  if (t == "plane") {
+    inputRefPath = "plane";
+    return;
+  }
+  if (t.empty() || !resolveRef(t, inputRefPath, edtInpRfS))
+    edtInpRfS->setText(q(withoutExt(fileNameOf(inputRefPath), ".ref")));
+}
+
+void TfrmCnvTblVlx::edtOutRfSExit() {
+  std::string t = s(edtOutRfS->text());
+  if (t.empty() || !resolveRef(t, outputRefPath, edtOutRfS))
+    edtOutRfS->setText(q(withoutExt(fileNameOf(outputRefPath), ".ref")));
+}
+
+void TfrmCnvTblVlx::lockOutputRef(bool locked) {
+  edtOutRfS->setEnabled(!locked);
+  btnOutRfS->setEnabled(!locked);
+  btnOutRfS->setVisible(true);
+}
+
+void TfrmCnvTblVlx::chbExtClick() {
+  bool on = chbExt->isChecked();
+  grbExt->setEnabled(on);
+  btnExt->setVisible(on);
+  if (!on) {
+    for (QLineEdit* e : {edtExt, edtXmn, edtXmx, edtYmn, edtYmx}) e->clear();
+    btnExt->setText("...");
+    extentVectorBase.clear();
+    extentRasterBase.clear();
+    lockOutputRef(false);
+  }
+}
+
+void TfrmCnvTblVlx::btnExtClick() {
+  gis::Engine& gis = gis::Engine::instance();
+  std::string picked = gis.PickFile(21, "*.rst,*.vct", 1, 3, 0);
+  if (picked.empty()) return;
+  std::string folder, bare, ext;
+  if (!gisattr::PthFNmExt(picked, folder, bare, ext)) return;
+  edtExt->setText(q(bare));
+  btnExt->setText(q(base::lowerCase(ext)));
+  std::string refText;
+  double b[4] = {};
+  if (base::lowerCase(ext) != ".rst") {
+    extentVectorBase = folder + bare;
+    extentRasterBase.clear();
+    refText = gis.ReadVectorDocField(extentVectorBase + ".vdc", 6);
+    gis.DisplayFile(extentVectorBase + ".vct", "Qual", 1, 1, 0, 0, 0, -1, extentVectorBase + ".vct");
+    gis.GetVectorBounds(extentVectorBase + ".vct", b[0], b[1], b[2], b[3]);
+  } else {
+    extentRasterBase = folder + bare;
+    extentVectorBase.clear();
+    refText = gis.ReadRasterDocField(extentRasterBase + ".rdc", 6);
+    gis.DisplayFile(extentRasterBase + ".rst", "Quant", 0, 1, 0, 0, 0, -1, extentRasterBase + ".rst");
+    for (int i = 0; i < 4; ++i) {
+      auto v = base::parseNumber(gis.ReadRasterDocField(extentRasterBase + ".rdc", 9 + i));
+      b[i] = v.value_or(0);
+    }
+  }
+  edtOutRfS->setText(q(refText));
+  if (refText != "plane")
+    resolveRef(refText, outputRefPath, edtOutRfS);
+  else
+    outputRefPath = "plane";
+  QLineEdit* edits[4] = {edtXmn, edtXmx, edtYmn, edtYmx};
+  for (int i = 0; i < 4; ++i) edits[i]->setText(q(base::formatGeneral(b[i])));
+  lockOutputRef(true);
+}
+
+void TfrmCnvTblVlx::edtXYExtExit() {
+  // A bound edited by hand detaches the file.
+  if (edtExt->text().isEmpty()) return;
+  edtExt->clear();
+  btnExt->setText("...");
+  extentVectorBase.clear();
+  extentRasterBase.clear();
+  lockOutputRef(false);
+}
+
+void TfrmCnvTblVlx::btnOutVlxClick() {
+  gis::Engine& gis = gis::Engine::instance();
+  std::string path = ui::saveFile("", "Vector link files (*.vlx)|*.vlx", gis.GetWorkingFolder(),
+                                  gis.SuggestFileName() + ".vlx", "vlx");
+  if (path.empty()) return;
+  outputLinkPath = path;
+  edtOutVlx->setText(q(fileNameOf(path)));
+}
+
+void TfrmCnvTblVlx::edtOutVlxDblClick() { edtOutVlx->setText(q(gis::Engine::instance().SuggestFileName())); }
+
+TableToPoints TfrmCnvTblVlx::request() const {
+  TableToPoints r;
+  r.workingFolder = gis::Engine::instance().GetWorkingFolder();
+  r.table = s(cmbInpTbl->currentText());
+  r.linkField = s(cmbLnk->currentText());
+  for (const Axis* a : {&X, &Y}) {
+    AxisSpec& spec = a == &X ? r.x : r.y;
+    spec.field1 = s(a->cmb1->currentText());
+    spec.degrees = a->chb1->isChecked();
+    if (spec.degrees && a->chb2->isChecked()) spec.minutes = s(a->cmb2->currentText());
+    if (spec.degrees && a->chb2->isChecked() && a->chb3->isChecked()) spec.seconds = s(a->cmb3->currentText());
+    if (spec.degrees && a->chb4->isChecked()) spec.orientation = s(a->cmb4->currentText());
+    spec.positive = a->chbPos->isChecked();
+    spec.negative = a->chbNeg->isChecked();
+  }
+  bool allBounds = !edtXmn->text().isEmpty() && !edtXmx->text().isEmpty() && !edtYmn->text().isEmpty() &&
+                   !edtYmx->text().isEmpty();
+  if (chbExt->isChecked() && allBounds) {
+    Rectangle rect{s(edtXmn->text()), s(edtXmx->text()), s(edtYmn->text()), s(edtYmx->text()), "", false};
+    if (!edtExt->text().isEmpty()) {
+      rect.extentIsRaster = btnExt->text() == ".rst";
+      rect.extentFile = rect.extentIsRaster ? extentRasterBase : extentVectorBase;
+    }
+    r.rectangle = rect;
+  }
+  r.inputRef = inputRefPath;
+  r.outputRef = outputRefPath;
+  r.outputName = s(edtOutVlx->text());
+  // The chosen link file counts while the edit still shows its name.
+  if (!outputLinkPath.empty() &&
+      base::equalsNoCase(withoutExt(fileNameOf(outputLinkPath), ".vlx"), r.outputName))
+    r.vlxPath = outputLinkPath;
+  else
+    r.vlxPath = r.workingFolder + r.outputName + ".vlx";
+  return r;
+}
+
+bool TfrmCnvTblVlx::btnYesClick() {
+  return ui::guard(this, [&] {
+    if (!input_) throw std::runtime_error("Llenar todos los campos en blanco.");
+    TableToPoints rq = request();
+    if (base::resolveExisting(rq.vlxPath) && !ui::confirmOverwrite(rq.vlxPath)) return;
+    TableToPointsResult r;
+    {
+      ui::BusyCursor busy;
+      r = convertTableToPoints(*input_, rq);
+    }
+    db::Database out = db::open(rq.workingFolder + rq.outputName + ".mdb");
+    showTable(out, rq.outputName, true);
+    gis::Engine& gis = gis::Engine::instance();
+    if (chbExt->isChecked() && !edtExt->text().isEmpty()) {
+      gis.AddLayer(r.vectorPath, "Pnt_C04UniformBlue4", 1, 0, 255);
+    } else {
+      std::string vlx = base::normalizeSeparators(r.vlxPath);
+      std::string folder = vlx.substr(0, vlx.find_last_of('/') + 1);
+      std::string bare = withoutExt(fileNameOf(vlx), ".vlx");
+      gis.DisplayFile(folder + bare + "." + r.linkField, "Pnt_C04UniformBlue1", 1, 1, 1, 1, 0, -1,
+                      rq.outputName + "." + r.linkField);
+    }
+    emit resultReady(q(rq.outputName + ".vct"));
+  });
+}
+
+void TfrmCnvTblVlx::btnCloseClick() { close(); }
+
+void TfrmCnvTblVlx::closeEvent(QCloseEvent* e) {
+  emit closed();
+  e->accept();
+}
+
+void TfrmCnvTblVlx::btnFldSprClick(bool x) {
+  QPushButton* b = x ? X.btnFldSpr : Y.btnFldSpr;
+  QFont f = b->font();
+  f.setBold(true);
+  b->setFont(f);
+  auto* dlg = new TfrmFldSpr(this, true);
+  dlg->move(width(), 70);
+  dlg->FormShow();
+  setEnabled(false);
+  dlg->show();
+}
+
+db::Database& TfrmCnvTblVlx::splitSource() {
+  if (!input_) throw std::runtime_error("No hay tabla de entrada.");
+  return *input_;
+}
+std::string TfrmCnvTblVlx::splitDatabaseText() const { return s(edtInpDBs->text()); }
+std::string TfrmCnvTblVlx::splitTable() const { return s(cmbInpTbl->currentText()); }
+std::vector<std::string> TfrmCnvTblVlx::splitFields() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < X.cmb1->count(); ++i) out.push_back(s(X.cmb1->itemText(i)));
+  return out;
+}
+int TfrmCnvTblVlx::splitSelectedField() const {
+  const QComboBox* c = X.btnFldSpr->font().bold() ? X.cmb1 : Y.cmb1;
+  return c->findText(c->currentText());
+}
+void TfrmCnvTblVlx::splitDone(const std::string& newTable) {
+  setEnabled(true);
+  cmbInpTbl->clear();
+  for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
+  cmbInpTbl->setCurrentText(q(newTable));
+  cmbInpTbl->setEnabled(true);
+  cmbInpTblChange();
+  setEnabled(false);
+}
+void TfrmCnvTblVlx::splitClosed() {
+  setEnabled(true);
+  for (QPushButton* b : {X.btnFldSpr, Y.btnFldSpr}) {
+    QFont f = b->font();
+    f.setBold(false);
+    b->setFont(f);
+  }
+}
+
+}  // namespace tabletools

@@ -1,0 +1,99 @@
+#pragma once
+// TfrmCnvTblVlx: a table of coordinates becomes a vector collection (point vector, table in a
+// database, vector link file). The main window of table2points; other programs open it with their
+// own caption and take the result through resultReady.
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "tabletools/FldSpr.hpp"
+#include "tabletools/table_to_points.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace db {
+class Database;
+}
+
+namespace tabletools {
+
+class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
+  Q_OBJECT
+ public:
+  explicit TfrmCnvTblVlx(QWidget* parent = nullptr);
+  ~TfrmCnvTblVlx() override;
+
+  // One coordinate's controls (X: "Este"/"Oeste"; Y: "Norte"/"Sur").
+  struct Axis {
+    QCheckBox *chb1, *chb2, *chb3, *chb4, *chbPos, *chbNeg;
+    QComboBox *cmb1, *cmb2, *cmb3, *cmb4;
+    QPushButton* btnFldSpr;
+  };
+
+  // Handlers, public so that tests drive the form as a user does.
+  void btnInpDBsClick();
+  // The pick's second half: a file (full path) becomes the input source. False when refused.
+  bool openInput(const std::string& file);
+  void cmbInpTblChange();
+  void btnYesAll();
+  void btnInpRfSClick();
+  void btnOutRfSClick();
+  void edtInpRfSExit();
+  void edtOutRfSExit();
+  void chbExtClick();
+  void btnExtClick();
+  void edtXYExtExit();
+  void btnOutVlxClick();
+  void edtOutVlxDblClick();
+  void btnFldSprClick(bool x);
+  bool btnYesClick();
+  void btnCloseClick();
+
+  // What the command gets from the controls.
+  TableToPoints request() const;
+
+  QLineEdit *edtInpDBs, *edtInpRfS, *edtOutVlx, *edtOutRfS, *edtExt, *edtXmn, *edtXmx, *edtYmn, *edtYmx;
+  QPushButton *btnInpDBs, *btnInpRfS, *btnOutVlx, *btnOutRfS, *btnExt, *btnYes;
+  QComboBox *cmbInpTbl, *cmbLnk;
+  QCheckBox* chbExt;
+  QGroupBox* grbExt;
+  QTableWidget* DBG;
+  Axis X, Y;
+
+  std::string inputRefPath, outputRefPath, outputLinkPath;
+  std::string extentVectorBase, extentRasterBase;
+
+  // FieldSplitHost
+  db::Database& splitSource() override;
+  std::string splitDatabaseText() const override;
+  std::string splitTable() const override;
+  std::vector<std::string> splitFields() const override;
+  int splitSelectedField() const override;
+  void splitDone(const std::string& newTable) override;
+  void splitClosed() override;
+
+ signals:
+  // After a successful conversion: the point vector's name (bare name + ".vct").
+  void resultReady(const QString& vector);
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  Axis makeAxis(bool isX);
+  void wireAxis(Axis& a);
+  void showTable(db::Database& d, const std::string& table, bool editable);
+  void lockOutputRef(bool locked);
+  bool resolveRef(std::string text, std::string& path, QLineEdit* edit);
+  std::unique_ptr<db::Database> input_;
+  std::string inputFile_, kind_;
+};
+
+}  // namespace tabletools

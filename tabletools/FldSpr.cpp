@@ -1,0 +1,230 @@
+#include "tabletools/FldSpr.hpp"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "platform/gis/engine.hpp"
+#include "platform/ui/ui.hpp"
+
+namespace tabletools {
+
+TfrmFldSpr::TfrmFldSpr(FieldSplitHost* host, bool trimSubfields, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), trim_(trimSubfields) {
+  setWindowTitle(QString::fromUtf8("Separación de campo"));
+  auto* top = new QVBoxLayout(this);
+
+  grbInp_ = new QGroupBox(QString::fromUtf8("Entrada tabular"));
+  auto* fi = new QFormLayout(grbInp_);
+  edtInpMdb = new QLineEdit;
+  edtInpMdb->setReadOnly(true);
+  auto* btnInpMdb = new QPushButton(".mdb");
+  auto* rowDb = new QHBoxLayout;
+  rowDb->addWidget(edtInpMdb);
+  rowDb->addWidget(btnInpMdb);
+  fi->addRow("Base de datos :", rowDb);
+  cmbInpTbl = new QComboBox;
+  fi->addRow("Tabla :", cmbInpTbl);
+  cmbFld = new QComboBox;
+  fi->addRow("Campo :", cmbFld);
+  top->addWidget(grbInp_);
+
+  auto* grbOut = new QGroupBox("Resultado");
+  grbOut->setStyleSheet("QGroupBox { color: navy; }");
+  auto* fo = new QFormLayout(grbOut);
+  edtOut = new QLineEdit;
+  edtOut->setToolTip("Nombre para el .vlx y el .mdb");
+  fo->addRow("Tabla :", edtOut);
+  chbDlt = new QCheckBox("Eliminar campo fuente");
+  fo->addRow(chbDlt);
+  top->addWidget(grbOut);
+
+  auto* grbSub = new QGroupBox("Subcampos");
+  auto* fs = new QFormLayout(grbSub);
+  rdbPst = new QRadioButton(QString::fromUtf8("Posición"));
+  rdbSpr = new QRadioButton("Separador");
+  rdbPst->setChecked(true);
+  auto* modes = new QHBoxLayout;
+  modes->addWidget(rdbPst);
+  modes->addWidget(rdbSpr);
+  fs->addRow(modes);
+  speFld = new QSpinBox;
+  speFld->setRange(1, 10);
+  speFld->setValue(1);
+  fs->addRow(QString::fromUtf8("Número :"), speFld);
+  edtFld = new QLineEdit;
+  fs->addRow("Nombre :", edtFld);
+  spePst1 = new QSpinBox;
+  spePst1->setRange(1, 100);
+  spePst2 = new QSpinBox;
+  spePst2->setRange(1, 100);
+  fs->addRow("Inicio :", spePst1);
+  fs->addRow(QString::fromUtf8("Tamaño :"), spePst2);
+  cmbSpr = new QComboBox;
+  cmbSpr->setEditable(true);
+  for (const char* s : {"/", "-", " ", "º", "'", "\"", "/ º ° - ' ´ ` ‘ ’ \""}) cmbSpr->addItem(QString::fromUtf8(s));
+  cmbSpr->setVisible(false);
+  fs->addRow(cmbSpr);
+  top->addWidget(grbSub);
+
+  auto* buttons = new QHBoxLayout;
+  btnYes = new QPushButton("Aceptar");
+  btnYes->setEnabled(false);
+  auto* btnEnd = new QPushButton("Cerrar");
+  auto* btnHlp = new QPushButton("?");
+  btnHlp->setToolTip("Ayuda");
+  buttons->addWidget(btnYes);
+  buttons->addWidget(btnEnd);
+  buttons->addWidget(btnHlp);
+  top->addLayout(buttons);
+
+  for (QWidget* w : {static_cast<QWidget*>(edtFld), static_cast<QWidget*>(cmbSpr), static_cast<QWidget*>(spePst1),
+                     static_cast<QWidget*>(spePst2)})
+    w->installEventFilter(this);
+  edtOut->installEventFilter(this);
+  connect(rdbPst, &QRadioButton::clicked, this, [this] { rdbPstClick(); });
+  connect(rdbSpr, &QRadioButton::clicked, this, [this] { rdbSprClick(); });
+  connect(speFld, qOverload<int>(&QSpinBox::valueChanged), this, [this](int n) { speFldChange(n); });
+  connect(edtOut, &QLineEdit::textChanged, this, [this] { btnYesAll(); });
+  connect(btnYes, &QPushButton::clicked, this, [this] { btnYesClick(); });
+  connect(btnEnd, &QPushButton::clicked, this, [this] { btnEndClick(); });
+  setAttribute(Qt::WA_DeleteOnClose);
+}
+
+SplitMode TfrmFldSpr::mode() const { return rdbSpr->isChecked() ? SplitMode::Separator : SplitMode::Position; }
+
+void TfrmFldSpr::FormShow() {
+  edtInpMdb->setText(QString::fromStdString(host_->splitDatabaseText()));
+  cmbInpTbl->clear();
+  cmbInpTbl->addItem(QString::fromStdString(host_->splitTable()));
+  cmbFld->clear();
+  for (const auto& f : host_->splitFields()) cmbFld->addItem(QString::fromStdString(f));
+  cmbFld->setCurrentIndex(host_->splitSelectedField());
+  grbInp_->setEnabled(false);
+  resetEntries();
+}
+
+void TfrmFldSpr::resetEntries() {
+  entries_.clear();
+  stepping_ = true;
+  speFld->setValue(1);
+  stepping_ = false;
+  shown_ = 1;
+  edtFld->setText(cmbFld->currentText() + "1");
+  if (mode() == SplitMode::Position) {
+    spePst1->setValue(1);
+    spePst2->setValue(1);
+  }
+  entries_.push_back({edtFld->text().toStdString(), spePst1->value(), spePst2->value(), cmbSpr->currentText().toStdString()});
+}
+
+void TfrmFldSpr::rdbPstClick() {
+  spePst1->setVisible(true);
+  spePst2->setVisible(true);
+  cmbSpr->setVisible(false);
+  resetEntries();
+}
+
+void TfrmFldSpr::rdbSprClick() {
+  spePst1->setVisible(false);
+  spePst2->setVisible(false);
+  cmbSpr->setVisible(true);
+  resetEntries();
+}
+
+void TfrmFldSpr::showEntry(const Subfield& s) {
+  edtFld->setText(QString::fromStdString(s.name));
+  spePst1->setValue(s.start);
+  spePst2->setValue(s.length);
+  cmbSpr->setCurrentText(QString::fromStdString(s.separator));
+}
+
+void TfrmFldSpr::edtFldExit() {
+  if (edtFld->text().isEmpty()) return;
+  Subfield s{edtFld->text().toStdString(), spePst1->value(), spePst2->value(), cmbSpr->currentText().toStdString()};
+  std::size_t k = std::size_t(shown_ - 1);
+  if (k < entries_.size())
+    entries_[k] = s;
+  else if (k == entries_.size())
+    entries_.push_back(s);
+}
+
+void TfrmFldSpr::speFldChange(int number) {
+  if (stepping_) return;
+  edtFldExit();  // leaving the shown subfield stores it
+  if (number > 1 && entries_.size() < std::size_t(number - 1)) {
+    // The previous subfield has not been stored yet: the spin steps back, and that step is a
+    // change like any other.
+    speFld->setValue(number - 1);
+    return;
+  }
+  shown_ = number;
+  if (std::size_t(number) <= entries_.size()) {
+    showEntry(entries_[std::size_t(number - 1)]);
+    return;
+  }
+  edtFld->setText(cmbFld->currentText() + QString::number(number));
+  if (mode() == SplitMode::Position) {
+    spePst1->setValue(std::min(100, spePst1->value() + spePst2->value()));
+    spePst2->setValue(1);
+  }
+  edtFldExit();
+}
+
+void TfrmFldSpr::btnYesAll() { btnYes->setEnabled(!edtOut->text().isEmpty()); }
+
+void TfrmFldSpr::edtOutDblClick() {
+  edtOut->setText(QString::fromStdString(gis::Engine::instance().SuggestFileName()));
+  btnYesAll();
+}
+
+bool TfrmFldSpr::btnYesClick() {
+  return ui::guard(this, [&] {
+    edtFldExit();
+    FieldSplit rq;
+    rq.table = host_->splitTable();
+    rq.field = cmbFld->currentText().toStdString();
+    rq.newTable = edtOut->text().toStdString();
+    rq.dropSource = chbDlt->isChecked();
+    rq.mode = mode();
+    rq.subfields = entries_;
+    rq.trim = trim_;
+    ui::BusyCursor busy;
+    FieldSplitResult r = splitField(host_->splitSource(), rq);
+    host_->splitDone(r.table);
+    if (r.rowsNotSplit > 0)
+      ui::message(std::to_string(r.rowsNotSplit) + " registros no tienen todos los separadores: sus subcampos " +
+                  "quedan vacíos.");
+  });
+}
+
+void TfrmFldSpr::btnEndClick() { close(); }
+
+void TfrmFldSpr::closeEvent(QCloseEvent* e) {
+  host_->splitClosed();
+  e->accept();
+}
+
+bool TfrmFldSpr::eventFilter(QObject* o, QEvent* e) {
+  if (o == edtOut && e->type() == QEvent::MouseButtonDblClick) {
+    ui::guard(this, [&] { edtOutDblClick(); });
+    return true;
+  }
+  if (o != edtOut) {
+    if (e->type() == QEvent::FocusOut) edtFldExit();
+    if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return) edtFldExit();
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+}  // namespace tabletools

@@ -1,0 +1,132 @@
+// The forms driven as a user drives them: pick, choose fields, accept; split a field from the
+// table-to-points form and convert the split fields.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fixture.hpp"
+#include "platform/base/files.hpp"
+#include "platform/db/database.hpp"
+#include "platform/ui/testing.hpp"
+#include "tabletools/CnvTblVlx.hpp"
+#include "tabletools/FldSpr.hpp"
+
+namespace {
+
+using tabletools_test::fixtures;
+
+class Forms : public tabletools_test::WorkFolder {};
+
+tabletools::TfrmFldSpr* openDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<tabletools::TfrmFldSpr*>(w)) return d;
+  return nullptr;
+}
+
+TEST_F(Forms, HemisphereBoxesFollowTheDegreesBox) {
+  tabletools::TfrmCnvTblVlx f;
+  auto& x = f.X;
+  EXPECT_TRUE(x.chbPos->isChecked() && x.chbNeg->isChecked());
+  x.chb1->setChecked(true);  // "Grados"
+  EXPECT_FALSE(x.chbPos->isChecked());
+  EXPECT_TRUE(x.chb2->isEnabled() && x.chb4->isEnabled());
+  x.chbNeg->setChecked(false);  // at least one hemisphere stays checked
+  EXPECT_TRUE(x.chbPos->isChecked());
+  x.chb4->setChecked(true);
+  EXPECT_TRUE(x.cmb4->isVisibleTo(&f));
+  EXPECT_FALSE(x.chbPos->isVisibleTo(&f));
+  x.chb1->setChecked(false);
+  // Both checked again: a negative decimal value keeps its sign.
+  EXPECT_TRUE(x.chbPos->isChecked() && x.chbNeg->isChecked());
+  EXPECT_FALSE(x.chb4->isChecked() || x.chb2->isEnabled());
+  auto rq = f.request();
+  EXPECT_TRUE(rq.x.positive && rq.x.negative);
+  f.edtOutVlx->setText("puntos.vlx");
+  EXPECT_EQ(f.edtOutVlx->text().toStdString(), "puntos");
+}
+
+TEST_F(Forms, PickConvertAndSplitFromTheForm) {
+  std::ofstream(data() + "est.csv") << "Clave,Lon,Lat\n1,\"99°30'36\"\"\",19.25\n2,\"98°15'0\"\"\",19.5\n";
+  ui::testing::ScriptedUi ui;
+  tabletools::TfrmCnvTblVlx f;
+  f.show();
+  ui.choosePickFile(data() + "est.csv");
+  f.btnInpDBsClick();
+  EXPECT_EQ(f.edtInpDBs->text().toStdString(), "est");
+  EXPECT_EQ(f.btnInpDBs->text().toStdString(), ".csv");
+  EXPECT_EQ(f.cmbInpTbl->currentText().toStdString(), "est#csv");
+  EXPECT_FALSE(f.cmbInpTbl->isEnabled());
+  EXPECT_EQ(f.cmbLnk->currentText().toStdString(), "Autonumérica");
+
+  // Split "Lon" by degree, minute and second marks.
+  f.X.cmb1->setCurrentText("Lon");
+  ASSERT_TRUE(f.X.btnFldSpr->isEnabled());
+  f.btnFldSprClick(true);
+  EXPECT_FALSE(f.isEnabled());
+  tabletools::TfrmFldSpr* d = openDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->cmbFld->currentText().toStdString(), "Lon");
+  d->rdbSpr->setChecked(true);
+  d->rdbSprClick();
+  d->edtFld->setText("G");
+  d->cmbSpr->setCurrentText("°");
+  d->edtFldExit();
+  d->speFld->setValue(3);  // not before subfield 2 is stored
+  EXPECT_EQ(d->speFld->value(), 2);
+  d->edtFld->setText("M");
+  d->cmbSpr->setCurrentText("'");
+  d->edtFldExit();
+  d->speFld->setValue(3);
+  d->edtFld->setText("S");
+  d->cmbSpr->setCurrentText("\"");
+  d->edtFldExit();
+  d->edtOut->setText("est2");
+  ASSERT_TRUE(d->btnYes->isEnabled());
+  ASSERT_TRUE(d->btnYesClick());
+  EXPECT_EQ(f.cmbInpTbl->currentText().toStdString(), "est2");
+  d->btnEndClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(f.isEnabled());
+
+  f.cmbLnk->setCurrentText("Clave");
+  f.X.chb1->setChecked(true);
+  f.X.cmb1->setCurrentText("G");
+  f.X.chb2->setChecked(true);
+  f.X.cmb2->setCurrentText("M");
+  f.X.chb3->setChecked(true);
+  f.X.cmb3->setCurrentText("S");
+  f.X.chbNeg->setChecked(true);  // "Oeste" only
+  f.Y.cmb1->setCurrentText("Lat");
+  f.edtOutVlx->setText("ptos");
+  ASSERT_TRUE(f.btnYes->isEnabled());
+  ASSERT_TRUE(f.btnYesClick());
+  db::Database out = db::open(W() + "ptos.mdb");
+  EXPECT_NEAR(out.scalar("SELECT \"LngDcm\" FROM \"ptos\" WHERE \"Clave\" = 1").real(), -99.51, 1e-9);
+  EXPECT_NEAR(out.scalar("SELECT \"LngDcm\" FROM \"ptos\" WHERE \"Clave\" = 2").real(), -98.25, 1e-9);
+  EXPECT_TRUE(std::filesystem::exists(W() + "ptos.vct"));
+
+  // A second run asks before replacing the link file; "No" changes nothing.
+  ui.answerOverwrite(ui::Answer::No);
+  EXPECT_TRUE(f.btnYesClick());
+  f.close();
+}
+
+TEST_F(Forms, UnknownKindRefusedAtThePick) {
+  std::ofstream(data() + "notas.doc") << "x";
+  ui::testing::ScriptedUi ui;
+  tabletools::TfrmCnvTblVlx f;
+  ui.choosePickFile(data() + "notas.doc");
+  ui.expectValidation("no es una tabla");
+  f.btnInpDBsClick();
+  EXPECT_TRUE(f.edtInpDBs->text().isEmpty());
+}
+
+}  // namespace
