@@ -47,6 +47,12 @@ int bytesPerCell(DataType t) {
 }
 
 std::string rt(double v) { return base::formatRoundTrip(v); }
+std::string rtCell(float v) {
+  if (!std::isfinite(v) || v == 0.0f) return rt(v);
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
 
 DataType parseDataType(const fs::path& rdc, const std::string& word) {
   std::string w = base::lowerCase(word);
@@ -306,8 +312,11 @@ ExtremeTexts extremesOf(DataType type, std::span<const float> cells, const CellS
     e.min = std::to_string(mn[0]) + " " + std::to_string(mn[1]) + " " + std::to_string(mn[2]);
     e.max = std::to_string(mx[0]) + " " + std::to_string(mx[1]) + " " + std::to_string(mx[2]);
   } else {
-    e.min = rt(s.min);
-    e.max = rt(s.max);
+    // Cells are 4-byte reals: the shortest text that reads back to the same 4-byte real ("123.456",
+    // not the 17 digits of its double), so that a bound read back from the documentation matches
+    // the cell it came from.
+    e.min = rtCell(float(s.min));
+    e.max = rtCell(float(s.max));
   }
   e.dmin = e.min;
   e.dmax = e.max;

@@ -134,11 +134,11 @@ TEST(RasterLayout, ExtremesAreExactText) {
     const char* max;
   };
   const Case cases[] = {
-      // The stored 4-byte real widened to double, so that reading the text back as a double
-      // gives the cell exactly.
-      {{0.1f, 123.456f}, DataType::Real, "0.10000000149011612", "123.45600128173828"},
+      // The shortest text that reads back to the same stored 4-byte real: callers put these
+      // texts into Reclass lines and values files print the same cells the same way.
+      {{0.1f, 123.456f}, DataType::Real, "0.1", "123.456"},
       {{12, 3}, DataType::Real, "3", "12"},
-      {{-0.0f, 5e-8f}, DataType::Real, "0", "0.00000005000000058430487"},
+      {{-0.0f, 5e-8f}, DataType::Real, "0", "0.00000005"},
       {{1e20f, 2}, DataType::Real, "2", "100000002004087734272"},
       {{12, -3}, DataType::Integer, "-3", "12"},
   };
@@ -149,9 +149,9 @@ TEST(RasterLayout, ExtremesAreExactText) {
     EXPECT_EQ(docLineOf(t / "x.rdc", 17), std::string("max. value  : ") + c.max);
     EXPECT_EQ(docLineOf(t / "x.rdc", 18), std::string("display min : ") + c.min);
     EXPECT_EQ(docLineOf(t / "x.rdc", 19), std::string("display max : ") + c.max);
-    // Parsing the text gives back the stored cell.
-    double mx = std::strtod(c.max, nullptr);
-    EXPECT_EQ(mx, double(*std::max_element(c.cells.begin(), c.cells.end())));
+    // Parsing the text and rounding it to a 4-byte real gives back the stored cell.
+    float mx = static_cast<float>(std::strtod(c.max, nullptr));
+    EXPECT_EQ(mx, *std::max_element(c.cells.begin(), c.cells.end()));
   }
 }
 
