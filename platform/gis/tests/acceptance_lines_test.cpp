@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -484,6 +485,13 @@ const std::vector<Row>& rows() {
          fx.raster("~$~Wsh4.rst", 2, 1, {20000, 2}, DataType::Integer);
        },
        [](const Fx& fx) { expectRaster(fx, "~$~Wsh7.rst", DataType::Real, {40000, 3}); }},
+      {"running watershed sum over a raster written in another letter case", "overlay",
+       "1*~$~wsh_0.rst*~$~wsh7.rst*~$~wsh_1.rst",
+       [](const Fx& fx) {
+         fx.raster("~$~Wsh_0.rst", 2, 1, {0, 3}, DataType::Integer);
+         fx.raster("~$~wsh7.rst", 2, 1, {5, 0}, DataType::Integer);
+       },
+       [](const Fx& fx) { expectRaster(fx, "~$~wsh_1.rst", DataType::Integer, {5, 3}); }},
       {"first minus second", "Overlay", "2*vals.rst*ints.rst*~$~Rnf_1.rst", nullptr,
        [](const Fx& fx) { expectRaster(fx, "~$~Rnf_1.rst", DataType::Real, std::vector<float>(12, 0)); }},
       {"product of operands named without extensions", "Overlay", "3*P_1*Ce*out_1", [](const Fx& fx) {
@@ -566,7 +574,7 @@ const std::vector<Row>& rows() {
        [](const Fx& fx) { fx.raster("~$~GgrExt.rst", 2, 2, {1, 1, 1, 1}, DataType::Real, 1, -100, 35, "latlong", "deg"); },
        [](const Fx& fx) { expectRaster(fx, "~$~GgrLtt.rst", DataType::Real, {36.5, 36.5, 35.5, 35.5}); }},
       // ----- PointRas
-      {"burn stations with their ids into an Initial raster", "PointRas", "pts.vct*~$~0001_1.rst*1",
+      {"burn stations with their ids into an Initial raster", "Pointras", "pts.vct*~$~0001_1.rst*1",
        [](const Fx& fx) { fx.raster("~$~0001_1.rst", 4, 3, std::vector<float>(12, 0), DataType::Real); },
        [](const Fx& fx) { expectRaster(fx, "~$~0001_1.rst", DataType::Real, {1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3}); }},
       {"a point on the max X edge goes to the last column; station cells keep their ids", "PointRas",
@@ -587,7 +595,7 @@ const std::vector<Row>& rows() {
       {"a burn into a raster Initial did not make", "PointRas", "pts.vct*~$~missing.rst*1", nullptr, nullptr,
        {"PointRas", "parameter 2", "make it with Initial first"}},
       // ----- PointVec
-      {"non-zero cells to points in row order", "PointVec", "zones.rst*~$~Pnt009.vct", nullptr,
+      {"non-zero cells to points in row order", "Pointvec", "zones.rst*~$~Pnt009.vct", nullptr,
        [](const Fx& fx) {
          expectVector(fx, "~$~Pnt009.vct", ObjectType::Point, {3, 3, 5, 5, 3, 5, 5});
          auto v = gis::readVector(fx.at("~$~Pnt009.vct"));
@@ -602,7 +610,7 @@ const std::vector<Row>& rows() {
       {"burn soil polygons by id into an Initial raster", "PolyRas", "poly.vct*~$~CSuelo.rst*1",
        [](const Fx& fx) { fx.raster("~$~CSuelo.rst", 4, 3, std::vector<float>(12, 0)); },
        [](const Fx& fx) { expectRaster(fx, "~$~CSuelo.rst", DataType::Real, {0, 0, 0, 0, 4, 4, 0, 0, 4, 4, 0, 0}); }},
-      {"burn without an option; the maximum id read back exactly", "PolyRas", "poly.vct*~$~Plg.rst",
+      {"burn without an option; the maximum id read back exactly", "Polyras", "poly.vct*~$~Plg.rst",
        [](const Fx& fx) { fx.raster("~$~Plg.rst", 4, 3, std::vector<float>(12, 0), DataType::Integer); },
        [](const Fx& fx) {
          expectRaster(fx, "~$~Plg.rst", DataType::Integer, {0, 0, 0, 0, 4, 4, 0, 0, 4, 4, 0, 0});
@@ -877,6 +885,7 @@ const std::vector<Row>& rows() {
          for (int r = 0; r < 3; ++r)
            for (int c = 0; c < 4; ++c) e.push_back(100 + (5 + 10 * c) + 2 * (25 - 10 * r));
          expectRaster(fx, "~$~f.rst", DataType::Real, e, 1e-3);
+         EXPECT_EQ(gis::readRasterDoc(fx.at("~$~f.rdc")).title, "sent from lcc");
        },
        {}, "sent from lcc"},
       {"order 4 with four stations is refused saying how many are needed", "Trend", "~$~0003_1.rst*~$~f.rst*N*4",
@@ -975,6 +984,13 @@ std::string expand(std::string line, const Fx& fx) {
   return line;
 }
 
+std::vector<std::string> filesIn(const Fx& fx) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(fx.at(""))) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class Lines : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(Lines, RunAsTheCallersSpellThem) {
@@ -986,12 +1002,14 @@ TEST_P(Lines, RunAsTheCallersSpellThem) {
   if (row.setup) row.setup(fx);
   const std::string line = expand(row.line, fx);
   if (!row.failure.empty()) {
+    const auto before = filesIn(fx);
     try {
       fx.run(row.module, line, row.title);
       ADD_FAILURE() << "the line ran; it must fail";
     } catch (const gis::ModuleError& e) {
       for (const auto& t : row.failure) EXPECT_NE(std::string(e.what()).find(t), std::string::npos) << e.what();
     }
+    EXPECT_EQ(filesIn(fx), before) << "a failed run leaves nothing behind";
     return;
   }
   try {
