@@ -540,9 +540,7 @@ void TfrmPrc::rdbRgsClick() {
     w->setEnabled(true);
 }
 
-void TfrmPrc::lsbItmDblClick() {
-  for (QListWidgetItem* item : lsbItm->selectedItems()) lsbSlc->addItem(item->text());
-}
+void TfrmPrc::lsbItmDblClick() { lsbSlc->addItems(selectedInListOrder(lsbItm)); }
 
 void TfrmPrc::setTotalOptions() {
   const bool several = lsbSlc->count() >= 2;

@@ -11,6 +11,13 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
 }
 
+QStringList selectedInListOrder(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->isSelected()) out.push_back(list->item(i)->text());
+  return out;
+}
+
 FieldDropList::FieldDropList(QWidget* parent) : QListWidget(parent) {
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
@@ -20,12 +27,17 @@ void FieldDropList::dragEnterEvent(QDragEnterEvent* event) { event->acceptPropos
 void FieldDropList::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
 
 void FieldDropList::dropEvent(QDropEvent* event) {
+  // A copy: the source list keeps its fields.
   event->setDropAction(Qt::CopyAction);
   event->accept();
-  if (source_ && event->source() == source_) {
-    for (QListWidgetItem* item : source_->selectedItems()) addItem(item->text());
-    emit fieldsDropped();
-  }
+  dropFrom(event->source());
+}
+
+bool FieldDropList::dropFrom(const QObject* dragSource) {
+  if (!source_ || dragSource != source_) return false;
+  addItems(selectedInListOrder(source_));
+  emit fieldsDropped();
+  return true;
 }
 
 }  // namespace hydrocycle

@@ -1,7 +1,13 @@
 // The main form's navigation and the precipitation form's handlers, driven as a user would.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +20,7 @@
 #include "hydrocycle/HdrCcl.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/widgets.hpp"
+#include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/testing.hpp"
 
 using namespace hydrocycle;
@@ -136,4 +143,172 @@ TEST_F(Forms, NamesThatWouldBreakAModuleLineAreRefused) {
     form.btnYesClick();
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "clima.mdb"));
+}
+
+namespace {
+
+std::vector<std::string> texts(const QListWidget* list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Forms, FieldsDraggedOrDoubleClickedKeepTheTablesOrder) {
+  collection("est", {{1, 100, 100, {{"Ene", 1}, {"Feb", 2}, {"Mar", 3}}}, {2, 900, 500, {{"Ene", 1}, {"Feb", 2}, {"Mar", 3}}}},
+             {"Ene", "Feb", "Mar"});
+  ui::testing::ScriptedUi ui;
+  TfrmPrc form;
+  ui.choosePickFile(w + "est.vlx");
+  form.btnVlxInClick();
+  ASSERT_EQ(texts(form.lsbItm), (std::vector<std::string>{"IdEst", "Ene", "Feb", "Mar"}));
+  // Picked Mar first, then Ene: the fields still come in the table's order.
+  form.lsbItm->item(3)->setSelected(true);
+  form.lsbItm->item(1)->setSelected(true);
+
+  // A drag starts on the table's list and every drag is welcome on the chosen list.
+  EXPECT_TRUE(form.lsbItm->dragEnabled());
+  EXPECT_TRUE(form.lsbSlc->acceptDrops());
+  QMimeData mime;
+  mime.setText("Ene");
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.lsbSlc->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  // A drop that comes from outside the program adds nothing (the event has no source here).
+  QDropEvent outside(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.lsbSlc->viewport(), &outside);
+  EXPECT_EQ(form.lsbSlc->count(), 0);
+  EXPECT_FALSE(form.lsbSlc->dropFrom(form.lsbSlc));
+  EXPECT_EQ(form.lsbSlc->count(), 0);
+
+  // The drop from the table's list appends its selection; the table's list keeps its fields.
+  EXPECT_TRUE(form.lsbSlc->dropFrom(form.lsbItm));
+  EXPECT_EQ(texts(form.lsbSlc), (std::vector<std::string>{"Ene", "Mar"}));
+  EXPECT_EQ(form.lsbItm->count(), 4);
+  form.lsbItm->clearSelection();
+  form.lsbItm->item(2)->setSelected(true);
+  form.lsbItmDblClick();
+  EXPECT_EQ(texts(form.lsbSlc), (std::vector<std::string>{"Ene", "Mar", "Feb"}));
+
+  // A click in the table's list offers the totals; Delete down to one field takes them away.
+  form.lsbItmClick();
+  EXPECT_TRUE(form.rdbAdd->isEnabled());
+  EXPECT_TRUE(form.rdbAdd->isChecked());
+  form.lsbSlc->item(0)->setSelected(true);
+  form.lsbSlc->item(1)->setSelected(true);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QCoreApplication::sendEvent(form.lsbSlc, &del);
+  EXPECT_EQ(texts(form.lsbSlc), (std::vector<std::string>{"Feb"}));
+  EXPECT_FALSE(form.rdbAdd->isEnabled());
+  EXPECT_FALSE(form.rdbAdd->isChecked());
+  EXPECT_FALSE(form.rdbAvg->isChecked());
+}
+
+TEST_F(Forms, ReferenceRasterSetsTheGridAndWarnsOfAnotherReferenceSystem) {
+  collection("est", {{1, 100, 100, {{"Ene", 1}}}, {2, 900, 500, {{"Ene", 2}}}}, {"Ene"});
+  // 10 x 4 cells over 500..1500 x 0..500: cells 100 wide, 125 high.
+  auto f = frame(10, 4, 500, 1500, 0, 500);
+  f.refSystem = "latlong";
+  f.refUnits = "deg";
+  raster("ref", f, [](int, int) { return 1.f; });
+  raster("same", frame(4, 2, 0, 400, 0, 200), [](int, int) { return 1.f; });
+
+  ui::testing::ScriptedUi ui;
+  TfrmPrc form;
+  ui.choosePickFile(w + "est.vlx");
+  form.btnVlxInClick();
+  ASSERT_TRUE(form.grbSpt->isEnabled());
+  form.chbRst->setChecked(true);
+  form.chbRstClick();
+  EXPECT_FALSE(form.btnRst->isHidden());
+
+  ui.choosePickFile(w + "ref.rst");
+  ui.expectMessage("Warning : Ref. system different from vector of population");
+  form.btnRstClick();
+  EXPECT_EQ(ui.shown(ui::Kind::PickFile).back().text, "*.rst");
+  // The run goes on: the raster's frame, with max Y brought to min Y + rows x cell size.
+  EXPECT_EQ(form.cmbRsl->currentText(), "100");
+  EXPECT_EQ(form.edtXmn->text(), "500");
+  EXPECT_EQ(form.edtXmx->text(), "1500");
+  EXPECT_EQ(form.edtYmn->text(), "0");
+  EXPECT_EQ(form.edtYmx->text(), "400");
+  EXPECT_EQ(form.speCls->value(), 10);
+  EXPECT_EQ(form.speRws->value(), 4);
+  EXPECT_EQ(form.lblUnt->text(), "deg");
+  EXPECT_EQ(form.grid().refSystem, "latlong");
+  EXPECT_TRUE(form.chbRst->isChecked());
+  EXPECT_EQ(form.edtRst->text(), "ref");
+  EXPECT_FALSE(form.edtRst->isHidden());
+
+  // A raster in the collection's own system says nothing.
+  ui.choosePickFile(w + "same.rst");
+  form.btnRstClick();
+  EXPECT_EQ(ui.shown(ui::Kind::Message).size(), 1u);
+  EXPECT_EQ(form.edtRst->text(), "same");
+
+  // Any grid edit forgets the reference raster.
+  form.speCls->setValue(0);
+  EXPECT_EQ(form.speCls->value(), 1);
+  EXPECT_EQ(form.edtXmx->text(), "100");
+  EXPECT_FALSE(form.chbRst->isChecked());
+  EXPECT_TRUE(form.edtRst->text().isEmpty());
+  EXPECT_TRUE(form.edtRst->isHidden());
+  EXPECT_TRUE(form.btnRst->isHidden());
+}
+
+TEST_F(Forms, ZoneRasterAfterTheGridEmptiesAndGreysIt) {
+  collection("est", {{1, 100, 100, {{"Ene", 1}}}, {2, 900, 500, {{"Ene", 2}}}}, {"Ene"});
+  raster("zonas", frame(4, 2, 0, 1000, 0, 600), [](int c, int) { return float(c % 2 + 1); });
+  ui::testing::ScriptedUi ui;
+  TfrmPrc form;
+  ui.choosePickFile(w + "est.vlx");
+  form.btnVlxInClick();
+  ASSERT_EQ(form.zone().kind, ZoneKind::Grid);
+  ui.choosePickFile(w + "zonas.rst");
+  form.btnRgnRstClick();
+  EXPECT_EQ(form.zone().kind, ZoneKind::Raster);
+  EXPECT_EQ(form.edtRgn->text(), "zonas");
+  EXPECT_TRUE(form.btnRgnRst->font().bold());
+  EXPECT_FALSE(form.btnVctVlx->font().bold());
+  EXPECT_FALSE(form.grbSpt->isEnabled());
+  EXPECT_EQ(form.cmbRsl->count(), 0);  // the list of sizes is gone until the form opens again
+  for (QLineEdit* e : {form.edtXmn, form.edtXmx, form.edtYmn, form.edtYmx}) EXPECT_TRUE(e->text().isEmpty());
+  EXPECT_TRUE(form.speCls->text().isEmpty());
+  // "vct-vlx" brings the grid back.
+  form.btnVctVlxClick();
+  EXPECT_TRUE(form.grbSpt->isEnabled());
+  EXPECT_TRUE(form.edtRgn->text().isEmpty());
+  EXPECT_EQ(form.edtXmn->text(), "100");
+  EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
+  for (gis::MapWindow* m : gis::mapWindows()) m->close();
+}
+
+TEST_F(Forms, RegressionWithoutElevationModelIsRefused) {
+  collection("est", {{1, 100, 100, {{"Tmp", 10}}}, {2, 900, 500, {{"Tmp", 8}}}}, {"Tmp"});
+  ui::testing::ScriptedUi ui;
+  TfrmPrc form;
+  form.setClimateVariant();
+  ui.choosePickFile(w + "est.vlx");
+  form.btnVlxInClick();
+  form.lsbSlc->addItem("Tmp");
+  form.edtMdbOut->setText("clima");
+  form.edtVlxOut->setText("Tmp");
+  form.rdbRgs->setChecked(true);
+  form.rdbRgsClick();
+  EXPECT_EQ(form.lblVlx->text(), "Temperatura:");
+  EXPECT_TRUE(form.btnMNA->isEnabled());
+  EXPECT_FALSE(form.cmbMthInt->isEnabled());
+  ui.expectValidation("Llenar campos en blanco.");
+  form.btnYesClick();
+  EXPECT_EQ(ui.shown(ui::Kind::Validation).front().caption, "Mensaje");
+  EXPECT_FALSE(std::filesystem::exists(dir / "clima.mdb"));
+  // Back to interpolation: the elevation model is no longer asked for.
+  form.rdbInt->setChecked(true);
+  form.rdbIntClick();
+  EXPECT_FALSE(form.btnMNA->isEnabled());
+  EXPECT_EQ(form.lblVlx->text(), QString::fromUtf8("Variable climatológica:"));
+  form.btnYesClick();
+  EXPECT_EQ(rows("clima.mdb", "Tmp").size(), 1u);
+  for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }

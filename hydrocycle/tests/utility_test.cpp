@@ -127,3 +127,51 @@ TEST(StepNames, Checks) {
   EXPECT_EQ(stepLabels(StepMode::Annual).size(), 30u);
   EXPECT_EQ(stepLabels(StepMode::Manual, 0, 0, 3).size(), 3u);
 }
+
+// A river drawn from (100.7, 200.2) to (300.9, 260.4); the outlet given at either end, or near
+// the first vertex in one coordinate only.
+TEST_F(Utility, OrientLineStartsTheLineAtThePointGiven) {
+  const std::vector<gis::Point2> drawn{{100.7, 200.2}, {150, 250}, {220.5, 240}, {300.9, 260.4}};
+  gis::VectorDoc doc;
+  doc.objectType = gis::ObjectType::Line;
+  gis::writeVector(dir / "rio.vct", gis::ObjectType::Line, {{1, {drawn}}}, doc);
+  std::vector<gis::Point2> reversed(drawn.rbegin(), drawn.rend());
+
+  struct Case {
+    double x, y;  // the point given
+    double truncX, truncY;
+    bool reverse;
+  };
+  const Case cases[] = {
+      {100.2, 200.9, 100, 200, false},  // the first vertex, once both are truncated
+      {300.9, 260.4, 300, 260, true},   // the last vertex: the line was drawn the wrong way
+      {100.5, 261.0, 100, 261, true},   // differs from the first vertex in Y only
+  };
+  TfrmUtl utl;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    std::filesystem::remove(dir / "~$~rvr_1.vxp");
+    double x = c.x, y = c.y;
+    utl.OrientLine(w + "rio.vct", w + "cauce.vct", x, y);
+    EXPECT_EQ(x, c.truncX);
+    EXPECT_EQ(y, c.truncY);
+    gis::Vector out = gis::readVector(dir / "cauce.vct");
+    ASSERT_EQ(out.features.size(), 1u);
+    ASSERT_EQ(out.features[0].parts.size(), 1u);
+    const auto& got = out.features[0].parts[0];
+    const auto& want = c.reverse ? reversed : drawn;
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_DOUBLE_EQ(got[i].x, want[i].x) << i;
+      EXPECT_DOUBLE_EQ(got[i].y, want[i].y) << i;
+    }
+    EXPECT_EQ(std::filesystem::exists(dir / "~$~rvr_1.vxp"), c.reverse);
+    if (c.reverse) {
+      // The export's layout: line 15 the vertex count, line 16 the first vertex.
+      auto vxp = base::readTextLines(dir / "~$~rvr_1.vxp");
+      ASSERT_GE(vxp.size(), 19u);
+      EXPECT_EQ(vxp[15], "Coordinates (X,Y)  : 300.9 260.4");
+      EXPECT_EQ(vxp[18], "                   : 100.7 200.2");
+    }
+  }
+}
