@@ -60,7 +60,12 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
                     QString::fromUtf8("Ajuste de altitud y estaciones en red"),
                     QString::fromUtf8("Conversión de una tabla en un vector de puntos")});
   cmbGpr->setCurrentIndex(0);
-  cmbGpr->setGeometry(8, 20, 290, 24);
+  // The longest item must be read whole in the space left of btnGpr: a smaller face than the
+  // form's, and the width up to 2 pixels before the button.
+  QFont small = cmbGpr->font();
+  small.setPointSizeF(8);
+  cmbGpr->setFont(small);
+  cmbGpr->setGeometry(8, 20, 294, 24);
   btnGpr = new QToolButton(grbGpr);
   btnGpr->setIcon(QIcon(drawGoGlyph()));
   btnGpr->setGeometry(304, 20, 25, 25);
@@ -87,7 +92,11 @@ ClickLabel* TfrmCclHdr::captionLabel(const char* text, int left, int top) {
   f.setPointSize(9);
   f.setBold(true);
   l->setFont(f);
-  l->setStyleSheet("QLabel { color: blue; background: transparent; } QLabel:disabled { color: #5a6f9a; }");
+  // A caption whose form is not available yet keeps its place, greyed on a light backing so that
+  // it stays readable over the green and brown of the picture.
+  l->setStyleSheet(
+      "QLabel { color: blue; background: transparent; }"
+      " QLabel:disabled { color: #4d5a75; background: rgba(255, 255, 255, 150); border-radius: 3px; }");
   l->setCursor(Qt::PointingHandCursor);
   l->move(left, top);
   l->adjustSize();

@@ -129,7 +129,8 @@ QPixmap drawCyclePicture() {
   // Evaporation from the sea, transpiration, runoff and infiltration.
   for (int k = 0; k < 3; ++k) arrow(p, QPointF(370 + k * 30, 225), QPointF(360 + k * 30, 160), QColor(230, 240, 255));
   arrow(p, QPointF(250, 180), QPointF(290, 90), QColor(255, 255, 255));
-  arrow(p, QPointF(150, 255), QPointF(230, 262), QColor(30, 70, 170));
+  // Runoff down the slope, ending left of its caption ("Escurrimiento" at 168, 251).
+  arrow(p, QPointF(96, 253), QPointF(160, 258), QColor(30, 70, 170));
   for (int k = 0; k < 3; ++k) arrow(p, QPointF(120 + k * 25, 275), QPointF(128 + k * 25, 318), QColor(60, 130, 220));
   // Ground water flowing to the sea.
   p.setPen(QPen(QColor(70, 140, 220), 2, Qt::DashLine));

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include "fixture.hpp"
@@ -311,4 +313,23 @@ TEST_F(Forms, RegressionWithoutElevationModelIsRefused) {
   form.btnYesClick();
   EXPECT_EQ(rows("clima.mdb", "Tmp").size(), 1u);
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
+}
+
+TEST_F(Forms, MainFormTextsAreReadWhole) {
+  TfrmCclHdr main;
+  main.show();
+  // Every item of the preprocessing list fits the list's text field, left of btnGpr.
+  QStyleOptionComboBox opt;
+  opt.initFrom(main.cmbGpr);
+  const QRect field =
+      main.cmbGpr->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, main.cmbGpr);
+  for (int i = 0; i < main.cmbGpr->count(); ++i)
+    EXPECT_LE(main.cmbGpr->fontMetrics().horizontalAdvance(main.cmbGpr->itemText(i)), field.width())
+        << main.cmbGpr->itemText(i).toStdString();
+  EXPECT_LE(main.cmbGpr->geometry().right(), main.btnGpr->geometry().left());
+  // Captions are as wide as their text and stay inside the picture.
+  for (ClickLabel* l : {main.lblPrc, main.lblDtsClm, main.lblDtsClm1, main.lblEvp, main.lblRnf, main.lblInf}) {
+    EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    EXPECT_LE(l->geometry().right(), 473) << l->text().toStdString();
+  }
 }
