@@ -59,6 +59,20 @@ TfrmCnvTblVlx::Axis TfrmCnvTblVlx::makeAxis(bool isX) {
   a.btnFldSpr = new QPushButton("|");
   a.btnFldSpr->setToolTip("Separar el campo");
   a.btnFldSpr->setEnabled(false);
+  if (hydro()) {
+    // Hydrocycle's build: the first box says the values are decimal (unchecked: degrees, minutes
+    // enabled); no orientation field, no splitting; the hemisphere boxes always shown, west and
+    // north checked.
+    a.chb1->setText(isX ? "dec. o X" : "dec. o Y");
+    a.chbPos->setChecked(!isX);
+    a.chbNeg->setChecked(isX);
+    a.chb3->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(a.chb4), static_cast<QWidget*>(a.cmb4),
+                       static_cast<QWidget*>(a.btnFldSpr), static_cast<QWidget*>(a.cmb2),
+                       static_cast<QWidget*>(a.cmb3)})
+      w->setVisible(false);
+    return a;
+  }
   // Start: hemisphere boxes both checked and hidden (decimal values keep their own sign).
   a.chbPos->setChecked(true);
   a.chbNeg->setChecked(true);
@@ -72,6 +86,17 @@ TfrmCnvTblVlx::Axis TfrmCnvTblVlx::makeAxis(bool isX) {
 void TfrmCnvTblVlx::wireAxis(Axis& a) {
   Axis* p = &a;
   connect(a.chb1, &QCheckBox::toggled, this, [this, p](bool on) {
+    if (hydro()) {
+      // Checked: decimal or projected values, so no minutes or seconds.
+      if (on) {
+        p->chb2->setChecked(false);
+        p->chb3->setChecked(false);
+        p->chb3->setEnabled(false);
+      }
+      p->chb2->setEnabled(!on);
+      btnYesAll();
+      return;
+    }
     if (on) {
       p->chb2->setEnabled(true);
       p->chb4->setEnabled(true);
@@ -128,10 +153,11 @@ void TfrmCnvTblVlx::wireAxis(Axis& a) {
   connect(a.btnFldSpr, &QPushButton::clicked, this, [this, isX] { btnFldSprClick(isX); });
 }
 
-TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setWindowTitle(QString::fromUtf8("Tabla > vector de puntos (7 abr 2010)"));
+TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent, Build build) : QWidget(parent, Qt::Window), build_(build) {
+  setWindowTitle(QString::fromUtf8(hydro() ? "Conversión de una tabla en un vector de puntos"
+                                           : "Tabla > vector de puntos (7 abr 2010)"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
-  move(0, 70);
+  move(0, hydro() ? 78 : 70);
   auto* top = new QVBoxLayout(this);
 
   auto* grbInp = new QGroupBox("Tabla fuente");
@@ -139,9 +165,11 @@ TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent) : QWidget(parent, Qt::Window) {
   edtInpDBs = new QLineEdit;
   edtInpDBs->setReadOnly(true);
   btnInpDBs = new QPushButton("...");
-  btnInpDBs->setToolTip("*.mdb,*.dbf,*.xls,*.csv,*.txt");
+  btnInpDBs->setToolTip(hydro() ? "*.mdb" : "*.mdb,*.dbf,*.xls,*.csv,*.txt");
   cmbInpTbl = new QComboBox;
-  edtInpRfS = new QLineEdit("latlong");
+  // Hydrocycle's build shows reference systems with their ".ref".
+  const char* latlong = hydro() ? "latlong.ref" : "latlong";
+  edtInpRfS = new QLineEdit(latlong);
   btnInpRfS = new QPushButton(".ref");
   for (QWidget* w : {static_cast<QWidget*>(edtInpRfS), static_cast<QWidget*>(btnInpRfS)})
     w->setToolTip("Elegir un sistema diferente a latlong si se desea proyectar los puntos");
@@ -165,7 +193,7 @@ TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent) : QWidget(parent, Qt::Window) {
   for (Axis* a : {&X, &Y}) {
     auto* g = new QGroupBox(a == &X ? "X o Longitud" : "Y o Latitud");
     auto* l = new QGridLayout(g);
-    l->addWidget(new QLabel(a == &X ? "X (dec.) o" : "Y (dec.) o"), 0, 0);
+    if (!hydro()) l->addWidget(new QLabel(a == &X ? "X (dec.) o" : "Y (dec.) o"), 0, 0);
     l->addWidget(a->chb1, 0, 1);
     l->addWidget(a->cmb1, 0, 2);
     l->addWidget(a->btnFldSpr, 0, 3);
@@ -193,12 +221,20 @@ TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent) : QWidget(parent, Qt::Window) {
   btnExt = new QPushButton("...");
   btnExt->setToolTip("*.rst,*.vct");
   btnExt->setVisible(false);
+  if (hydro()) {
+    btnExt->setText(".vct");
+    btnExt->setToolTip("*.vct");
+    btnExtRst = new QPushButton(".rst");
+    btnExtRst->setToolTip("*.rst");
+    btnExtRst->setVisible(false);
+  }
   edtXmn = new QLineEdit;
   edtXmx = new QLineEdit;
   edtYmn = new QLineEdit;
   edtYmx = new QLineEdit;
   ge->addWidget(edtExt, 0, 0, 1, 2);
   ge->addWidget(btnExt, 0, 2);
+  if (btnExtRst) ge->addWidget(btnExtRst, 0, 3);
   ge->addWidget(new QLabel("Min."), 1, 1);
   ge->addWidget(new QLabel("Max."), 1, 2);
   ge->addWidget(new QLabel("X :"), 2, 0);
@@ -214,7 +250,7 @@ TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* go = new QGridLayout(grbOut);
   edtOutVlx = new QLineEdit;
   btnOutVlx = new QPushButton(".vlx");
-  edtOutRfS = new QLineEdit("latlong");
+  edtOutRfS = new QLineEdit(latlong);
   btnOutRfS = new QPushButton(".ref");
   edtOutRfS->setToolTip(edtInpRfS->toolTip());
   go->addWidget(new QLabel(QString::fromUtf8("Colección vectorial :")), 0, 0);
@@ -247,8 +283,8 @@ TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(cmbInpTbl, qOverload<int>(&QComboBox::activated), this, [this] { ui::guard(this, [&] { cmbInpTblChange(); }); });
   connect(cmbLnk, &QComboBox::currentTextChanged, this, [this] { btnYesAll(); });
   connect(edtOutVlx, &QLineEdit::textChanged, this, [this](const QString& t) {
-    // The edit never shows an extension.
-    if (t.size() >= 4 && t[t.size() - 4] == '.') edtOutVlx->setText(t.left(t.size() - 4));
+    // The edit never shows an extension (hydrocycle's build adds ".vlx" when running instead).
+    if (!hydro() && t.size() >= 4 && t[t.size() - 4] == '.') edtOutVlx->setText(t.left(t.size() - 4));
     btnYesAll();
   });
   connect(btnOutVlx, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnOutVlxClick(); }); });
@@ -258,6 +294,8 @@ TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(edtOutRfS, &QLineEdit::editingFinished, this, [this] { ui::guard(this, [&] { edtOutRfSExit(); }); });
   connect(chbExt, &QCheckBox::clicked, this, [this] { chbExtClick(); });
   connect(btnExt, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnExtClick(); }); });
+  if (btnExtRst)
+    connect(btnExtRst, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnExtRstClick(); }); });
   for (QLineEdit* e : {edtXmn, edtXmx, edtYmn, edtYmx})
     connect(e, &QLineEdit::textEdited, this, [this] { edtXYExtExit(); });
   connect(btnYes, &QPushButton::clicked, this, [this] { btnYesClick(); });
@@ -278,14 +316,31 @@ bool TfrmCnvTblVlx::eventFilter(QObject* o, QEvent* e) {
   return QWidget::eventFilter(o, e);
 }
 
+int TfrmCnvTblVlx::callerBlanks() const {
+  const QString t = windowTitle();
+  int n = 0;
+  while (n < t.size() && t[t.size() - 1 - n] == ' ') ++n;
+  return n;
+}
+
 void TfrmCnvTblVlx::btnInpDBsClick() {
-  std::string picked = gis::Engine::instance().PickFile(21, "*.mdb,*.dbf,*.xls,*.csv,*.txt", 1, 3, 0);
+  std::string picked = hydro() ? gis::Engine::instance().PickFile(24, "*.mdb", 1, 0, 0)
+                               : gis::Engine::instance().PickFile(21, "*.mdb,*.dbf,*.xls,*.csv,*.txt", 1, 3, 0);
   if (picked.empty()) return;
   openInput(picked);
 }
 
 bool TfrmCnvTblVlx::openInput(const std::string& file) {
   std::string name = file, folder, bare, ext;
+  if (hydro()) {
+    // Access databases only (real Jet files and the suite's own SQLite ".mdb").
+    std::string own = base::lowerCase(fileNameOf(file));
+    if (own.size() < 4 || own.substr(own.size() - 4) != ".mdb") {
+      ui::validation("El archivo " + file + " no es una base de datos de Access (.mdb).");
+      return false;
+    }
+    ext = ".mdb";
+  }
   if (!gisattr::PthFNmExt(name, folder, bare, ext)) return false;
   std::string kind = base::lowerCase(ext);
   if (!db::isSourceKind(kind)) {
@@ -297,7 +352,7 @@ bool TfrmCnvTblVlx::openInput(const std::string& file) {
   input_ = std::move(source);
   inputFile_ = name;
   kind_ = kind;
-  edtInpDBs->setText(q(bare));
+  edtInpDBs->setText(q(hydro() ? bare + ".mdb" : bare));
   btnInpDBs->setText(q(kind));
   cmbInpTbl->clear();
   if (db::sourceHasTableList(kind)) {
@@ -318,7 +373,7 @@ void TfrmCnvTblVlx::cmbInpTblChange() {
   auto cols = input_->columns(table);
   showTable(*input_, table, false);
   cmbLnk->clear();
-  cmbLnk->addItem(QString::fromUtf8(kAutoNumber));
+  if (!hydro()) cmbLnk->addItem(QString::fromUtf8(kAutoNumber));
   for (Axis* a : {&X, &Y})
     for (QComboBox* c : {a->cmb1, a->cmb2, a->cmb3, a->cmb4}) c->clear();
   for (const auto& c : cols) {
@@ -366,8 +421,13 @@ bool TfrmCnvTblVlx::resolveRef(std::string text, std::string& path, QLineEdit* e
   std::string folder, bare, ext;
   if (!gisattr::PthFNmExt(text, folder, bare, ext = ".ref")) return false;
   path = folder + bare + ".ref";
-  edit->setText(q(bare));
+  edit->setText(q(hydro() ? bare + ".ref" : bare));
   return true;
+}
+
+std::string TfrmCnvTblVlx::shownRef(const std::string& path) const {
+  if (path == "plane") return path;
+  return hydro() ? fileNameOf(path) : withoutExt(fileNameOf(path), ".ref");
 }
 
 void TfrmCnvTblVlx::btnInpRfSClick() {
@@ -409,29 +469,29 @@ void TfrmCnvTblVlx::edtInpRfSExit() {
     inputRefPath = "plane";
     return;
   }
-  if (t.empty() || !resolveRef(t, inputRefPath, edtInpRfS))
-    edtInpRfS->setText(q(withoutExt(fileNameOf(inputRefPath), ".ref")));
+  if (t.empty() || !resolveRef(t, inputRefPath, edtInpRfS)) edtInpRfS->setText(q(shownRef(inputRefPath)));
 }
 
 void TfrmCnvTblVlx::edtOutRfSExit() {
   std::string t = s(edtOutRfS->text());
-  if (t.empty() || !resolveRef(t, outputRefPath, edtOutRfS))
-    edtOutRfS->setText(q(withoutExt(fileNameOf(outputRefPath), ".ref")));
+  if (t.empty() || !resolveRef(t, outputRefPath, edtOutRfS)) edtOutRfS->setText(q(shownRef(outputRefPath)));
 }
 
 void TfrmCnvTblVlx::lockOutputRef(bool locked) {
+  // The extent's reference system is the result's; hydrocycle's build hides the button meanwhile.
   edtOutRfS->setEnabled(!locked);
   btnOutRfS->setEnabled(!locked);
-  btnOutRfS->setVisible(true);
+  btnOutRfS->setVisible(!(locked && hydro()));
 }
 
 void TfrmCnvTblVlx::chbExtClick() {
   bool on = chbExt->isChecked();
   grbExt->setEnabled(on);
   btnExt->setVisible(on);
+  if (btnExtRst) btnExtRst->setVisible(on);
   if (!on) {
     for (QLineEdit* e : {edtExt, edtXmn, edtXmx, edtYmn, edtYmx}) e->clear();
-    btnExt->setText("...");
+    if (!hydro()) btnExt->setText("...");
     extentVectorBase.clear();
     extentRasterBase.clear();
     lockOutputRef(false);
@@ -440,19 +500,33 @@ void TfrmCnvTblVlx::chbExtClick() {
 
 void TfrmCnvTblVlx::btnExtClick() {
   gis::Engine& gis = gis::Engine::instance();
-  std::string picked = gis.PickFile(21, "*.rst,*.vct", 1, 3, 0);
-  if (picked.empty()) return;
-  std::string folder, bare, ext;
-  if (!gisattr::PthFNmExt(picked, folder, bare, ext)) return;
-  edtExt->setText(q(bare));
-  btnExt->setText(q(base::lowerCase(ext)));
+  std::string picked = hydro() ? gis.PickFile(2, "*.vct", 1, 0, 0) : gis.PickFile(21, "*.rst,*.vct", 1, 3, 0);
+  if (!picked.empty()) useExtent(picked);
+}
+
+void TfrmCnvTblVlx::btnExtRstClick() {
+  std::string picked = gis::Engine::instance().PickFile(1, "*.rst", 1, 0, 0);
+  if (!picked.empty()) useExtent(picked);
+}
+
+void TfrmCnvTblVlx::useExtent(const std::string& picked) {
+  gis::Engine& gis = gis::Engine::instance();
+  std::string file = picked, folder, bare, ext;
+  if (!gisattr::PthFNmExt(file, folder, bare, ext)) return;
+  if (hydro()) {
+    edtExt->setText(q(bare + ext));
+  } else {
+    edtExt->setText(q(bare));
+    btnExt->setText(q(base::lowerCase(ext)));
+  }
   std::string refText;
   double b[4] = {};
   if (base::lowerCase(ext) != ".rst") {
     extentVectorBase = folder + bare;
     extentRasterBase.clear();
     refText = gis.ReadVectorDocField(extentVectorBase + ".vdc", 6);
-    gis.DisplayFile(extentVectorBase + ".vct", "Qual", 1, 1, 0, 0, 0, -1, extentVectorBase + ".vct");
+    gis.DisplayFile(extentVectorBase + ".vct", hydro() ? "PolyOutUniformBlue2" : "Qual", 1, 1, 0, 0, 0, -1,
+                    extentVectorBase + ".vct");
     gis.GetVectorBounds(extentVectorBase + ".vct", b[0], b[1], b[2], b[3]);
   } else {
     extentRasterBase = folder + bare;
@@ -478,7 +552,7 @@ void TfrmCnvTblVlx::edtXYExtExit() {
   // A bound edited by hand detaches the file.
   if (edtExt->text().isEmpty()) return;
   edtExt->clear();
-  btnExt->setText("...");
+  if (!hydro()) btnExt->setText("...");
   extentVectorBase.clear();
   extentRasterBase.clear();
   lockOutputRef(false);
@@ -497,13 +571,16 @@ void TfrmCnvTblVlx::edtOutVlxDblClick() { edtOutVlx->setText(q(gis::Engine::inst
 
 TableToPoints TfrmCnvTblVlx::request() const {
   TableToPoints r;
+  r.build = build_;
   r.workingFolder = gis::Engine::instance().GetWorkingFolder();
   r.table = s(cmbInpTbl->currentText());
   r.linkField = s(cmbLnk->currentText());
   for (const Axis* a : {&X, &Y}) {
     AxisSpec& spec = a == &X ? r.x : r.y;
     spec.field1 = s(a->cmb1->currentText());
-    spec.degrees = a->chb1->isChecked();
+    // Hydrocycle's box says "decimal", the current one "degrees".
+    spec.degrees = hydro() ? !a->chb1->isChecked() : a->chb1->isChecked();
+    if (hydro()) spec.degreesDecimals = 2;
     if (spec.degrees && a->chb2->isChecked()) spec.minutes = s(a->cmb2->currentText());
     if (spec.degrees && a->chb2->isChecked() && a->chb3->isChecked()) spec.seconds = s(a->cmb3->currentText());
     if (spec.degrees && a->chb4->isChecked()) spec.orientation = s(a->cmb4->currentText());
@@ -515,7 +592,7 @@ TableToPoints TfrmCnvTblVlx::request() const {
   if (chbExt->isChecked() && allBounds) {
     Rectangle rect{s(edtXmn->text()), s(edtXmx->text()), s(edtYmn->text()), s(edtYmx->text()), "", false};
     if (!edtExt->text().isEmpty()) {
-      rect.extentIsRaster = btnExt->text() == ".rst";
+      rect.extentIsRaster = !extentRasterBase.empty();
       rect.extentFile = rect.extentIsRaster ? extentRasterBase : extentVectorBase;
     }
     r.rectangle = rect;
@@ -523,6 +600,9 @@ TableToPoints TfrmCnvTblVlx::request() const {
   r.inputRef = inputRefPath;
   r.outputRef = outputRefPath;
   r.outputName = s(edtOutVlx->text());
+  // Hydrocycle's edit keeps the extension it was given.
+  if (hydro() && r.outputName.size() >= 4 && r.outputName[r.outputName.size() - 4] == '.')
+    r.outputName.resize(r.outputName.size() - 4);
   // The chosen link file counts while the edit still shows its name.
   if (!outputLinkPath.empty() &&
       base::equalsNoCase(withoutExt(fileNameOf(outputLinkPath), ".vlx"), r.outputName))
@@ -535,6 +615,10 @@ TableToPoints TfrmCnvTblVlx::request() const {
 bool TfrmCnvTblVlx::btnYesClick() {
   return ui::guard(this, [&] {
     if (!input_) throw std::runtime_error("Llenar todos los campos en blanco.");
+    if (hydro()) {
+      const QString t = edtOutVlx->text();
+      if (t.size() < 4 || t[t.size() - 4] != '.') edtOutVlx->setText(t + ".vlx");
+    }
     TableToPoints rq = request();
     if (base::resolveExisting(rq.vlxPath) && !ui::confirmOverwrite(rq.vlxPath)) return;
     TableToPointsResult r;
@@ -544,6 +628,11 @@ bool TfrmCnvTblVlx::btnYesClick() {
     }
     db::Database out = db::open(rq.workingFolder + rq.outputName + ".mdb");
     showTable(out, rq.outputName, true);
+    // Hydrocycle's build shows the rectangle of a file as it was applied, in the table's system.
+    if (hydro() && r.bounds && !edtExt->text().isEmpty()) {
+      QLineEdit* edits[4] = {edtXmn, edtXmx, edtYmn, edtYmx};
+      for (int i = 0; i < 4; ++i) edits[i]->setText(q(base::formatGeneral((*r.bounds)[i])));
+    }
     gis::Engine& gis = gis::Engine::instance();
     if (chbExt->isChecked() && !edtExt->text().isEmpty()) {
       gis.AddLayer(r.vectorPath, "Pnt_C04UniformBlue4", 1, 0, 255);
@@ -555,6 +644,9 @@ bool TfrmCnvTblVlx::btnYesClick() {
                       rq.outputName + "." + r.linkField);
     }
     emit resultReady(q(rq.outputName + ".vct"));
+    // In hydrocycle a caller other than the main form (one to three blanks) takes the result and
+    // comes back at once.
+    if (hydro() && callerBlanks() >= 1 && callerBlanks() <= 3) close();
   });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // TfrmCnvTblVlx: a table of coordinates becomes a vector collection (point vector, table in a
 // database, vector link file). The main window of table2points; other programs open it with their
-// own caption and take the result through resultReady.
+// own caption and take the result through resultReady. Build::Hydrocycle is the older build that
+// hydrocycle carries (Access databases only, "dec. o X" boxes, hemisphere boxes always shown, two
+// rectangle buttons); it tells its callers apart by the blanks at the end of its caption.
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -25,7 +27,10 @@ namespace tabletools {
 class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
   Q_OBJECT
  public:
-  explicit TfrmCnvTblVlx(QWidget* parent = nullptr);
+  explicit TfrmCnvTblVlx(QWidget* parent = nullptr, Build build = Build::Current);
+  Build build() const { return build_; }
+  // The caller code of hydrocycle's build: the number of blanks ending the caption (0 to 3).
+  int callerBlanks() const;
   ~TfrmCnvTblVlx() override;
 
   // One coordinate's controls (X: "Este"/"Oeste"; Y: "Norte"/"Sur").
@@ -46,7 +51,8 @@ class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
   void edtInpRfSExit();
   void edtOutRfSExit();
   void chbExtClick();
-  void btnExtClick();
+  void btnExtClick();     // hydrocycle's build: the ".vct" button
+  void btnExtRstClick();  // hydrocycle's build: the ".rst" button
   void edtXYExtExit();
   void btnOutVlxClick();
   void edtOutVlxDblClick();
@@ -59,6 +65,7 @@ class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
 
   QLineEdit *edtInpDBs, *edtInpRfS, *edtOutVlx, *edtOutRfS, *edtExt, *edtXmn, *edtXmx, *edtYmn, *edtYmx;
   QPushButton *btnInpDBs, *btnInpRfS, *btnOutVlx, *btnOutRfS, *btnExt, *btnYes;
+  QPushButton* btnExtRst = nullptr;  // hydrocycle's build only
   QComboBox *cmbInpTbl, *cmbLnk;
   QCheckBox* chbExt;
   QGroupBox* grbExt;
@@ -92,6 +99,10 @@ class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
   void showTable(db::Database& d, const std::string& table, bool editable);
   void lockOutputRef(bool locked);
   bool resolveRef(std::string text, std::string& path, QLineEdit* edit);
+  std::string shownRef(const std::string& path) const;
+  void useExtent(const std::string& picked);
+  bool hydro() const { return build_ == Build::Hydrocycle; }
+  Build build_;
   std::unique_ptr<db::Database> input_;
   std::string inputFile_, kind_;
 };

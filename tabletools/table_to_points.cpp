@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "gisattr/gisattr.hpp"
@@ -80,7 +81,7 @@ std::string coordinateExpression(const AxisSpec& axis, bool isX) {
     if (!axis.seconds.empty()) return v + "+Div(" + term(sign, axis.seconds) + ",3600),5)";
     return v + ",4)";
   }
-  return v + ",0)";
+  return v + "," + std::to_string(axis.degreesDecimals) + ")";
 }
 
 TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoints& rq) {
@@ -92,7 +93,10 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   checkParameter(name, "El nombre de salida");
   checkParameter(rq.inputRef, "El sistema de referencia");
   checkParameter(rq.outputRef, "El sistema de referencia");
-  const bool autoNumber = rq.linkField.empty() || rq.linkField == kAutoNumber;
+  const bool hydro = rq.build == Build::Hydrocycle;
+  // Hydrocycle's build has no "Autonumérica": its link list holds only the table's fields.
+  if (hydro && rq.linkField.empty()) throw std::runtime_error("Llenar todos los campos en blanco.");
+  const bool autoNumber = !hydro && (rq.linkField.empty() || rq.linkField == kAutoNumber);
   const std::string L0 = autoNumber ? kAutoLinkField : rq.linkField;
 
   // Everything typed is checked before anything is written.
@@ -147,8 +151,10 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   // Rows without a coordinate make no point (a missing Y is not 0).
   s.exec("DELETE FROM " + qT + " WHERE " + quoteId(ax.field1) + " IS NULL OR " + quoteId(ay.field1) + " IS NULL");
 
-  std::string X = ax.minutes.empty() ? ax.field1 : "LngDcm";
-  std::string Y = ay.minutes.empty() ? ay.field1 : "LttDcm";
+  // Hydrocycle's build always writes the coordinates into LngDcm and LttDcm, added at the end of the
+  // table's fields when missing.
+  std::string X = hydro || !ax.minutes.empty() ? "LngDcm" : ax.field1;
+  std::string Y = hydro || !ay.minutes.empty() ? "LttDcm" : ay.field1;
   for (std::string* f : {&X, &Y}) {
     if (auto c = s.findColumn(T, *f))
       *f = *c;
@@ -158,13 +164,27 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   s.exec("UPDATE " + qT + " SET " + quoteId(X) + " = " + coordinateExpression(ax, true) + ", " + quoteId(Y) +
          " = " + coordinateExpression(ay, false));
 
+  std::optional<std::array<double, 4>> bounds;
   // The rectangle lies in the output system: it is brought into the table's system first.
   if (rq.rectangle) {
     std::optional<std::array<double, 4>> b = typedBounds;
     if (!rq.rectangle->extentFile.empty()) {
       std::string base = rq.rectangle->extentFile;
       checkParameter(base, "El archivo de límite");
-      if (rq.rectangle->extentIsRaster) {
+      if (rq.rectangle->extentIsRaster && hydro) {
+        // Every cell of the raster becomes 1 and the one region its outline.
+        auto docValue = [&](int code) {
+          std::string text = gis.ReadRasterDocField(base + ".rdc", code);
+          auto v = base::parseNumber(text);
+          if (!v) throw std::runtime_error("El raster " + base + ".rst no documenta su valor mínimo y máximo.");
+          return *v;
+        };
+        const double lo = docValue(13) - 1, hi = docValue(14) + 1;
+        gis.runModule("Reclass", {"I", base + ".rst", "~$~ExtOut.rst", "2", "1", base::formatGeneral(lo),
+                                  base::formatGeneral(hi), "-9999", "1"});
+        gis.runModule("Polyvec", {"~$~ExtOut.rst", "1", "~$~ExtOut.vct", "Y", "0"});
+        base = W + "~$~ExtOut";
+      } else if (rq.rectangle->extentIsRaster) {
         gis.RunModule("Initial", "~$~ExtOut.rst*3*1*0*1*" + base + ".rst");
         gis.RunModule("Polyvec", "~$~ExtOut.rst*1*~$~ExtOut.vct*N");
         base = W + "~$~ExtOut";
@@ -174,6 +194,7 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
       gis.GetVectorBounds(W + "~$~ExtInp.vct", fb[0], fb[1], fb[2], fb[3]);
       b = fb;
     }
+    bounds = b;
     if (b)
       s.exec("DELETE FROM " + qT + " WHERE (" + quoteId(X) + " < ?1) OR (" + quoteId(X) + " > ?2) OR (" +
                  quoteId(Y) + " < ?3) OR (" + quoteId(Y) + " > ?4)",
@@ -205,13 +226,19 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   }
   base::writeFileAtomically(xyz, text);
 
-  // The result table: link field, X and Y first, then every other field in table order.
+  // The result table: link field, X and Y first, then every other field in table order; in
+  // hydrocycle's build the table's own order, LngDcm and LttDcm last when they were added.
   const std::string D = W + name + ".mdb";
   if (!base::resolveExisting(D)) db::create(D);
-  std::string select = "SELECT " + quoteId(L) + ", " + quoteId(X) + ", " + quoteId(Y);
-  for (const auto& c : s.columns(T))
-    if (!db::equalsNoCase(c.name, L) && !db::equalsNoCase(c.name, X) && !db::equalsNoCase(c.name, Y))
-      select += ", " + quoteId(c.name);
+  std::string select;
+  if (hydro) {
+    for (const auto& c : s.columns(T)) select += (select.empty() ? "SELECT " : ", ") + quoteId(c.name);
+  } else {
+    select = "SELECT " + quoteId(L) + ", " + quoteId(X) + ", " + quoteId(Y);
+    for (const auto& c : s.columns(T))
+      if (!db::equalsNoCase(c.name, L) && !db::equalsNoCase(c.name, X) && !db::equalsNoCase(c.name, Y))
+        select += ", " + quoteId(c.name);
+  }
   select += " FROM " + qT + " ORDER BY rowid";
   {
     auto out = s.attach(D);
@@ -235,9 +262,16 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
     gis.RunModule("XYZIdris", "1*1*~$~XYZ.txt*" + name + ".vct*" + inRef + "*" + units + "*1.0", -1, "Puntos",
                   "Puntos");
   }
-  gisattr::DeleteTmp(W, "~$~");
+  if (hydro) {
+    // That build leaves its "~$~" files in W; only the scratch copy, which it did not make, goes.
+    std::error_code ec;
+    std::filesystem::remove(scratchPath, ec);
+  } else {
+    gisattr::DeleteTmp(W, "~$~");
+  }
 
   TableToPointsResult r;
+  r.bounds = bounds;
   r.vlxPath = vlx;
   r.vectorPath = W + name + ".vct";
   r.linkField = linkField;

@@ -2,6 +2,7 @@
 // The conversion of a table of coordinates into a vector collection: a point vector whose ids come
 // from a link field, a table holding the rows, and the vector link file that joins them. The form
 // TfrmCnvTblVlx gathers these values; this is the command its "Aceptar" runs.
+#include <array>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,12 @@ class Database;
 }
 
 namespace tabletools {
+
+// The builds of the form and its command. Current: table2points and the programs that open its form.
+// Hydrocycle: the older build hydrocycle carries; the table is copied whole into the output
+// database with "LngDcm"/"LttDcm" added, there is no "Autonumérica", a raster rectangle is traced
+// through Reclass and Polyvec, and the "~$~" files stay in W after the run.
+enum class Build { Current, Hydrocycle };
 
 // One coordinate (X or Y) as the form describes it.
 struct AxisSpec {
@@ -22,6 +29,8 @@ struct AxisSpec {
   // value's own sign, whether the boxes are shown or hidden.
   bool positive = true;
   bool negative = true;
+  // Decimals of degrees given alone (without minutes): 0 in the current build, 2 in hydrocycle's.
+  int degreesDecimals = 0;
 };
 
 // Rectangle bounds as typed (parsed here), or taken from a raster or vector file.
@@ -32,6 +41,7 @@ struct Rectangle {
 };
 
 struct TableToPoints {
+  Build build = Build::Current;
   std::string workingFolder;  // W, ending in "/"
   std::string table;          // input table of the source
   std::string linkField;      // a field of the table, or "Autonumérica" (or empty) for fresh ids
@@ -48,6 +58,9 @@ struct TableToPointsResult {
   std::string vectorPath;  // W + name + ".vct"
   std::string linkField;
   long long points = 0;
+  // The rectangle's bounds in the table's system as the filter used them (min X, max X, min Y,
+  // max Y); hydrocycle's form shows them in its bound edits.
+  std::optional<std::array<double, 4>> bounds;
 };
 
 // The name of the link field for "Autonumérica".

@@ -1,11 +1,14 @@
 #pragma once
 // A working folder of its own for each test, with the shipped reference-system files as the
 // engine's georef folder.
+#include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/gis/engine.hpp"
 
@@ -14,6 +17,32 @@ namespace tabletools_test {
 namespace fs = std::filesystem;
 
 inline fs::path fixtures() { return fs::path(SUITE_FIXTURES_DIR); }
+
+struct Point {
+  double x, y;
+  long long id;
+};
+
+// The points of an IDRISI vector as GDAL reads them.
+inline std::vector<Point> readByGdal(const std::string& vct) {
+  GDALAllRegister();
+  std::vector<Point> out;
+  GDALDatasetH ds = GDALOpenEx(vct.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  EXPECT_NE(ds, nullptr) << vct;
+  if (!ds) return out;
+  OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+  OGR_L_ResetReading(layer);
+  while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+    OGRGeometryH g = OGR_F_GetGeometryRef(f);
+    int idField = OGR_F_GetFieldIndex(f, "id");
+    long long id = idField >= 0 ? OGR_F_GetFieldAsInteger64(f, idField) : OGR_F_GetFID(f);
+    out.push_back({OGR_G_GetX(g, 0), OGR_G_GetY(g, 0), id});
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  return out;
+}
+
 
 class WorkFolder : public ::testing::Test {
  protected:

@@ -1,7 +1,5 @@
 // Tables of each source kind turned into point collections through the real engine: the vector
 // read back by GDAL's IDRISI driver, the result table and the link file against the input table.
-#include <gdal.h>
-#include <ogr_api.h>
 #include <ogr_srs_api.h>
 
 #include <gtest/gtest.h>
@@ -18,31 +16,8 @@
 namespace {
 
 using tabletools_test::fixtures;
-
-struct Point {
-  double x, y;
-  long long id;
-};
-
-// The points of an IDRISI vector as GDAL reads them.
-std::vector<Point> readByGdal(const std::string& vct) {
-  GDALAllRegister();
-  std::vector<Point> out;
-  GDALDatasetH ds = GDALOpenEx(vct.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-  EXPECT_NE(ds, nullptr) << vct;
-  if (!ds) return out;
-  OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
-  OGR_L_ResetReading(layer);
-  while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
-    OGRGeometryH g = OGR_F_GetGeometryRef(f);
-    int idField = OGR_F_GetFieldIndex(f, "id");
-    long long id = idField >= 0 ? OGR_F_GetFieldAsInteger64(f, idField) : OGR_F_GetFID(f);
-    out.push_back({OGR_G_GetX(g, 0), OGR_G_GetY(g, 0), id});
-    OGR_F_Destroy(f);
-  }
-  GDALClose(ds);
-  return out;
-}
+using tabletools_test::Point;
+using tabletools_test::readByGdal;
 
 tabletools::TableToPoints request(const std::string& W, const std::string& G, const std::string& table,
                                   const std::string& link, const std::string& x, const std::string& y,
