@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/base/utf8.hpp"
+
 namespace base {
 namespace {
 
@@ -17,49 +19,18 @@ char32_t foldCase(char32_t c) {
   return c;
 }
 
-// Decodes UTF-8 leniently: an invalid byte stands for itself (as if Latin-1), so that comparing
-// names never throws.
+// Decodes UTF-8 leniently: a byte that does not start a valid sequence stands for itself (as if
+// Latin-1), so that comparing names never throws.
 std::u32string decodeLenient(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
   std::size_t i = 0;
   while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len > 0 && i + len <= s.size();
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; ok && k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok) {
-      out.push_back(cp);
-      i += len;
-    } else {
-      out.push_back(c);
-      ++i;
-    }
+    char32_t cp = utf8::next(s, i);
+    if (utf8::isRawByte(cp)) cp -= 0xDC00;
+    out.push_back(cp);
   }
   return out;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(char(cp));
-  } else if (cp < 0x800) {
-    out.push_back(char(0xC0 | (cp >> 6)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(char(0xE0 | (cp >> 12)));
-    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (cp >> 18)));
-    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
-  }
 }
 
 std::u32string folded(std::string_view s) {
@@ -221,15 +192,8 @@ std::string toUtf8(std::string_view line) {
   std::size_t i = 0;
   bool valid = true;
   while (i < line.size() && valid) {
-    unsigned char c = static_cast<unsigned char>(line[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > line.size() || (len == 2 && c < 0xC2)) {
-      valid = false;
-      break;
-    }
-    for (int k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) valid = false;
-    i += len;
+    const char32_t cp = utf8::next(line, i);
+    valid = !utf8::isRawByte(cp);
   }
   if (valid) return std::string(line);
   std::string out;
@@ -238,7 +202,7 @@ std::string toUtf8(std::string_view line) {
     unsigned char c = static_cast<unsigned char>(ch);
     char32_t cp = c;
     if (c >= 0x80 && c <= 0x9F) cp = kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : c;
-    appendUtf8(out, cp);
+    utf8::append(out, cp);
   }
   return out;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// UTF-8 stepping for the text functions and the collation (internal to platform/db).
+// UTF-8 stepping, one code point at a time: the SQL text functions and collation, the file-name
+// comparisons and the Windows-1252 fallback of text files all read and write UTF-8 through here.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace db::utf8 {
+namespace base::utf8 {
 
 // Decodes the code point at s[i] and advances i. A byte that does not start a valid sequence is
 // returned as U+DC00 + byte (kept distinct, never merged with a real character).
@@ -41,8 +42,12 @@ inline char32_t next(std::string_view s, std::size_t& i) {
   return 0xDC00 + c;
 }
 
+// True for the stand-in next() returns for a byte that starts no valid sequence.
+inline constexpr bool isRawByte(char32_t cp) { return cp >= 0xDC80 && cp <= 0xDCFF; }
+
+// Appends the code point as UTF-8; a raw byte kept by next() is written back as that byte.
 inline void append(std::string& out, char32_t cp) {
-  if (cp >= 0xDC80 && cp <= 0xDCFF) {  // a raw byte kept by next()
+  if (isRawByte(cp)) {
     out.push_back(char(cp - 0xDC00));
   } else if (cp < 0x80) {
     out.push_back(char(cp));
@@ -80,4 +85,4 @@ inline std::size_t length(std::string_view s) {
   return n;
 }
 
-}  // namespace db::utf8
+}  // namespace base::utf8

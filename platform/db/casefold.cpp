@@ -5,7 +5,7 @@
 #include <QChar>
 
 #include "platform/db/database.hpp"
-#include "platform/db/utf8.hpp"
+#include "platform/base/utf8.hpp"
 
 namespace db {
 
@@ -22,8 +22,8 @@ inline char32_t fold(char32_t cp) {
 int compareNoCase(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    char32_t x = fold(utf8::next(a, i));
-    char32_t y = fold(utf8::next(b, j));
+    char32_t x = fold(base::utf8::next(a, i));
+    char32_t y = fold(base::utf8::next(b, j));
     if (x != y) return x < y ? -1 : 1;
   }
   if (i < a.size()) return 1;
@@ -38,13 +38,13 @@ std::string upperCase(std::string_view s) {
   out.reserve(s.size());
   std::size_t i = 0;
   while (i < s.size()) {
-    char32_t cp = utf8::next(s, i);
+    char32_t cp = base::utf8::next(s, i);
     if (cp < 0x80) {
       if (cp >= 'a' && cp <= 'z') cp -= 32;
     } else if (cp < 0xDC00 || cp > 0xDCFF) {
       cp = QChar::toUpper(cp);
     }
-    utf8::append(out, cp);
+    base::utf8::append(out, cp);
   }
   return out;
 }

@@ -14,7 +14,7 @@
 
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
-#include "platform/db/utf8.hpp"
+#include "platform/base/utf8.hpp"
 
 namespace db {
 
@@ -294,9 +294,9 @@ void fnLeftRight(sqlite3_context* ctx, int, sqlite3_value** argv, bool left) {
   if (g == Got::Error) return;
   if (g == Got::Null || n < 0) return sqlite3_result_null(ctx);
   std::string s = textOf(argv[0]);
-  size_t len = utf8::length(s);
+  size_t len = base::utf8::length(s);
   if (size_t(n) >= len) return resultText(ctx, s);
-  size_t cut = utf8::offsetOf(s, left ? size_t(n) : len - size_t(n));
+  size_t cut = base::utf8::offsetOf(s, left ? size_t(n) : len - size_t(n));
   resultText(ctx, left ? s.substr(0, cut) : s.substr(cut));
 }
 void fnLeftStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnLeftRight(ctx, argc, argv, true); }
@@ -315,9 +315,9 @@ void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
   if (start < 1) return sqlite3_result_null(ctx);
   std::string s = textOf(argv[0]);
-  size_t from = utf8::offsetOf(s, size_t(start - 1));
+  size_t from = base::utf8::offsetOf(s, size_t(start - 1));
   std::string_view rest = std::string_view(s).substr(from);
-  if (count >= 0) rest = rest.substr(0, utf8::offsetOf(rest, size_t(count)));
+  if (count >= 0) rest = rest.substr(0, base::utf8::offsetOf(rest, size_t(count)));
   resultText(ctx, std::string(rest));
 }
 
@@ -335,16 +335,16 @@ void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[k]) == SQLITE_NULL || sqlite3_value_type(argv[k + 1]) == SQLITE_NULL)
     return sqlite3_result_null(ctx);
   std::string hay = textOf(argv[k]), needle = textOf(argv[k + 1]);
-  size_t hayLen = utf8::length(hay), needleLen = utf8::length(needle);
+  size_t hayLen = base::utf8::length(hay), needleLen = base::utf8::length(needle);
   if (size_t(start) > hayLen + (needleLen == 0 ? 1 : 0)) return sqlite3_result_int64(ctx, 0);
   if (needleLen == 0) return sqlite3_result_int64(ctx, start);
-  size_t pos = utf8::offsetOf(hay, size_t(start - 1));
+  size_t pos = base::utf8::offsetOf(hay, size_t(start - 1));
   for (std::int64_t p = start; pos < hay.size(); ++p) {
     std::string_view tail = std::string_view(hay).substr(pos);
-    size_t span = utf8::offsetOf(tail, needleLen);
-    if (span == tail.size() && utf8::length(tail) < needleLen) break;
+    size_t span = base::utf8::offsetOf(tail, needleLen);
+    if (span == tail.size() && base::utf8::length(tail) < needleLen) break;
     if (equalsNoCase(tail.substr(0, span), needle)) return sqlite3_result_int64(ctx, p);
-    utf8::next(hay, pos);
+    base::utf8::next(hay, pos);
   }
   sqlite3_result_int64(ctx, 0);
 }

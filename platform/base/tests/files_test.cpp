@@ -146,6 +146,9 @@ TEST(TextLines, ReadsEveryLineEndAndEncoding) {
       {"Infiltraci\xF3n\r\n", {"Infiltraci\xC3\xB3n"}},         // Windows-1252
       {"\x80 5\r\n", {"\xE2\x82\xAC 5"}},                        // euro sign in Windows-1252
       {"Infiltraci\xC3\xB3n\n", {"Infiltraci\xC3\xB3n"}},       // UTF-8 kept
+      // Encoded surrogates and overlong forms are not UTF-8: each byte read as Windows-1252.
+      {"\xED\xA0\x80\n", {"\xC3\xAD\xC2\xA0\xE2\x82\xAC"}},
+      {"\xE0\x80\x80\n", {"\xC3\xA0\xE2\x82\xAC\xE2\x82\xAC"}},
       {"", {}},
   };
   int k = 0;
