@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/gis/engine.hpp"
-#include "platform/gis/modules/hydrology/bigbuffer.hpp"
+#include "platform/base/bigbuffer.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
 #include "platform/gis/raster.hpp"
 
@@ -86,7 +86,7 @@ void algorithms(int size) {
   std::vector<float> dem = syntheticDem(size);
   std::printf("synthetic DEM %dx%d built in %.2f s\n", size, size, seconds(t0));
   const std::size_t n = dem.size();
-  hydro::BigBuffer<std::int8_t> dir(n);
+  base::BigBuffer<std::int8_t> dir(n);
   std::size_t pits = 0;
   hydro::steepestDescent(f, dem, dir);
   for (int r = 1; r < size - 1; ++r)
@@ -102,7 +102,7 @@ void algorithms(int size) {
 
   t0 = std::chrono::steady_clock::now();
   hydro::steepestDescent(f, dem, dir);
-  hydro::BigBuffer<float> out(n);
+  base::BigBuffer<float> out(n);
   for (std::size_t i = 0; i < n; ++i) out[i] = float(hydro::azimuthOf(dir[i]));
   t = seconds(t0);
   total += t;
@@ -112,8 +112,8 @@ void algorithms(int size) {
   const std::size_t routed = hydro::routeFlats(f, dem, dir);
   std::uint32_t largest = 0;
   {
-    hydro::BigBuffer<std::uint8_t> donors(n);
-    hydro::BigBuffer<std::uint32_t> acc(n);
+    base::BigBuffer<std::uint8_t> donors(n);
+    base::BigBuffer<std::uint32_t> acc(n);
     hydro::accumulate(f, dir, donors, acc);
     for (std::size_t i = 0; i < n; ++i) out[i] = float(acc[i]);
     t = seconds(t0);

@@ -9,8 +9,7 @@
 #include <limits>
 #include <memory>
 
-#include <sys/mman.h>
-
+#include "platform/base/bigbuffer.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/doclines.hpp"
@@ -357,19 +356,6 @@ fs::path docNameFor(const fs::path& dataFile) {
 
 RasterDoc rasterDocFrom(const DocLines& d);
 
-// Reserves room for a large raster and asks the kernel for huge pages on it: a 6000 x 6000 real
-// raster is 144 MB, and faulting it in 4 kB pages costs more than reading the file.
-void reserveLarge(std::vector<float>& cells, std::size_t n) {
-  cells.reserve(n);
-  constexpr std::size_t kHuge = std::size_t(2) << 20;
-  std::size_t bytes = n * sizeof(float);
-  if (bytes < 4 * kHuge) return;
-  auto begin = reinterpret_cast<std::uintptr_t>(cells.data());
-  std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 // Reads ASCII cells: any white space between values, exactly cols x rows of them.
 void readAsciiCells(const fs::path& rst, std::string_view data, Raster& r) {
   std::size_t expected = r.doc.frame.cellCount();
@@ -580,7 +566,7 @@ Raster readRaster(const fs::path& rstIn) {
 
   File file(std::fopen(rst.c_str(), "rb"));
   if (!file) fail(rst, "cannot be opened for reading");
-  reserveLarge(r.cells, n);
+  base::reserveLarge(r.cells, n);  // a 6000 x 6000 real raster is 144 MB
   r.cells.resize(n);
   auto readExact = [&](void* dst, std::size_t bytes) {
     if (bytes && std::fread(dst, 1, bytes, file.get()) != bytes) fail(rst, "read failed (file shorter than expected)");

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/gis/modules/hydrology/bigbuffer.hpp"
+#include "platform/base/bigbuffer.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
 
 namespace gis::hydro {
@@ -50,7 +50,7 @@ class RadixQueue {
     if (buckets_[0].empty()) {
       int b = 1;
       while (buckets_[b].empty()) ++b;
-      BigBuffer<Item>& from = buckets_[b];
+      base::BigBuffer<Item>& from = buckets_[b];
       std::uint32_t low = from[0].key;
       for (const Item& it : from) low = std::min(low, it.key);
       last_ = low;
@@ -65,7 +65,7 @@ class RadixQueue {
 
  private:
   int bucketOf(std::uint32_t key) const { return key == last_ ? 0 : 32 - std::countl_zero(key ^ last_); }
-  BigBuffer<Item> buckets_[33];
+  base::BigBuffer<Item> buckets_[33];
   std::uint32_t last_ = 0;
   std::size_t size_ = 0;
 };
@@ -94,12 +94,12 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
   // One byte per cell: whether the cell has entered a queue already, and whether it lies on the
   // border (so that the neighbours of inner cells need no bounds checks nor a division).
   constexpr std::uint8_t kClosed = 1, kBorder = 2;
-  BigBuffer<std::uint8_t> closed(n, 0);
+  base::BigBuffer<std::uint8_t> closed(n, 0);
   RadixQueue open;
   // The plain queue of cells inside a depression: all at the level of the cell that spilled into
   // them, so FIFO order is as good as priority order and costs O(1). Consumed from `head`; it is
   // rewound whenever it runs empty, so it only grows to the largest single flood.
-  BigBuffer<std::uint32_t> pit;
+  base::BigBuffer<std::uint32_t> pit;
   std::size_t head = 0;
 
   auto seed = [&](int c, int r) {
@@ -143,7 +143,7 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
   // is no higher than itself; otherwise its higher neighbours are settled at once, climbing the
   // slope through a plain stack (Zhou, Sun & Fu 2016, "An efficient variant of the Priority-Flood
   // algorithm"). This keeps most cells of a real DEM out of the heap.
-  BigBuffer<std::uint32_t> climb;
+  base::BigBuffer<std::uint32_t> climb;
   auto settleSlope = [&](std::uint32_t start) {
     climb.push_back(start);
     while (!climb.empty()) {

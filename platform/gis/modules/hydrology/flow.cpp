@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/gis/modules/hydrology/bigbuffer.hpp"
+#include "platform/base/bigbuffer.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
 
 namespace gis::hydro {
@@ -84,7 +84,7 @@ std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span
   // Breadth-first search by distance from the exits (cells with a direction, and border cells).
   // Distance 1: waiting cells beside an exit of their own elevation, pointed at the first such exit.
   // The queue holds flat cells only and is consumed from `head`.
-  BigBuffer<std::uint32_t> queue;
+  base::BigBuffer<std::uint32_t> queue;
   for (int r = 1; r < rows - 1; ++r) {
     const std::size_t base = std::size_t(r) * cols;
     for (std::size_t i = base + 1; i < base + cols - 1; ++i) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/gis/module.hpp"
-#include "platform/gis/modules/hydrology/bigbuffer.hpp"
+#include "platform/base/bigbuffer.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
 
 namespace gis {
@@ -34,7 +34,7 @@ void runFlow(ModuleContext& ctx) {
   ctx.input(1, Role::Raster);
   ctx.output(2, Role::Raster);
   Raster dem = ctx.readRaster(1);
-  hydro::BigBuffer<std::int8_t> dir(dem.cells.size());
+  base::BigBuffer<std::int8_t> dir(dem.cells.size());
   hydro::steepestDescent(dem.frame(), dem.cells, dir);
   for (std::size_t i = 0; i < dir.size(); ++i) dem.cells[i] = float(hydro::azimuthOf(dir[i]));
   ctx.writeRaster(2, dem.frame(), DataType::Integer, dem.cells, dem.doc.valueUnits);
@@ -49,10 +49,10 @@ void runRunoff(ModuleContext& ctx) {
   ctx.output(2, Role::Raster);
   Raster dem = ctx.readRaster(1);
   const std::size_t n = dem.cells.size();
-  hydro::BigBuffer<std::int8_t> dir(n);
+  base::BigBuffer<std::int8_t> dir(n);
   hydro::d8Directions(dem.frame(), dem.cells, dir);
-  hydro::BigBuffer<std::uint8_t> donors(n);
-  hydro::BigBuffer<std::uint32_t> acc(n);
+  base::BigBuffer<std::uint8_t> donors(n);
+  base::BigBuffer<std::uint32_t> acc(n);
   hydro::accumulate(dem.frame(), dir, donors, acc);
   // Counts above 16,777,216 round to the nearest real the format can hold.
   for (std::size_t i = 0; i < n; ++i) dem.cells[i] = float(acc[i]);
@@ -71,7 +71,7 @@ void runWatershed(ModuleContext& ctx) {
   Raster dem = ctx.readRaster(1);
   Raster seeds = ctx.readRaster(4);
   ctx.requireSameGrid(dem.frame(), 1, seeds.frame(), 4);
-  hydro::BigBuffer<std::int8_t> dir(dem.cells.size());
+  base::BigBuffer<std::int8_t> dir(dem.cells.size());
   hydro::d8Directions(dem.frame(), dem.cells, dir);
   std::vector<float>().swap(dem.cells);  // the elevations are no longer needed: free them
   hydro::labelWatersheds(seeds.frame(), dir, seeds.cells);
