@@ -3,7 +3,7 @@
 function(suite_library name)
   cmake_parse_arguments(A "SHARED;AUTOMOC" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
-  list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz|bench|tool)/")
+  list(FILTER srcs EXCLUDE REGEX "/(tests|testing|fuzz|bench|tool)/")
   foreach(ex IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()

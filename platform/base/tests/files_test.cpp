@@ -1,39 +1,16 @@
 #include "platform/base/files.hpp"
+#include "platform/base/testing/tempdir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("files_test_" + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void touch(const std::string& rel, const std::string& content = "x") const {
-    fs::create_directories((path_ / rel).parent_path());
-    std::ofstream(path_ / rel, std::ios::binary) << content;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::readAll;
+using testsupport::TempDir;
 
 TEST(MaskMatch, WindowsRulesWithoutCase) {
   struct Case {
@@ -164,9 +141,9 @@ TEST(TextLines, WritesCrLfAndReplacesAtomically) {
   TempDir t;
   fs::path p = t.path() / "out.txt";
   base::writeTextLines(p, {"one", "dos \xC3\xB1"});
-  EXPECT_EQ(slurp(p), "one\r\ndos \xC3\xB1\r\n");
+  EXPECT_EQ(readAll(p), "one\r\ndos \xC3\xB1\r\n");
   base::writeTextLines(p, {"new"});
-  EXPECT_EQ(slurp(p), "new\r\n");
+  EXPECT_EQ(readAll(p), "new\r\n");
   // No temporary is left behind.
   int entries = 0;
   for (auto& e : fs::directory_iterator(t.path())) {

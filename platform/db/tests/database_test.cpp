@@ -5,15 +5,14 @@
 #include <fstream>
 
 #include "platform/db/ddl.hpp"
-#include "tempdir.hpp"
+#include "platform/base/testing/tempdir.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testsupport::TempDir;
+using testsupport::writeAll;
 
-void writeBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+namespace fs = std::filesystem;
 
 std::string jetHeader(const char* engine) {
   std::string h("\x00\x01\x00\x00", 4);
@@ -37,11 +36,11 @@ TEST(Database, OpensByContent) {
     db::Database d = db::create(dir / "made.mdb");
     d.exec("CREATE TABLE t (a INTEGER)");
   }
-  writeBytes(dir / "empty.mdb", "");
-  writeBytes(dir / "jet.mdb", jetHeader("Standard Jet DB"));
-  writeBytes(dir / "ace.accdb", jetHeader("Standard ACE DB"));
-  writeBytes(dir / "garbage.mdb", "not a database at all, just text");
-  writeBytes(dir / "short.mdb", "SQLite");
+  writeAll(dir / "empty.mdb", "");
+  writeAll(dir / "jet.mdb", jetHeader("Standard Jet DB"));
+  writeAll(dir / "ace.accdb", jetHeader("Standard ACE DB"));
+  writeAll(dir / "garbage.mdb", "not a database at all, just text");
+  writeAll(dir / "short.mdb", "SQLite");
 
   EXPECT_EQ(db::sniff(dir / "made.mdb"), db::FileKind::SQLite);
   EXPECT_EQ(db::sniff(dir / "empty.mdb"), db::FileKind::Empty);
@@ -256,7 +255,7 @@ TEST(Database, AttachAndCopyAcrossFiles) {
   // The connection's own file is not attached again.
   EXPECT_EQ(d.attach(dir / "in.mdb").schema(), "main");
   // A Jet file is never an output; an unknown file is named.
-  writeBytes(dir / "jet.mdb", jetHeader("Standard Jet DB"));
+  writeAll(dir / "jet.mdb", jetHeader("Standard Jet DB"));
   EXPECT_NE(errorOf([&] { d.attach(dir / "jet.mdb"); }).find("solo se puede leer"), std::string::npos);
   EXPECT_NE(errorOf([&] { d.attach(dir / "nothere.mdb"); }).find("nothere.mdb"), std::string::npos);
 }
@@ -281,11 +280,11 @@ TEST(Database, ImagesRefuseWritesToMain) {
 
 TEST(Database, SameFile) {
   TempDir dir;
-  writeBytes(dir / "a.mdb", "");
+  writeAll(dir / "a.mdb", "");
   fs::create_directories(dir / "sub");
   fs::create_symlink(dir / "a.mdb", dir / "sub" / "link.mdb");
   fs::create_hard_link(dir / "a.mdb", dir / "hard.mdb");
-  writeBytes(dir / "b.mdb", "");
+  writeAll(dir / "b.mdb", "");
   EXPECT_TRUE(db::sameFile(dir / "a.mdb", dir / "sub" / ".." / "a.mdb"));
   EXPECT_TRUE(db::sameFile(dir / "a.mdb", dir / "sub" / "link.mdb"));
   EXPECT_TRUE(db::sameFile(dir / "a.mdb", dir / "hard.mdb"));

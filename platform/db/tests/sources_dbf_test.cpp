@@ -6,9 +6,11 @@
 
 #include "platform/db/sources/table_source.hpp"
 #include "sources_helpers.hpp"
-#include "tempdir.hpp"
+#include "platform/base/testing/tempdir.hpp"
 
 namespace {
+
+using testsupport::TempDir;
 
 // est.dbf with C(20) NOMBRE, N(6,0) CLAVE, N(12,4) LONG, D FECHA; `raw` strings are written as bytes.
 void writeDbf(const std::filesystem::path& file, const char* encoding,

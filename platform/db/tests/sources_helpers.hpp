@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/numtext.hpp"
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
 
 namespace srctest {
@@ -59,12 +60,7 @@ inline std::vector<std::vector<std::string>> splitRecords(const std::string& tex
   return rows;
 }
 
-inline std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readAll;
 
 inline std::string run(const std::string& command) {
   std::string out;

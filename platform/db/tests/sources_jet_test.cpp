@@ -4,9 +4,11 @@
 
 #include "platform/db/sources/table_source.hpp"
 #include "sources_helpers.hpp"
-#include "tempdir.hpp"
+#include "platform/base/testing/tempdir.hpp"
 
 namespace {
+
+using testsupport::TempDir;
 
 std::filesystem::path nwind() { return srctest::fixtures() / "access" / "nwind.mdb"; }
 

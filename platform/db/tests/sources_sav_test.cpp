@@ -12,7 +12,7 @@ void compareWithTwin(const std::string& stem) {
   EXPECT_EQ(db::sourceTableName(file), stem);
   db::Database d = db::openSource(file, ".sav");
   ASSERT_EQ(d.tables(), std::vector<std::string>{stem});
-  auto oracle = srctest::readDelimited(srctest::readFile(srctest::fixtures() / "spss" / (stem + ".csv")), ',');
+  auto oracle = srctest::readDelimited(srctest::readAll(srctest::fixtures() / "spss" / (stem + ".csv")), ',');
   auto cols = d.columns(stem);
   ASSERT_EQ(cols.size(), oracle[0].size());
   auto rows = srctest::readAll(d, stem);

@@ -3,18 +3,17 @@
 
 #include "platform/db/sources/table_source.hpp"
 #include "sources_helpers.hpp"
-#include "tempdir.hpp"
+#include "platform/base/testing/tempdir.hpp"
 
 namespace {
 
-void write(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using testsupport::TempDir;
+using testsupport::writeAll;
 
 TEST(TextSource, TableNameAndGuessedTypes) {
   TempDir tmp;
   auto file = tmp / "est.csv";
-  write(file,
+  writeAll(file,
         "Clave,Nombre,Lat.,Alt,Mix\r\n"
         "1,\"Presa, Norte\",19.5,1200,a\r\n"
         "\r\n"
@@ -43,12 +42,12 @@ TEST(TextSource, TableNameAndGuessedTypes) {
 
 TEST(TextSource, SchemaIniGovernsTheFile) {
   TempDir tmp;
-  write(tmp / "schema.INI",
+  writeAll(tmp / "schema.INI",
         "[otro.txt]\nFormat=TabDelimited\n"
         "[~$~XYZ.txt]\nColNameHeader=False\nCharacterSet=ANSI\nFormat=Delimited( )\nNumberDigits=6\n"
         "Col1=LngDcm Float\nCol2=LttDcm Float\nCol3=\"Id punto\" Integer\nCol4=Nombre Text Width 30\n");
   auto file = tmp / "~$~XYZ.txt";
-  write(file, "-99.510000 19.250000 7 Poblaci\xF3n\n1.5 2.5 8 x\n");
+  writeAll(file, "-99.510000 19.250000 7 Poblaci\xF3n\n1.5 2.5 8 x\n");
   db::Database d = db::openSource(file, ".txt");
   const std::string t = "~$~XYZ#txt";
   auto cols = d.columns(t);
@@ -68,7 +67,7 @@ TEST(TextSource, SchemaIniGovernsTheFile) {
 TEST(TextSource, SemicolonFilesWithDecimalComma) {
   TempDir tmp;
   auto file = tmp / "lluvia.txt";
-  write(file, "Estaci\xF3n;Valor\n1;12,5\n2;3\n");
+  writeAll(file, "Estaci\xF3n;Valor\n1;12,5\n2;3\n");
   db::Database d = db::openSource(file, ".txt");
   auto cols = d.columns("lluvia#txt");
   ASSERT_EQ(cols.size(), 2u);
@@ -80,7 +79,7 @@ TEST(TextSource, SemicolonFilesWithDecimalComma) {
 TEST(TextSource, CallerNamesTheTableAndRepeatedNamesAreKeptApart) {
   TempDir tmp;
   auto file = tmp / "est.csv";
-  write(file, "a,A,,b\n1,2,3,4\n");
+  writeAll(file, "a,A,,b\n1,2,3,4\n");
   db::Database d = db::openSource(file, ".csv", "est");
   auto cols = d.columns("est");
   ASSERT_EQ(cols.size(), 4u);
@@ -91,12 +90,12 @@ TEST(TextSource, CallerNamesTheTableAndRepeatedNamesAreKeptApart) {
 TEST(TextSource, SourceIsReadOnlyButTakesSessionTables) {
   TempDir tmp;
   auto file = tmp / "est.csv";
-  write(file, "a\n1\n");
+  writeAll(file, "a\n1\n");
   db::Database d = db::openSource(file, ".csv");
   EXPECT_THROW(d.exec("DELETE FROM \"est#csv\""), db::Error);
   d.exec("CREATE TEMP TABLE \"nueva\" AS SELECT * FROM \"est#csv\"");
   EXPECT_EQ(d.tables(), (std::vector<std::string>{"est#csv", "nueva"}));
-  EXPECT_EQ(srctest::readFile(file), "a\n1\n");
+  EXPECT_EQ(srctest::readAll(file), "a\n1\n");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(XlsSource, ValuesAndTypesMatchTheCsvTwin) {
   auto file = srctest::fixtures() / "excel" / "estaciones.xls";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "fixtures missing";
   db::Database d = db::openSource(file, ".xls");
-  auto oracle = srctest::readDelimited(srctest::readFile(srctest::fixtures() / "excel" / "estaciones.csv"), ',');
+  auto oracle = srctest::readDelimited(srctest::readAll(srctest::fixtures() / "excel" / "estaciones.csv"), ',');
   auto cols = d.columns("Estaciones$");
   ASSERT_EQ(cols.size(), oracle[0].size());
   for (std::size_t c = 0; c < cols.size(); ++c) {

@@ -39,13 +39,7 @@ class Fx {
   void raster(const std::string& name, int cols, int rows, const std::vector<float>& cells,
               DataType type = DataType::Real, double cell = 10, double minX = 0, double minY = 0,
               const std::string& ref = "plane", const std::string& units = "m") const {
-    gis::Frame f;
-    f.cols = cols;
-    f.rows = rows;
-    f.minX = minX;
-    f.maxX = minX + cols * cell;
-    f.minY = minY;
-    f.maxY = minY + rows * cell;
+    gis::Frame f = gistest::cellFrame(cols, rows, cell, minX, minY);
     f.refSystem = ref;
     f.refUnits = units;
     ASSERT_EQ(cells.size(), std::size_t(cols) * rows) << name;
@@ -58,7 +52,7 @@ class Fx {
     d.refUnits = units;
     gis::writeVector(at(name), type, features, d);
   }
-  void text(const std::string& name, const std::string& bytes) const { coretest::spit(at(name), bytes); }
+  void text(const std::string& name, const std::string& bytes) const { coretest::writeAll(at(name), bytes); }
   void run(const std::string& module, const std::string& line, const std::string& title = {}) const {
     gis::Engine::instance().RunModule(module, line, -1, title, {}, 0, 0, -1);
   }
@@ -103,7 +97,7 @@ void standardInputs(const Fx& fx) {
 
 std::vector<std::string> textLines(const fs::path& p) {
   std::vector<std::string> out;
-  std::istringstream in(coretest::slurp(p));
+  std::istringstream in(coretest::readAll(p));
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     out.push_back(l);
@@ -955,10 +949,10 @@ const std::vector<Row>& rows() {
       {"stations to 'x y id' text", "XYZIDRIS", "2*1*~$~Lat.vct*~$~Lat.XYZ",
        [](const Fx& fx) { fx.vector("~$~Lat.vct", ObjectType::Point, {pt(1, -99.5, 19.25), pt(2, 12.5, 0.125)}); },
        [](const Fx& fx) {
-         EXPECT_EQ(coretest::slurp(fx.at("~$~Lat.XYZ")), "-99.5 19.25 1\r\n12.5 0.125 2\r\n");
+         EXPECT_EQ(coretest::readAll(fx.at("~$~Lat.XYZ")), "-99.5 19.25 1\r\n12.5 0.125 2\r\n");
        }},
       {"export with a trailing empty parameter", "XYZIdris", "2*1*{W}pts.vct*{W}~$~EHd.xyz*", nullptr,
-       [](const Fx& fx) { EXPECT_EQ(coretest::slurp(fx.at("~$~EHd.xyz")), "5 25 1\r\n25 15 2\r\n35 5 3\r\n"); }},
+       [](const Fx& fx) { EXPECT_EQ(coretest::readAll(fx.at("~$~EHd.xyz")), "5 25 1\r\n25 15 2\r\n35 5 3\r\n"); }},
       {"import of scientific-format text as points", "XYZIDRIS", "1*1*{W}~$~Inp1.xyz*{W}~$~Inp0.vct*{G}utm-14n.ref*m*1.0",
        [](const Fx& fx) {
          fx.text("~$~Inp1.xyz", " 5.00000000000000E+0000  2.50000000000000E+0001  1.00000000000000E+0000\r\n"

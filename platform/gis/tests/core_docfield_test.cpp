@@ -66,8 +66,8 @@ const char* kVdc =
 
 TEST(DocFields, RasterCodesTable) {
   TempDir t;
-  spit(t / "dem.rdc", kRdc);
-  spit(t / "dem.rst", std::string(48, '\0'));
+  writeAll(t / "dem.rdc", kRdc);
+  writeAll(t / "dem.rst", std::string(48, '\0'));
   EngineFolders folders(t.folder());
   auto& e = gis::Engine::instance();
   struct Case {
@@ -101,14 +101,14 @@ TEST(DocFields, DataTypeCodes) {
   for (const auto& c : cases) {
     std::string doc = kRdc;
     doc.replace(doc.find("real"), 4, c.word);
-    spit(t / "x.rdc", doc);
+    writeAll(t / "x.rdc", doc);
     EXPECT_EQ(gis::Engine::instance().ReadRasterDocField((t / "x.rst").string(), 3), c.code) << c.word;
   }
 }
 
 TEST(DocFields, VectorCodesTable) {
   TempDir t;
-  spit(t / "cuencas.vdc", kVdc);
+  writeAll(t / "cuencas.vdc", kVdc);
   EngineFolders folders(t.folder());
   auto& e = gis::Engine::instance();
   struct Case {
@@ -139,18 +139,18 @@ TEST(DocFields, VectorCodesTable) {
   for (const Obj& o : {Obj{"point", "1"}, Obj{"line", "2"}, Obj{"polygon", "3"}, Obj{"text", "4"}}) {
     std::string doc = kVdc;
     doc.replace(doc.find("polygon"), 7, o.word);
-    spit(t / "o.vdc", doc);
+    writeAll(t / "o.vdc", doc);
     EXPECT_EQ(e.ReadVectorDocField((t / "o.vct").string(), 37), o.code);
   }
 }
 
 TEST(DocFields, ErrorsNameFileAndCode) {
   TempDir t;
-  spit(t / "dem.rdc", kRdc);
-  spit(t / "v.vdc", kVdc);
+  writeAll(t / "dem.rdc", kRdc);
+  writeAll(t / "v.vdc", kVdc);
   std::string noCols = kRdc;
   noCols.erase(noCols.find("columns"), noCols.find("rows") - noCols.find("columns"));
-  spit(t / "nocols.rdc", noCols);
+  writeAll(t / "nocols.rdc", noCols);
   EngineFolders folders(t.folder());
   auto& e = gis::Engine::instance();
   struct Case {
@@ -182,13 +182,13 @@ TEST(DocFields, ErrorsNameFileAndCode) {
   EXPECT_EQ(e.ReadRasterDocField("nocols.rst", 32), "0");
   std::string noTitle = kRdc;
   noTitle.erase(noTitle.find("file title"), noTitle.find("data type") - noTitle.find("file title"));
-  spit(t / "notitle.rdc", noTitle);
+  writeAll(t / "notitle.rdc", noTitle);
   EXPECT_EQ(e.ReadRasterDocField("notitle", 1), "");
 }
 
 TEST(WriteDocField, ChangesOnlyTheLineAndTheResolution) {
   TempDir t;
-  spit(t / "dem.rdc", kRdc);
+  writeAll(t / "dem.rdc", kRdc);
   EngineFolders folders(t.folder());
   auto& e = gis::Engine::instance();
   e.WriteDocField((t / "dem.rst").string(), 10, " 500240.0 ");
@@ -197,7 +197,7 @@ TEST(WriteDocField, ChangesOnlyTheLineAndTheResolution) {
   expected.replace(expected.find("max. X      : 500120"), 20, "max. X      : 500240");
   expected.replace(expected.find("max. Y      : 2000090"), 21, "max. Y      : 2000100");
   expected.replace(expected.find("resolution  : 30"), 16, "resolution  : 60");
-  EXPECT_EQ(slurp(t / "dem.rdc"), expected);
+  EXPECT_EQ(readAll(t / "dem.rdc"), expected);
   EXPECT_EQ(e.ReadRasterDocField("dem", 10), "500240");
   EXPECT_EQ(e.ReadRasterDocField("dem", 21), "60");
   EXPECT_EQ(e.ReadRasterDocField("dem", 39), "-5");  // the hand-set display min survives

@@ -6,25 +6,17 @@
 #include "core_util.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace {
 
 using namespace coretest;
 using gis::DataType;
 
-gis::Frame frame(int cols, int rows, double minX, double maxX, double minY, double maxY) {
-  gis::Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = minX;
-  f.maxX = maxX;
-  f.minY = minY;
-  f.maxY = maxY;
-  return f;
-}
+using gistest::frame;
 
 std::string docLineOf(const fs::path& rdc, int lineNo) {
-  std::string all = slurp(rdc);
+  std::string all = readAll(rdc);
   std::size_t pos = 0;
   for (int i = 1; i < lineNo; ++i) pos = all.find("\r\n", pos) + 2;
   return all.substr(pos, all.find("\r\n", pos) - pos);
@@ -38,7 +30,7 @@ TEST(RasterLayout, TwoByTwoIntegerIsByteExact) {
   const float cells[] = {1, 2, 3, -4};
   auto written = gis::writeRaster(t / "fx.rst", frame(2, 2, 0, 20, 0, 10), DataType::Integer, cells, o);
   EXPECT_EQ(written, DataType::Integer);
-  EXPECT_EQ(slurp(t / "fx.rst"), std::string("\x01\x00\x02\x00\x03\x00\xFC\xFF", 8));
+  EXPECT_EQ(readAll(t / "fx.rst"), std::string("\x01\x00\x02\x00\x03\x00\xFC\xFF", 8));
   const std::string expected =
       "file format : IDRISI Raster A.1\r\n"
       "file title  : fixture\r\n"
@@ -64,7 +56,7 @@ TEST(RasterLayout, TwoByTwoIntegerIsByteExact) {
       "flag value  : none\r\n"
       "flag def'n  : none\r\n"
       "legend cats : 0\r\n";
-  EXPECT_EQ(slurp(t / "fx.rdc"), expected);
+  EXPECT_EQ(readAll(t / "fx.rdc"), expected);
   // Nothing else is left in the folder (temporaries renamed away).
   int n = 0;
   for (auto& e : fs::directory_iterator(t.path())) (void)e, ++n;
@@ -221,7 +213,7 @@ TEST(RasterWrite, OutputMayReplaceItsInputAndOtherSpellings) {
 TEST(RasterDoc, ReadByLabelInAnyOrderAndSpelling) {
   TempDir t;
   // LF line ends, unpadded labels, "=" separators, variants, blank lines, unknown lines.
-  spit(t / "v.rdc",
+  writeAll(t / "v.rdc",
        "file format : IDRISI Raster A.1\n"
        "rows=2\n"
        "columns:3\n"
@@ -243,7 +235,7 @@ TEST(RasterDoc, ReadByLabelInAnyOrderAndSpelling) {
        "code     12 : Agua: lagos\n"
        "comment     : two comments\n"
        "comment     : kept in order\n");
-  spit(t / "v.rst", "1 2 3\r\n4\t5 6");
+  writeAll(t / "v.rst", "1 2 3\r\n4\t5 6");
   gis::Raster r = gis::readRaster(t / "v.rst");
   EXPECT_EQ(r.doc.dataType, DataType::Integer);
   EXPECT_TRUE(r.doc.ascii);
@@ -262,7 +254,7 @@ TEST(RasterDoc, ReadByLabelInAnyOrderAndSpelling) {
                                                          "comment     : kept in order"}));
   // Written again, the legend and the kept lines follow line 24.
   gis::writeRasterDoc(t / "w.rdc", r.doc);
-  std::string w = slurp(t / "w.rdc");
+  std::string w = readAll(t / "w.rdc");
   EXPECT_NE(w.find("legend cats : 2\r\ncode      1 : Bosque\r\ncode     12 : Agua: lagos\r\nlineage     : made by hand\r\n"),
             std::string::npos)
       << w;
@@ -273,13 +265,13 @@ TEST(RasterRewrite, KeepsEveryOtherLineByteForByte) {
   const float a[] = {1, 2, 3, 4};
   gis::writeRaster(t / "b.rst", frame(2, 2, 0, 2, 0, 2), DataType::Integer, a);
   // A hand-set display min and an unknown line survive; display max followed the old max.
-  std::string doc = slurp(t / "b.rdc");
+  std::string doc = readAll(t / "b.rdc");
   doc.replace(doc.find("display min : 1"), 15, "display min : 0");
   doc += "lineage     : burnt later\r\n";
-  spit(t / "b.rdc", doc);
+  writeAll(t / "b.rdc", doc);
   const float b[] = {1, 2, 3, 40000};
   EXPECT_EQ(gis::rewriteRaster(t / "b.rst", DataType::Integer, b), DataType::Real);
-  std::string after = slurp(t / "b.rdc");
+  std::string after = readAll(t / "b.rdc");
   std::string expected = doc;
   expected.replace(expected.find("data type   : integer"), 21, "data type   : real");
   expected.replace(expected.find("max. value  : 4"), 15, "max. value  : 40000");
@@ -318,8 +310,8 @@ TEST(RasterRead, BadFilesGiveClearErrors) {
   };
   for (const auto& c : cases) {
     TempDir t;
-    spit(t / "bad.rdc", c.doc);
-    spit(t / "bad.rst", c.data);
+    writeAll(t / "bad.rdc", c.doc);
+    writeAll(t / "bad.rst", c.data);
     try {
       gis::readRaster(t / "bad.rst");
       ADD_FAILURE() << "no error for " << c.expect;
@@ -330,7 +322,7 @@ TEST(RasterRead, BadFilesGiveClearErrors) {
     }
   }
   TempDir t;
-  spit(t / "lone.rst", std::string(16, '\0'));
+  writeAll(t / "lone.rst", std::string(16, '\0'));
   EXPECT_THROW(gis::readRaster(t / "lone.rst"), gis::FormatError);
   EXPECT_THROW(gis::readRaster(t / "absent.rst"), gis::FormatError);
 }
@@ -354,7 +346,7 @@ TEST(RasterFrame, GeometryAndComparison) {
 
 TEST(RasterDocPath, LastTwoCharactersAndCase) {
   TempDir t;
-  spit(t / "A.RDC", "x");
+  writeAll(t / "A.RDC", "x");
   EXPECT_EQ(gis::docPathFor(t / "a.rst"), t / "A.RDC");
   EXPECT_EQ(gis::docPathFor(t / "n.rst"), t / "n.rdc");
   EXPECT_EQ(gis::docPathFor(t / "v.vct"), t / "v.vdc");

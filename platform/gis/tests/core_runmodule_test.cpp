@@ -100,12 +100,12 @@ TEST(ModuleContext, MessagesNameModuleAndParameter) {
 TEST(ModuleContext, InputsAndOutputsByRole) {
   TempDir work, res;
   fs::create_directories(work / "U14");
-  spit(work / "~$~Interpol.id$", "x");
-  spit(work / "U14" / "H.rst", "x");
-  spit(work / "ab.cd.rst", "x");
-  spit(res / "Suelos.RST", "x");
-  spit(res / "clases.rcl", "x");
-  spit(work / "clases.rcl", "w");
+  writeAll(work / "~$~Interpol.id$", "x");
+  writeAll(work / "U14" / "H.rst", "x");
+  writeAll(work / "ab.cd.rst", "x");
+  writeAll(res / "Suelos.RST", "x");
+  writeAll(res / "clases.rcl", "x");
+  writeAll(work / "clases.rcl", "w");
   EngineFolders folders(work.folder(), {res.folder()});
 
   gis::ModuleContext ctx("Overlay",
@@ -152,8 +152,8 @@ TEST(ModuleContext, RastersThroughTheContext) {
   gis::Raster b = ctx.readRaster(2);
   EXPECT_EQ(messageOf([&] { ctx.requireSameGrid(a.frame(), 1, b.frame(), 2); }),
             "Overlay: parameter 2 'b': grid 1x1 [0 2 0 1] differs from 'a' 2x1 [0 2 0 1]");
-  spit(work / "bad.rst", "abc");
-  spit(work / "bad.rdc", "file format : IDRISI Raster A.1\r\ndata type   : real\r\nfile type   : packed binary\r\n");
+  writeAll(work / "bad.rst", "abc");
+  writeAll(work / "bad.rdc", "file format : IDRISI Raster A.1\r\ndata type   : real\r\nfile type   : packed binary\r\n");
   std::string m = messageOf([&] { ctx.readRaster(4); });
   EXPECT_EQ(m, "Overlay: parameter 4 '" + (work / "bad.rst").string() +
                    "': packed binary raster files are not supported; save it as binary in the GIS (in 'bad.rdc')");
@@ -162,7 +162,7 @@ TEST(ModuleContext, RastersThroughTheContext) {
 TEST(RunModule, AFailedRunLeavesNoNewOutput) {
   TempDir work;
   EngineFolders folders(work.folder());
-  spit(work / "old.rst", "keep");
+  writeAll(work / "old.rst", "keep");
   gis::registerModule("CoreTwoOutputs", [](gis::ModuleContext& ctx) {
     gis::Frame f;
     f.cols = 1;
@@ -179,7 +179,7 @@ TEST(RunModule, AFailedRunLeavesNoNewOutput) {
   EXPECT_EQ(m, "CoreTwoOutputs: parameter 2 (output raster) 'old': cannot be made");
   EXPECT_FALSE(fs::exists(work / "first.rst"));
   EXPECT_FALSE(fs::exists(work / "first.rdc"));
-  EXPECT_EQ(slurp(work / "old.rst"), "keep");  // an earlier file is untouched
+  EXPECT_EQ(readAll(work / "old.rst"), "keep");  // an earlier file is untouched
 
   // Other errors thrown inside a module reach the caller as module errors.
   gis::registerModule("CoreThrows", [](gis::ModuleContext&) { throw std::runtime_error("boom"); });
@@ -190,7 +190,7 @@ TEST(RunModule, AFailedRunLeavesNoNewOutput) {
 TEST(Settings, FileEnvironmentAndDefaults) {
   TempDir t;
   fs::create_directories(t / "work");
-  spit(t / "gis.ini",
+  writeAll(t / "gis.ini",
        "# folders of the project\n"
        "workdir = work\n"
        "resource=/data/r1\n"
@@ -233,12 +233,12 @@ TEST(Engine, FoldersAndSuggestedNames) {
   EXPECT_EQ(e.GetResourceFolder(2), "/r2/");
   EXPECT_THROW(e.GetResourceFolder(3), std::out_of_range);
   EXPECT_EQ(e.SuggestFileName(), "resultado1");
-  spit(t / "resultado1.rst", "");
-  spit(t / "RESULTADO2.vlx", "");
-  spit(t / "resultado04.mdb", "");  // "04" is not "4"
-  spit(t / "resultado3x.rst", "");
+  writeAll(t / "resultado1.rst", "");
+  writeAll(t / "RESULTADO2.vlx", "");
+  writeAll(t / "resultado04.mdb", "");  // "04" is not "4"
+  writeAll(t / "resultado3x.rst", "");
   EXPECT_EQ(e.SuggestFileName(), "resultado3");
-  spit(t / "Resultado3", "");
+  writeAll(t / "Resultado3", "");
   EXPECT_EQ(e.SuggestFileName(), "resultado4");
 }
 

@@ -11,7 +11,7 @@ using namespace coretest;
 
 TEST(Values, ReadsEveryAcceptedForm) {
   TempDir t;
-  spit(t / "v.avl",
+  writeAll(t / "v.avl",
        "1 10\r\n"
        "2\t-2.5\n"
        "\n"
@@ -38,7 +38,7 @@ TEST(Values, BadLinesNameFileAndLine) {
   };
   for (const auto& c : cases) {
     TempDir t;
-    spit(t / "b.avl", c.text);
+    writeAll(t / "b.avl", c.text);
     try {
       gis::readValues(t / "b.avl");
       ADD_FAILURE() << c.expect;
@@ -55,7 +55,7 @@ TEST(Values, BadLinesNameFileAndLine) {
 TEST(Values, WritesTheValuesAndTheTwoFieldDocumentation) {
   TempDir t;
   gis::writeValues(t / "z.avl", {{5, 0.25}, {0, 12}, {3, -1e-5}}, "Zonas");
-  EXPECT_EQ(slurp(t / "z.avl"), "0 12\r\n3 -1E-5\r\n5 0.25\r\n");
+  EXPECT_EQ(readAll(t / "z.avl"), "0 12\r\n3 -1E-5\r\n5 0.25\r\n");
   const std::string adc =
       "file format : IDRISI Values A.1\r\n"
       "file title  : Zonas\r\n"
@@ -86,11 +86,11 @@ TEST(Values, WritesTheValuesAndTheTwoFieldDocumentation) {
       "flag value  : none\r\n"
       "flag def'n  : na\r\n"
       "legend cats : 0\r\n";
-  EXPECT_EQ(slurp(t / "z.adc"), adc);
+  EXPECT_EQ(readAll(t / "z.adc"), adc);
   EXPECT_EQ(gis::readValues(t / "z.avl"), (std::map<long long, double>{{0, 12}, {3, -1e-5}, {5, 0.25}}));
 
   gis::writeValues(t / "w.avl", {{1, 3}, {2, 40000}});
-  std::string w = slurp(t / "w.adc");
+  std::string w = readAll(t / "w.adc");
   EXPECT_NE(w.find("field 1     : values\r\ndata type   : integer\r\n"), std::string::npos) << w;
   EXPECT_NE(w.find("file title  : \r\n"), std::string::npos) << w;
 }
@@ -98,14 +98,14 @@ TEST(Values, WritesTheValuesAndTheTwoFieldDocumentation) {
 TEST(Group, WritesBareNamesAndResolvesMembers) {
   TempDir t, res;
   fs::create_directories(t / "sub");
-  spit(t / "Ene.rst", "");
-  spit(t / "sub" / "feb.rst", "");
-  spit(res / "Mar.RST", "");
+  writeAll(t / "Ene.rst", "");
+  writeAll(t / "sub" / "feb.rst", "");
+  writeAll(res / "Mar.RST", "");
   gis::writeGroup(t / "g.rgf", {"Ene", (t / "sub" / "feb.rst").string(), "mar.rst"});
-  EXPECT_EQ(slurp(t / "g.rgf"), "3\r\nEne\r\nfeb\r\nmar\r\n");
+  EXPECT_EQ(readAll(t / "g.rgf"), "3\r\nEne\r\nfeb\r\nmar\r\n");
   // The lines count, not line 1; trailing blanks and empty lines are ignored; members with a
   // folder or ".rst" are taken as they are.
-  spit(t / "h.rgf", "7\r\nene  \r\n" + (t / "sub" / "FEB.rst").string() + "\r\nMAR.rst\r\n\r\n\r\n");
+  writeAll(t / "h.rgf", "7\r\nene  \r\n" + (t / "sub" / "FEB.rst").string() + "\r\nMAR.rst\r\n\r\n\r\n");
   EXPECT_EQ(gis::readGroupNames(t / "h.rgf"),
             (std::vector<std::string>{"ene", (t / "sub" / "FEB.rst").string(), "MAR.rst"}));
   auto members = gis::readGroup(t / "h.rgf", {res.path()});
@@ -114,14 +114,14 @@ TEST(Group, WritesBareNamesAndResolvesMembers) {
   EXPECT_EQ(members[1], t / "sub" / "feb.rst");
   EXPECT_EQ(members[2], res / "Mar.RST");
 
-  spit(t / "bad.rgf", "2\r\nene\r\nabril\r\n");
+  writeAll(t / "bad.rgf", "2\r\nene\r\nabril\r\n");
   try {
     gis::readGroup(t / "bad.rgf", {res.path()});
     FAIL();
   } catch (const gis::FormatError& e) {
     EXPECT_NE(std::string(e.what()).find("member 'abril' not found"), std::string::npos) << e.what();
   }
-  spit(t / "nocount.rgf", "ene\r\n");
+  writeAll(t / "nocount.rgf", "ene\r\n");
   EXPECT_THROW(gis::readGroupNames(t / "nocount.rgf"), gis::FormatError);
 }
 

@@ -4,13 +4,14 @@
 #include <QApplication>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/base/files.hpp"
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 #include "platform/gis/vector.hpp"
 
 namespace mapview_test {
@@ -28,48 +29,13 @@ inline QApplication& app() {
   return *instance;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("mapview_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  std::string folder() const { return path_.string() + "/"; }
-
- private:
-  fs::path path_;
-};
-
-// Points the engine at a working folder (and resource folders) for the life of the object.
-class EngineFolders {
- public:
-  explicit EngineFolders(const std::string& working, std::vector<std::string> resources = {})
-      : saved_(gis::Engine::instance().settings()) {
-    gis::Settings s = saved_;
-    s.workingFolder = working;
-    s.resourceFolders = std::move(resources);
-    gis::Engine::instance().setSettings(s);
-  }
-  ~EngineFolders() { gis::Engine::instance().setSettings(saved_); }
-
- private:
-  gis::Settings saved_;
-};
+using gistest::EngineFolders;
+using testsupport::TempDir;
 
 // A cols x rows raster over [0, cols*cell] x [0, rows*cell] with the given cells (top row first).
 inline void writeGrid(const fs::path& rst, int cols, int rows, double cell, const std::vector<float>& cells,
                       gis::DataType type = gis::DataType::Real) {
-  gis::Frame f;
-  f.cols = cols, f.rows = rows;
-  f.minX = 0, f.maxX = cols * cell, f.minY = 0, f.maxY = rows * cell;
-  gis::writeRaster(rst, f, type, cells);
+  gis::writeRaster(rst, gistest::cellFrame(cols, rows, cell), type, cells);
 }
 
 inline gis::Feature pointFeature(double id, double x, double y) { return {id, {{{x, y}}}}; }

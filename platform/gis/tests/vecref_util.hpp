@@ -4,32 +4,17 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
+
+#include "platform/base/testing/tempdir.hpp"
 
 namespace vecref_test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("vecref_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using testsupport::readAll;
+using testsupport::TempDir;
+using testsupport::writeAll;
 
 struct Bytes {
   std::string data;
@@ -54,15 +39,5 @@ struct Bytes {
   // The 261-byte .vct header: type, record count, 256 zero bytes.
   Bytes& header(std::uint8_t type, std::uint32_t count) { return u8(type).u32(count).zeros(256); }
 };
-
-inline std::string readAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void writeAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 }  // namespace vecref_test

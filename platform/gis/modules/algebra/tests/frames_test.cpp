@@ -2,22 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 using namespace gis;
 using namespace gis::algebra;
 
 namespace {
 
-Frame frame(int cols, int rows, double minX, double maxX, double minY, double maxY) {
-  Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = minX;
-  f.maxX = maxX;
-  f.minY = minY;
-  f.maxY = maxY;
-  return f;
-}
+using gistest::frame;
 
 TEST(Window, ByCoordinatesTable) {
   // 10 x 10 cells of 10 units from (0, 0) to (100, 100).

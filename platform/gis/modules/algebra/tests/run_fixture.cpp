@@ -8,18 +8,13 @@
 
 #include "platform/base/files.hpp"
 #include "platform/gis/errors.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace algebra_test {
 
 gis::Frame gridFrame(int cols, int rows, double minX, double cell, double minY,
                      const std::string& units) {
-  gis::Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = minX;
-  f.maxX = minX + cols * cell;
-  f.minY = minY;
-  f.maxY = minY + rows * cell;
+  gis::Frame f = gistest::cellFrame(cols, rows, cell, minX, minY);
   f.refUnits = units;
   return f;
 }

@@ -13,6 +13,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace gis {
 namespace {
@@ -47,14 +48,7 @@ class HydrologyRun : public ::testing::Test {
     return {};
   }
   static Frame frame(int cols, int rows, double cell = 30) {
-    Frame f;
-    f.cols = cols;
-    f.rows = rows;
-    f.minX = 500000;
-    f.maxX = 500000 + cols * cell;
-    f.minY = 4600000;
-    f.maxY = 4600000 + rows * cell;
-    return f;
+    return gistest::cellFrame(cols, rows, cell, 500000, 4600000);
   }
   void raster(const std::string& name, int cols, int rows, const std::vector<float>& cells,
               DataType type = DataType::Integer) {

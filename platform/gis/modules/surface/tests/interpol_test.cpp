@@ -8,20 +8,12 @@
 #include <cpl_conv.h>
 
 #include "platform/gis/modules/surface/interpol.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace gis {
 namespace {
 
-Frame makeFrame(int cols, int rows, double minX, double maxX, double minY, double maxY) {
-  Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = minX;
-  f.maxX = maxX;
-  f.minY = minY;
-  f.maxY = maxY;
-  return f;
-}
+using gistest::frame;
 
 std::vector<Station> randomStations(int n, double minX, double maxX, double minY, double maxY,
                                     unsigned seed) {
@@ -33,7 +25,7 @@ std::vector<Station> randomStations(int n, double minX, double maxX, double minY
 }
 
 TEST(Interpol, CellCentreOnStationTakesItsValue) {
-  const Frame f = makeFrame(10, 8, 0, 100, 0, 80);
+  const Frame f = frame(10, 8, 0, 100, 0, 80);
   std::vector<Station> s = {{f.centreX(3), f.centreY(2), 17.5}, {5, 75, 100}, {95, 5, -20}};
   for (double p : {1.0, 2.0, 2.5}) {
     auto cells = interpolate(s, f, InterpolModel::WeightedAverage, p);
@@ -42,7 +34,7 @@ TEST(Interpol, CellCentreOnStationTakesItsValue) {
 }
 
 TEST(Interpol, TwoStationsOnOneCentreGiveTheirMean) {
-  const Frame f = makeFrame(4, 4, 0, 4, 0, 4);
+  const Frame f = frame(4, 4, 0, 4, 0, 4);
   std::vector<Station> s = {{1.5, 2.5, 10}, {1.5, 2.5, 20}, {3.9, 0.1, 1000}};
   auto cells = interpolate(s, f, InterpolModel::WeightedAverage, 2);
   EXPECT_FLOAT_EQ(cells[1 * 4 + 1], 15);
@@ -50,7 +42,7 @@ TEST(Interpol, TwoStationsOnOneCentreGiveTheirMean) {
 
 TEST(Interpol, FourEqualDistancesGiveTheMean) {
   // A cell centre at (5, 5) with four stations 3 units away on the axes.
-  const Frame f = makeFrame(1, 1, 4.5, 5.5, 4.5, 5.5);
+  const Frame f = frame(1, 1, 4.5, 5.5, 4.5, 5.5);
   std::vector<Station> s = {{8, 5, 1}, {2, 5, 2}, {5, 8, 4}, {5, 2, 9}};
   for (double p : {1.0, 2.0, 3.0}) {
     auto cells = interpolate(s, f, InterpolModel::WeightedAverage, p);
@@ -61,7 +53,7 @@ TEST(Interpol, FourEqualDistancesGiveTheMean) {
 TEST(Interpol, GravityModelInClosedForm) {
   // Cell centre (5, 5): stations at distances 3 and 4, and one on the centre, whose distance is
   // floored at half the cell width (0.5).
-  const Frame f = makeFrame(1, 1, 4.5, 5.5, 4.5, 5.5);
+  const Frame f = frame(1, 1, 4.5, 5.5, 4.5, 5.5);
   std::vector<Station> s = {{8, 5, 9}, {5, 1, 32}, {5, 5, 2}};
   auto cells = interpolate(s, f, InterpolModel::Gravity, 2);
   EXPECT_FLOAT_EQ(cells[0], float(9.0 / 9 + 32.0 / 16 + 2.0 / 0.25));
@@ -70,7 +62,7 @@ TEST(Interpol, GravityModelInClosedForm) {
 }
 
 TEST(Interpol, RefusesNoStationsAndBadExponent) {
-  const Frame f = makeFrame(2, 2, 0, 2, 0, 2);
+  const Frame f = frame(2, 2, 0, 2, 0, 2);
   std::vector<Station> none;
   EXPECT_THROW(interpolate(none, f, InterpolModel::WeightedAverage, 2), std::invalid_argument);
   std::vector<Station> one = {{1, 1, 1}};
@@ -94,7 +86,7 @@ TEST(Interpol, BlockedSumAgreesWithDirectSum) {
       {240, 180, 120, InterpolModel::Gravity, 1, 1.0},
   };
   for (const auto& c : cases) {
-    const Frame f = makeFrame(c.cols, c.rows, 1000, 1000 + 30.0 * c.cols, 5000, 5000 + 25.0 * c.rows);
+    const Frame f = frame(c.cols, c.rows, 1000, 1000 + 30.0 * c.cols, 5000, 5000 + 25.0 * c.rows);
     const double cx = (f.minX + f.maxX) / 2, cy = (f.minY + f.maxY) / 2;
     const double hx = (f.maxX - f.minX) / 2 * c.spread, hy = (f.maxY - f.minY) / 2 * c.spread;
     auto s = randomStations(c.stations, cx - hx, cx + hx, cy - hy, cy + hy, 7 + c.cols);
@@ -115,7 +107,7 @@ TEST(Interpol, BlockedSumAgreesWithDirectSum) {
 TEST(Interpol, AgreesWithGdalGridInverseDistance) {
   CPLSetConfigOption("GDAL_USE_AVX", "NO");
   CPLSetConfigOption("GDAL_USE_SSE", "NO");
-  const Frame f = makeFrame(120, 90, 500000, 503600, 4000000, 4002250);
+  const Frame f = frame(120, 90, 500000, 503600, 4000000, 4002250);
   auto s = randomStations(60, f.minX - 300, f.maxX + 300, f.minY - 300, f.maxY + 300, 42);
   s.push_back({f.centreX(7), f.centreY(11), 123.25});  // a station on a cell centre
   std::vector<double> x, y, z;

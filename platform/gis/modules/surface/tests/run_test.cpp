@@ -18,6 +18,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/values.hpp"
 #include "platform/gis/vector.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace gis {
 namespace {
@@ -57,14 +58,7 @@ class SurfaceRun : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << content;
   }
   static Frame frame(int cols, int rows, double cell) {
-    Frame f;
-    f.cols = cols;
-    f.rows = rows;
-    f.minX = 500000;
-    f.maxX = 500000 + cols * cell;
-    f.minY = 4600000;
-    f.maxY = 4600000 + rows * cell;
-    return f;
+    return gistest::cellFrame(cols, rows, cell, 500000, 4600000);
   }
   void points(const std::string& name, const std::vector<std::array<double, 3>>& xyId) {
     std::vector<Feature> features;

@@ -7,19 +7,11 @@
 #include <ogr_geometry.h>
 
 #include "platform/gis/modules/vector/vector_ops.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace vectest {
 
-inline gis::Frame frame(int cols, int rows, double minX, double maxX, double minY, double maxY) {
-  gis::Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = minX;
-  f.maxX = maxX;
-  f.minY = minY;
-  f.maxY = maxY;
-  return f;
-}
+using gistest::frame;
 
 // Twice the signed area of a ring (positive counter-clockwise, as on a map).
 inline double signedArea2(const std::vector<gis::Point2>& ring) {

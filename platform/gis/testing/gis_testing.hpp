@@ -1,0 +1,49 @@
+#pragma once
+// Test support of the GIS engine and its modules: raster frames built in one line, and the
+// engine's folders pointed at a test's own folder for the life of an object.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
+
+namespace gistest {
+
+// A frame of cols x rows cells over [minX, maxX] x [minY, maxY].
+inline gis::Frame frame(int cols, int rows, double minX, double maxX, double minY, double maxY) {
+  gis::Frame f;
+  f.cols = cols;
+  f.rows = rows;
+  f.minX = minX;
+  f.maxX = maxX;
+  f.minY = minY;
+  f.maxY = maxY;
+  return f;
+}
+
+// A frame of square cells of side `cell` whose lower-left corner is (minX, minY).
+inline gis::Frame cellFrame(int cols, int rows, double cell, double minX = 0, double minY = 0) {
+  return frame(cols, rows, minX, minX + cols * cell, minY, minY + rows * cell);
+}
+
+// Points the engine at a working folder (and resource folders) for the life of the object, and
+// restores the settings it had afterwards.
+class EngineFolders {
+ public:
+  explicit EngineFolders(const std::string& working, std::vector<std::string> resources = {})
+      : saved_(gis::Engine::instance().settings()) {
+    gis::Settings s = saved_;
+    s.workingFolder = working;
+    s.resourceFolders = std::move(resources);
+    gis::Engine::instance().setSettings(s);
+  }
+  ~EngineFolders() { gis::Engine::instance().setSettings(saved_); }
+  EngineFolders(const EngineFolders&) = delete;
+  EngineFolders& operator=(const EngineFolders&) = delete;
+
+ private:
+  gis::Settings saved_;
+};
+
+}  // namespace gistest
