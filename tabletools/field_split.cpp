@@ -107,7 +107,9 @@ FieldSplitResult splitField(db::Database& source, const FieldSplit& rq) {
   std::string create = "CREATE TABLE " + db::quoteId(schema) + "." + db::quoteId(rq.newTable) + " (";
   std::string insert = "INSERT INTO " + db::quoteId(schema) + "." + db::quoteId(rq.newTable) + " VALUES (";
   for (std::size_t i = 0; i < outs.size(); ++i) {
-    create += (i ? ", " : "") + db::quoteId(outs[i].name) + (outs[i].type.empty() ? "" : " " + outs[i].type);
+    // The kept fields' types are read from the source file: typeClause keeps them from becoming SQL.
+    const std::string type = db::typeClause(outs[i].type);
+    create += (i ? ", " : "") + db::quoteId(outs[i].name) + (type.empty() ? "" : " " + type);
     insert += (i ? ", ?" : "?") + std::to_string(i + 1);
   }
   create += ")";

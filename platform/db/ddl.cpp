@@ -95,13 +95,15 @@ struct Range {
 };
 
 // SQLite reports a declared type without its COLLATE clause: a copied or rebuilt text column gets
-// NOCASE again, so it keeps comparing without case as every text did in Jet.
+// NOCASE again, so it keeps comparing without case as every text did in Jet. The type comes from
+// a file, so it passes typeClause before it becomes part of a statement.
 std::string withCollation(const std::string& declared) {
   std::string w, n;
   splitType(declared, w, n);
-  if (upperAscii(declared).find("COLLATE") != std::string::npos) return declared;
-  if (typeWord(declared) == "string" || w == "LONGTEXT" || w == "MEMO") return declared + " COLLATE NOCASE";
-  return declared;
+  const std::string type = typeClause(declared);
+  if (upperAscii(declared).find("COLLATE") != std::string::npos) return type;
+  if (typeWord(declared) == "string" || w == "LONGTEXT" || w == "MEMO") return type + " COLLATE NOCASE";
+  return type;
 }
 
 Range rangeFor(const std::string& declared) {
@@ -142,6 +144,76 @@ std::string declaredTypeFor(std::string_view jetType) {
   if (w == "COUNTER" || w == "IDENTITY" || w == "AUTONUMBER" || w == "AUTOINCREMENT")
     return "INTEGER PRIMARY KEY";
   throw Error(SQLITE_ERROR, "Tipo de campo no válido: " + std::string(jetType));
+}
+
+std::string typeClause(std::string_view declared) {
+  // Words that would start a column constraint rather than continue a type name.
+  static const char* const kConstraintWords[] = {"CONSTRAINT", "PRIMARY", "KEY", "NOT", "NULL", "UNIQUE",
+                                                 "CHECK", "DEFAULT", "REFERENCES", "GENERATED", "ALWAYS",
+                                                 "AS", "ON", "CONFLICT", "AUTOINCREMENT", "COLLATE"};
+  auto isWordStart = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  auto isWordChar = [&](char c) { return isWordStart(c) || (c >= '0' && c <= '9'); };
+  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  const std::size_t n = declared.size();
+  std::size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < n && isBlank(declared[i])) ++i;
+  };
+  auto word = [&]() -> std::string {
+    std::size_t b = i;
+    if (i < n && isWordStart(declared[i]))
+      while (i < n && isWordChar(declared[i])) ++i;
+    return upperAscii(declared.substr(b, i - b));
+  };
+  auto number = [&] {
+    std::size_t b = i;
+    if (i < n && (declared[i] == '+' || declared[i] == '-')) ++i;
+    std::size_t digits = i;
+    while (i < n && ((declared[i] >= '0' && declared[i] <= '9') || declared[i] == '.')) ++i;
+    return i > digits && i > b;
+  };
+  auto plain = [&] {
+    skipBlanks();
+    if (i == n) return true;  // only blanks: no type
+    int words = 0;
+    for (;;) {
+      std::size_t at = i;
+      std::string w = word();
+      if (w.empty()) break;
+      if (w == "COLLATE") {
+        i = at;
+        break;
+      }
+      for (const char* k : kConstraintWords)
+        if (w == k) return false;
+      ++words;
+      skipBlanks();
+    }
+    if (words == 0) return false;
+    if (i < n && declared[i] == '(') {
+      ++i;
+      skipBlanks();
+      if (!number()) return false;
+      skipBlanks();
+      if (i < n && declared[i] == ',') {
+        ++i;
+        skipBlanks();
+        if (!number()) return false;
+        skipBlanks();
+      }
+      if (i >= n || declared[i] != ')') return false;
+      ++i;
+      skipBlanks();
+    }
+    if (i < n && word() == "COLLATE") {
+      skipBlanks();
+      if (word().empty()) return false;
+      skipBlanks();
+    }
+    return i == n;
+  };
+  if (plain()) return std::string(declared);
+  return quoteId(declared);
 }
 
 void checkNewName(std::string_view name) {

@@ -26,6 +26,13 @@ struct ColumnDef {
 // GUID -> GUID, counter/identity/AutoNumber -> INTEGER PRIMARY KEY. Unknown words are an Error.
 std::string declaredTypeFor(std::string_view jetType);
 
+// A declared type read from a file (pragma_table_xinfo, sqlite3_column_decltype), ready to follow a
+// column name in CREATE TABLE. SQLite keeps any text a file declared between quotes as the type
+// ("INT, x TEXT", "INT) --"), so such text is pasted as one quoted name, which SQLite stores as the
+// same text with the same affinity. Plain types (words, an optional "(n)" or "(n, m)", an optional
+// COLLATE clause) stand as written; "" stays "".
+std::string typeClause(std::string_view declaredType);
+
 // Checks a name that the user typed and that becomes a table or a column: non-empty; no "*",
 // "/", "\", "..", control characters, ".", "!", "`", "[", "]"; not starting with "sqlite_".
 // Throws Error with a message naming the name.
