@@ -226,10 +226,30 @@ void TfrmUtl::SplitTblAvl(const std::string& /*workingFolder*/, const std::strin
       requireFileName(field, "field");
       const auto column = src.findColumn(*storedTable, field);
       if (!column) throw std::runtime_error(sourceDatabase + ": table '" + table + "' has no field '" + field + "'");
+      std::string value = db::quoteId(*column);
+      std::vector<db::ColumnDef> computed;
+      bool text = false;
+      for (const db::ColumnInfo& c : src.columns(*storedTable))
+        if (c.name == *column) text = c.typeWord == "string";
+      if (text) {
+        // Numbers held as text (the subfields of a split field, a column typed as text) are copied
+        // as numbers: quoted in the values file they would stop the interpolation half-way. Any
+        // other text stops the run here, naming the station.
+        db::Cursor c = src.query("SELECT " + db::quoteId(*link) + ", " + value + " FROM " +
+                                 db::quoteId(*storedTable) + " WHERE " + value + " IS NOT NULL ORDER BY rowid");
+        while (c.next()) {
+          const std::string text = c.value(1).toText();
+          if (text.find_first_not_of(' ') != std::string::npos && !base::parseNumber(text))
+            throw std::runtime_error("field '" + field + "' of station " + c.value(0).toText() + " holds '" + text +
+                                     "', which is not a number");
+        }
+        value = "CAST(NULLIF(TRIM(" + value + "), '') AS REAL)";
+        computed.push_back({*column, "Float"});
+      }
       db::selectInto(src, field,
-                     "SELECT " + db::quoteId(*link) + ", " + db::quoteId(*column) + " FROM " +
-                         db::quoteId(*storedTable) + " WHERE " + db::quoteId(*column) + " <> ?1",
-                     {*missing}, {}, out.schema());
+                     "SELECT " + db::quoteId(*link) + ", " + value + " AS " + db::quoteId(*column) + " FROM " +
+                         db::quoteId(*storedTable) + " WHERE " + value + " <> ?1",
+                     {*missing}, computed, out.schema());
     }
   }
   for (const std::string& field : fields) {
