@@ -228,10 +228,10 @@ void TfrmUtl::SplitTblAvl(const std::string& /*workingFolder*/, const std::strin
       if (!column) throw std::runtime_error(sourceDatabase + ": table '" + table + "' has no field '" + field + "'");
       std::string value = db::quoteId(*column);
       std::vector<db::ColumnDef> computed;
-      bool text = false;
+      bool isText = false;
       for (const db::ColumnInfo& c : src.columns(*storedTable))
-        if (c.name == *column) text = c.typeWord == "string";
-      if (text) {
+        if (c.name == *column) isText = c.typeWord == "string";
+      if (isText) {
         // Numbers held as text (the subfields of a split field, a column typed as text) are copied
         // as numbers: quoted in the values file they would stop the interpolation half-way. Any
         // other text stops the run here, naming the station.
