@@ -2,7 +2,6 @@
 // A private set of GIS folders for each test: reference-system folder G, working folder W and two
 // resource folders R1, R2 under one temporary root, put into the engine's settings for the test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/files.hpp"
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/engine.hpp"
 
@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 class GisFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("gisattr_" + std::string(info->test_suite_name()) + "_" + info->name() +
-                                         "_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
     for (const char* sub : {"georef", "work", "res1", "res2"}) fs::create_directories(root_ / sub);
     saved_ = gis::Engine::instance().settings();
     gis::Settings s = saved_;
@@ -34,11 +30,9 @@ class GisFolders : public ::testing::Test {
   }
   void TearDown() override {
     gis::Engine::instance().setSettings(saved_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
-  std::string T() const { return root_.string() + "/"; }
+  std::string T() const { return root_.folder(); }
   std::string G() const { return T() + "georef/"; }
   std::string W() const { return T() + "work/"; }
   std::string R1() const { return T() + "res1/"; }
@@ -59,7 +53,7 @@ class GisFolders : public ::testing::Test {
   }
 
  private:
-  fs::path root_;
+  testsupport::TempDir root_;
   gis::Settings saved_;
 };
 

@@ -4,12 +4,12 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 
 namespace tabletools_test {
@@ -43,14 +43,9 @@ inline std::vector<Point> readByGdal(const std::string& vct) {
   return out;
 }
 
-
 class WorkFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("tabletools_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "data");
     saved_ = gis::Engine::instance().settings();
@@ -62,15 +57,13 @@ class WorkFolder : public ::testing::Test {
   }
   void TearDown() override {
     gis::Engine::instance().setSettings(saved_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
-  std::string W() const { return root_.string() + "/work/"; }
-  std::string data() const { return root_.string() + "/data/"; }
+  std::string W() const { return root_.folder() + "work/"; }
+  std::string data() const { return root_.folder() + "data/"; }
   static std::string G() { return std::string(SUITE_SOURCE_DIR) + "/platform/gis/georef/"; }
 
  private:
-  fs::path root_;
+  testsupport::TempDir root_;
   gis::Settings saved_;
 };
 

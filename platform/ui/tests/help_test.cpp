@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/ui/scripted.hpp"
 
 namespace fs = std::filesystem;
@@ -13,13 +12,9 @@ namespace {
 
 class Help : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ui_help_" + std::to_string(::getpid()));
-    fs::create_directories(dir_ / "Mods");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "Mods"); }
   void touch(const fs::path& p) { std::ofstream(p) << "x"; }
-  fs::path dir_;
+  testsupport::TempDir dir_;
 };
 
 TEST_F(Help, OpensTheReadableCopyBesideTheHelpFile) {
@@ -29,7 +24,7 @@ TEST_F(Help, OpensTheReadableCopyBesideTheHelpFile) {
   ui::InteractionScope use(s);
   s.expectHelp();
   // Callers build the name with the other system's separator.
-  ui::openHelp(dir_.string() + "\\Mods\\Hlt.hlp");
+  ui::openHelp(dir_.path().string() + "\\Mods\\Hlt.hlp");
   EXPECT_EQ(s.verify(), "");
   ASSERT_EQ(s.shown().size(), 1u);
   EXPECT_EQ(s.shown()[0].text, (dir_ / "Mods" / "Hlt.html").string());

@@ -4,12 +4,12 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <queue>
 #include <set>
 #include <string>
@@ -17,6 +17,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/rgf.hpp"
 #include "tools/demo_data/demo_data.hpp"
@@ -53,11 +54,12 @@ Grid readWithGdal(const fs::path& file, std::string* wkt = nullptr) {
 class DemoFolder : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("demo_data_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    tmp_ = std::make_unique<testsupport::TempDir>();
+    dir_ = tmp_->path() / "demo";
     demo::writeDemoFolder(dir_);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { tmp_.reset(); }
+  static inline std::unique_ptr<testsupport::TempDir> tmp_;
   static fs::path dir_;
 };
 fs::path DemoFolder::dir_;
@@ -321,12 +323,11 @@ TEST_F(DemoFolder, RunsAreReproducible) {
 TEST(DemoDataProgram, WritesTheFolderAndRefusesWrongArguments) {
   const fs::path exe = fs::path(SUITE_BINARY_DIR) / "bin" / "demo_data";
   ASSERT_TRUE(fs::exists(exe));
-  const fs::path dir = fs::temp_directory_path() / ("demo_data_prog_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  testsupport::TempDir tmp;
+  const fs::path dir = tmp / "demo";
   EXPECT_EQ(std::system(("'" + exe.string() + "' '" + dir.string() + "' >/dev/null").c_str()), 0);
   EXPECT_TRUE(fs::exists(dir / "estaciones.vlx"));
   EXPECT_NE(std::system(("'" + exe.string() + "' 2>/dev/null").c_str()), 0);
-  fs::remove_all(dir);
 }
 
 }  // namespace

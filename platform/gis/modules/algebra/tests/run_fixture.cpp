@@ -2,9 +2,6 @@
 
 #include <gdal.h>
 #include <cpl_conv.h>
-#include <unistd.h>
-
-#include <atomic>
 
 #include "platform/base/files.hpp"
 #include "platform/gis/errors.hpp"
@@ -44,19 +41,9 @@ std::vector<float> gdalCells(const fs::path& rst, int* cols, int* rows, double g
 }
 
 void RunTest::SetUp() {
-  static std::atomic<int> counter{0};
-  dir_ = fs::temp_directory_path() /
-         ("algebra-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
   gis::Settings s;
-  s.workingFolder = dir_.string() + "/";
+  s.workingFolder = dir_.folder();
   gis::Engine::instance().setSettings(s);
-}
-
-void RunTest::TearDown() {
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
 }
 
 void RunTest::put(const std::string& name, const gis::Frame& f, const std::vector<float>& cells,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 
@@ -25,7 +26,6 @@ std::vector<float> gdalCells(const fs::path& rst, int* cols = nullptr, int* rows
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   fs::path path(const std::string& name) const { return dir_ / name; }
   void put(const std::string& name, const gis::Frame& f, const std::vector<float>& cells,
@@ -38,7 +38,7 @@ class RunTest : public ::testing::Test {
   gis::Raster get(const std::string& name);
   std::vector<std::string> lines(const std::string& name) const;
 
-  fs::path dir_;
+  testsupport::TempDir dir_;
 };
 
 }  // namespace algebra_test

@@ -2,14 +2,12 @@
 // working folder; outputs read back with the engine's reader.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
@@ -23,21 +21,12 @@ namespace fs = std::filesystem;
 class HydrologyRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("hydrology-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     Settings s;
-    s.workingFolder = dir_.string() + "/";
+    s.workingFolder = dir_.folder();
     Engine::instance().setSettings(s);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
-  std::string w() const { return dir_.string() + "/"; }
+  std::string w() const { return dir_.folder(); }
   void run(const std::string& module, const std::string& line) { Engine::instance().RunModule(module, line, -1); }
   std::string failure(const std::string& module, const std::string& line) {
     try {
@@ -56,7 +45,7 @@ class HydrologyRun : public ::testing::Test {
   }
   Raster read(const std::string& name) { return readRaster(dir_ / name); }
 
-  fs::path dir_;
+  testsupport::TempDir dir_;
 };
 
 TEST_F(HydrologyRun, PitremovalFillsThePitAndKeepsTheType) {

@@ -2,17 +2,16 @@
 // working folder; outputs read back with the engine's reader and with GDAL.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gdal.h>
 
 #include "platform/base/files.hpp"
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
@@ -28,20 +27,12 @@ namespace fs = std::filesystem;
 class SurfaceRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() / ("surface-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     Settings s;
-    s.workingFolder = dir_.string() + "/";
+    s.workingFolder = dir_.folder();
     Engine::instance().setSettings(s);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
-  std::string w() const { return dir_.string() + "/"; }
+  std::string w() const { return dir_.folder(); }
   void run(const std::string& module, const std::string& line, const std::string& title = {}) {
     Engine::instance().RunModule(module, line, -1, title);
   }
@@ -55,7 +46,7 @@ class SurfaceRun : public ::testing::Test {
     return {};
   }
   void text(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
+    testsupport::writeAll(dir_ / name, content);
   }
   static Frame frame(int cols, int rows, double cell) {
     return gistest::cellFrame(cols, rows, cell, 500000, 4600000);
@@ -82,7 +73,7 @@ class SurfaceRun : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testsupport::TempDir dir_;
 };
 
 TEST_F(SurfaceRun, InterpolWithTheCallersLines) {

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "platform/base/files.hpp"
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
@@ -29,19 +29,14 @@ class RunVector : public ::testing::Test {
   void SetUp() override {
     GDALAllRegister();
     CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
-    dir_ = fs::temp_directory_path() / ("vecmods_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     saved_ = gis::Engine::instance().settings();
     gis::Settings s;
-    s.workingFolder = dir_.string() + "/";
+    s.workingFolder = dir_.folder();
     s.georefFolder = (fs::path(SUITE_SOURCE_DIR) / "platform/gis/georef").string() + "/";
     gis::Engine::instance().setSettings(s);
   }
   void TearDown() override {
     gis::Engine::instance().setSettings(saved_);
-    fs::remove_all(dir_);
   }
 
   void run(const std::string& module, const std::string& line, const std::string& title = {}) {
@@ -69,7 +64,7 @@ class RunVector : public ::testing::Test {
     gis::writeVector(dir_ / name, type, features, doc);
   }
 
-  fs::path dir_;
+  testsupport::TempDir dir_;
   gis::Settings saved_;
 };
 
