@@ -1,5 +1,6 @@
 // Vector link files (.vlx) and new databases.
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ void CreateVlx(const std::string& vlxFile, const std::string& vctFile, const std
   PthFNmExt(vct, vctFolder, vctBare, vctExt);
   std::string database = dbFile, dbFolder, dbBare, dbExt = ".mdb";
   PthFNmExt(database, dbFolder, dbBare, dbExt);
+
+  // Each value is one line of the link file: a line break inside one would add lines that readers
+  // take for the values after it.
+  for (const std::string& value : {vctBare, dbBare, table, linkField})
+    if (value.find_first_of("\r\n") != std::string::npos)
+      throw std::runtime_error("the name '" + value + "' holds a line break and cannot be written in the link file '" +
+                               file + "'");
 
   const fs::path target(file);
   base::removeCaseVariants(target);

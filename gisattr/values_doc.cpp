@@ -19,6 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A name or title as the text of one documentation line: a column name may hold line breaks or
+// other control characters (a quoted CSV header copied into a database), which would otherwise
+// start lines of their own in the file; they are written as blanks.
+std::string oneLine(std::string text) {
+  for (char& ch : text)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
+  return text;
+}
+
 // "field " + the number left-aligned in three characters + "   : ", so the value starts at column 15.
 std::string fieldLabel(std::size_t number) {
   std::string n = std::to_string(number);
@@ -44,7 +53,7 @@ void appendFieldBlock(std::vector<std::string>& lines, std::size_t number, const
                       const std::string& storedColumn) {
   std::string mn = "na", mx = "na";
   if (typeWord == "integer" || typeWord == "real") std::tie(mn, mx) = columnRange(database, table, storedColumn);
-  lines.push_back(fieldLabel(number) + name);
+  lines.push_back(fieldLabel(number) + oneLine(name));
   lines.push_back("data type   : " + typeWord);
   lines.push_back("format      : 0");
   lines.push_back("min. value  : " + mn);
@@ -60,7 +69,7 @@ void appendFieldBlock(std::vector<std::string>& lines, std::size_t number, const
 
 std::vector<std::string> headerLines(const std::string& title, const std::string& fileType,
                                      std::int64_t records, std::size_t fields) {
-  return {"file format : IDRISI Values A.1", "file title  : " + title, "file type   : " + fileType,
+  return {"file format : IDRISI Values A.1", "file title  : " + oneLine(title), "file type   : " + fileType,
           "records     : " + std::to_string(records), "fields      : " + std::to_string(fields)};
 }
 
