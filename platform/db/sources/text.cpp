@@ -137,7 +137,13 @@ Schema readSchema(const fs::path& file) {
         s.quote = value[0];
     } else if (key.size() > 3 && key.rfind("col", 0) == 0 &&
                std::all_of(key.begin() + 3, key.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      int n = std::stoi(key.substr(3));
+      // The number sets how many columns the table gets: no more than a table can hold (SQLite's
+      // 2,000), so a wrong or hostile Schema.ini cannot make the reader allocate without end.
+      const std::string digits = key.substr(3);
+      if (digits.size() > 4 || std::stoi(digits) > 2000)
+        throw Error(SQLITE_MISUSE, "Número de columna fuera de rango en Schema.ini (" + key + "=" + value +
+                                       "): una tabla tiene como mucho 2000 campos.");
+      int n = std::stoi(digits);
       std::string name, rest;
       if (!value.empty() && value[0] == '"') {
         std::size_t end = value.find('"', 1);
