@@ -40,19 +40,9 @@ std::vector<float> gdalCells(const fs::path& rst, int* cols, int* rows, double g
   return out;
 }
 
-void RunTest::SetUp() {
-  gis::Settings s;
-  s.workingFolder = dir_.folder();
-  gis::Engine::instance().setSettings(s);
-}
-
 void RunTest::put(const std::string& name, const gis::Frame& f, const std::vector<float>& cells,
                   gis::DataType type) {
   gis::writeRaster(dir_ / name, f, type, cells);
-}
-
-void RunTest::run(const std::string& module, const std::string& line, const std::string& title) {
-  gis::Engine::instance().RunModule(module, line, -1, title);
 }
 
 void RunTest::runFails(const std::string& module, const std::string& line,

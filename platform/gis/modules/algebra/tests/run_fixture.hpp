@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/testing/module_run.hpp"
 
 namespace algebra_test {
 
@@ -23,22 +23,17 @@ gis::Frame gridFrame(int cols, int rows, double minX = 0, double cell = 10, doub
 std::vector<float> gdalCells(const fs::path& rst, int* cols = nullptr, int* rows = nullptr,
                              double geoTransform[6] = nullptr);
 
-class RunTest : public ::testing::Test {
+class RunTest : public gistest::ModuleRun {
  protected:
-  void SetUp() override;
-
   fs::path path(const std::string& name) const { return dir_ / name; }
   void put(const std::string& name, const gis::Frame& f, const std::vector<float>& cells,
            gis::DataType type = gis::DataType::Real);
-  void run(const std::string& module, const std::string& line, const std::string& title = {});
   // Runs and expects a ModuleError whose message holds every one of the texts.
   void runFails(const std::string& module, const std::string& line,
                 std::initializer_list<std::string> texts);
   // Reads an output with our reader and checks that GDAL reads the same cells.
   gis::Raster get(const std::string& name);
   std::vector<std::string> lines(const std::string& name) const;
-
-  testsupport::TempDir dir_;
 };
 
 }  // namespace algebra_test

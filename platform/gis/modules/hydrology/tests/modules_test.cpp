@@ -7,35 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/testing/gis_testing.hpp"
+#include "platform/gis/testing/module_run.hpp"
 
 namespace gis {
 namespace {
 
 namespace fs = std::filesystem;
 
-class HydrologyRun : public ::testing::Test {
+class HydrologyRun : public gistest::ModuleRun {
  protected:
-  void SetUp() override {
-    Settings s;
-    s.workingFolder = dir_.folder();
-    Engine::instance().setSettings(s);
-  }
-
-  std::string w() const { return dir_.folder(); }
-  void run(const std::string& module, const std::string& line) { Engine::instance().RunModule(module, line, -1); }
-  std::string failure(const std::string& module, const std::string& line) {
-    try {
-      run(module, line);
-    } catch (const ModuleError& e) {
-      return e.what();
-    }
-    return {};
-  }
   static Frame frame(int cols, int rows, double cell = 30) {
     return gistest::cellFrame(cols, rows, cell, 500000, 4600000);
   }
@@ -44,8 +28,6 @@ class HydrologyRun : public ::testing::Test {
     writeRaster(dir_ / name, frame(cols, rows), type, cells);
   }
   Raster read(const std::string& name) { return readRaster(dir_ / name); }
-
-  testsupport::TempDir dir_;
 };
 
 TEST_F(HydrologyRun, PitremovalFillsThePitAndKeepsTheType) {

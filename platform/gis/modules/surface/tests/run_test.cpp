@@ -18,33 +18,15 @@
 #include "platform/gis/values.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/gis/testing/gis_testing.hpp"
+#include "platform/gis/testing/module_run.hpp"
 
 namespace gis {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SurfaceRun : public ::testing::Test {
+class SurfaceRun : public gistest::ModuleRun {
  protected:
-  void SetUp() override {
-    Settings s;
-    s.workingFolder = dir_.folder();
-    Engine::instance().setSettings(s);
-  }
-
-  std::string w() const { return dir_.folder(); }
-  void run(const std::string& module, const std::string& line, const std::string& title = {}) {
-    Engine::instance().RunModule(module, line, -1, title);
-  }
-  // The message of a failing run ("" when it did not fail).
-  std::string failure(const std::string& module, const std::string& line) {
-    try {
-      run(module, line);
-    } catch (const ModuleError& e) {
-      return e.what();
-    }
-    return {};
-  }
   void text(const std::string& name, const std::string& content) {
     testsupport::writeAll(dir_ / name, content);
   }
@@ -72,8 +54,6 @@ class SurfaceRun : public ::testing::Test {
     GDALClose(ds);
     return out;
   }
-
-  testsupport::TempDir dir_;
 };
 
 TEST_F(SurfaceRun, InterpolWithTheCallersLines) {
