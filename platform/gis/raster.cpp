@@ -347,6 +347,29 @@ void commitPair(const fs::path& tmpData, const fs::path& data, const fs::path& t
   base::removeCaseVariants(doc);
 }
 
+// Writes the cells and, through writeDoc, the documentation to temporaries beside their files,
+// then moves both into place; when either cannot be written, both temporaries are removed and the
+// files as they were stay.
+template <class WriteDoc>
+void writePair(const fs::path& rst, const fs::path& rdc, DataType type, bool ascii, std::span<const float> cells,
+               int cols, WriteDoc writeDoc) {
+  fs::path tmpData = base::temporaryBeside(rst);
+  fs::path tmpDoc = base::temporaryBeside(rdc);
+  try {
+    writeCellFile(tmpData, rst, type, ascii, cells, cols);
+    writeDoc(tmpDoc);
+  } catch (const FormatError&) {
+    removeQuietly(tmpData);
+    removeQuietly(tmpDoc);
+    throw;
+  } catch (const std::exception& e) {
+    removeQuietly(tmpData);
+    removeQuietly(tmpDoc);
+    fail(rst, e.what());
+  }
+  commitPair(tmpData, rst, tmpDoc, rdc);
+}
+
 // The documentation name written beside a data file: last two characters replaced by "dc".
 fs::path docNameFor(const fs::path& dataFile) {
   std::string s = dataFile.string();
@@ -626,21 +649,8 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
   ExtremeTexts ext = extremesOf(type, cells, s);
 
   fs::path rdc = docNameFor(rst);
-  fs::path tmpData = base::temporaryBeside(rst);
-  fs::path tmpDoc = base::temporaryBeside(rdc);
-  try {
-    writeCellFile(tmpData, rst, type, options.ascii, cells, frame.cols);
-    base::writeTextLines(tmpDoc, rasterDocLines(doc, ext));
-  } catch (const FormatError&) {
-    removeQuietly(tmpData);
-    removeQuietly(tmpDoc);
-    throw;
-  } catch (const std::exception& e) {
-    removeQuietly(tmpData);
-    removeQuietly(tmpDoc);
-    fail(rst, e.what());
-  }
-  commitPair(tmpData, rst, tmpDoc, rdc);
+  writePair(rst, rdc, type, options.ascii, cells, frame.cols,
+            [&](const fs::path& tmpDoc) { base::writeTextLines(tmpDoc, rasterDocLines(doc, ext)); });
   return type;
 }
 
@@ -684,21 +694,8 @@ DataType rewriteRaster(const fs::path& rstIn, DataType requested, std::span<cons
   if (std::size_t i = d.find("display min"); i != DocLines::npos && oldDmin == oldMin) d.setValue(i, ext.dmin);
   if (std::size_t i = d.find("display max"); i != DocLines::npos && oldDmax == oldMax) d.setValue(i, ext.dmax);
 
-  fs::path tmpData = base::temporaryBeside(rst);
-  fs::path tmpDoc = base::temporaryBeside(rdc);
-  try {
-    writeCellFile(tmpData, rst, type, old.ascii, cells, old.frame.cols);
-    base::writeFileAtomically(tmpDoc, d.bytes());
-  } catch (const FormatError&) {
-    removeQuietly(tmpData);
-    removeQuietly(tmpDoc);
-    throw;
-  } catch (const std::exception& e) {
-    removeQuietly(tmpData);
-    removeQuietly(tmpDoc);
-    fail(rst, e.what());
-  }
-  commitPair(tmpData, rst, tmpDoc, rdc);
+  writePair(rst, rdc, type, old.ascii, cells, old.frame.cols,
+            [&](const fs::path& tmpDoc) { base::writeFileAtomically(tmpDoc, d.bytes()); });
   return type;
 }
 
