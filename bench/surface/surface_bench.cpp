@@ -25,6 +25,7 @@
 #include "platform/gis/modules/surface/surface.hpp"
 #include "platform/gis/modules/surface/trend.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace {
 
@@ -45,16 +46,7 @@ double best(int runs, Fn&& fn) {
   return t;
 }
 
-gis::Frame frameOf(int cols, int rows, double cell) {
-  gis::Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = 400000;
-  f.maxX = 400000 + cols * cell;
-  f.minY = 4500000;
-  f.maxY = 4500000 + rows * cell;
-  return f;
-}
+gis::Frame frameOf(int cols, int rows, double cell) { return gistest::cellFrame(cols, rows, cell, 400000, 4500000); }
 
 void benchInterpol(unsigned threads) {
   const gis::Frame f = frameOf(2000, 2000, 50);

@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "platform/gis/modules/hydrology/hydrology.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace hydrotest {
 
 inline gis::Frame frameOf(int cols, int rows, double cellW = 1, double cellH = 1) {
-  gis::Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = 0;
-  f.maxX = cols * cellW;
-  f.minY = 0;
-  f.maxY = rows * cellH;
-  return f;
+  return gistest::frame(cols, rows, 0, cols * cellW, 0, rows * cellH);
 }
 
 inline std::size_t at(const gis::Frame& f, int c, int r) { return std::size_t(r) * f.cols + c; }

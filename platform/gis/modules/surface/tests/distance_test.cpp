@@ -10,19 +10,13 @@
 #include <gdal_alg.h>
 
 #include "platform/gis/modules/surface/distance.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace gis {
 namespace {
 
 Frame frameOf(int cols, int rows, double cw, double ch) {
-  Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = 300000;
-  f.maxX = 300000 + cols * cw;
-  f.minY = 4200000;
-  f.maxY = 4200000 + rows * ch;
-  return f;
+  return gistest::frame(cols, rows, 300000, 300000 + cols * cw, 4200000, 4200000 + rows * ch);
 }
 
 std::vector<float> randomSources(const Frame& f, double share, unsigned seed) {

@@ -9,22 +9,14 @@
 #include <gdal_utils.h>
 
 #include "platform/gis/modules/surface/surface.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace gis {
 namespace {
 
 constexpr double kDeg = std::numbers::pi / 180;
 
-Frame metricFrame(int cols, int rows, double cell) {
-  Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = 1000;
-  f.maxX = 1000 + cols * cell;
-  f.minY = 2000;
-  f.maxY = 2000 + rows * cell;
-  return f;
-}
+Frame metricFrame(int cols, int rows, double cell) { return gistest::cellFrame(cols, rows, cell, 1000, 2000); }
 
 // z = a x + b y over the cell centres (x east, y north).
 std::vector<float> plane(const Frame& f, double a, double b) {

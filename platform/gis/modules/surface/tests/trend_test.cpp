@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "platform/gis/modules/surface/trend.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 
 namespace gis {
 namespace {
 
+// Cells of 250 x 200 m.
 Frame gridFrame(int cols, int rows) {
-  Frame f;
-  f.cols = cols;
-  f.rows = rows;
-  f.minX = 420000;
-  f.maxX = 420000 + 250.0 * cols;
-  f.minY = 4580000;
-  f.maxY = 4580000 + 200.0 * rows;
-  return f;
+  return gistest::frame(cols, rows, 420000, 420000 + 250.0 * cols, 4580000, 4580000 + 200.0 * rows);
 }
 
 std::string problemOf(const Frame& f, const std::vector<float>& cells, int order) {

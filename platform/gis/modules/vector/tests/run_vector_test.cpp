@@ -74,6 +74,16 @@ gis::Frame utmFrame(int cols, int rows, double minX, double minY, double cell) {
   return f;
 }
 
+// GDAL's own UTM 31N -> WGS 84 transformation (x = longitude, y = latitude), the oracle of Project.
+std::unique_ptr<OGRCoordinateTransformation> utm31ToLatLong() {
+  OGRSpatialReference utm, geo;
+  utm.importFromEPSG(32631);
+  geo.importFromEPSG(4326);
+  utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  geo.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(&utm, &geo));
+}
+
 // What GDAL's Idrisi driver reads: ids and geometries in file order, and the layer's extent.
 struct GdalRead {
   std::vector<double> ids;
@@ -294,12 +304,7 @@ TEST_F(RunVector, ProjectVectorUtmToLatLongAndBack) {
                      "utm-31n.ref*~$~Lat.vct*latlong",
       "Puntos");
   run("Project", "2*~$~Lat.vct*latlong.ref*~$~Utm.vct*UTM-31N");
-  OGRSpatialReference utm, geo;
-  utm.importFromEPSG(32631);
-  geo.importFromEPSG(4326);
-  utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  geo.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  std::unique_ptr<OGRCoordinateTransformation> t(OGRCreateCoordinateTransformation(&utm, &geo));
+  const auto t = utm31ToLatLong();
   auto lat = gdalRead(dir_ / "~$~Lat.vct");
   auto back = gdalRead(dir_ / "~$~Utm.vct");
   ASSERT_EQ(lat.ids.size(), 2u);
@@ -336,12 +341,7 @@ TEST_F(RunVector, ProjectRasterOntoAGivenFrame) {
   EXPECT_EQ(out.frame().cols, 4);
   EXPECT_EQ(out.frame().refSystem, "utm-31n");
   EXPECT_EQ(out.frame().maxX, 440000);
-  OGRSpatialReference utm, geo;
-  utm.importFromEPSG(32631);
-  geo.importFromEPSG(4326);
-  utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  geo.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  std::unique_ptr<OGRCoordinateTransformation> t(OGRCreateCoordinateTransformation(&utm, &geo));
+  const auto t = utm31ToLatLong();
   int inside = 0;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) {
