@@ -6,10 +6,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/widgets.hpp"
+#include "tabletools/CnvTblVlx.hpp"
 
 namespace hydrocycle {
 namespace {
@@ -75,6 +77,7 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(lblPrc, &ClickLabel::clicked, this, &TfrmCclHdr::lblPrcClick);
   connect(lblDtsClm, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(lblDtsClm1, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
+  connect(btnGpr, &QToolButton::clicked, this, &TfrmCclHdr::btnGprClick);
 
   notAvailable(lblEvp, QString::fromUtf8("Evapotranspiración"));
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
@@ -83,7 +86,22 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   notAvailable(lblRnf, QString::fromUtf8("Escurrimiento"));
   notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
   notAvailable(lblInf, QString::fromUtf8("Infiltración"));
-  notAvailable(btnGpr, QString::fromUtf8("Preprocesamientos"));
+  // Preprocessing items whose forms are still to come stay in the list, greyed; the button
+  // follows the chosen item.
+  if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
+    for (int i : {0, 1}) {
+      QStandardItem* item = model->item(i);
+      item->setEnabled(false);
+      item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
+    }
+  }
+  auto followItem = [this] {
+    const bool built = cmbGpr->currentIndex() == 2;
+    btnGpr->setEnabled(built);
+    btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
+  };
+  connect(cmbGpr, &QComboBox::currentIndexChanged, this, followItem);
+  followItem();
 }
 
 ClickLabel* TfrmCclHdr::captionLabel(const char* text, int left, int top) {
@@ -120,6 +138,22 @@ void TfrmCclHdr::closeEvent(QCloseEvent* event) {
 TfrmPrc* TfrmCclHdr::lblPrcClick() {
   hide();
   auto* form = new TfrmPrc(this);
+  form->show();
+  form->raise();
+  return form;
+}
+
+tabletools::TfrmCnvTblVlx* TfrmCclHdr::btnGprClick() {
+  if (cmbGpr->currentIndex() != 2) return nullptr;
+  // Opened by the main form: the designed caption (no trailing blanks); closing it releases it and
+  // brings the main form back, as the task forms do.
+  auto* form = new tabletools::TfrmCnvTblVlx(this, tabletools::Build::Hydrocycle);
+  hide();
+  connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [this] {
+    move(0, 78);
+    show();
+    raise();
+  });
   form->show();
   form->raise();
   return form;

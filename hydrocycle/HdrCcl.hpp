@@ -11,6 +11,10 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
+namespace tabletools {
+class TfrmCnvTblVlx;
+}
+
 namespace hydrocycle {
 
 class ClickLabel;
@@ -49,6 +53,8 @@ class TfrmCclHdr : public QWidget {
   // Each returns the form it opened (null when that form is not available).
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
+  // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).
+  tabletools::TfrmCnvTblVlx* btnGprClick();
 
  protected:
   // Closing the main form ends the program, map windows included.
