@@ -1,5 +1,10 @@
 #include "platform/base/files.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -285,14 +290,23 @@ void replaceFile(const fs::path& src, const fs::path& dst) {
 }
 
 fs::path temporaryBeside(const fs::path& target) {
-  // The counter is shared by all threads; the existence check guards against other processes.
+  // The name is reserved by creating the file exclusively (never through a link someone left
+  // there), so two writers, or a planted link, cannot meet on one temporary name. The counter is
+  // shared by all threads; the exclusive create guards against other processes.
   static std::atomic<unsigned> counter{0};
-  for (;;) {
+  for (int attempt = 0; attempt < 100000; ++attempt) {
     unsigned n = ++counter;
     fs::path candidate = target;
     candidate += ".~tmp" + std::to_string(n);
-    if (!existsNoThrow(candidate)) return candidate;
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) break;
   }
+  throw std::runtime_error("cannot write beside '" + target.string() +
+                           "': the folder is missing or not writable");
 }
 
 void removeCaseVariants(const fs::path& file) {

@@ -44,7 +44,9 @@ void writeTextLines(const fs::path& file, const std::vector<std::string>& lines)
 // Renames src over dst; dst may exist. Throws std::runtime_error naming both on failure.
 void replaceFile(const fs::path& src, const fs::path& dst);
 
-// A name beside `target` that no file has: "<target name>.~tmp<n>".
+// A new, empty file beside `target` that no one else has: "<target name>.~tmp<n>", created
+// exclusively (a link in its place is never followed). The caller writes it and renames it, or
+// removes it. Throws std::runtime_error when the folder is missing or not writable.
 fs::path temporaryBeside(const fs::path& target);
 
 // The text as UTF-8: valid UTF-8 unchanged, otherwise decoded as Windows-1252.

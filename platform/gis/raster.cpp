@@ -353,9 +353,10 @@ void commitPair(const fs::path& tmpData, const fs::path& data, const fs::path& t
 template <class WriteDoc>
 void writePair(const fs::path& rst, const fs::path& rdc, DataType type, bool ascii, std::span<const float> cells,
                int cols, WriteDoc writeDoc) {
-  fs::path tmpData = base::temporaryBeside(rst);
-  fs::path tmpDoc = base::temporaryBeside(rdc);
+  fs::path tmpData, tmpDoc;
   try {
+    tmpData = base::temporaryBeside(rst);
+    tmpDoc = base::temporaryBeside(rdc);
     writeCellFile(tmpData, rst, type, ascii, cells, cols);
     writeDoc(tmpDoc);
   } catch (const FormatError&) {

@@ -163,7 +163,24 @@ TEST(TemporaryBeside, NamesAFreeFileNextToTheTarget) {
   EXPECT_NE(a, b);
   EXPECT_EQ(a.parent_path(), t.path());
   EXPECT_EQ(a.filename().string().rfind("a.rst.~tmp", 0), 0u);
-  EXPECT_FALSE(fs::exists(b));
+  // The name is reserved: the file exists, empty, and belongs to this caller alone.
+  EXPECT_TRUE(fs::is_regular_file(b));
+  EXPECT_EQ(fs::file_size(b), 0u);
+}
+
+TEST(TemporaryBeside, NeverTakesANameThatIsALinkAndFailsWithoutAFolder) {
+  TempDir t;
+  fs::path target = t.path() / "b.rst";
+  // Plant dangling links on the next names: none of them may be handed out or followed.
+  fs::path victim = t.path() / "victim";
+  fs::path probe = base::temporaryBeside(target);
+  std::string stem = probe.string().substr(0, probe.string().rfind("~tmp") + 4);
+  unsigned next = unsigned(std::stoul(probe.string().substr(stem.size())));
+  for (unsigned k = next + 1; k <= next + 5; ++k) fs::create_symlink(victim, stem + std::to_string(k));
+  fs::path got = base::temporaryBeside(target);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(got)));
+  EXPECT_FALSE(fs::exists(victim));
+  EXPECT_THROW(base::temporaryBeside(t.path() / "no-such-folder" / "c.rst"), std::runtime_error);
 }
 
 TEST(RemoveCaseVariants, DropsOtherSpellingsOnly) {
