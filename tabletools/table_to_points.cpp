@@ -185,11 +185,11 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
         gis.runModule("Polyvec", {"~$~ExtOut.rst", "1", "~$~ExtOut.vct", "Y", "0"});
         base = W + "~$~ExtOut";
       } else if (rq.rectangle->extentIsRaster) {
-        gis.RunModule("Initial", "~$~ExtOut.rst*3*1*0*1*" + base + ".rst");
-        gis.RunModule("Polyvec", "~$~ExtOut.rst*1*~$~ExtOut.vct*N");
+        gis.runModule("Initial", {"~$~ExtOut.rst", "3", "1", "0", "1", base + ".rst"});
+        gis.runModule("Polyvec", {"~$~ExtOut.rst", "1", "~$~ExtOut.vct", "N"});
         base = W + "~$~ExtOut";
       }
-      gis.RunModule("Project", "2*" + base + ".vct*" + rq.outputRef + "*~$~ExtInp.vct*" + rq.inputRef);
+      gis.runModule("Project", {"2", base + ".vct", rq.outputRef, "~$~ExtInp.vct", rq.inputRef});
       std::array<double, 4> fb{};
       gis.GetVectorBounds(W + "~$~ExtInp.vct", fb[0], fb[1], fb[2], fb[3]);
       b = fb;
@@ -254,13 +254,12 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
 
   const std::string inRef = rq.inputRef, outRef = rq.outputRef;
   if (!base::equalsNoCase(inRef, outRef)) {
-    gis.RunModule("XYZIdris", "1*1*~$~XYZ.txt*" + name + "Inp.vct*" + inRef + "*" + units + "*1.0", -1, "Puntos",
-                  "Puntos");
-    gis.RunModule("Project", "2*" + name + "Inp.vct*" + inRef + "*" + name + ".vct*" + outRef, -1, "Puntos",
-                  "Puntos");
+    // Parameters go as a list: names and the units text read from a reference-system file can
+    // never split into extra parameters.
+    gis.runModule("XYZIdris", {"1", "1", "~$~XYZ.txt", name + "Inp.vct", inRef, units, "1.0"}, "Puntos");
+    gis.runModule("Project", {"2", name + "Inp.vct", inRef, name + ".vct", outRef}, "Puntos");
   } else {
-    gis.RunModule("XYZIdris", "1*1*~$~XYZ.txt*" + name + ".vct*" + inRef + "*" + units + "*1.0", -1, "Puntos",
-                  "Puntos");
+    gis.runModule("XYZIdris", {"1", "1", "~$~XYZ.txt", name + ".vct", inRef, units, "1.0"}, "Puntos");
   }
   if (hydro) {
     // That build leaves its "~$~" files in W; only the scratch copy, which it did not make, goes.

@@ -175,6 +175,25 @@ TEST_F(TableToPoints, NullLinkValuesAreRefusedBeforeAnyOutputChanges) {
   EXPECT_FALSE(std::filesystem::exists(W() + "e.vlx"));
 }
 
+TEST_F(TableToPoints, UnitsTextOfAReferenceFileCannotAddModuleParameters) {
+  // A reference-system file whose units line holds a "*": the text goes to the engine as one
+  // parameter and is refused by name, never split into parameters of its own.
+  std::ofstream(data() + "e.csv") << "K,X,Y\n1,-99,19\n";
+  auto lines = base::readTextLines(G() + "latlong.ref");
+  for (auto& l : lines)
+    if (l.rfind("units", 0) == 0) l = "units       : deg*9";
+  base::writeTextLines(data() + "odd.ref", lines);
+  db::Database src = db::openSource(data() + "e.csv", ".csv");
+  auto rq = request(W(), G(), "e#csv", "K", "X", "Y", "odd");
+  rq.inputRef = data() + "odd.ref";
+  try {
+    tabletools::convertTableToPoints(src, rq);
+    FAIL() << "the units text with a '*' was accepted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("'deg*9'"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(TableToPoints, UnsafeOutputNamesAreRefused) {
   std::ofstream(data() + "e.csv") << "K,X,Y\n1,-99,19\n";
   db::Database src = db::openSource(data() + "e.csv", ".csv");
