@@ -3,12 +3,11 @@
 // not become SQL of their own, and every column and value arrives in the new table.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
 #include "tabletools/field_split.hpp"
 
@@ -19,10 +18,6 @@ namespace fs = std::filesystem;
 class SafetyFieldSplit : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("tabletools_safety_" + std::to_string(::getpid()) + "_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
     file_ = dir_ / "hostile.mdb";
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(file_.c_str(), &raw), SQLITE_OK);
@@ -33,11 +28,8 @@ class SafetyFieldSplit : public ::testing::Test {
               SQLITE_OK);
     sqlite3_close(raw);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path dir_, file_;
+  testsupport::TempDir dir_{"tabletools_safety_"};
+  fs::path file_;
 };
 
 TEST_F(SafetyFieldSplit, HostileColumnTypesAreCopiedAsTypes) {

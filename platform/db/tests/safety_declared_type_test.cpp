@@ -3,12 +3,11 @@
 // its columns as they are: the type text read from the file never becomes SQL of its own.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 
@@ -19,10 +18,6 @@ namespace fs = std::filesystem;
 class SafetyDeclaredType : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("platform_db_safety_" + std::to_string(::getpid()) + "_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
     file_ = dir_ / "hostile.mdb";
     // Written with SQLite itself, as a file from elsewhere would be.
     sqlite3* raw = nullptr;
@@ -34,10 +29,6 @@ class SafetyDeclaredType : public ::testing::Test {
               SQLITE_OK);
     sqlite3_close(raw);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   static std::vector<std::string> names(const db::Database& d, std::string_view table) {
     std::vector<std::string> out;
@@ -45,7 +36,8 @@ class SafetyDeclaredType : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_, file_;
+  testsupport::TempDir dir_{"platform_db_safety_"};
+  fs::path file_;
 };
 
 TEST_F(SafetyDeclaredType, FileKeepsTheTypeTextsInsideTheQuotes) {
