@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "platform/base/files.hpp"
@@ -170,6 +171,41 @@ const char* countedLabel(int code) {
   throw FormatError("'" + file.string() + "': field " + std::to_string(code) + ": " + problem);
 }
 
+// Codes of one line out of many, with the label of their lines: 29, 31, 33, 35 after their counts.
+const char* indexedLabel(int code) {
+  switch (code) {
+    case 29: return "comment";
+    case 31: return "lineage";
+    case 33: return "consistency";
+    case 35: return "completeness";
+    default: return nullptr;
+  }
+}
+
+// A legend line "code <n> : <caption>": the code as written when the label is one, else nullopt.
+// Codes wider than the padding push the separator right, so the label is read up to it.
+std::optional<std::string> legendCode(const DocLines& d, std::size_t i) {
+  std::string lab = d.label(i);
+  if (lab.size() < 5 || base::lowerCase(lab.substr(0, 4)) != "code") return std::nullopt;
+  std::string code = trim(std::string_view(lab).substr(4));
+  if (!base::parseWhole(code)) return std::nullopt;
+  return code;
+}
+
+// Line `index` (from 1) of the lines `isLine` selects, or an error naming file, code and index.
+template <class Pred>
+std::size_t indexedLine(const DocLines& d, const fs::path& file, int code, int index, Pred isLine) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < d.size(); ++i)
+    if (isLine(i)) {
+      ++n;
+      if (index > 0 && n == std::size_t(index)) return i;
+    }
+  fieldError(file, code, "line index " + std::to_string(index) +
+                             (n == 0 ? std::string(": the file holds no such line")
+                                     : " is outside 1.." + std::to_string(n)));
+}
+
 DocKind kindOf(const fs::path& doc, const DocLines& d) {
   std::string ext = base::lowerCase(doc.extension().string());
   if (ext == ".vdc") return DocKind::Vector;
@@ -186,7 +222,7 @@ std::string codeOfWord(const fs::path& file, int code, const std::string& word,
   fieldError(file, code, "unknown value '" + word + "'");
 }
 
-std::string readField(const fs::path& docFile, int code) {
+std::string readField(const fs::path& docFile, int code, int index) {
   DocLines d = DocLines::read(docFile);
   DocKind kind = kindOf(docFile, d);
   if (const char* lab = countedLabel(code)) {
@@ -195,8 +231,14 @@ std::string readField(const fs::path& docFile, int code) {
       if (d.key(i) == labelKey(lab)) ++n;
     return std::to_string(n);
   }
-  if (code == 17 || code == 18 || code == 29 || code == 31 || code == 33 || code == 35)
-    fieldError(docFile, code, "needs a line index, which this call does not take");
+  if (const char* lab = indexedLabel(code)) {
+    std::string key = labelKey(lab);
+    return d.value(indexedLine(d, docFile, code, index, [&](std::size_t i) { return d.key(i) == key; }));
+  }
+  if (code == 17 || code == 18) {
+    std::size_t i = indexedLine(d, docFile, code, index, [&](std::size_t i) { return legendCode(d, i).has_value(); });
+    return code == 17 ? d.value(i) : *legendCode(d, i);
+  }
   if (code == 20 || code == 22 || code == 24 || code == 27) fieldError(docFile, code, "reserved field");
   const FieldRef* f = singleField(code);
   if (!f) fieldError(docFile, code, "unknown field code");
@@ -348,12 +390,12 @@ fs::path Engine::documentationFile(const std::string& file, bool vectorFirst) co
                     "' not found");
 }
 
-std::string Engine::ReadRasterDocField(const std::string& file, int code) const {
-  return readField(documentationFile(file, false), code);
+std::string Engine::ReadRasterDocField(const std::string& file, int code, int index) const {
+  return readField(documentationFile(file, false), code, index);
 }
 
-std::string Engine::ReadVectorDocField(const std::string& file, int code) const {
-  return readField(documentationFile(file, true), code);
+std::string Engine::ReadVectorDocField(const std::string& file, int code, int index) const {
+  return readField(documentationFile(file, true), code, index);
 }
 
 void Engine::WriteDocField(const std::string& file, int code, const std::string& text) {

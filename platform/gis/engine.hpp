@@ -42,8 +42,12 @@ class Engine {
   void runModule(const std::string& module, const std::vector<std::string>& params,
                  const std::string& title1 = {});
 
-  std::string ReadRasterDocField(const std::string& file, int code) const;
-  std::string ReadVectorDocField(const std::string& file, int code) const;
+  // One documentation field by its code. The codes of one line out of many (17/18 caption/code
+  // of a legend line, 29/31/33/35 comment/lineage/consistency/completeness line) take the line's
+  // index, counted from 1 (the automation interface passes it through its error-code argument;
+  // codes of single fields ignore it). 16, 28, 30, 32, 34 give the counts.
+  std::string ReadRasterDocField(const std::string& file, int code, int index = 0) const;
+  std::string ReadVectorDocField(const std::string& file, int code, int index = 0) const;
   void WriteDocField(const std::string& file, int code, const std::string& text);
   void GetVectorBounds(const std::string& vector, double& minX, double& maxX, double& minY,
                        double& maxY) const;

@@ -1,6 +1,6 @@
 // gis-run: runs one module of the engine against a working folder, or prints a documentation field.
 //   gis-run [--workdir DIR] MODULE 'PARAM*LINE'
-//   gis-run --doc FILE CODE
+//   gis-run --doc FILE CODE [INDEX]     (INDEX: the line, from 1, of codes 17, 18, 29, 31, 33, 35)
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -21,18 +21,19 @@ int main(int argc, char** argv) {
       s.workingFolder = workdir.back() == '/' ? workdir : workdir + "/";
       engine.setSettings(s);
     }
-    if (i + 2 < argc + 0 && std::string(argv[i]) == "--doc") {
+    if (i + 2 < argc && i + 4 >= argc && std::string(argv[i]) == "--doc") {
       std::string file = argv[i + 1];
       int code = std::stoi(argv[i + 2]);
+      int index = i + 3 < argc ? std::stoi(argv[i + 3]) : 0;
       bool vector = file.size() > 4 && (file.ends_with(".vct") || file.ends_with(".vdc"));
-      std::printf("%s\n", (vector ? engine.ReadVectorDocField(file, code)
-                                  : engine.ReadRasterDocField(file, code)).c_str());
+      std::printf("%s\n", (vector ? engine.ReadVectorDocField(file, code, index)
+                                  : engine.ReadRasterDocField(file, code, index)).c_str());
       return 0;
     }
     if (i + 2 != argc) {
       std::fprintf(stderr,
                    "usage: gis-run [--workdir DIR] MODULE 'PARAM*LINE'\n"
-                   "       gis-run --doc FILE CODE\n");
+                   "       gis-run --doc FILE CODE [INDEX]\n");
       return 2;
     }
     engine.RunModule(argv[i], argv[i + 1]);
