@@ -119,7 +119,12 @@ void benchSurface(unsigned threads) {
   GDALDatasetH src = GDALCreate(GDALGetDriverByName("MEM"), "", f.cols, f.rows, 1, GDT_Float32, nullptr);
   double gt[6] = {f.minX, f.cellWidth(), 0, f.maxY, 0, -f.cellHeight()};
   GDALSetGeoTransform(src, gt);
-  GDALRasterIO(GDALGetRasterBand(src, 1), GF_Write, 0, 0, f.cols, f.rows, dem.data(), f.cols, f.rows, GDT_Float32, 0, 0);
+  if (GDALRasterIO(GDALGetRasterBand(src, 1), GF_Write, 0, 0, f.cols, f.rows, dem.data(), f.cols, f.rows, GDT_Float32, 0,
+                   0) != CE_None) {
+    std::fprintf(stderr, "  the elevations could not be written to GDAL's memory raster: no comparison\n");
+    GDALClose(src);
+    return;
+  }
   auto gdaldem = [&](const char* what, std::vector<std::string> args) {
     args.insert(args.begin(), {"-of", "MEM", "-compute_edges"});
     std::vector<char*> argv;

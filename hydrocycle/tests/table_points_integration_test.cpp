@@ -35,12 +35,25 @@ struct Row {
   std::string fecha;
 };
 std::vector<Row> planeRows() {
-  return {{{101, 150, 850, {{"Ene", 120.5}, {"Feb", 95}}}, "2001/03/15"},
-          {{102, 950, 650, {{"Ene", 80.2}, {"Feb", 60}}}, "2001/04/02"},
-          {{103, 1750, 950, {{"Ene", 40}, {"Feb", 35.5}}}, "1999/11/30"},
-          {{104, 450, 150, {{"Ene", 150}, {"Feb", 110}}}, "2003/01/07"},
-          {{105, 1350, 250, {{"Ene", 60}, {"Feb", kMissing}}}, "2000/06/21"},
-          {{106, 1950, 450, {{"Ene", 30}, {"Feb", 20}}}, "2002/09/09"}};
+  struct Plain {
+    long long id;
+    double x, y, ene, feb;
+    const char* fecha;
+  };
+  static constexpr Plain kRows[] = {{101, 150, 850, 120.5, 95, "2001/03/15"},  {102, 950, 650, 80.2, 60, "2001/04/02"},
+                                    {103, 1750, 950, 40, 35.5, "1999/11/30"},  {104, 450, 150, 150, 110, "2003/01/07"},
+                                    {105, 1350, 250, 60, kMissing, "2000/06/21"}, {106, 1950, 450, 30, 20, "2002/09/09"}};
+  std::vector<Row> out;
+  for (const Plain& p : kRows) {
+    Row r;
+    r.station.id = p.id;
+    r.station.x = p.x;
+    r.station.y = p.y;
+    r.station.values = {{"Ene", p.ene}, {"Feb", p.feb}};
+    r.fecha = p.fecha;
+    out.push_back(std::move(r));
+  }
+  return out;
 }
 std::vector<Station> planeStations() {
   std::vector<Station> out;

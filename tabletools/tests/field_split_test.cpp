@@ -115,7 +115,7 @@ TEST_F(FieldSplit, DbaseSavAndSQLiteSources) {
     OGR_Fld_Destroy(fd);
     OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(l));
     OGR_F_SetFieldString(f, 0, "03/11/1998");
-    OGR_L_CreateFeature(l, f);
+    EXPECT_EQ(OGR_L_CreateFeature(l, f), OGRERR_NONE);
     OGR_F_Destroy(f);
     GDALClose(ds);
   }

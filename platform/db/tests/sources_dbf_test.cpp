@@ -44,7 +44,7 @@ void writeDbf(const std::filesystem::path& file, const char* encoding,
     OGR_F_SetFieldInteger(feat, 1, clave);
     OGR_F_SetFieldDouble(feat, 2, lon);
     if (!fecha.empty()) OGR_F_SetFieldString(feat, 3, fecha.c_str());
-    OGR_L_CreateFeature(layer, feat);
+    EXPECT_EQ(OGR_L_CreateFeature(layer, feat), OGRERR_NONE) << name;
     OGR_F_Destroy(feat);
   }
   GDALClose(ds);

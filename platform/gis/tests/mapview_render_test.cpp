@@ -39,7 +39,10 @@ void writeSurface(const fs::path& rst, gis::Frame& frame) {
                        600 * std::exp(-((x - 0.75) * (x - 0.75) + (y - 0.7) * (y - 0.7)) / 0.01);
       cells[std::size_t(r) * frame.cols + c] = float(h);
     }
-  gis::writeRaster(rst, frame, gis::DataType::Real, cells, {.title = "Elevation", .valueUnits = "meters"});
+  gis::WriteOptions options;
+  options.title = "Elevation";
+  options.valueUnits = "meters";
+  gis::writeRaster(rst, frame, gis::DataType::Real, cells, options);
 }
 
 TEST(MapRender, ARasterThroughItsPaletteWithPointsOverIt) {

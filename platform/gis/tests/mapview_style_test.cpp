@@ -43,12 +43,16 @@ TEST_P(SymbolNames, GiveTheStyleTheyDescribe) {
   const gis::VectorStyle s = gis::vectorStyle(c.symbol, c.type, {}, &warning);
   EXPECT_EQ(warning, "") << c.symbol;
   EXPECT_EQ(s.graduated, c.graduated) << c.symbol;
-  if (!c.graduated) EXPECT_TRUE(looksLike(s.colour, c.hue)) << c.symbol;
+  if (!c.graduated) {
+    EXPECT_TRUE(looksLike(s.colour, c.hue)) << c.symbol;
+  }
   EXPECT_EQ(s.size, c.size) << c.symbol;
   EXPECT_EQ(s.fill, c.fill) << c.symbol;
   if (c.graduated) {
     EXPECT_TRUE(base::equalsNoCase(s.paletteName, c.palette)) << c.symbol << " " << s.paletteName;
-    if (auto shipped = gis::shippedPalette(c.palette)) EXPECT_EQ(s.palette.colours, shipped->colours) << c.symbol;
+    if (auto shipped = gis::shippedPalette(c.palette)) {
+      EXPECT_EQ(s.palette.colours, shipped->colours) << c.symbol;
+    }
   }
 }
 

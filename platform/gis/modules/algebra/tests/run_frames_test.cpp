@@ -142,12 +142,13 @@ TEST_F(RunFrames, MetaupdteRewritesOnlyTheFlagLines) {
     const auto after = lines(doc);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
-      if (before[i].starts_with("flag value"))
+      if (before[i].starts_with("flag value")) {
         EXPECT_EQ(after[i], "flag value  : 0");
-      else if (before[i].starts_with("flag def"))
+      } else if (before[i].starts_with("flag def")) {
         EXPECT_EQ(after[i], "flag def'n  : Background");
-      else if (std::string(doc) == "r1.rdc")
+      } else if (std::string(doc) == "r1.rdc") {
         EXPECT_EQ(after[i], before[i]);
+      }
     }
   }
   EXPECT_EQ(gis::Engine::instance().ReadRasterDocField(path("r2.rst").string(), 26), "Background");

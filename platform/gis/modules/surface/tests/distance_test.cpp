@@ -58,7 +58,9 @@ TEST(Distance, ExactAgainstEveryPair) {
     const auto brute = bruteDistance(f, cells);
     for (std::size_t i = 0; i < ours.size(); ++i) {
       ASSERT_NEAR(ours[i], brute[i], 1e-4 * std::max(1.0, brute[i])) << k.cols << "x" << k.rows << " cell " << i;
-      if (cells[i] != 0) ASSERT_EQ(ours[i], 0);
+      if (cells[i] != 0) {
+        ASSERT_EQ(ours[i], 0);
+      }
     }
   }
 }

@@ -97,7 +97,7 @@ GdalRead gdalRead(const fs::path& vct) {
   EXPECT_TRUE(ds) << vct;
   if (!ds) return out;
   OGRLayer* layer = ds->GetLayer(0);
-  layer->GetExtent(&out.extent, TRUE);
+  EXPECT_EQ(layer->GetExtent(&out.extent, TRUE), OGRERR_NONE) << vct;
   layer->ResetReading();
   while (OGRFeature* f = layer->GetNextFeature()) {
     out.ids.push_back(f->GetFieldAsDouble("id"));
