@@ -53,7 +53,7 @@ std::set<gis::MapWindow*> openWindows() {
 class DisplayRun : public hctest::WorkFolder {};
 
 TEST_F(DisplayRun, MapWindowsHoldTheZonesTheTotalAndTheCollection) {
-  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
   raster("zonas", f, [](int c, int r) { return r == 0 ? 0.f : (c < 10 ? 1.f : 2.f); });
   collection("est",
              {{1, 130, 870, {{"Ene", 120}, {"Feb", 95}}},

@@ -1,9 +1,10 @@
 #pragma once
 // A working folder of its own per test, with the engine pointed at it, and writers of the small
-// rasters, station collections and groups the tests run the commands on.
+// rasters, station collections and groups the tests run the commands on. The QApplication is the
+// program's one (app.cpp).
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -13,23 +14,17 @@
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 #include "platform/gis/vector.hpp"
 
 namespace hctest {
 
 namespace fs = std::filesystem;
-
-inline QApplication& app() {
-  static int argc = 1;
-  static char name[] = "hydrocycle_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = new QApplication(argc, argv);
-  return *a;
-}
 
 struct Station {
   long long id;
@@ -37,39 +32,29 @@ struct Station {
   std::map<std::string, double> values;
 };
 
+// Inverse-distance weighting at a point as the interpolation module documents it: weights d^-p,
+// a point on stations takes their mean, missing values left out.
+inline double idw(const std::vector<Station>& st, const std::string& field, double x, double y, double p,
+                  double missing = -99999) {
+  double num = 0, den = 0, onSum = 0;
+  int on = 0;
+  for (const Station& s : st) {
+    const double v = s.values.at(field);
+    if (v == missing) continue;
+    const double d = std::hypot(s.x - x, s.y - y);
+    if (d == 0) {
+      onSum += v;
+      ++on;
+      continue;
+    }
+    num += std::pow(d, -p) * v;
+    den += std::pow(d, -p);
+  }
+  return on ? onSum / on : num / den;
+}
+
 class WorkFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app();
-    dir = fs::temp_directory_path() / ("hydrocycle_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    w = dir.string() + "/";
-    saved = gis::Engine::instance().settings();
-    gis::Settings s = saved;
-    s.workingFolder = w;
-    s.resourceFolders.clear();
-    gis::Engine::instance().setSettings(s);
-  }
-  void TearDown() override {
-    gis::Engine::instance().setSettings(saved);
-    fs::remove_all(dir);
-  }
-
-  gis::Frame frame(int cols, int rows, double minX, double maxX, double minY, double maxY) {
-    gis::Frame f;
-    f.cols = cols;
-    f.rows = rows;
-    f.minX = minX;
-    f.maxX = maxX;
-    f.minY = minY;
-    f.maxY = maxY;
-    f.refSystem = "plane";
-    f.refUnits = "m";
-    return f;
-  }
-
   // A raster whose cell (c, r) holds value(c, r).
   void raster(const std::string& name, const gis::Frame& f, const std::function<float(int, int)>& value) {
     std::vector<float> cells(f.cellCount());
@@ -123,9 +108,10 @@ class WorkFolder : public ::testing::Test {
     return names;
   }
 
-  fs::path dir;
-  std::string w;
-  gis::Settings saved;
+  testsupport::TempDir temp{"hydrocycle_"};
+  const fs::path dir = temp.path();
+  const std::string w = temp.folder();
+  gistest::EngineFolders folders{w};
 };
 
 }  // namespace hctest

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -210,11 +211,11 @@ TEST_F(Forms, FieldsDraggedOrDoubleClickedKeepTheTablesOrder) {
 TEST_F(Forms, ReferenceRasterSetsTheGridAndWarnsOfAnotherReferenceSystem) {
   collection("est", {{1, 100, 100, {{"Ene", 1}}}, {2, 900, 500, {{"Ene", 2}}}}, {"Ene"});
   // 10 x 4 cells over 500..1500 x 0..500: cells 100 wide, 125 high.
-  auto f = frame(10, 4, 500, 1500, 0, 500);
+  auto f = gistest::frame(10, 4, 500, 1500, 0, 500);
   f.refSystem = "latlong";
   f.refUnits = "deg";
   raster("ref", f, [](int, int) { return 1.f; });
-  raster("same", frame(4, 2, 0, 400, 0, 200), [](int, int) { return 1.f; });
+  raster("same", gistest::frame(4, 2, 0, 400, 0, 200), [](int, int) { return 1.f; });
 
   ui::testing::ScriptedUi ui;
   TfrmPrc form;
@@ -261,7 +262,7 @@ TEST_F(Forms, ReferenceRasterSetsTheGridAndWarnsOfAnotherReferenceSystem) {
 
 TEST_F(Forms, ZoneRasterAfterTheGridEmptiesAndGreysIt) {
   collection("est", {{1, 100, 100, {{"Ene", 1}}}, {2, 900, 500, {{"Ene", 2}}}}, {"Ene"});
-  raster("zonas", frame(4, 2, 0, 1000, 0, 600), [](int c, int) { return float(c % 2 + 1); });
+  raster("zonas", gistest::frame(4, 2, 0, 1000, 0, 600), [](int c, int) { return float(c % 2 + 1); });
   ui::testing::ScriptedUi ui;
   TfrmPrc form;
   ui.choosePickFile(w + "est.vlx");

@@ -11,6 +11,7 @@
 #include "platform/base/files.hpp"
 
 using namespace hydrocycle;
+using hctest::idw;
 using hctest::Station;
 
 namespace {
@@ -22,22 +23,6 @@ std::vector<Station> stations() {
   return {{1, 130, 870, {{"Ene", 120}, {"Feb", 95}}},   {2, 910, 640, {{"Ene", 80}, {"Feb", 60}}},
           {3, 1720, 910, {{"Ene", 40}, {"Feb", 35}}},  {4, 420, 180, {{"Ene", 150}, {"Feb", 110}}},
           {5, 1330, 260, {{"Ene", 60}, {"Feb", 55}}},  {6, 1910, 470, {{"Ene", 30}, {"Feb", -99999}}}};
-}
-
-// Inverse-distance weighting at a point, as the module is documented to compute it.
-double idw(const std::vector<Station>& st, const std::string& field, double x, double y, double p,
-           double missing = -99999) {
-  double num = 0, den = 0;
-  for (const Station& s : st) {
-    double v = s.values.at(field);
-    if (v == missing) continue;
-    double d = std::hypot(s.x - x, s.y - y);
-    if (d == 0) return v;
-    double wgt = std::pow(d, -p);
-    num += wgt * v;
-    den += wgt;
-  }
-  return num / den;
 }
 
 std::vector<std::string> leftovers(const std::vector<std::string>& files) {
@@ -52,7 +37,7 @@ std::vector<std::string> leftovers(const std::vector<std::string>& files) {
 class PrcRun : public hctest::WorkFolder {};
 
 TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
-  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
   raster("zonas", f, twoZones);
   collection("estaciones", stations(), {"Ene", "Feb"});
 
@@ -140,7 +125,7 @@ TEST_F(PrcRun, TrendOnStudyGridGivesThePlaneAtItsCentre) {
 }
 
 TEST_F(PrcRun, InterpolOnZoneGroupGivesOneRowPerRaster) {
-  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
   // Three watersheds, each its own raster holding its identifier.
   auto block = [](int id) {
     return [id](int c, int) -> float { return (c / 7 + 1 == id) ? float(id * 10) : 0.f; };
@@ -190,7 +175,7 @@ TEST_F(PrcRun, InterpolOnZoneGroupGivesOneRowPerRaster) {
 }
 
 TEST_F(PrcRun, RegressionOnAltitudeFollowsTheLapseRate) {
-  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
   auto altitude = [](int c, int r) { return float(1000 + 50 * c + 20 * r); };
   raster("mna", f, altitude);
   raster("zonas", f, twoZones);
@@ -245,7 +230,7 @@ TEST_F(PrcRun, RegressionOnAltitudeFollowsTheLapseRate) {
 }
 
 TEST_F(PrcRun, ExistingTableIsReplaced) {
-  auto f = frame(20, 10, 0, 2000, 0, 1000);
+  auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
   raster("zonas", f, twoZones);
   collection("estaciones", stations(), {"Ene", "Feb"});
   {

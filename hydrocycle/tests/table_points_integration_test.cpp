@@ -21,6 +21,7 @@
 #include "tabletools/table_to_points.hpp"
 
 using namespace hydrocycle;
+using hctest::idw;
 using hctest::Station;
 namespace fs = std::filesystem;
 
@@ -66,26 +67,6 @@ std::string number(double v) {
   s.precision(17);
   s << v;
   return s.str();
-}
-
-// Inverse-distance weighting at a cell centre as Interpol documents it (model 1): weights d^-p,
-// a centre on stations takes their mean, missing values left out.
-double idw(const std::vector<Station>& st, const std::string& field, double x, double y, double p) {
-  double num = 0, den = 0, onSum = 0;
-  int on = 0;
-  for (const Station& s : st) {
-    double v = s.values.at(field);
-    if (v == kMissing) continue;
-    double d = std::hypot(s.x - x, s.y - y);
-    if (d == 0) {
-      onSum += v;
-      ++on;
-      continue;
-    }
-    num += std::pow(d, -p) * v;
-    den += std::pow(d, -p);
-  }
-  return on ? onSum / on : num / den;
 }
 
 // Where the zone grid lies: `target` (an index into the stations) sits on the centre of cell
@@ -167,7 +148,7 @@ class TablePoints : public hctest::WorkFolder {
     const Station& t = st[g.target];
     gis::VectorDoc vdoc = gis::readVectorDoc(dir / "est.vdc");
     const double minX = t.x - (g.col + 0.5) * g.cell, maxY = t.y + (g.row + 0.5) * g.cell;
-    gis::Frame f = frame(g.cols, g.rows, minX, minX + g.cols * g.cell, maxY - g.rows * g.cell, maxY);
+    gis::Frame f = gistest::frame(g.cols, g.rows, minX, minX + g.cols * g.cell, maxY - g.rows * g.cell, maxY);
     f.refSystem = vdoc.refSystem;
     f.refUnits = vdoc.refUnits;
     raster("zonas", f, [&](int c, int r) { return float(zoneOf(g, c, r)); });

@@ -21,7 +21,7 @@ TEST_F(Utility, DeleteTmpFilesKeepsTheResults) {
 }
 
 TEST_F(Utility, CountIdsAndCreateIdAvl) {
-  raster("z", frame(4, 1, 0, 4, 0, 1), [](int c, int) { return float(c); });
+  raster("z", gistest::frame(4, 1, 0, 4, 0, 1), [](int c, int) { return float(c); });
   int count = 0;
   std::string name;
   TfrmUtl utl;
@@ -79,7 +79,7 @@ TEST_F(Utility, StudyGridRules) {
 }
 
 TEST_F(Utility, MergeRstPolygonsNumbersFeaturesAcrossAGroupOfAnySize) {
-  auto f = frame(5, 1, 0, 5, 0, 1);
+  auto f = gistest::frame(5, 1, 0, 5, 0, 1);
   // 1, 2 and 1 polygons, then 9 more rasters of one polygon each: 13 rasters in all.
   raster("r1", f, [](int c, int) { return c == 0 ? 1.f : 0.f; });
   raster("r2", f, [](int c, int) { return (c == 0 || c == 2) ? 2.f : 0.f; });
