@@ -87,9 +87,19 @@ Value cellValue(int type, const char* text, int len) {
   }
 }
 
+// The length of the text without a sequence that the cut left incomplete at its end.
+int wholeUtf8(const char* text, int len) {
+  int lead = len;
+  while (lead > 0 && len - lead < 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead == 0) return len;
+  unsigned char b = static_cast<unsigned char>(text[lead - 1]);
+  int need = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+  return len - (lead - 1) < need ? lead - 1 : len;
+}
+
 }  // namespace
 
-Database openJet(const fs::path& file) {
+Database openJet(const fs::path& file, std::vector<std::string>* warnings, int bindSize) {
   CLocale c;
   std::unique_ptr<MdbHandle, Closer> mdb(mdb_open(file.c_str(), MDB_NOFLAGS));
   if (!mdb)
@@ -97,10 +107,11 @@ Database openJet(const fs::path& file) {
                                      " es un archivo de Access que no se puede leer (¿protegido o dañado?).");
   mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
   mdb_set_shortdate_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
-  constexpr int kBind = 65536;
-  mdb_set_bind_size(mdb.get(), kBind);
+  // The catalogue is read with mdbtools' own bind size, which its fixed catalogue buffers are made
+  // for; ours applies to the user tables only.
   if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
     throw Error(SQLITE_CORRUPT, "No se puede leer el catálogo de " + file.string() + ".");
+  mdb_set_bind_size(mdb.get(), std::size_t(bindSize));
 
   Database image = Database::openImage(file.string());
   GPtrArray* catalog = mdb->catalog;
@@ -122,18 +133,38 @@ Database openJet(const fs::path& file) {
       types.push_back(declaredType(col, IS_JET3(mdb.get())));
       colTypes.push_back(col->col_type);
     }
-    std::vector<std::vector<char>> buffers(table->num_cols, std::vector<char>(kBind + 1));
+    std::vector<std::vector<char>> buffers(table->num_cols, std::vector<char>(std::size_t(bindSize) + 1));
     std::vector<int> lengths(table->num_cols, 0);
+    // OLE, binary and attachment columns are not bound: their values are not kept (NULL), so
+    // nothing of an object of any size is copied for them.
     for (guint k = 0; k < table->num_cols; ++k)
-      mdb_bind_column(table, int(k + 1), buffers[k].data(), &lengths[k]);
-    TableLoader load(image, name, columnNames(raw), types);
+      if (colTypes[k] != MDB_OLE && colTypes[k] != MDB_BINARY && colTypes[k] != MDB_COMPLEX)
+        mdb_bind_column(table, int(k + 1), buffers[k].data(), &lengths[k]);
+    std::vector<std::string> names = columnNames(raw);
+    TableLoader load(image, name, names, types);
     std::vector<Value> row(table->num_cols);
+    // mdbtools copies a value into its buffer with snprintf: a longer text arrives cut to one byte
+    // less than the buffer, possibly inside a character. A text of exactly that length cannot be
+    // told from a cut one and counts as cut.
+    std::vector<std::size_t> cut(table->num_cols, 0);
     while (mdb_fetch_row(table)) {
-      for (guint k = 0; k < table->num_cols; ++k)
-        row[k] = cellValue(colTypes[k], buffers[k].data(), lengths[k]);
+      for (guint k = 0; k < table->num_cols; ++k) {
+        int len = lengths[k];
+        if ((colTypes[k] == MDB_MEMO || colTypes[k] == MDB_TEXT) && len >= bindSize - 1) {
+          ++cut[k];
+          len = wholeUtf8(buffers[k].data(), len);
+        }
+        row[k] = cellValue(colTypes[k], buffers[k].data(), len);
+      }
       load.add(row);
     }
     load.finish();
+    if (warnings)
+      for (guint k = 0; k < table->num_cols; ++k)
+        if (cut[k])
+          warnings->push_back("La base de datos " + file.string() + ": en la tabla " + name + ", campo " + names[k] +
+                              ", " + std::to_string(cut[k]) + (cut[k] == 1 ? " texto se leyó cortado" : " textos se leyeron cortados") +
+                              " a " + std::to_string(bindSize - 1) + " bytes.");
   }
   image.seal();
   return image;

@@ -7,8 +7,12 @@
 
 namespace db::sources {
 
-// A real Access (Jet/ACE) file, read through mdbtools into an image.
-Database openJet(const fs::path& file);
+// The size of the buffer each Access value is read into: longer texts (memos) are cut to one byte
+// less, with a warning.
+inline constexpr int kJetBindSize = 65536;
+// A real Access (Jet/ACE) file, read through mdbtools into an image. Warnings go to `warnings`
+// when given; `bindSize` is kJetBindSize except in tests of the cut.
+Database openJet(const fs::path& file, std::vector<std::string>* warnings = nullptr, int bindSize = kJetBindSize);
 // A workbook: every worksheet as the table "<sheet name>$".
 Database openXls(const fs::path& file);
 // A dBASE file: one table.

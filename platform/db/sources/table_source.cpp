@@ -4,12 +4,128 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <functional>
+#include <list>
+#include <optional>
+#include <mutex>
+
 #include "platform/base/files.hpp"
 #include "platform/db/sources/sources.hpp"
 
 namespace db {
 
 namespace {
+
+std::atomic<std::size_t> readCount{0};
+
+// What a file looked like when it was read. Size and modification time are what the image is kept
+// on; a file that appears or disappears (a Schema.ini) changes it too.
+struct Stamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  fs::file_time_type modified{};
+  bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const std::optional<fs::path>& file) {
+  Stamp s;
+  std::error_code ec;
+  if (!file) return s;
+  s.size = fs::file_size(*file, ec);
+  if (ec) return s;
+  s.modified = fs::last_write_time(*file, ec);
+  if (ec) return s;
+  s.exists = true;
+  return s;
+}
+
+// The file beside the source that changes how it is read: the Schema.ini of a text file, the
+// .cpg of a dBASE file.
+std::optional<fs::path> governingFile(const fs::path& file, const std::string& kind) {
+  try {
+    if (kind == ".csv" || kind == ".txt") return base::resolveExisting((file.parent_path() / "Schema.ini").string());
+    if (kind == ".dbf") {
+      fs::path cpg = file;
+      cpg.replace_extension(".cpg");
+      return base::resolveExisting(cpg.string());
+    }
+  } catch (const std::exception&) {
+    // Two names differing only in case: the reader reports it.
+  }
+  return std::nullopt;
+}
+
+// One image as it was read, in a connection of its own that only this cache uses; each re-use
+// copies it into a new connection (a page copy, far cheaper than reading the file again).
+struct CachedImage {
+  std::string key;
+  Stamp file, governing;
+  std::optional<Database> image;
+  std::vector<std::string> warnings;
+};
+
+// The last few images read. A form re-opens one input many times; a handful covers the inputs a
+// command moves between without holding every workbook the user ever picked.
+constexpr std::size_t kCachedImages = 4;
+std::mutex cacheMutex;
+std::list<CachedImage> cache;  // most recently used first
+
+// Copies the main schema of `from` into `to`, which is an empty image.
+void copyImage(const Database& from, Database& to) {
+  sqlite3_backup* b = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  if (!b) throw Error(sqlite3_extended_errcode(to.handle()), sqlite3_errmsg(to.handle()));
+  int rc = sqlite3_backup_step(b, -1);
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) throw Error(rc, sqlite3_errstr(rc));
+}
+
+// The image of `file`, read by `read` unless an image of the same file, kind and table name is kept
+// and the file (and its governing file) still has the size and modification time it had then.
+Database cachedImage(const fs::path& file, const std::string& kind, const std::string& table,
+                     std::vector<std::string>* warnings,
+                     const std::function<Database(std::vector<std::string>&)>& read) {
+  std::string key = kind + '\n' + table + '\n' + file.string();
+  Stamp now = stampOf(file);
+  Stamp governingNow = stampOf(governingFile(file, kind));
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+      if (it->key != key) continue;
+      if (it->file == now && it->governing == governingNow && now.exists) {
+        cache.splice(cache.begin(), cache, it);
+        if (warnings) warnings->insert(warnings->end(), it->warnings.begin(), it->warnings.end());
+        Database image = Database::openImage(file.string());
+        copyImage(*it->image, image);
+        image.seal();
+        return image;
+      }
+      cache.erase(it);
+      break;
+    }
+  }
+  ++readCount;
+  CachedImage c;
+  Database image = read(c.warnings);
+  if (warnings) warnings->insert(warnings->end(), c.warnings.begin(), c.warnings.end());
+  // Stamped as before the read: a file changed while it was being read is read again next time.
+  c.key = key;
+  c.file = now;
+  c.governing = governingNow;
+  if (now.exists) {
+    c.image.emplace(Database::openImage(file.string()));
+    copyImage(image, *c.image);
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+      if (it->key == key) {
+        cache.erase(it);
+        break;
+      }
+    cache.push_front(std::move(c));
+    if (cache.size() > kCachedImages) cache.pop_back();
+  }
+  return image;
+}
 
 std::string trimmed(const std::string& s) {
   std::size_t b = s.find_first_not_of(" \t\r\n");
@@ -44,18 +160,27 @@ bool sourceHasTableList(std::string_view kind) {
   return k == ".mdb" || k == ".xls";
 }
 
-Database openSource(const fs::path& file, std::string_view kind, std::string_view tableName) {
+std::size_t sourceReadCount() { return readCount.load(); }
+
+Database openSource(const fs::path& file, std::string_view kind, std::string_view tableName,
+                    std::vector<std::string>* warnings) {
   std::string k = base::lowerCase(kind);
   fs::path abs = fs::absolute(file).lexically_normal();
   std::error_code ec;
   if (!fs::exists(abs, ec)) throw Error(SQLITE_CANTOPEN, "No existe el archivo " + abs.string() + ".");
   std::string table(tableName);
   if (table.empty()) table = sourceTableName(abs);
-  if (k == ".mdb") return open(abs);
-  if (k == ".xls") return sources::openXls(abs);
-  if (k == ".dbf") return sources::openDbf(abs, table);
-  if (k == ".csv" || k == ".txt") return sources::openText(abs, table);
-  if (k == ".sav") return sources::openSav(abs, table);
+  using W = std::vector<std::string>;
+  if (k == ".mdb") {
+    // SQLite files are opened as they are; only an Access file becomes an image.
+    if (sniff(abs) != FileKind::Jet) return open(abs);
+    return cachedImage(abs, k, {}, warnings, [&](W& w) { return sources::openJet(abs, &w); });
+  }
+  if (k == ".xls") return cachedImage(abs, k, {}, warnings, [&](W&) { return sources::openXls(abs); });
+  if (k == ".dbf") return cachedImage(abs, k, table, warnings, [&](W&) { return sources::openDbf(abs, table); });
+  if (k == ".csv" || k == ".txt")
+    return cachedImage(abs, k, table, warnings, [&](W&) { return sources::openText(abs, table); });
+  if (k == ".sav") return cachedImage(abs, k, table, warnings, [&](W&) { return sources::openSav(abs, table); });
   throw Error(SQLITE_MISUSE, "El archivo " + abs.string() +
                                  " no es una tabla que se pueda leer (.mdb, .xls, .dbf, .csv, .txt, .sav).");
 }

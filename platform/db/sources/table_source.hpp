@@ -6,6 +6,7 @@
 // nothing is ever written into the user's file.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/database.hpp"
 
@@ -23,6 +24,15 @@ bool sourceHasTableList(std::string_view kind);
 
 // Opens the file as a table source of `kind`. `tableName` names the one table of ".dbf", ".csv",
 // ".txt" and ".sav" (empty: sourceTableName). An unknown kind is an Error with a message.
-Database openSource(const fs::path& file, std::string_view kind, std::string_view tableName = {});
+// A file read into an image is read once while its size and modification time (and those of the
+// Schema.ini or .cpg that governs its reading) stay the same: a form that closes and re-opens its
+// input gets a fresh connection on a copy of the image kept from the first read. `warnings`, when
+// given, receives what the reading lost (e.g. long texts cut), the same on every re-use.
+Database openSource(const fs::path& file, std::string_view kind, std::string_view tableName = {},
+                    std::vector<std::string>* warnings = nullptr);
+
+// How many times this process has read a source file into an image (the re-use of images is
+// observed through it).
+std::size_t sourceReadCount();
 
 }  // namespace db
