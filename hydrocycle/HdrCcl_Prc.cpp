@@ -17,6 +17,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "hydrocycle/widgets.hpp"
 #include "platform/base/files.hpp"
@@ -587,7 +588,7 @@ bool TfrmPrc::readRequest(PrcRequest& r) {
   r.regression = rdbRgs->isChecked();
   r.dem = dem_;
   r.total = rdbAdd->isChecked() ? TotalMode::Sum : rdbAvg->isChecked() ? TotalMode::Average : TotalMode::None;
-  r.resultDatabase = s(edtMdbOut->text().trimmed());
+  r.resultDatabase = withoutMdbExtension(s(edtMdbOut->text().trimmed()));
   r.result = s(edtVlxOut->text().trimmed());
   if (std::string problem = prcNamesProblem(r); !problem.empty()) {
     ui::validation(problem);

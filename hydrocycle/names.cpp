@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/base/files.hpp"
+
 namespace hydrocycle {
 
 std::string fileNameProblem(std::string_view name) {
@@ -13,6 +15,13 @@ std::string fileNameProblem(std::string_view name) {
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7f) return "a name cannot hold control characters";
   return {};
+}
+
+std::string withoutMdbExtension(std::string_view typed) {
+  constexpr std::string_view ext = ".mdb";
+  if (typed.size() >= ext.size() && base::equalsNoCase(typed.substr(typed.size() - ext.size()), ext))
+    typed.remove_suffix(ext.size());
+  return std::string(typed);
 }
 
 void requireFileName(std::string_view name, std::string_view role) {

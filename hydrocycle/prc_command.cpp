@@ -10,6 +10,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
 
 namespace hydrocycle {
@@ -47,8 +48,12 @@ double coefficientOf(const std::string& line, const std::string& where) {
 
 std::string prcNamesProblem(const PrcRequest& r) {
   if (std::string p = fileNameProblem(r.result); !p.empty()) return "Resultado '" + r.result + "': " + p;
-  if (r.result.find(']') != std::string::npos || r.result.find('.') != std::string::npos)
-    return "Resultado '" + r.result + "': a name cannot hold \"]\" or \".\"";
+  // R becomes the result table's name too: the rules of names that become tables.
+  try {
+    db::checkNewName(r.result);
+  } catch (const db::Error& e) {
+    return "Resultado '" + r.result + "': " + e.what();
+  }
   if (std::string p = fileNameProblem(r.resultDatabase); !p.empty())
     return "Base de Datos '" + r.resultDatabase + "': " + p;
   if (!base::parseNumber(r.missingValue)) return "Datos faltantes '" + r.missingValue + "': not a number";

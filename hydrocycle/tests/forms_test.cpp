@@ -132,7 +132,7 @@ TEST_F(Forms, CollectionPickedSelectsTheStudyGridAndRunGoesAhead) {
   form.btnYesClick();
 }
 
-TEST_F(Forms, NamesThatWouldBreakAModuleLineAreRefused) {
+TEST_F(Forms, NamesThatWouldBreakAModuleLineOrATableAreRefused) {
   collection("est", {{1, 100, 100, {{"Ene", 10}}}, {2, 900, 500, {{"Ene", 20}}}}, {"Ene"});
   ui::testing::ScriptedUi ui;
   TfrmPrc form;
@@ -140,12 +140,36 @@ TEST_F(Forms, NamesThatWouldBreakAModuleLineAreRefused) {
   form.btnVlxInClick();
   form.lsbSlc->addItem("Ene");
   form.edtMdbOut->setText("clima");
-  for (const char* bad : {"a*b", "../x", "a/b"}) {
+  // The result name becomes the result table too, so the characters a table name cannot hold
+  // and SQLite's own prefix are refused with the module-line ones.
+  for (const char* bad : {"a*b", "../x", "a/b", "a!b", "a`b", "a[b", "a]b", "a.b", "sqlite_x", "SQLite_x"}) {
     form.edtVlxOut->setText(bad);
     ui.expectValidation(bad);
     form.btnYesClick();
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "clima.mdb"));
+}
+
+TEST_F(Forms, DatabaseNameTypedWithItsExtensionNamesThatDatabase) {
+  collection("est", {{1, 100, 100, {{"Ene", 10}}}, {2, 900, 500, {{"Ene", 20}}}}, {"Ene"});
+  ui::testing::ScriptedUi ui;
+  TfrmPrc form;
+  ui.choosePickFile(w + "est.vlx");
+  form.btnVlxInClick();
+  form.lsbSlc->addItem("Ene");
+  form.edtMdbOut->setText("clima.MDB");
+  form.edtVlxOut->setText("Prc");
+  form.btnYesClick();
+  EXPECT_EQ(rows("clima.mdb", "Prc").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "clima.MDB.mdb"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "clima.mdb.mdb"));
+  // Typed again with the extension, the same database is the one that exists.
+  form.edtMdbOut->setText("clima.mdb");
+  form.edtVlxOut->setText("Prc2");
+  ui.answerQuestion(ui::Answer::No, "Output file DataBase exists. Overwrite?");
+  form.btnYesClick();
+  EXPECT_EQ(ui.verify(), "");
+  for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/names.hpp"
+#include "hydrocycle/prc_command.hpp"
 #include "hydrocycle/zones.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/values.hpp"
@@ -113,6 +115,28 @@ TEST_F(Utility, SplitTblAvlLeavesOutMissingValuesAndTheLinkField) {
   // A missing value that is not a number is refused before anything is read.
   EXPECT_THROW(utl.SplitTblAvl(w, w + "~$~DtsTmp.mdb", {"Ene"}, w + "est.mdb", "Estaciones", "IdEst", "0) OR (1=1"),
                std::runtime_error);
+}
+
+TEST(ResultNames, DatabaseNameLosesATypedMdbExtensionOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"lluvia", "lluvia"},     {"lluvia.mdb", "lluvia"}, {"lluvia.MDB", "lluvia"},  {"lluvia.Mdb", "lluvia"},
+      {"x.mdb.mdb", "x.mdb"},   {"lluvia.txt", "lluvia.txt"}, {"lluviamdb", "lluviamdb"}, {"mdb", "mdb"},
+      {"Año.mdb", "Año"}};
+  for (const auto& [typed, bare] : cases) EXPECT_EQ(withoutMdbExtension(typed), bare) << typed;
+}
+
+TEST(ResultNames, TheResultNameFollowsTheRulesOfTableNames) {
+  PrcRequest r;
+  r.resultDatabase = "lluvia";
+  r.fields = {"Ene"};
+  for (const char* good : {"Prc", "Prc_2001", "Lluvia mayo", "Precipitación", "xsqlite_"}) {
+    r.result = good;
+    EXPECT_EQ(prcNamesProblem(r), "") << good;
+  }
+  for (const char* bad : {"a!b", "a`b", "a[b", "a]b", "a.b", "sqlite_t", "SQLITE_t", "a*b", "a/b", ""}) {
+    r.result = bad;
+    EXPECT_NE(prcNamesProblem(r), "") << bad;
+  }
 }
 
 TEST(StepNames, Checks) {
