@@ -159,8 +159,11 @@ void TfrmUtl::OrientLine(const std::string& lineVector, const std::string& outpu
   std::vector<std::string> out(vxp.begin(), vxp.begin() + 15);
   const std::string& lastLine = vxp[last];
   out.push_back("Coordinates (X,Y)  " + lastLine.substr(lastLine.rfind(':')));
-  for (std::size_t i = last - 1; i >= 16; --i) out.push_back(vxp[i]);
-  out.push_back("                   :" + vxp[15].substr(vxp[15].rfind(':') + 1));
+  // A one-vertex line is its own reverse: its one vertex is written once, under its count of 1.
+  if (last > 15) {
+    for (std::size_t i = last - 1; i >= 16; --i) out.push_back(vxp[i]);
+    out.push_back("                   :" + vxp[15].substr(vxp[15].rfind(':') + 1));
+  }
   base::writeTextLines(w + "~$~rvr_1.vxp", out);
   engine().runModule("Convert", {w + "~$~rvr_1.vxp", outputVector, "V", "2", "2", "2"});
 }

@@ -199,3 +199,33 @@ TEST_F(Utility, OrientLineStartsTheLineAtThePointGiven) {
     }
   }
 }
+
+// A line of one vertex (which another program may write; this engine writes no such line), with
+// the point given elsewhere: the reversed export holds that one vertex once, under its count of
+// 1, so the engine's import names the real trouble (a line needs two vertices) rather than a
+// count that does not match.
+TEST_F(Utility, OrientLineOfOneVertexKeepsThatVertexOnce) {
+  gis::VectorDoc doc;
+  doc.objectType = gis::ObjectType::Line;
+  gis::writeVector(dir / "rio.vct", gis::ObjectType::Line, {{1, {{{100.7, 200.2}, {300.9, 260.4}}}}}, doc);
+  // The record after the 261-byte header: id (8 bytes), bounding box (32), vertex count (4), then
+  // the vertices of 16 bytes; the count becomes 1 and the second vertex goes.
+  std::string bytes = testsupport::readAll(dir / "rio.vct");
+  ASSERT_EQ(bytes.size(), 261u + 8 + 32 + 4 + 2 * 16);
+  bytes[301] = 1;
+  bytes.resize(bytes.size() - 16);
+  testsupport::writeAll(dir / "rio.vct", bytes);
+  ASSERT_EQ(gis::readVector(dir / "rio.vct").features.at(0).parts.at(0).size(), 1u);
+
+  double x = 300.9, y = 260.4;
+  try {
+    TfrmUtl().OrientLine(w + "rio.vct", w + "cauce.vct", x, y);
+    ADD_FAILURE() << "a one-vertex line was written as a line";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("two vertices"), std::string::npos) << e.what();
+  }
+  auto vxp = base::readTextLines(dir / "~$~rvr_1.vxp");
+  ASSERT_EQ(vxp.size(), 16u);
+  EXPECT_EQ(base::readTextLines(dir / "~$~RvrVxp.vxp").at(14), vxp[14]);  // the count of 1 kept
+  EXPECT_EQ(vxp[15], "Coordinates (X,Y)  : 100.7 200.2");
+}
