@@ -1,5 +1,6 @@
 #include "platform/base/bigbuffer.hpp"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -23,5 +24,12 @@ void* mapLarge(std::size_t bytes) {
 }
 
 void unmapLarge(void* p, std::size_t bytes) { ::munmap(p, bytes); }
+
+void keepFreedMemory() {
+  // Fixing either value turns off the allocator's own adjustment of both, so both are set. The
+  // threshold of direct mappings cannot go above 32 MiB on 64-bit systems.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 }  // namespace base

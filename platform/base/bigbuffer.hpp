@@ -18,6 +18,15 @@ void adviseHugePages(void* p, std::size_t bytes);
 void* mapLarge(std::size_t bytes);
 void unmapLarge(void* p, std::size_t bytes);
 
+// Keeps freed raster-sized blocks in the process for the next allocation instead of handing them
+// back to the system. Every module run reads its rasters into fresh vectors and frees them at the
+// end; the C library's default gives the freed top of the heap back once more than twice the last
+// large block is free, so the next run faults every page in again (on virtual machines that
+// costs more than reading the file: 45 ms per 16 MB touched against 1 ms for memory kept). Blocks
+// up to 32 MiB (the largest the allocator serves from its heap) come from the heap, and up to
+// 1 GiB of free heap is kept. Process-wide and idempotent; called once by the GIS module registry.
+void keepFreedMemory();
+
 // Large blocks are mapped directly and advised for huge pages; small ones come from the heap.
 template <class T>
 struct HugePageAllocator {

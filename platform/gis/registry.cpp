@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/bigbuffer.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/module.hpp"
 
@@ -16,6 +17,8 @@ std::map<std::string, ModuleFunction>& table() {
 void registerAll() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Every run reads and frees rasters of the same size as the last: keep the memory for the next.
+    base::keepFreedMemory();
     registerRasterAlgebraModules();
     registerVectorModules();
     registerSurfaceModules();
