@@ -76,14 +76,11 @@ bool resultTableExists(const std::string& w, const std::string& database, const 
   return d.findTable(table).has_value();
 }
 
-std::pair<double, double> regressOnAltitude(const std::string& w, const std::string& stationVector,
-                                            const std::string& f, std::size_t index, const std::string& zoneRaster,
-                                            const std::string& dem) {
+std::pair<double, double> regressOnAltitude(const std::string& w, const std::string& stations, const std::string& f,
+                                            std::size_t index, const std::string& dem) {
   const std::string i = std::to_string(index);
   const std::string values = w + "~$~" + f + ".avl";
-  engine().runModule("Initial", {"~$~0001_" + i + ".rst", "2", "1", "0", "1", zoneRaster});
-  engine().runModule("PointRas", {stationVector, "~$~0001_" + i + ".rst", "1"});
-  engine().runModule("Assign", {"~$~0001_" + i + ".rst", "~$~0002_" + i + ".rst", values});
+  engine().runModule("Assign", {stations, "~$~0002_" + i + ".rst", values});
   // Every station of the values file becomes "id id" (the file has no header line to skip).
   std::vector<std::string> ids;
   for (const std::string& line : base::readTextLines(values)) {
@@ -92,7 +89,7 @@ std::pair<double, double> regressOnAltitude(const std::string& w, const std::str
     if (in >> id) ids.push_back(id + " " + id);
   }
   base::writeTextLines(values, ids);
-  engine().runModule("Assign", {"~$~0001_" + i + ".rst", "~$~0003_" + i + ".rst", values});
+  engine().runModule("Assign", {stations, "~$~0003_" + i + ".rst", values});
   engine().runModule("Extract", {"~$~0003_" + i + ".rst", "~$~0002_" + i + ".rst", "1", "1", "~$~Vlm_" + i + ".avl"});
   engine().runModule("Extract", {"~$~0003_" + i + ".rst", dem, "1", "1", "~$~Vlm_" + i + "_" + i + ".avl"});
   dropBackground(w + "~$~Vlm_" + i + ".avl");
@@ -140,7 +137,8 @@ void runPrecipitation(const PrcRequest& r) {
   if (!r.regression) {
     interpolateFields(w, r.method, r.parameter, stationVector, steps, zoneRaster);
   } else {
-    for (std::size_t i = 0; i < steps.size(); ++i) regressOnAltitude(w, stationVector, steps[i], i, zoneRaster, r.dem);
+    const std::string stations = makeStationRaster(w, stationVector, zoneRaster);
+    for (std::size_t i = 0; i < steps.size(); ++i) regressOnAltitude(w, stations, steps[i], i, r.dem);
   }
 
   ZoneRun run;

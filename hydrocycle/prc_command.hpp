@@ -38,9 +38,9 @@ bool resultTableExists(const std::string& workingFolder, const std::string& data
 void runPrecipitation(const PrcRequest& request);
 
 // Regression of a field's station values on the altitude of the elevation model: W + "~$~" + f +
-// ".rst" = intercept + slope x altitude. Returns intercept and slope.
-std::pair<double, double> regressOnAltitude(const std::string& workingFolder, const std::string& stationVector,
-                                            const std::string& field, std::size_t index,
-                                            const std::string& zoneRaster, const std::string& dem);
+// ".rst" = intercept + slope x altitude. `stations` is the run's station raster (makeStationRaster
+// on the zone raster). Returns intercept and slope.
+std::pair<double, double> regressOnAltitude(const std::string& workingFolder, const std::string& stations,
+                                            const std::string& field, std::size_t index, const std::string& dem);
 
 }  // namespace hydrocycle

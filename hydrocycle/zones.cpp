@@ -161,6 +161,14 @@ std::string zoneRasterOf(const ZoneSource& zone, const std::string& workingFolde
   throw std::runtime_error("no zone has been chosen");
 }
 
+std::string makeStationRaster(const std::string& w, const std::string& stationVector,
+                              const std::string& zoneRaster) {
+  const std::string out = w + "~$~0001_0.rst";
+  engine().runModule("Initial", {out, "2", "1", "0", "1", zoneRaster});
+  engine().runModule("PointRas", {stationVector, out, "1"});
+  return out;
+}
+
 void interpolateFields(const std::string& w, InterpolationMethod method, int parameter,
                        const std::string& stationVector, const std::vector<std::string>& fields,
                        const std::string& zoneRaster) {
@@ -177,12 +185,11 @@ void interpolateFields(const std::string& w, InterpolationMethod method, int par
     }
     return;
   }
+  const std::string stations = makeStationRaster(w, stationVector, zoneRaster);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string& f = fields[i];
     const std::string k = std::to_string(i);
-    engine().runModule("Initial", {"~$~0001_" + k + ".rst", "2", "1", "0", "1", zoneRaster});
-    engine().runModule("PointRas", {stationVector, "~$~0001_" + k + ".rst", "1"});
-    engine().runModule("Assign", {"~$~0001_" + k + ".rst", "~$~0002_" + k + ".rst", w + "~$~" + f + ".avl"});
+    engine().runModule("Assign", {stations, "~$~0002_" + k + ".rst", w + "~$~" + f + ".avl"});
     engine().runModule("Convert", {"~$~0002_" + k + ".rst", "~$~0003_" + k + ".rst", "I", "2", "2", "2"});
     engine().runModule("Trend", {"~$~0003_" + k + ".rst", "~$~" + f + ".rst", "N", std::to_string(parameter)},
                        "sent from lcc");

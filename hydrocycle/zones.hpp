@@ -60,6 +60,12 @@ std::vector<std::string> groupMembers(const std::string& groupFile);
 // "~$~Rgn.rst" (which must have been made).
 std::string zoneRasterOf(const ZoneSource& zone, const std::string& workingFolder);
 
+// W + "~$~0001_0.rst": the stations' identifiers (PointRas of `stationVector`) on the zone raster's
+// grid, 0 elsewhere. The same for every field, so a run makes it once and assigns each field's
+// values through it.
+std::string makeStationRaster(const std::string& workingFolder, const std::string& stationVector,
+                              const std::string& zoneRaster);
+
 // Interpolates each field's station values (W + "~$~" + f + ".avl") into W + "~$~" + f + ".rst"
 // on the zone grid. `stationVector` is the collection folder + vector + ".vct"; `parameter` is the
 // distance-weight exponent for Interpol, the surface order for Trend.
