@@ -16,6 +16,9 @@
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/gis/values.hpp"
 
 namespace hydrocycle {
 namespace {
@@ -58,6 +61,21 @@ std::vector<std::pair<long long, double>> readZoneValues(const std::string& file
     out.emplace_back(*id, *value);
   }
   return out;
+}
+
+// A raster the run made or was given, found without case as the modules find their inputs.
+gis::Raster readInput(const std::string& file) {
+  auto found = base::resolveExisting(file);
+  if (!found) throw std::runtime_error("the raster '" + file + "' was not found");
+  gis::Raster r = gis::readRaster(*found);
+  if (r.doc.dataType == gis::DataType::Rgb24) throw std::runtime_error(file + ": data type rgb24 not supported");
+  return r;
+}
+
+void requireSameGrid(const gis::Raster& a, const std::string& aName, const gis::Raster& b, const std::string& bName) {
+  if (!a.frame().sameGrid(b.frame()))
+    throw std::runtime_error("the grids of '" + aName + "' (" + a.frame().describe() + ") and '" + bName + "' (" +
+                             b.frame().describe() + ") differ");
 }
 
 void removeFile(const std::string& file) {
@@ -215,25 +233,34 @@ void makeZoneMaps(const ZoneRun& run) {
     masks.emplace_back(run.zoneRaster, "");
   }
   engine().runModule("Initial", {"~$~IntAdd_0.rst", "2", "1", "0", "1", run.zoneRaster});
+  // The total is a chain of additions from the zero raster, each partial sum a temporary raster
+  // that only the next addition reads. The additions are made here, with the engine's own
+  // addition, on cells read once: each partial sum holds the 4-byte reals the chain of rasters
+  // would have held, and only the last is written, for the module that makes the total. The
+  // zero raster is real (Initial with data type 2), so every partial sum is written as real.
+  gis::Raster zero;
+  if (total) zero = readInput(w + "~$~IntAdd_0.rst");
   for (const auto& [zoneRaster, prefix] : masks) {
     engine().runModule("Reclass", {"i", zoneRaster, "~$~0001.rst", "2", "0", "0", "0", "1", "1", "999999", "-9999", "1"});
     for (const std::string& s : run.steps)
       engine().runModule("Overlay", {"3", "~$~0001.rst", "~$~" + s + ".rst", prefix + r + "_" + s + ".rst"});
     if (total) {
-      auto add = [&](std::size_t k) {
-        engine().runModule("Overlay", {"1", w + "~$~IntAdd_" + std::to_string(k) + ".rst",
-                                       prefix + r + "_" + run.steps[k] + ".rst",
-                                       "~$~IntAdd_" + std::to_string(k + 1) + ".rst"});
-      };
-      if (run.total == TotalMode::Sum) {
-        for (std::size_t k = 0; k + 1 < n; ++k) add(k);
-        engine().runModule("Overlay", {"1", w + "~$~IntAdd_" + std::to_string(n - 1) + ".rst",
-                                       w + prefix + r + "_" + run.steps[n - 1] + ".rst", prefix + t + ".rst"});
-      } else {
-        for (std::size_t k = 0; k < n; ++k) add(k);
-        engine().runModule("Scalar", {w + "~$~IntAdd_" + std::to_string(n) + ".rst", prefix + t + ".rst", "4",
-                                      std::to_string(n)});
+      const std::size_t added = run.total == TotalMode::Sum ? n - 1 : n;
+      gis::Raster sum = zero;
+      for (std::size_t k = 0; k < added; ++k) {
+        const std::string map = w + prefix + r + "_" + run.steps[k] + ".rst";
+        const gis::Raster step = readInput(map);
+        requireSameGrid(sum, "~$~IntAdd_0.rst", step, map);
+        gis::algebra::overlay(sum.cells, step.cells, 1);
       }
+      const std::string partial = w + "~$~IntAdd_" + std::to_string(added) + ".rst";
+      gis::WriteOptions options;
+      if (!sum.doc.valueUnits.empty()) options.valueUnits = sum.doc.valueUnits;
+      gis::writeRaster(partial, sum.frame(), gis::DataType::Real, sum.cells, options);
+      if (run.total == TotalMode::Sum)
+        engine().runModule("Overlay", {"1", partial, w + prefix + r + "_" + run.steps[n - 1] + ".rst", prefix + t + ".rst"});
+      else
+        engine().runModule("Scalar", {partial, prefix + t + ".rst", "4", std::to_string(n)});
     }
     const std::string series = w + prefix + r + ".ts";
     removeFile(series);
@@ -257,10 +284,24 @@ void makeZoneTable(const ZoneRun& run, const std::string& database) {
 
   if (run.zone.kind == ZoneKind::Group) {
     const std::vector<std::string> members = groupMembers(run.zone.fullName);
-    for (std::size_t j = 0; j < members.size(); ++j)
-      for (std::size_t c = 0; c < columns; ++c)
-        engine().runModule("Extract", {run.zone.folder + members[j] + ".rst", columnRaster(c, members[j] + "_"), "1",
-                                       "4", "~$~Vlm_" + std::to_string(j + 1) + "_" + std::to_string(c + 1) + ".avl"});
+    // Each group raster is read once for all its columns (rather than once per Extract run); the
+    // zone means are the engine's Extract statistic, written to the same values files.
+    for (std::size_t j = 0; j < members.size(); ++j) {
+      const std::string zoneFile = run.zone.folder + members[j] + ".rst";
+      const gis::Raster zones = readInput(zoneFile);
+      for (std::size_t c = 0; c < columns; ++c) {
+        const std::string map = columnRaster(c, members[j] + "_");
+        const gis::Raster values = readInput(map);
+        requireSameGrid(zones, zoneFile, values, map);
+        std::map<long long, double> means;
+        try {
+          means = gis::algebra::extract(zones.cells, values.cells, zones.frame().cols, gis::algebra::Statistic::Mean);
+        } catch (const gis::algebra::NotWholeCell& e) {
+          throw std::runtime_error(zoneFile + ": " + e.what());
+        }
+        gis::writeValues(w + "~$~Vlm_" + std::to_string(j + 1) + "_" + std::to_string(c + 1) + ".avl", means);
+      }
+    }
     for (std::size_t c = 0; c < columns; ++c) {
       std::vector<std::string> lines{"0 0"};
       for (std::size_t j = 0; j < members.size(); ++j) {
