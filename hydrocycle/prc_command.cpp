@@ -154,8 +154,8 @@ void runPrecipitation(const PrcRequest& r) {
   run.steps = steps;
   run.total = r.total;
   run.display = r.display;
-  makeZoneMaps(run);
-  makeZoneTable(run, database);
+  const ZoneMapsMade made = makeZoneMaps(run);
+  makeZoneTable(run, database, made);
   utl.DeleteTmpFiles(w);
 }
 

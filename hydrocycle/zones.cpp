@@ -78,6 +78,25 @@ void requireSameGrid(const gis::Raster& a, const std::string& aName, const gis::
                              b.frame().describe() + ") differ");
 }
 
+// The zone means (the engine's Extract statistic 4) of one map over one group raster, into the
+// values file an Extract run would have written.
+void writeZoneMeans(const gis::Raster& zones, const std::string& zoneFile, const gis::Raster& values,
+                    const std::string& map, const std::string& avl) {
+  requireSameGrid(zones, zoneFile, values, map);
+  std::map<long long, double> means;
+  try {
+    means = gis::algebra::extract(zones.cells, values.cells, zones.frame().cols, gis::algebra::Statistic::Mean);
+  } catch (const gis::algebra::NotWholeCell& e) {
+    throw std::runtime_error(zoneFile + ": " + e.what());
+  }
+  gis::writeValues(avl, means);
+}
+
+// W + "~$~Vlm_" + j + "_" + c + ".avl": the means of column c (from 1) over group raster j (from 1).
+std::string groupMeansFile(const std::string& w, std::size_t j, std::size_t c) {
+  return w + "~$~Vlm_" + std::to_string(j) + "_" + std::to_string(c) + ".avl";
+}
+
 void removeFile(const std::string& file) {
   std::error_code ec;
   if (auto found = base::resolveExisting(file)) fs::remove(*found, ec);
@@ -216,7 +235,7 @@ void interpolateFields(const std::string& w, InterpolationMethod method, int par
 
 bool makesTotal(const ZoneRun& run) { return run.steps.size() >= 2 && run.total != TotalMode::None; }
 
-void makeZoneMaps(const ZoneRun& run) {
+ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
   const std::string& w = run.workingFolder;
   const std::string& r = run.result;
   const std::string t = r + "_Total";
@@ -238,21 +257,31 @@ void makeZoneMaps(const ZoneRun& run) {
   // addition, on cells read once: each partial sum holds the 4-byte reals the chain of rasters
   // would have held, and only the last is written, for the module that makes the total. The
   // zero raster is real (Initial with data type 2), so every partial sum is written as real.
+  // For a zone group the zone means of every map are taken from the cells read for the total
+  // (and for them alone where no total is made), so each map is read once after it is written.
+  const bool means = run.zone.kind == ZoneKind::Group;
+  const std::size_t added = !total ? 0 : run.total == TotalMode::Sum ? n - 1 : n;
   gis::Raster zero;
   if (total) zero = readInput(w + "~$~IntAdd_0.rst");
-  for (const auto& [zoneRaster, prefix] : masks) {
+  for (std::size_t j = 0; j < masks.size(); ++j) {
+    const auto& [zoneRaster, prefix] = masks[j];
     engine().runModule("Reclass", {"i", zoneRaster, "~$~0001.rst", "2", "0", "0", "0", "1", "1", "999999", "-9999", "1"});
     for (const std::string& s : run.steps)
       engine().runModule("Overlay", {"3", "~$~0001.rst", "~$~" + s + ".rst", prefix + r + "_" + s + ".rst"});
-    if (total) {
-      const std::size_t added = run.total == TotalMode::Sum ? n - 1 : n;
-      gis::Raster sum = zero;
-      for (std::size_t k = 0; k < added; ++k) {
-        const std::string map = w + prefix + r + "_" + run.steps[k] + ".rst";
-        const gis::Raster step = readInput(map);
+    gis::Raster zones;
+    if (means) zones = readInput(zoneRaster);
+    gis::Raster sum;
+    if (total) sum = zero;
+    for (std::size_t k = 0; k < (means ? n : added); ++k) {
+      const std::string map = w + prefix + r + "_" + run.steps[k] + ".rst";
+      const gis::Raster step = readInput(map);
+      if (means) writeZoneMeans(zones, zoneRaster, step, map, groupMeansFile(w, j + 1, k + 1));
+      if (k < added) {
         requireSameGrid(sum, "~$~IntAdd_0.rst", step, map);
         gis::algebra::overlay(sum.cells, step.cells, 1);
       }
+    }
+    if (total) {
       const std::string partial = w + "~$~IntAdd_" + std::to_string(added) + ".rst";
       gis::WriteOptions options;
       if (!sum.doc.valueUnits.empty()) options.valueUnits = sum.doc.valueUnits;
@@ -261,6 +290,10 @@ void makeZoneMaps(const ZoneRun& run) {
         engine().runModule("Overlay", {"1", partial, w + prefix + r + "_" + run.steps[n - 1] + ".rst", prefix + t + ".rst"});
       else
         engine().runModule("Scalar", {partial, prefix + t + ".rst", "4", std::to_string(n)});
+      if (means) {
+        const std::string map = w + prefix + t + ".rst";
+        writeZoneMeans(zones, zoneRaster, readInput(map), map, groupMeansFile(w, j + 1, n + 1));
+      }
     }
     const std::string series = w + prefix + r + ".ts";
     removeFile(series);
@@ -269,9 +302,10 @@ void makeZoneMaps(const ZoneRun& run) {
     base::writeTextLines(series, lines);
     if (total && run.display) engine().DisplayFile(w + prefix + t, "unipolarwblue", 0, 1, 0, 0, 0, -1);
   }
+  return {means};
 }
 
-void makeZoneTable(const ZoneRun& run, const std::string& database) {
+void makeZoneTable(const ZoneRun& run, const std::string& database, const ZoneMapsMade& made) {
   const std::string& w = run.workingFolder;
   const std::string& r = run.result;
   const std::string t = r + "_Total";
@@ -284,28 +318,19 @@ void makeZoneTable(const ZoneRun& run, const std::string& database) {
 
   if (run.zone.kind == ZoneKind::Group) {
     const std::vector<std::string> members = groupMembers(run.zone.fullName);
-    // Each group raster is read once for all its columns (rather than once per Extract run); the
-    // zone means are the engine's Extract statistic, written to the same values files.
-    for (std::size_t j = 0; j < members.size(); ++j) {
+    // Each group raster is read once for all its columns (rather than once per Extract run).
+    for (std::size_t j = 0; j < members.size() && !made.groupMeansWritten; ++j) {
       const std::string zoneFile = run.zone.folder + members[j] + ".rst";
       const gis::Raster zones = readInput(zoneFile);
       for (std::size_t c = 0; c < columns; ++c) {
         const std::string map = columnRaster(c, members[j] + "_");
-        const gis::Raster values = readInput(map);
-        requireSameGrid(zones, zoneFile, values, map);
-        std::map<long long, double> means;
-        try {
-          means = gis::algebra::extract(zones.cells, values.cells, zones.frame().cols, gis::algebra::Statistic::Mean);
-        } catch (const gis::algebra::NotWholeCell& e) {
-          throw std::runtime_error(zoneFile + ": " + e.what());
-        }
-        gis::writeValues(w + "~$~Vlm_" + std::to_string(j + 1) + "_" + std::to_string(c + 1) + ".avl", means);
+        writeZoneMeans(zones, zoneFile, readInput(map), map, groupMeansFile(w, j + 1, c + 1));
       }
     }
     for (std::size_t c = 0; c < columns; ++c) {
       std::vector<std::string> lines{"0 0"};
       for (std::size_t j = 0; j < members.size(); ++j) {
-        const std::string file = w + "~$~Vlm_" + std::to_string(j + 1) + "_" + std::to_string(c + 1) + ".avl";
+        const std::string file = groupMeansFile(w, j + 1, c + 1);
         // The raster's zone is its one identifier other than the background.
         bool found = false;
         for (const auto& [zone, value] : readZoneValues(file)) {

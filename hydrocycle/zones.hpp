@@ -87,14 +87,22 @@ struct ZoneRun {
 // Whether a total map is made for these steps and this choice.
 bool makesTotal(const ZoneRun& run);
 
+// What makeZoneMaps leaves for makeZoneTable of the same run. For a zone group the maps' cells
+// are at hand while they are made, so their zone means are taken then (into the working folder's
+// temporary values files) rather than by reading every map again.
+struct ZoneMapsMade {
+  bool groupMeansWritten = false;
+};
+
 // Masks the step maps with the zones into R + "_" + s (per group raster g: g + "_" + R + "_" + s),
 // makes the total R + "_Total", and writes the series list R + ".ts".
-void makeZoneMaps(const ZoneRun& run);
+ZoneMapsMade makeZoneMaps(const ZoneRun& run);
 
 // The zone table R in `database` (a full path to an existing database): [ClvRgn], one column
 // per step and [Total] when a total was made, one row per zone other than 0, values rounded to one
-// decimal; then the result collection R.vlx tying it to the zone polygons.
-void makeZoneTable(const ZoneRun& run, const std::string& database);
+// decimal; then the result collection R.vlx tying it to the zone polygons. `made` is what
+// makeZoneMaps returned for this run (the default takes the zone means from the maps' files).
+void makeZoneTable(const ZoneRun& run, const std::string& database, const ZoneMapsMade& made = {});
 
 // Checks steps that become columns and file names: non-empty, no "*", "/", "\" or "]", unique
 // without case, and none named "ClvRgn" (nor "Total" when a total is made). "" when all are fine.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
@@ -30,7 +32,7 @@ float step(std::size_t s, int c, int r) {
 
 }  // namespace
 
-class ZoneGroupRun : public hctest::WorkFolder, public ::testing::WithParamInterface<TotalMode> {
+class ZoneGroupRun : public hctest::WorkFolder, public ::testing::WithParamInterface<std::tuple<TotalMode, bool>> {
  protected:
   gis::Frame f = gistest::frame(13, 7, 1000, 2300, 500, 1200);
 
@@ -60,15 +62,18 @@ class ZoneGroupRun : public hctest::WorkFolder, public ::testing::WithParamInter
 };
 
 TEST_P(ZoneGroupRun, MapsTableAndFilesFollowTheCells) {
-  const TotalMode mode = GetParam();
+  const auto [mode, meansFromMaps] = GetParam();
   gisattr::CreateMdb(w + "res.mdb");
   const ZoneRun z = run(mode);
-  makeZoneMaps(z);
-  makeZoneTable(z, w + "res.mdb");
+  const ZoneMapsMade made = makeZoneMaps(z);
+  EXPECT_TRUE(made.groupMeansWritten);
+  // The table made from the means taken with the maps, or from the maps' files alone.
+  makeZoneTable(z, w + "res.mdb", meansFromMaps ? made : ZoneMapsMade{});
   TfrmUtl().DeleteTmpFiles(w);
 
   const std::size_t n = kSteps.size();
-  std::vector<std::string> expected{"cuencas.rgf", "res.mdb", "Lluvia.vlx"};
+  // The table's documentation is written beside the database with the result collection.
+  std::vector<std::string> expected{"cuencas.rgf", "res.mdb", "res!Lluvia.adc", "Lluvia.vlx"};
   for (const char* ext : {".vct", ".vdc"}) expected.push_back(std::string("cuencas") + ext);
   for (const std::string& g : kMembers) {
     expected.push_back(g + ".rst");
@@ -78,11 +83,17 @@ TEST_P(ZoneGroupRun, MapsTableAndFilesFollowTheCells) {
       expected.push_back(g + "_Lluvia_" + s + ".rst");
       expected.push_back(g + "_Lluvia_" + s + ".rdc");
     }
+    if (mode == TotalMode::None) continue;
     expected.push_back(g + "_Lluvia_Total.rst");
     expected.push_back(g + "_Lluvia_Total.rdc");
   }
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(::testing::PrintToString(files()), ::testing::PrintToString(expected));
+  const std::vector<std::string> left = files();
+  std::vector<std::string> unexpected, missing;
+  std::set_difference(left.begin(), left.end(), expected.begin(), expected.end(), std::back_inserter(unexpected));
+  std::set_difference(expected.begin(), expected.end(), left.begin(), left.end(), std::back_inserter(missing));
+  EXPECT_TRUE(unexpected.empty()) << ::testing::PrintToString(unexpected);
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 
   for (std::size_t k = 0; k < kMembers.size(); ++k) {
     const std::string& g = kMembers[k];
@@ -92,9 +103,12 @@ TEST_P(ZoneGroupRun, MapsTableAndFilesFollowTheCells) {
 
     std::vector<gis::Raster> maps;
     for (const std::string& s : kSteps) maps.push_back(gis::readRaster(dir / (g + "_Lluvia_" + s + ".rst")));
-    const gis::Raster total = gis::readRaster(dir / (g + "_Lluvia_Total.rst"));
-    EXPECT_EQ(total.doc.dataType, gis::DataType::Real);
-    ASSERT_TRUE(total.frame().sameGrid(f));
+    const gis::Raster total =
+        mode == TotalMode::None ? gis::Raster{} : gis::readRaster(dir / (g + "_Lluvia_Total.rst"));
+    if (mode != TotalMode::None) {
+      EXPECT_EQ(total.doc.dataType, gis::DataType::Real);
+      ASSERT_TRUE(total.frame().sameGrid(f));
+    }
     for (int r = 0; r < f.rows; ++r)
       for (int c = 0; c < f.cols; ++c) {
         const std::size_t i = std::size_t(r) * f.cols + c;
@@ -105,6 +119,7 @@ TEST_P(ZoneGroupRun, MapsTableAndFilesFollowTheCells) {
           ASSERT_EQ(maps[s].cells[i], masked) << g << " step " << s << " cell " << c << "," << r;
           sum = float(double(sum) + double(masked));
         }
+        if (mode == TotalMode::None) continue;
         const float want = mode == TotalMode::Average ? float(double(sum) / double(n)) : sum;
         ASSERT_EQ(total.cells[i], want) << g << " total cell " << c << "," << r;
       }
@@ -112,26 +127,30 @@ TEST_P(ZoneGroupRun, MapsTableAndFilesFollowTheCells) {
 
   std::vector<std::string> cols{"ClvRgn"};
   for (const std::string& s : kSteps) cols.push_back(s);
-  cols.push_back("Total");
+  if (mode != TotalMode::None) cols.push_back("Total");
   EXPECT_EQ(columns("res.mdb", "Lluvia"), cols);
   auto table = rows("res.mdb", "Lluvia");
   ASSERT_EQ(table.size(), kMembers.size());
   for (std::size_t k = 0; k < kMembers.size(); ++k) {
-    const gis::Raster total = gis::readRaster(dir / (kMembers[k] + "_Lluvia_Total.rst"));
+    const bool withTotal = mode != TotalMode::None;
+    const gis::Raster total =
+        withTotal ? gis::readRaster(dir / (kMembers[k] + "_Lluvia_Total.rst")) : gis::Raster{};
     std::vector<double> sums(n + 1, 0.0);
     int count = 0;
     for (int r = 0; r < f.rows; ++r)
       for (int c = 0; c < f.cols; ++c) {
         if (member(int(k + 1), c, r) == 0) continue;
         for (std::size_t s = 0; s < n; ++s) sums[s] += double(step(s, c, r));
-        sums[n] += double(total.cells[std::size_t(r) * f.cols + c]);
+        if (withTotal) sums[n] += double(total.cells[std::size_t(r) * f.cols + c]);
         ++count;
       }
     const auto& row = table[k];
     EXPECT_EQ(row[0].integer(), 10 * (long long)(k + 1));
-    for (std::size_t s = 0; s <= n; ++s)
+    ASSERT_EQ(row.size(), withTotal ? n + 2 : n + 1);
+    for (std::size_t s = 0; s < row.size() - 1; ++s)
       EXPECT_DOUBLE_EQ(*row[s + 1].number(), std::round(sums[s] / count * 10) / 10) << kMembers[k] << " column " << s;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Totals, ZoneGroupRun, ::testing::Values(TotalMode::Sum, TotalMode::Average));
+INSTANTIATE_TEST_SUITE_P(Totals, ZoneGroupRun,
+                         ::testing::Combine(::testing::Values(TotalMode::Sum, TotalMode::Average, TotalMode::None), ::testing::Bool()));
