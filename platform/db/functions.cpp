@@ -169,14 +169,24 @@ double sqrOf(double d) { return d < 0 ? std::nan("") : std::sqrt(d); }
 double logOf(double d) { return d <= 0 ? std::nan("") : std::log(d); }
 double expOf(double d) { return std::exp(d); }
 
+// Reads the two numeric arguments of a binary function. False when the result is already set:
+// an error, or Null because either argument is Null.
+bool twoNumbers(sqlite3_context* ctx, sqlite3_value** argv, Num& a, Num& b) {
+  Got ga = number(ctx, argv[0], a);
+  if (ga == Got::Error) return false;
+  Got gb = number(ctx, argv[1], b);
+  if (gb == Got::Error) return false;
+  if (ga == Got::Null || gb == Got::Null) {
+    sqlite3_result_null(ctx);
+    return false;
+  }
+  return true;
+}
+
 template <double (*F)(double, double)>
 void fnReal2(sqlite3_context* ctx, int, sqlite3_value** argv) {
   Num a, b;
-  Got ga = number(ctx, argv[0], a);
-  if (ga == Got::Error) return;
-  Got gb = number(ctx, argv[1], b);
-  if (gb == Got::Error) return;
-  if (ga == Got::Null || gb == Got::Null) return sqlite3_result_null(ctx);
+  if (!twoNumbers(ctx, argv, a, b)) return;
   resultReal(ctx, F(a.value(), b.value()));
 }
 double powOf(double a, double b) { return std::pow(a, b); }
@@ -184,11 +194,7 @@ double divOf(double a, double b) { return b == 0 ? std::nan("") : a / b; }
 
 void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
   Num a, b;
-  Got ga = number(ctx, argv[0], a);
-  if (ga == Got::Error) return;
-  Got gb = number(ctx, argv[1], b);
-  if (gb == Got::Error) return;
-  if (ga == Got::Null || gb == Got::Null) return sqlite3_result_null(ctx);
+  if (!twoNumbers(ctx, argv, a, b)) return;
   // Jet rounds both operands to whole numbers first; the result takes the sign of a.
   double ra = a.isInt ? double(a.i) : jetRound(a.d, 0);
   double rb = b.isInt ? double(b.i) : jetRound(b.d, 0);
