@@ -2,12 +2,12 @@
 // type "INT) --"). Splitting a field of such a table copies those columns: their type texts must
 // not become SQL of their own, and every column and value arrives in the new table.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/base/testing/tempdir.hpp"
+#include "platform/db/testing/foreign_file.hpp"
 #include "platform/db/database.hpp"
 #include "tabletools/field_split.hpp"
 
@@ -19,14 +19,10 @@ class SafetyFieldSplit : public ::testing::Test {
  protected:
   void SetUp() override {
     file_ = dir_ / "hostile.mdb";
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file_.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "CREATE TABLE t (id 'INTEGER) --', fecha TEXT, extra 'INT, evil TEXT', z INTEGER);"
-                           "INSERT INTO t VALUES (1, '12/05/2001', 7, 9);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_EQ(testsupport::writeWithSqlite(file_,
+                                           "CREATE TABLE t (id 'INTEGER) --', fecha TEXT, extra 'INT, evil TEXT', z INTEGER);"
+                                           "INSERT INTO t VALUES (1, '12/05/2001', 7, 9);"),
+              "");
   }
   testsupport::TempDir dir_{"tabletools_safety_"};
   fs::path file_;

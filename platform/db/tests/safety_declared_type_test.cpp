@@ -2,12 +2,12 @@
 // `a 'INT, evil TEXT'` and keeps the text inside). Copying or rebuilding such a table must keep
 // its columns as they are: the type text read from the file never becomes SQL of its own.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/base/testing/tempdir.hpp"
+#include "platform/db/testing/foreign_file.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 
@@ -20,14 +20,10 @@ class SafetyDeclaredType : public ::testing::Test {
   void SetUp() override {
     file_ = dir_ / "hostile.mdb";
     // Written with SQLite itself, as a file from elsewhere would be.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file_.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "CREATE TABLE t (a 'INT, evil TEXT', b 'INTEGER) --', c INTEGER);"
-                           "INSERT INTO t VALUES (1, 2, 3);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
+    ASSERT_EQ(testsupport::writeWithSqlite(file_,
+                                           "CREATE TABLE t (a 'INT, evil TEXT', b 'INTEGER) --', c INTEGER);"
+                                           "INSERT INTO t VALUES (1, 2, 3);"),
+              "");
   }
 
   static std::vector<std::string> names(const db::Database& d, std::string_view table) {
