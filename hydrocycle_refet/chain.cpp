@@ -145,9 +145,11 @@ class MemoryChain {
   }
 
  private:
+  // The file a raster name stands for: in W when it has no folder, ".rst" when it has no extension.
   std::string key(const std::string& name) const {
-    if (hasFolder(name)) return name;
-    return options_.workingFolder + name;
+    std::string file = hasFolder(name) ? name : options_.workingFolder + name;
+    if (fs::path(file).extension().empty()) file += ".rst";
+    return file;
   }
 
   void report(std::size_t i, std::size_t n) const {
@@ -162,7 +164,7 @@ class MemoryChain {
     if (fs::exists(direct)) return direct;
     if (!hasFolder(name)) {
       for (const auto& folder : gis::Engine::instance().settings().resourceFolders) {
-        const fs::path p = fs::path(folder) / name;
+        const fs::path p = fs::path(folder) / direct.filename();
         if (fs::exists(p)) return p;
       }
     }
