@@ -1,8 +1,12 @@
 #include "hydrocycle_refet/chain.hpp"
 
 #include <cmath>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -113,6 +117,34 @@ struct Held {
   bool written = false;  // made by the chain (not yet on disk)
 };
 
+// Runs fn(begin, end) over [0, n) in a few parallel slices: the cell functions work cell by cell,
+// so slices give the same values as one pass.
+void inSlices(std::size_t n, const std::function<void(std::size_t, std::size_t)>& fn) {
+  const std::size_t minSlice = 1 << 18;
+  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const std::size_t slices = std::min<std::size_t>(cores, std::max<std::size_t>(1, n / minSlice));
+  if (slices <= 1) {
+    fn(0, n);
+    return;
+  }
+  std::vector<std::thread> threads;
+  std::exception_ptr failure;
+  std::mutex m;
+  for (std::size_t k = 0; k < slices; ++k) {
+    const std::size_t b = n * k / slices, e = n * (k + 1) / slices;
+    threads.emplace_back([&, b, e] {
+      try {
+        fn(b, e);
+      } catch (...) {
+        std::lock_guard lock(m);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 bool isInteger(gis::DataType t) { return t == gis::DataType::Byte || t == gis::DataType::Integer; }
 
 // The type writeRaster would give the cells (an integer request falls back to real when a cell is
@@ -132,11 +164,23 @@ class MemoryChain {
     std::vector<Parsed> parsed;
     parsed.reserve(steps.size());
     for (const ChainStep& s : steps) parsed.push_back(parse(s));
-    // The last step that names each raster: after it, the raster leaves memory.
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-      for (const auto& n : parsed[i].inputs) lastUse_[key(n)] = i;
-      for (const auto& n : parsed[i].outputs) lastUse_[key(n)] = i;
+    // What follows each step for every raster it names, read backwards: whether the value the
+    // raster holds after the step is read again before it is overwritten, and whether the raster
+    // is written again at all (a value never overwritten is the one a module run leaves on disk).
+    after_.assign(parsed.size(), {});
+    std::map<std::string, After> later;
+    for (std::size_t i = parsed.size(); i-- > 0;) {
+      for (const auto& n : parsed[i].inputs) after_[i][key(n)] = later[key(n)];
+      for (const auto& n : parsed[i].outputs) after_[i][key(n)] = later[key(n)];
+      for (const auto& n : parsed[i].outputs) {
+        After& a = later[key(n)];
+        a.read = false;
+        a.written = true;
+      }
+      for (const auto& n : parsed[i].inputs) later[key(n)].read = true;
     }
+    for (std::size_t i = 0; i < parsed.size(); ++i)
+      for (const auto& n : parsed[i].outputs) outputsOf_[i].insert(key(n));
     for (std::size_t i = 0; i < steps.size(); ++i) {
       report(i, steps.size());
       runStep(i, steps[i], parsed[i]);
@@ -194,12 +238,33 @@ class MemoryChain {
   // use and it need not be written, else copied.
   std::vector<float> takeCells(std::size_t i, const std::string& name, Held& h) {
     const std::string k = key(name);
-    if (lastUse_[k] == i && !(h.written && keeps(k))) {
+    // The value read here dies with this step when nothing reads it later, or when this step
+    // overwrites it; it may then become the output, unless it is the value to leave on disk.
+    const After& a = after_[i][k];
+    const bool overwritten = outputsOf_[i].count(k) > 0;
+    const bool lastValue = !overwritten && !a.written;
+    if ((!a.read || overwritten) && !(h.written && keeps(k) && lastValue)) {
       std::vector<float> cells = std::move(h.cells);
       held_.erase(k);
       return cells;
     }
-    return h.cells;
+    std::vector<float> copy = spare();
+    copy.assign(h.cells.begin(), h.cells.end());
+    return copy;
+  }
+
+  // Buffers of rasters that left memory are used again: a fresh allocation of a large raster
+  // costs a page fault for every page on its first write, far more than the copy itself.
+  std::vector<float> spare() {
+    if (spare_.empty()) return {};
+    std::vector<float> v = std::move(spare_.back());
+    spare_.pop_back();
+    return v;
+  }
+  void recycle(std::vector<float>&& cells) {
+    if (cells.capacity() == 0 || spare_.size() >= 8) return;
+    cells.clear();
+    spare_.push_back(std::move(cells));
   }
 
   bool keeps(const std::string& k) const { return options_.keep ? options_.keep(k) : true; }
@@ -212,7 +277,9 @@ class MemoryChain {
     h.units = units.empty() ? std::string("unknown") : std::move(units);
     h.cells = std::move(cells);
     h.written = true;
-    held_[key(name)] = std::move(h);
+    Held& slot = held_[key(name)];
+    recycle(std::move(slot.cells));  // the value it overwrites
+    slot = std::move(h);
   }
 
   void runStep(std::size_t i, const ChainStep& step, const Parsed& p) {
@@ -226,7 +293,9 @@ class MemoryChain {
         gis::Frame frame = in.frame;
         std::string units = in.units;
         std::vector<float> cells = takeCells(i, p.p[0], in);
-        gis::algebra::scalar(cells, int(op), value);
+        inSlices(cells.size(), [&](std::size_t b, std::size_t e) {
+          gis::algebra::scalar(std::span<float>(cells).subspan(b, e - b), int(op), value);
+        });
         put(p.p[1], std::move(frame), gis::DataType::Real, std::move(units), std::move(cells));
         break;
       }
@@ -238,7 +307,9 @@ class MemoryChain {
         gis::Frame frame = in.frame;
         std::string units = in.units;
         std::vector<float> cells = takeCells(i, p.p[0], in);
-        gis::algebra::transform(cells, int(op));
+        inSlices(cells.size(), [&](std::size_t b, std::size_t e) {
+          gis::algebra::transform(std::span<float>(cells).subspan(b, e - b), int(op));
+        });
         put(p.p[1], std::move(frame), gis::DataType::Real, std::move(units), std::move(cells));
         break;
       }
@@ -256,10 +327,17 @@ class MemoryChain {
         const bool same = key(p.p[1]) == key(p.p[2]);
         // The second is read before the first may be moved away.
         std::vector<float> second;
-        if (same) second = a.cells;
+        if (same) {
+          second = spare();
+          second.assign(a.cells.begin(), a.cells.end());
+        }
         const std::vector<float>& secondCells = same ? second : b.cells;
         std::vector<float> cells = takeCells(i, p.p[1], a);
-        gis::algebra::overlay(cells, secondCells, int(op));
+        inSlices(cells.size(), [&](std::size_t b, std::size_t e) {
+          gis::algebra::overlay(std::span<float>(cells).subspan(b, e - b),
+                                std::span<const float>(secondCells).subspan(b, e - b), int(op));
+        });
+        if (same) recycle(std::move(second));
         put(p.p[3], std::move(frame),
             bothInteger && gis::algebra::overlayKeepsInteger(op) ? gis::DataType::Integer : gis::DataType::Real,
             std::move(units), std::move(cells));
@@ -295,21 +373,29 @@ class MemoryChain {
     names.insert(names.end(), p.outputs.begin(), p.outputs.end());
     for (const std::string& name : names) {
       const std::string k = key(name);
-      if (lastUse_[k] != i) continue;
+      const After& a = after_[i][k];
+      if (a.read) continue;
       const auto it = held_.find(k);
       if (it == held_.end()) continue;
-      if (it->second.written && keeps(k)) {
+      if (it->second.written && keeps(k) && !a.written) {
         gis::WriteOptions w;
         w.valueUnits = it->second.units;
         gis::writeRaster(k, it->second.frame, it->second.type, it->second.cells, w);
       }
+      recycle(std::move(it->second.cells));
       held_.erase(it);
     }
   }
 
   const ChainOptions& options_;
-  std::map<std::string, std::size_t> lastUse_;
+  struct After {
+    bool read = false;     // the value is read by a later step before being overwritten
+    bool written = false;  // a later step writes the raster
+  };
+  std::vector<std::map<std::string, After>> after_;
+  std::map<std::size_t, std::set<std::string>> outputsOf_;
   std::map<std::string, Held> held_;
+  std::vector<std::vector<float>> spare_;
 };
 
 }  // namespace

@@ -354,3 +354,40 @@ TEST_F(RefEtRun, GroupCountAndMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chains whose names are overwritten, read in place, read twice in one step, or integer: the
+// in-memory evaluation leaves every file as the module runs do.
+TEST_F(RefEtRun, ChainInMemoryMatchesModuleRunsOnAwkwardNames) {
+  const gis::Frame f = gistest::cellFrame(4, 3, 10);
+  const std::vector<std::vector<ChainStep>> chains = {
+      {{"Scalar", "a.rst*~$~001.rst*3*2"},
+       {"Scalar", "~$~001.rst*~$~001.rst*1*0.5"},  // in place
+       {"Overlay", "1*~$~001.rst*~$~001.rst*~$~002.rst"},  // one raster twice
+       {"Scalar", "a.rst*~$~001.rst*2*1"},  // overwritten after its last read
+       {"Overlay", "3*~$~001.rst*~$~002.rst*r.rst"}},
+      // Integer inputs keep an integer result through Overlay 1; a division makes it real.
+      {{"Overlay", "1*i.rst*i.rst*s"}, {"Overlay", "4*s*i*q"}, {"Transform", "q*t*5"}},
+      {{"Pixel_location", "a.rst*1*x.rst*y.rst"}, {"Overlay", "2*x*y*d"}},
+  };
+  for (std::size_t c = 0; c < chains.size(); ++c) {
+    std::map<std::string, std::string> results[2];
+    for (int memory = 0; memory < 2; ++memory) {
+      for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
+      put(dir_.path() / "a.rst", f, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+      gis::writeRaster(dir_.path() / "i.rst", f, gis::DataType::Integer,
+                       std::vector<float>{1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+      refet::ChainOptions o;
+      o.workingFolder = w();
+      o.inMemory = memory == 1;
+      refet::runChain(chains[c], o);
+      results[memory] = folderBytes(dir_.path());
+    }
+    ASSERT_EQ(results[0].size(), results[1].size()) << "chain " << c;
+    for (const auto& [name, bytes] : results[0]) EXPECT_EQ(results[1][name], bytes) << "chain " << c << " " << name;
+  }
+  EXPECT_EQ(gis::readRasterDoc(dir_.path() / "d.rdc").dataType, gis::DataType::Real);
+}
+
+}  // namespace
