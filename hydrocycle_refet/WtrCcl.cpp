@@ -41,17 +41,18 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
   imgCclHdr = new QLabel(this);
   imgCclHdr->setPixmap(hydrocycle::drawCyclePicture());
   imgCclHdr->setGeometry(0, 0, 473, 360);
+  // The picture takes no clicks; the controls over it do.
   imgCclHdr->setAttribute(Qt::WA_TransparentForMouseEvents);
-  imgCclHdr->setEnabled(false);
 
   // The captions of the picture take no action; the buttons beside them do.
   lblPrc = captionLabel("Precipitación", 166, 34);
   btnPrcPnt = goButton(144, 33);
   btnPrcRst = goButton(255, 33);
-  lblClm = captionLabel("Datos climatológicos", 212, 82);
+  // Below its two buttons, which stand where the caption would otherwise be read.
+  lblClm = captionLabel("Datos climatológicos", 196, 98);
   btnClmPnt = goButton(219, 78);
   btnClmRst = goButton(280, 78);
-  lblEvp = captionLabel("Evapo transpiración", 343, 118);
+  lblEvp = captionLabel("Evapo\ntranspiración", 338, 112);
   btnEvp = goButton(432, 124);
   lblInf = captionLabel("Infiltración", 177, 323);
   lblInf->setToolTip(QString::fromUtf8("En Proceso"));
@@ -119,7 +120,7 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
 ClickLabel* TfrmWtrCcl::captionLabel(const char* text, int left, int top) {
   auto* l = new ClickLabel(QString::fromUtf8(text), this);
   QFont f("Verdana");
-  f.setPointSize(9);
+  f.setPointSize(8);
   f.setBold(true);
   l->setFont(f);
   l->setStyleSheet(
