@@ -187,6 +187,7 @@ void TfrmEvp::build() {
   rdbETm->setChecked(true);
   cmbMthEt0 = new QComboBox(grbMth);
   cmbMthEt0->addItems({"Hargreaves-Samani", "Thornthwaite"});
+  cmbMthEt0->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   lblMthEt0 = new QLabel(u("Evapotranspiración mensual"), grbMth);
   lblMthEt0->setVisible(false);
   rdbETa = new QRadioButton(u("ETo anual"), grbMth);
