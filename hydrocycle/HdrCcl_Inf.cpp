@@ -61,6 +61,7 @@ void TfrmInf::build() {
   main->setSpacing(4);
 
   grbBGd = new QGroupBox(QString::fromUtf8("Base de Geodatos"), this);
+  grbBGd->setMinimumWidth(421);  // a client area 441 pixels wide
   auto* g = new QGridLayout(grbBGd);
   g->setVerticalSpacing(3);
   auto row = [&](int r, QLabel*& label, const char* text, QLineEdit*& edit, QPushButton* first, QPushButton* second) {
@@ -96,7 +97,11 @@ void TfrmInf::build() {
   lbllsbEvp = new QLabel(QString::fromUtf8("Archivos de Evapotranspiración:"), grbBGd);
   lsbPrc = new QListWidget(grbBGd);
   lsbEvp = new QListWidget(grbBGd);
-  for (QListWidget* l : {lsbPrc, lsbEvp}) l->setFixedHeight(72);
+  for (QListWidget* l : {lsbPrc, lsbEvp}) {
+    l->setFixedHeight(72);
+    // The lists share the form's width rather than ask for their own.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
   lists->addWidget(lbllsbPrc, 0, 0);
   lists->addWidget(lbllsbEvp, 0, 1);
   lists->addWidget(lsbPrc, 1, 0);

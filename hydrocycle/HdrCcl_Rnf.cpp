@@ -58,6 +58,7 @@ void TfrmRnf::build() {
   main->setSpacing(4);
 
   grbBGd = new QGroupBox(QString::fromUtf8("Base de Geodatos"), this);
+  grbBGd->setMinimumWidth(421);  // a client area 441 pixels wide
   auto* g = new QGridLayout(grbBGd);
   g->setVerticalSpacing(3);
   auto row = [&](int r, QLabel*& label, const char* text, QLineEdit*& edit, QPushButton* first, QPushButton* second) {
@@ -92,6 +93,9 @@ void TfrmRnf::build() {
   for (auto [label, list] : {std::pair{lbllsbPrc, lsbPrc}, std::pair{lbllsbEvp, lsbEvp}, std::pair{lbllsbInf, lsbInf}}) {
     label->setWordWrap(true);
     list->setFixedHeight(80);
+    // Three lists share the form's width rather than ask for their own.
+    list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lists->addWidget(label, 0, column);
     lists->addWidget(list, 1, column);
     ++column;

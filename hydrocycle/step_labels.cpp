@@ -29,6 +29,7 @@ StepLabelBox::StepLabelBox(QWidget* parent, bool manualKeepsLabel)
   sGrFld->horizontalHeader()->setVisible(false);
   sGrFld->horizontalHeader()->setStretchLastSection(true);
   sGrFld->verticalHeader()->setDefaultSectionSize(20);
+  sGrFld->verticalHeader()->setVisible(false);
   sGrFld->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   sGrFld->setGeometry(100, 18, 192, 150);
   rdbMns->setChecked(true);
