@@ -7,7 +7,10 @@
 #include "hydrocycle/zones.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
+#include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/raster.hpp"
 #include "platform/gis/zone_listing.hpp"
 
 namespace hydrocycle {
@@ -76,6 +79,41 @@ void replaceZoneTable(const std::string& database, const std::string& table, con
     d.exec(sql, p);
   }
   tr.commit();
+}
+
+namespace {
+
+gis::Raster readTerm(const std::string& file) {
+  auto found = base::resolveExisting(file);
+  if (!found) throw std::runtime_error("No se encontró el raster " + file + ".");
+  return gis::readRaster(*found);
+}
+
+}  // namespace
+
+void sumRasters(const std::string& w, const std::vector<std::string>& terms, const std::string& partial,
+                const std::string& out) {
+  gis::Engine& engine = gis::Engine::instance();
+  if (terms.empty()) throw std::runtime_error("No hay rasters que sumar para " + out + ".");
+  if (terms.size() == 1) {
+    engine.runModule("Scalar", {terms.front(), out, "3", "1"});
+    return;
+  }
+  if (terms.size() == 2) {
+    engine.runModule("Overlay", {"1", terms[0], terms[1], out});
+    return;
+  }
+  // Each partial sum holds the 4-byte reals a chain of Overlay runs would have written.
+  gis::Raster sum = readTerm(w + terms[0]);
+  for (std::size_t i = 1; i + 1 < terms.size(); ++i) {
+    const gis::Raster term = readTerm(w + terms[i]);
+    if (!sum.frame().sameGrid(term.frame()))
+      throw std::runtime_error("Las rejillas de " + terms[0] + " (" + sum.frame().describe() + ") y " + terms[i] +
+                               " (" + term.frame().describe() + ") no coinciden.");
+    gis::algebra::overlay(sum.cells, term.cells, 1);
+  }
+  gis::writeRaster(w + partial, sum.frame(), gis::DataType::Real, sum.cells);
+  engine.runModule("Overlay", {"1", partial, terms.back(), out});
 }
 
 void makeZoneCollection(const std::string& w, const std::string& zoneRaster, const std::string& result,

@@ -51,6 +51,12 @@ struct ZoneRow {
 void replaceZoneTable(const std::string& database, const std::string& table, const std::vector<std::string>& columns,
                       const std::vector<ZoneRow>& rows);
 
+// `out` = the cell-by-cell sum of the rasters `terms` (the engine's addition). The sums of all
+// but the last term are made on cells read once, the partial sum written as W + `partial`, and
+// one Overlay run adds the last term into `out`. One term is copied (Scalar by 1).
+void sumRasters(const std::string& workingFolder, const std::vector<std::string>& terms, const std::string& partial,
+                const std::string& out);
+
 // The result collection R: the study zone as polygons (R.vct), the link file R.vlx tying it to
 // table R of `database`, shown through [ClvRgn] when `display`.
 void makeZoneCollection(const std::string& workingFolder, const std::string& zoneRaster, const std::string& result,

@@ -57,20 +57,24 @@ std::string infProblem(const InfRequest& r) {
 
 std::string keRasterOf(const InfRequest& r) { return r.givenKe ? r.keRaster : r.ke.output; }
 
-void CalcInfSeries(const InfRequest& r) {
+InfSeriesMeans CalcInfSeries(const InfRequest& r) {
   const std::string& w = r.workingFolder;
   const std::string ke = keRasterOf(r);
   const std::size_t n = r.precipitation.steps.size();
+  InfSeriesMeans means;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string p = r.precipitation.stepRaster(i);
     const std::string e = r.evapotranspiration.stepRaster(i);
     const std::string out = stepName(r, i) + ".rst";
     ui::progress("Infiltración " + stepName(r, i), (long long)i + 1, (long long)n);
-    const double mP = zoneMean(w, r.zone, p, "~$~VlrPrc.avl").value;
+    const ZoneMean prc = zoneMean(w, r.zone, p, "~$~VlrPrc.avl");
+    const double mP = prc.value;
     const double mE = zoneMean(w, r.zone, e, "~$~VlrEvp.avl").value;
+    if (i == 0) means.zone = prc.zone;
     // Equal means leave no water either: the same zero raster as P < ETP.
     if (!(mP > mE)) {
       zeroRaster(out, r.zone);
+      means.steps.push_back(0.0);
       continue;
     }
     engine().runModule("Overlay", {"3", p, ke, "~$~Ip_01.rst"});
@@ -80,6 +84,9 @@ void CalcInfSeries(const InfRequest& r) {
       const double c = infFactor(mP, mE, mI);
       engine().runModule("Overlay", {"2", p, "~$~Ip_01.rst", "~$~IP.rst"});
       engine().runModule("Scalar", {"~$~IP.rst", out, "3", base::formatGeneral(c)});
+      means.steps.emplace_back();
+    } else {
+      means.steps.push_back(mI);
     }
   }
 
@@ -90,18 +97,11 @@ void CalcInfSeries(const InfRequest& r) {
   base::writeTextLines(list, lines);
 
   ui::progress("Total " + r.result + "_Total", 0, 0);
-  const std::string total = r.result + "_Total.rst";
-  if (n == 1) {
-    // One step: its total is the step itself.
-    engine().runModule("Scalar", {stepName(r, 0) + ".rst", total, "3", "1"});
-    return;
-  }
-  std::string sum = stepName(r, 0) + ".rst";
-  for (std::size_t i = 1; i < n; ++i) {
-    const std::string out = i + 1 == n ? total : "~$~Ke" + std::to_string(i) + ".rst";
-    engine().runModule("Overlay", {"1", sum, stepName(r, i) + ".rst", out});
-    sum = out;
-  }
+  std::vector<std::string> steps;
+  for (std::size_t i = 0; i < n; ++i) steps.push_back(stepName(r, i) + ".rst");
+  // The chain of additions writes "~$~Ke1", "~$~Ke2", ...: the last partial sum is "~$~Ke" + (n - 2).
+  sumRasters(w, steps, "~$~Ke" + std::to_string(n >= 2 ? n - 2 : 0) + ".rst", r.result + "_Total.rst");
+  return means;
 }
 
 void CalcInfSingle(const InfRequest& r) {
@@ -125,16 +125,20 @@ void CalcInfSingle(const InfRequest& r) {
   if (mP - mE - mI < 0) zeroRaster(out, r.zone);
 }
 
-void SaveInfTable(const InfRequest& r) {
+void SaveInfTable(const InfRequest& r, const InfSeriesMeans& means) {
   const std::string& w = r.workingFolder;
   const std::size_t n = r.labels.size();
   ui::progress("Tabla por zonas " + r.result, 0, 0);
   ZoneRow row;
+  row.zone = means.zone;
   for (std::size_t k = 0; k <= n; ++k) {
+    // A mean the run measured on the raster as written is that raster's mean: not measured again.
+    if (k < n && k < means.steps.size() && means.steps[k]) {
+      row.values.push_back(*means.steps[k]);
+      continue;
+    }
     const std::string raster = w + (k < n ? stepName(r, k) : r.result + "_Total") + ".rst";
-    const ZoneMean m = zoneMean(w, r.zone, raster, "~$~Vlm_" + std::to_string(k + 1) + ".avl");
-    if (k == 0) row.zone = m.zone;
-    row.values.push_back(m.value);
+    row.values.push_back(zoneMean(w, r.zone, raster, "~$~Vlm_" + std::to_string(k + 1) + ".avl").value);
   }
   std::vector<std::string> columns = r.labels;
   columns.push_back("Total");
@@ -154,8 +158,7 @@ void RunInf(const InfRequest& r) {
     CalcKeMap(ke);
   }
   if (r.precipitation.series()) {
-    CalcInfSeries(r);
-    SaveInfTable(r);
+    SaveInfTable(r, CalcInfSeries(r));
   } else {
     CalcInfSingle(r);
   }

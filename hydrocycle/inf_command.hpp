@@ -3,6 +3,7 @@
 // kept within the water left after evapotranspiration, P - ETP, judged on the study zone's means.
 // On one raster of each quantity it makes one raster; on two series lists it makes a raster per
 // step, their series list, their total, the zone table and the zone collection.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,21 @@ void RunInf(const InfRequest& request);
 // ready raster's path.
 std::string keRasterOf(const InfRequest& request);
 
+// What a series run knows of its step rasters' means over the study zone: the zone's identifier,
+// and each step's mean where the run measured the raster as written (all-zero steps, and steps
+// kept unscaled); a scaled step's mean is left to the table to measure.
+struct InfSeriesMeans {
+  long long zone = 0;
+  std::vector<std::optional<double>> steps;
+};
+
 // Steps of a series into R + "_" + label, the series list W + R + ".ts" and the total
 // R + "_Total".
-void CalcInfSeries(const InfRequest& request);
+InfSeriesMeans CalcInfSeries(const InfRequest& request);
 // One raster R.
 void CalcInfSingle(const InfRequest& request);
 // The zone table R (one row, the study zone) in W + database + ".mdb" and the collection R.
-void SaveInfTable(const InfRequest& request);
+void SaveInfTable(const InfRequest& request, const InfSeriesMeans& means);
 
 // The factor that scales a step whose infiltration mean mI exceeds what is left, mP - mE: 1 when
 // it does not; else 0.9, 0.8, ... (lowered by 0.1 each time) until mP - mE - mI x c > 0.

@@ -87,11 +87,9 @@ RnfValues CalcRnfSeries(const RnfRequest& r) {
       clampBalance("~$~Rnf_2.rst", stepName(r, i) + ".rst");
   }
   ui::progress("Total " + r.result + "_Total", 0, 0);
-  zeroRaster("~$~IntAdd_0.rst", r.zone);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string out = i + 1 == n ? r.result + "_Total.rst" : "~$~IntAdd_" + std::to_string(i + 1) + ".rst";
-    engine().runModule("Overlay", {"1", w + "~$~IntAdd_" + std::to_string(i) + ".rst", w + stepName(r, i) + ".rst", out});
-  }
+  std::vector<std::string> steps;
+  for (std::size_t i = 0; i < n; ++i) steps.push_back(stepName(r, i) + ".rst");
+  sumRasters(w, steps, "~$~IntAdd_" + std::to_string(n >= 1 ? n - 1 : 0) + ".rst", r.result + "_Total.rst");
   if (r.display) engine().DisplayFile(w + r.result + "_Total.rst", "unipolarwblue", 0, 1, 0, 0, 0, -1);
   // [Total] is the sum of the unrounded step values, rounded once with them.
   row.values.push_back(sum);
