@@ -86,7 +86,7 @@ Data makeData(int size) {
     gis::writeRaster(d.dir / ("p" + std::to_string(k) + ".rst"), f, gis::DataType::Real, cells);
   }
   for (int k = 0; k < 2; ++k) {
-    for (std::size_t i = 0; i < n; ++i) cells[i] = float(50 + 30 * k);
+    for (std::size_t i = 0; i < n; ++i) cells[i] = float(30 - 10 * k);
     gis::writeRaster(d.dir / ("e" + std::to_string(k) + ".rst"), f, gis::DataType::Real, cells);
   }
   std::vector<std::string> ps, es;
