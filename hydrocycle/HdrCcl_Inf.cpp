@@ -195,7 +195,9 @@ bool TfrmInf::eventFilter(QObject* watched, QEvent* event) {
   else if (watched == edtCsu) ui::guard(this, [&] { btnCSuVctClick(); });
   else if (watched == edtTSu) ui::guard(this, [&] { btnTSuVctClick(); });
   else if (watched == edtPrc) ui::guard(this, [&] { btnPrcRstClick(); });
-  else if (watched == edtEvp) ui::guard(this, [&] { btnEvpRstClick(); });
+  // The picker of the kind the precipitation allows: a series asks for a series.
+  else if (watched == edtEvp && btnEvpRst->isEnabled()) ui::guard(this, [&] { btnEvpRstClick(); });
+  else if (watched == edtEvp && btnEvpRgf->isEnabled()) ui::guard(this, [&] { btnEvpRgfClick(); });
   else if (watched == edtRgn) ui::guard(this, [&] { btnRgnRstClick(); });
   else if (watched == edtVlxOut) ui::guard(this, [&] { suggest(edtVlxOut); });
   else if (watched == edtKe) ui::guard(this, [&] { suggest(edtKe); });

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "hydrocycle/balance_forms.hpp"
@@ -134,6 +135,9 @@ void TfrmRnf::build() {
   // "Manual" keeps the row's label here.
   grbPrf = new StepLabelBox(grbRsl, true);
   grbPrf->setVisible(false);
+  // One empty row until a series is picked.
+  grbPrf->sGrFld->setRowCount(1);
+  grbPrf->sGrFld->setItem(0, 0, new QTableWidgetItem());
   r->addWidget(grbPrf, 2, 0, 1, 3, Qt::AlignLeft);
   main->addWidget(grbRsl);
 
@@ -174,8 +178,11 @@ void TfrmRnf::showLists(bool shown) {
 bool TfrmRnf::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonDblClick) return QWidget::eventFilter(watched, event);
   if (watched == edtPrc) ui::guard(this, [&] { btnPrcRstClick(); });
+  // The picker of the kind the precipitation allows: a series asks for a series.
   else if (watched == edtEvp && btnEvpRst->isEnabled()) ui::guard(this, [&] { btnEvpRstClick(); });
+  else if (watched == edtEvp && btnEvpRgf->isEnabled()) ui::guard(this, [&] { btnEvpRgfClick(); });
   else if (watched == edtInf && btnInfRst->isEnabled()) ui::guard(this, [&] { btnInfRstClick(); });
+  else if (watched == edtInf && btnInfRgf->isEnabled()) ui::guard(this, [&] { btnInfRgfClick(); });
   else if (watched == edtRgn) ui::guard(this, [&] { btnRgnClick(); });
   else if (watched == edtVlxOut) ui::guard(this, [&] { edtVlxOut->setText(qs(engine().SuggestFileName())); });
   else return QWidget::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -307,4 +308,19 @@ TEST_F(BalanceForms, PathsOutliveTheFormAndControlsStartFresh) {
   ui.choosePickFile("");
   again.btnRgnClick();
   EXPECT_EQ(TfrmRnf::paths().zone, w + "zona.rst");
+}
+
+// A double-click on an input edit opens the picker of the kind the precipitation allows.
+TEST_F(BalanceForms, DoubleClickOnAnInputPicksTheAllowedKind) {
+  ui::testing::ScriptedUi ui;
+  TfrmRnf form;
+  EXPECT_EQ(form.grbPrf->labels(), (std::vector<std::string>{""}));
+  ui.choosePickFile(w + "lluvia.ts").choosePickFile(w + "etp.ts");
+  form.btnPrcRgfClick();
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(form.edtEvp, &click);
+  EXPECT_EQ(TfrmRnf::paths().evapotranspiration.kind, ".ts");
+  EXPECT_EQ(form.lsbEvp->count(), 12);
+  EXPECT_EQ(ui.verify(), "");
 }

@@ -319,3 +319,23 @@ TEST_F(WaterBalance, InputsThatDoNotMatchAreRefusedBeforeAnythingIsWritten) {
   }
   EXPECT_FALSE(fs::exists(dir / "balance.mdb"));
 }
+
+// A run that fails (here a step raster the list names is missing) leaves the table of the
+// earlier run as it was.
+TEST_F(WaterBalance, FailedRunKeepsTheEarlierTable) {
+  constant("p0", 100);
+  constant("e0", 30);
+  constant("i0", 20);
+  RnfRequest r = rnfRequest();
+  r.precipitation = series("lluvia", {"p0"});
+  r.evapotranspiration = series("etp", {"e0"});
+  r.infiltration = series("inf", {"i0"});
+  r.labels = {"a"};
+  RunRnf(r);
+  r.infiltration = series("inf", {"falta"});
+  EXPECT_THROW(RunRnf(r), std::exception);
+  const auto table = rows("balance.mdb", "Esc");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_NEAR(*table[0][1].number(), 50, 1e-9);
+  EXPECT_NEAR(*table[0][2].number(), 50, 1e-9);
+}
