@@ -68,7 +68,7 @@ TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
   for (const char* name : {"dem.rst", "dem.rdc", "zonas.rst", "zonas.rdc", "zonas.rgf", "zona1.rst", "zona2.rst",
                            "zona3.rst", "estaciones.vct", "estaciones.vdc", "estaciones.mdb", "estaciones.vlx",
                            "estaciones!estaciones.adc", "usoagua.mdb", "usoagua.vlx", "demografia.mdb", "demografia.vlx",
-                           "README.txt"})
+                           "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct", "README.txt"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   for (const auto& e : fs::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
@@ -307,7 +307,7 @@ TEST_F(DemoFolder, ReadmeNamesEveryFile) {
   std::string text;
   for (const std::string& line : base::readTextLines(dir_ / "README.txt")) text += line + "\n";
   for (const char* name : {"dem.rst", "zonas.rst", "zonas.rgf", "estaciones.vlx", "estaciones.vct", "estaciones.mdb",
-                           "usoagua.vlx", "demografia.vlx"})
+                           "usoagua.vlx", "demografia.vlx", "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
@@ -397,4 +397,45 @@ TEST_F(DemoFolder, MunicipalitiesTileTheFrameWithDeathsAndPopulation) {
   EXPECT_GT(old / oldPeople, 10 * young / youngPeople);
   for (const char* name : {"municipios.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
+}
+
+// Land cover 1 to 5 and soil type 1 to 3 on the DEM's grid, every cell classed and every class
+// present; the soil polygons (GDAL's reader) cover the frame with the classes as identifiers.
+TEST_F(DemoFolder, LandCoverAndSoilClassEveryCell) {
+  const Grid dem = readWithGdal(dir_ / "dem.rst");
+  struct Layer {
+    const char* file;
+    int classes;
+  };
+  for (const Layer& l : {Layer{"cobertura.rst", 5}, Layer{"tiposuelo.rst", 3}}) {
+    SCOPED_TRACE(l.file);
+    const Grid g = readWithGdal(dir_ / l.file);
+    ASSERT_EQ(g.cols, dem.cols);
+    ASSERT_EQ(g.rows, dem.rows);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(g.gt[i], dem.gt[i]);
+    std::map<int, std::size_t> counts;
+    for (double v : g.cells) {
+      ASSERT_EQ(v, std::round(v));
+      ASSERT_GE(v, 1);
+      ASSERT_LE(v, l.classes);
+      ++counts[int(v)];
+    }
+    EXPECT_EQ(counts.size(), std::size_t(l.classes));
+  }
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(
+      GDALDataset::Open((dir_ / "tiposuelo.vct").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(ds);
+  OGRLayer* layer = ds->GetLayer(0);
+  ASSERT_TRUE(layer);
+  double area = 0;
+  std::set<long long> ids;
+  layer->ResetReading();
+  while (OGRFeature* f = layer->GetNextFeature()) {
+    area += f->GetGeometryRef()->toPolygon()->get_Area();
+    ids.insert(f->GetFieldAsInteger64(0));
+    OGRFeature::DestroyFeature(f);
+  }
+  EXPECT_NEAR(area, 30000.0 * 25000.0, 1);
+  EXPECT_EQ(ids, (std::set<long long>{1, 2, 3}));
 }
