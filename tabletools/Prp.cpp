@@ -1,5 +1,7 @@
 #include "tabletools/Prp.hpp"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -794,6 +796,8 @@ void TfrmPrp::rdbPrmClick(int index) {
     spePrm->setValue(1);
   }
   tree_->selectParameter(index);
+  QRadioButton* radios[] = {rdbGgr, rdbFld, rdbTbl, rdbPrm};
+  radios[std::clamp(index, 0, 3)]->setChecked(true);
   if (index >= TPrmNde::kFirstOther) {
     syncing_ = true;
     cmbPrm->setCurrentText(q(tree_->parameters()[size_t(tree_->current())].caption));

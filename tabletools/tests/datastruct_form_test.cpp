@@ -96,6 +96,7 @@ TEST_F(Datastruct, StartUpWordsAndClosingEitherForm) {
     EXPECT_TRUE(str->isVisible());
     str->btnYesClick();
     EXPECT_TRUE(prp->isEnabled());
+    tabletools_test::screenshot(*str, "TfrmStr");
     if (closeStructure) str->close();
     else prp->btnEndClick();
     QCoreApplication::processEvents();
@@ -181,6 +182,7 @@ TEST_F(Datastruct, TreeThroughTheControls) {
   f.cmbFlgOut->setCurrentText("<Vacío>");
   f.speFlg->setValue(1);
   f.cmbFlgInp->setCurrentText("");
+  tabletools_test::screenshot(f, "TfrmPrp_fields");
   ASSERT_EQ(f.pairs().size(), 2u);
   EXPECT_EQ(f.pairs()[1].input, "-1");
   EXPECT_THROW(f.request(), std::runtime_error);
@@ -220,6 +222,7 @@ TEST_F(Datastruct, RunThroughTheFormOnACollection) {
   EXPECT_EQ(f.linkFields(), V{"Clave"});
   f.edtOut->setText("salida");
   ASSERT_TRUE(f.btnYes->isEnabled());
+  tabletools_test::screenshot(f, "TfrmPrp_collection");
   EXPECT_TRUE(f.btnYesClick());
   for (const char* t : {"A", "B", "C"}) EXPECT_TRUE(fs::exists(W() + "salida!" + std::string(t) + ".vlx")) << t;
   db::Database d = db::open(W() + "salida.mdb");
@@ -238,6 +241,7 @@ TEST_F(Datastruct, OpenedFormsAndScreenSize) {
   ASSERT_TRUE(f.pointsForm());
   EXPECT_EQ(f.pointsForm()->windowTitle(), "Tabla > vector de puntos (mar 2008)");
   EXPECT_EQ(f.pointsForm()->build(), Build::Mar2008);
+  tabletools_test::screenshot(*f.pointsForm(), "TfrmCnvTblVlx_datastruct");
   EXPECT_TRUE(f.isEnabled());
   f.pointsForm()->close();
   f.btnTblMrgClick();
