@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <map>
+#include <set>
+#include <cmath>
 #include <sstream>
 
 #include "fixture.hpp"
@@ -214,15 +216,23 @@ TEST_F(ExternalData, FieldColumnsWithSpecialValues) {
 }
 
 TEST_F(ExternalData, ExtractionModes) {
+  // The same entities as points: "Cortar" keeps those inside the extent, as "Intersectar" does.
+  gis::VectorDoc doc;
+  doc.refSystem = "plane";
+  doc.refUnits = "m";
+  gis::writeVector(data() + "pozos.vct", gis::ObjectType::Point,
+                   {{1, {{{5, 5}}}}, {2, {{{15, 5}}}}, {3, {{{25, 5}}}}}, doc);
   struct Case {
     Extraction mode;
+    std::string spatial;
     std::vector<std::string> spatialValues;  // selected values of the spatial unit
     std::map<long long, double> rows;         // column "0" of table A
   };
   const Case cases[] = {
-      {Extraction::Tabular, {"1", "3"}, {{1, 1}, {3, 0}}},
-      {Extraction::Intersect, {}, {{1, 1}, {2, 1}}},
-      {Extraction::Clip, {}, {{1, 1}, {2, 1}}},
+      {Extraction::Tabular, "mun.vct", {"1", "3"}, {{1, 1}, {3, 0}}},
+      {Extraction::Intersect, "mun.vct", {}, {{1, 1}, {2, 1}}},
+      {Extraction::Clip, "mun.vct", {}, {{1, 1}, {2, 1}}},
+      {Extraction::Clip, "pozos.vct", {}, {{1, 1}, {2, 1}}},
   };
   for (const Case& c : cases) {
     ui::testing::ScriptedUi ui;
@@ -231,7 +241,7 @@ TEST_F(ExternalData, ExtractionModes) {
       t.selectParameter(TPrmNde::kSpace);
       t.addSelection(c.spatialValues);
     }
-    ExternalDataRequest rq = request(t);
+    ExternalDataRequest rq = request(t, c.spatial);
     rq.spatial.extraction = c.mode;
     rq.spatial.extentFile = data() + "zona.vct";
     if (fs::exists(W() + "salida.vct")) ui.answerOverwrite(ui::Answer::Yes, "salida.vct");
@@ -322,6 +332,47 @@ TEST(ExternalDataSql, SpecialValueChainPairOneInnermost) {
   EXPECT_EQ(c.params, (db::Params{99999LL, 0LL}));
   EXPECT_THROW(specialValueChain("V", true, {{"1", "x"}}), std::runtime_error);
   EXPECT_EQ(specialValueChain("T", false, {{"*", "?"}}).params, (db::Params{"*", "?"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExternalData, ProjectedIntoTheOutputReferenceSystem) {
+  // The polygons in UTM zone 14 N; the results in latitude and longitude, or, with an extent in
+  // zone 14 N too, in zone 15 N (a grid of degrees would be too coarse for the extraction).
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-14n";
+  doc.refUnits = "m";
+  auto utm = [](double id, double x0) { return square(id, 500000 + x0 * 1000, 2000000, 10000); };
+  gis::writeVector(data() + "munutm.vct", gis::ObjectType::Polygon, {utm(1, 0), utm(2, 10), utm(3, 20)}, doc);
+  gis::writeVector(data() + "zonautm.vct", gis::ObjectType::Polygon, {square(1, 499000, 1999000, 20000)}, doc);
+  for (bool extract : {false, true}) {
+    ui::testing::ScriptedUi ui;
+    ExternalDataRequest rq = request(standardTree(), "munutm.vct");
+    rq.spatial.outputRefSystem = extract ? "utm-15n" : "latlong";
+    if (extract) {
+      rq.spatial.extraction = Extraction::Intersect;
+      rq.spatial.extentFile = data() + "zonautm.vct";
+      ui.answerOverwrite(ui::Answer::Yes, "salida.vct");
+      for (int i = 0; i < 3; ++i) ui.answerOverwrite(ui::Answer::Yes, ".vlx");
+    }
+    ExternalDataResult r = prepareExternalData(*input, rq);
+    EXPECT_EQ(r.outputVector, W() + "salida.vct");
+    const gis::Vector out = gis::readVector(W() + "salida.vct");
+    EXPECT_EQ(out.doc.refSystem, rq.spatial.outputRefSystem);
+    if (!extract) {
+      EXPECT_LT(out.doc.maxX, -98.0);  // the east edge of zone 14 N is the meridian 96 W
+      EXPECT_GT(out.doc.minY, 18.0);
+    } else {
+      EXPECT_LT(out.doc.maxX, 500000.0);  // west of zone 15 N's central meridian
+    }
+    std::set<long long> ids;
+    for (const auto& f : out.features) ids.insert(std::llround(f.id));
+    EXPECT_EQ(ids, extract ? (std::set<long long>{1, 2}) : (std::set<long long>{1, 2, 3})) << extract;
+    EXPECT_EQ(table("A")["0"].size(), ids.size());
+    EXPECT_EQ(ui.verify(), "");
+  }
 }
 
 }  // namespace
