@@ -267,6 +267,7 @@ SpatialPlan planSpatialEntities(const SpatialEntities& spatial, const std::strin
     plan.outputVector = folderOf(database) + bareOf(database) + ".vct";
     plan.newOutputVector = true;
   }
+  plan.workVector = plan.newOutputVector ? folderOf(database) + "~$~" + bareOf(database) + ".vct" : plan.outputVector;
   return plan;
 }
 
@@ -281,7 +282,7 @@ void runSpatialSteps(const SpatialEntities& spatial, SpatialPlan& plan, const st
   }
   if (!db::equalsNoCase(outRef, plan.refSystem)) {
     ui::progress("Proyección del vector a " + outRef);
-    const std::string target = spatial.extraction != Extraction::None ? W + "~$~InpPrj.vct" : plan.outputVector;
+    const std::string target = spatial.extraction != Extraction::None ? W + "~$~InpPrj.vct" : plan.workVector;
     run("Project", "2*" + V + "*" + plan.refSystem + "*" + target + "*" + outRef);
     V = target;
   }
@@ -331,12 +332,12 @@ void runSpatialSteps(const SpatialEntities& spatial, SpatialPlan& plan, const st
       // Points keep the cells that fall inside the extent, for "Cortar" as for "Intersectar".
       run("Pointras", V + "*" + W + "~$~Inp.rst*1");
       run("Overlay", "3*" + W + "~$~ExtLmt.rst*" + W + "~$~Inp.rst*" + masked);
-      run("Pointvec", masked + "*" + plan.outputVector);
+      run("Pointvec", masked + "*" + plan.workVector);
     } else {
       run("Polyras", V + "*" + W + "~$~Inp.rst*1");
       run("Overlay", "3*" + W + "~$~ExtLmt.rst*" + W + "~$~Inp.rst*" + masked);
       run("Extract", masked + "*" + masked + "*1*1*" + W + "~$~InpExtLmt.avl");
-      run("VctAssign", V + "*" + plan.outputVector + "*" + W + "~$~InpExtLmt.avl");
+      run("VctAssign", V + "*" + plan.workVector + "*" + W + "~$~InpExtLmt.avl");
     }
   }
   plan.vector = V;
@@ -356,16 +357,23 @@ void runTabularExtraction(db::Database& input, const std::string& table, const s
     ids[(long long)*x] = *x;
   }
   gis::writeValues(W + "~$~Id2.avl", ids);
-  run("VctAssign", plan.vector + "*" + plan.outputVector + "*~$~Id2.avl", "Tabular extraction");
+  run("VctAssign", plan.vector + "*" + plan.workVector + "*~$~Id2.avl", "Tabular extraction");
 }
 
 std::vector<long long> outputVectorIds(const SpatialPlan& plan, const std::string& W) {
-  run("Convert", plan.outputVector + "*tmpVctLnk.vxp*V*1*1*2");
+  run("Convert", plan.workVector + "*tmpVctLnk.vxp*V*1*1*2");
   const gis::VxpLayer layer = gis::readVxp(W + "tmpVctLnk.vxp");
   std::vector<long long> ids;
   ids.reserve(layer.features.size());
   for (const auto& f : layer.features) ids.push_back(std::llround(f.id));
   return ids;
+}
+
+void commitOutputVector(const SpatialPlan& plan) {
+  if (!plan.newOutputVector) return;
+  const std::string work = folderOf(plan.workVector) + bareOf(plan.workVector);
+  const std::string out = folderOf(plan.outputVector) + bareOf(plan.outputVector);
+  base::commitFiles({{work + ".vct", out + ".vct"}, {work + ".vdc", out + ".vdc"}});
 }
 
 std::string externalOutputDatabase(const std::string& W, const std::string& outputName,
@@ -667,6 +675,7 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
     }
     tx.commit();
   }
+  commitOutputVector(plan);
 
   for (const auto& T : result.tables) {
     const std::string vlx = W + rq.outputName + "!" + T + ".vlx";

@@ -96,6 +96,9 @@ struct SpatialPlan {
   std::string refSystem;     // documentation field 6 of the picked vector
   std::string outputVector;  // Vout: folder + bare name + ".vct"
   bool newOutputVector = false;  // Vout is written by this run
+  // Where the modules write a new Vout: a working name beside it, moved into place only once the
+  // run's tables are written (commitOutputVector), so a failed run leaves the earlier vector.
+  std::string workVector;
   std::string link = "SptLnk";
   std::string collectionDatabase, collectionTable, collectionLink;
 };
@@ -109,6 +112,9 @@ void runSpatialSteps(const SpatialEntities& spatial, SpatialPlan& plan, const st
 // "Tabular" extraction: the output vector keeps the entities whose key occurs in the records.
 void runTabularExtraction(db::Database& input, const std::string& table, const std::string& keySql,
                           const SqlPiece& condition, const SpatialPlan& plan, const std::string& workingFolder);
+
+// The new output vector takes its name (the working vector and its documentation moved together).
+void commitOutputVector(const SpatialPlan& plan);
 
 // The identifiers of the output vector, through its export text W + "tmpVctLnk.vxp".
 std::vector<long long> outputVectorIds(const SpatialPlan& plan, const std::string& workingFolder);
