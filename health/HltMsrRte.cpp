@@ -739,8 +739,8 @@ void TfrmHltMsrRte::btnYesAll() {
     rb.key = dvd_.link;
     rb.vector = dvd_.vector;
     rb.results = results;
-    rb.groups = {{nmr_.database, nmr_.table, nmr_.link, s(cell(0, 0)), column(0)},
-                 {dvd_.database, dvd_.table, dvd_.link, s(cell(1, 0)), column(1)}};
+    rb.groups = {{nmr_.database, nmr_.table, nmr_.link, s(cell(0, 0)), column(0), {}},
+                 {dvd_.database, dvd_.table, dvd_.link, s(cell(1, 0)), column(1), {}}};
     rebuildScratch(rb);
     enable(true);
     if (grbStn->isVisibleTo(this)) {

@@ -107,8 +107,8 @@ void rebuild(const Folder& f, int year) {
   r.key = "IdMun";
   r.vector = f.w + "Mun";
   r.results = ageFields();
-  r.groups = {{f.w + "Def.mdb", "Def" + std::to_string(year), "IdMun", "Mortalidad", ageFields()},
-              {f.w + "Pob.mdb", "Pob" + std::to_string(year), "IdMun", "Población", ageFields()}};
+  r.groups = {{f.w + "Def.mdb", "Def" + std::to_string(year), "IdMun", "Mortalidad", ageFields(), {}},
+              {f.w + "Pob.mdb", "Pob" + std::to_string(year), "IdMun", "Población", ageFields(), {}}};
   health::rebuildScratch(r);
 }
 
