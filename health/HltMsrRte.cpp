@@ -23,6 +23,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "health/Hlt.hpp"
+#include "health/measure_inputs.hpp"
 #include "health/surface_box.hpp"
 #include "health/rates.hpp"
 #include "health/scratch.hpp"
@@ -422,26 +423,10 @@ void TfrmHltMsrRte::removeColumn(const QString& header) {
 }
 
 bool TfrmHltMsrRte::pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot) {
-  showMinimized();
-  const std::string answer = ui::pickFile(41, "*.vlx", workingFolder_);
-  showNormal();
-  if (answer.empty()) return false;
-  std::string file = answer, folder, bare, ext = ".vlx";
-  gisattr::PthFNmExt(file, folder, bare, ext);
-  c.vlx = file;
-  NdeSet(root_.get(), speVlx->value(), slot, file);
-  gisattr::ReadVlx(file, c.vector, c.database, c.table, c.link);
-  std::string db = c.database, dbFolder, dbBare, dbExt = ".mdb";
-  gisattr::PthFNmExt(db, dbFolder, dbBare, dbExt);
-  c.database = db;
-  QSignalBlocker block(tables);
-  tables->clear();
-  {
-    db::Database d = db::open(c.database, db::Access::ReadOnly);
-    for (const std::string& t : d.tables()) tables->addItem(q(t));
-  }
-  tables->setEnabled(true);
-  tables->setCurrentText(q(c.table));
+  const std::string bare = pickInputCollection(this, workingFolder_, c);
+  if (bare.empty()) return false;
+  NdeSet(root_.get(), speVlx->value(), slot, c.vlx);
+  fillTables(tables, c);
   edit->setText(q(bare));
   return true;
 }
@@ -492,7 +477,6 @@ void TfrmHltMsrRte::tableChanged(Collection& c, QComboBox* combo, QListWidget* l
   DBG->hide();
   DBN->hide();
   DBG->clearTable();
-  list->clear();
   const std::string text = s(combo->currentText());
   if (groupNode()) {
     NdeSet(groupNode(), speTbl->value(), slot, text);
@@ -501,13 +485,7 @@ void TfrmHltMsrRte::tableChanged(Collection& c, QComboBox* combo, QListWidget* l
       NdeSet(groupNode(), speTbl->value(), 2, text);
     }
   }
-  if (!text.empty() && !c.database.empty()) {
-    db::Database d = db::open(c.database, db::Access::ReadOnly);
-    if (auto t = d.findTable(text)) {
-      for (const auto& col : d.columns(*t)) list->addItem(q(col.name));
-      showTable(c.database, *t);
-    }
-  }
+  if (fillFields(list, c.database, text)) showTable(c.database, text);
   c.table = text;
 }
 
@@ -623,9 +601,7 @@ void TfrmHltMsrRte::speTblChange() {
 }
 
 void TfrmHltMsrRte::btnOutVlxClick() {
-  const std::string name = engine().SuggestFileName();
-  const std::string path =
-      ui::saveFile("", "Vector link files (*.vlx)|*.vlx", workingFolder_, name + ".vlx", "vlx");
+  const std::string path = chooseOutputCollection(workingFolder_);
   if (path.empty()) return;
   outPath_ = path;
   NdeSet(root_.get(), speVlx->value(), 2, path);
@@ -919,14 +895,8 @@ void TfrmHltMsrRte::btnYesClick() {
       ui::validation(p);
       return;
     }
-    const std::string vlx = r.output.collectionPath() + ".vlx";
-    if (base::resolveExisting(vlx) && !ui::confirmOverwrite(vlx)) return;
+    if (!confirmOutputCollection(r.output)) return;
     const std::string database = r.output.databasePath();
-    if (base::resolveExisting(database) &&
-        ui::question("Output file " + database + " already exists. Overwrite " + r.output.table +
-                         " y temporary tables (~$~)?",
-                     "Warning", ui::Buttons::YesNoCancel) != ui::Answer::Yes)
-      return;
     RateResult result;
     command.run([&] { result = runRates(r); });
     showTable(database, r.output.table);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "health/measure_inputs.hpp"
 #include "health/surface_box.hpp"
 #include "health/tnde.hpp"
 #include "platform/gis/grid_frame.hpp"
@@ -181,9 +182,7 @@ class TfrmHltMsrRte : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Collection {
-    std::string vlx, vector, database, table, link;
-  };
+  using Collection = InputCollection;
   bool pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot);
   void tableChanged(Collection& c, QComboBox* combo, QListWidget* list, int slot);
   void showTable(const std::string& database, const std::string& table);
