@@ -74,6 +74,12 @@ std::string burdenRequestProblem(const BurdenRequest& r) {
   if ((in.yll || in.lifeExp) && !(p = need(r.mortality, "Mortalidad", &BurdenRow::deaths, kDeaths)).empty()) return p;
   if ((in.lifeExp || in.asRate) && !(p = need(r.population, "Populación", &BurdenRow::population, kPeople)).empty())
     return p;
+  if (in.yll && r.rows.size() < 3)
+    return "La esperanza de vida a la edad media necesita al menos tres grupos de edad.";
+  for (std::size_t i = 1; (in.yll || in.lifeExp) && i < r.rows.size(); ++i)
+    if (!(r.rows[i].lower > r.rows[i - 1].lower))
+      return "La edad mínima de la línea " + std::to_string(i + 1) + " debe ser mayor que la de la línea " +
+             std::to_string(i) + ".";
   if (r.output.empty()) return "Falta el nombre de la colección de resultado.";
   try {
     db::checkNewName(r.output);
