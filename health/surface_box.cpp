@@ -92,6 +92,11 @@ SurfaceFrameBox::SurfaceFrameBox(QWidget* form, std::string workingFolder)
   g->addWidget(btnRst, 6, 2, Qt::AlignLeft);
   g->addWidget(rdbSptRfr, 7, 0, 1, 2);
   g->addWidget(rdbSptCut, 7, 2);
+  // The bounds share the width evenly.
+  g->setColumnStretch(1, 1);
+  g->setColumnStretch(2, 1);
+  edtXmn->setMinimumWidth(70);
+  edtYmn->setMinimumWidth(70);
   // The reference image's name and button keep their place while hidden.
   keepSpace(edtRst);
   keepSpace(btnRst);

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <cstdlib>
+#include <tuple>
 
 #include "fixture.hpp"
 #include "health/Hlt.hpp"
@@ -250,6 +252,62 @@ TEST_F(BurdenForm, UnmatchedStandardsAreRefusedNamingTheCellAndTheGridEditsByKey
   f.spbWnd->click();
   QApplication::processEvents();
   EXPECT_EQ(f.sgrSlc->height(), h);
+}
+
+}  // namespace
+
+#include "platform/gis/engine.hpp"
+#include "tools/demo_data/demo_data.hpp"
+
+namespace {
+
+using namespace health;
+
+class BurdenDemo : public healthtest::WorkFolder {};
+
+// The demo municipalities as a new user tries them: "Carga de enfermedades" with life expectancy,
+// the three collections, their six age groups, a name, "Calcular", then "Aceptar" with a quadratic
+// trend surface.
+TEST_F(BurdenDemo, DemoMunicipalitiesGiveBurdenLifeExpectancyAndASurface) {
+  demo::writeDemoFolder(dir);
+  TfrmHlt main;
+  main.show();
+  main.spbMsr->click();
+  QPointer<TfrmHltMsrBrd> f = main.lblBrdClick(main.lblBrd);
+  f->chbLfE->click();
+  ui::testing::ScriptedUi ui;
+  for (auto [button, file, list] :
+       {std::tuple{&TfrmHltMsrBrd::btnMrbVlxClick, "casos.vlx", f->lsbMrbFld},
+        std::tuple{&TfrmHltMsrBrd::btnMrtVlxClick, "defunciones.vlx", f->lsbMrtFld},
+        std::tuple{&TfrmHltMsrBrd::btnPplVlxClick, "poblacion.vlx", f->lsbPplFld}}) {
+    ui.choosePickFile(w + file);
+    ((*f).*button)();
+    for (int i = 1; i < list->count(); ++i) list->item(i)->setSelected(true);
+    f->addFields(list, true);
+  }
+  EXPECT_EQ(f->grid().texts(GridRole::Lower), (std::vector<std::string>{"0", "15", "30", "45", "60", "75"}));
+  f->edtOutVlx->setText("CargaDemo");
+  f->Button1->click();
+  ASSERT_TRUE(f->btnYes->isEnabled());
+  f->chbSpt->click();
+  f->grbSpt->cmbSpt->setCurrentText(QString::fromUtf8("Tendencia cuadrática"));
+  f->btnYesClick();
+  const auto rows = table(w + "CargaDemo.mdb", "CargaDemo");
+  ASSERT_EQ(rows.size(), 30u);
+  for (const auto& [id, row] : rows) {
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_GT(*row[3].number(), 0) << id;                                   // AVAD
+    EXPECT_NEAR(*row[3].number(), *row[1].number() + *row[2].number(), 1e-9);  // AVD + AVP
+    EXPECT_GT(*row[5].number(), 50) << id;                                  // EspVida
+    EXPECT_LT(*row[5].number(), 95) << id;
+  }
+  EXPECT_TRUE(fs::exists(dir / "AVADtsaTr2.rst"));
+  // HEALTHCHAIN_SCREENSHOTS=<folder> (under Xvfb) keeps a picture of the filled form.
+  if (const char* folder = std::getenv("HEALTHCHAIN_SCREENSHOTS")) f->grab().save(QString::fromLocal8Bit(folder) + "/TfrmHltMsrBrd.png");
+  EXPECT_TRUE(ui.verify().empty()) << ui.verify();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("gis::MapWindow")) w->close();
+  f->close();
 }
 
 }  // namespace
