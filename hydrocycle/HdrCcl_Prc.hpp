@@ -31,6 +31,8 @@ class TfrmPrc : public QWidget {
 
   // The "Datos Climatológicos" variant, with the regression on altitude offered.
   void setClimateVariant();
+  // The caption above the list of chosen fields (the second build names what the fields hold).
+  void setSelectionCaption(const QString& text);
 
   // Controls, named as the users' manual names them.
   QGroupBox* grbBGd;
@@ -45,6 +47,7 @@ class TfrmPrc : public QWidget {
   QPushButton* btnObtWsh;
   QListWidget* lsbItm;
   FieldDropList* lsbSlc;
+  QLabel* lblSlc;
   QRadioButton* rdbAdd;
   QRadioButton* rdbAvg;
   QLineEdit* edtRgn;
