@@ -298,6 +298,8 @@ void writeReadme(const fs::path& dir) {
       "  defunciones.vlx  defunciones anuales por grupo de edad (tabla \"Defunciones\": IdMun,",
       "                   E00_14, E15_29, E30_44, E45_59, E60_74, E75_mas);",
       "  poblacion.vlx    población por grupo de edad (tabla \"Poblacion\", los mismos campos).",
+      "  casos.vlx        casos anuales de una enfermedad por grupo de edad (tabla \"Casos\", los",
+      "                   mismos campos).",
       "",
       "Ejemplo: en hydrocycle, \"Precipitación\": colección estaciones.vlx, campos PEne..PDic,",
       "zonas zonas.rst o zonas.rgf, método Interpol o Trend.",
@@ -317,6 +319,9 @@ void writeReadme(const fs::path& dir) {
       "demografia.vlx y la colección que resulte.",
       "Ejemplo: en healthchain, \"Medidas de salud\", \"Tasa de mortalidad ajustada\": numerador",
       "defunciones.vlx, divisor poblacion.vlx, los seis grupos de edad de cada lista al cuadro.",
+      "Ejemplo: en healthchain, \"Carga de enfermedades\" con \"Esperanza de vida\": casos.vlx,",
+      "defunciones.vlx y poblacion.vlx, los seis grupos de edad de cada lista al cuadro, un nombre",
+      "de resultado, \"Calcular\" y \"Aceptar\" (con \"Espacialización\" si se quiere la superficie).",
   });
 }
 

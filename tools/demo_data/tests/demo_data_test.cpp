@@ -395,7 +395,22 @@ TEST_F(DemoFolder, MunicipalitiesTileTheFrameWithDeathsAndPopulation) {
   }
   EXPECT_EQ(n, 30);
   EXPECT_GT(old / oldPeople, 10 * young / youngPeople);
-  for (const char* name : {"municipios.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
+  // Cases: as many rows, fewer than the people of each group, most among children and the old.
+  db::Database sick = db::open(dir_ / "casos.mdb", db::Access::ReadOnly);
+  db::Cursor c = sick.query("SELECT * FROM \"Casos\" ORDER BY \"IdMun\"");
+  db::Cursor q = people.query("SELECT * FROM \"Poblacion\" ORDER BY \"IdMun\"");
+  int m = 0;
+  double children = 0, adults = 0;
+  while (c.next() && q.next()) {
+    ++m;
+    EXPECT_EQ(c.value(0), q.value(0));
+    for (int a = 1; a <= 6; ++a) EXPECT_LE(*c.value(a).number(), *q.value(a).number());
+    children += *c.value(1).number() / *q.value(1).number();
+    adults += *c.value(3).number() / *q.value(3).number();
+  }
+  EXPECT_EQ(m, 30);
+  EXPECT_GT(children, 2 * adults);
+  for (const char* name : {"municipios.vlx", "casos.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
 }
 
