@@ -50,6 +50,11 @@ class DmgForm : public WorkFolder {
       if (!l->isHidden()) c.push_back(ss(l->text()));
     return c;
   }
+  // WATERPOP_SCREENSHOTS=<folder> (under Xvfb) keeps a picture of the form as it stands.
+  static void screenshot(QWidget& f, const char* name) {
+    if (const char* folder = std::getenv("WATERPOP_SCREENSHOTS"))
+      f.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+  }
   void pickCollection(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui) {
     ui.choosePickFile(w + "municipios.vlx");
     f.btnBrwVlxClick();
@@ -116,6 +121,7 @@ TEST_F(DmgForm, LayoutsOfTheCheckedIndicators) {
   f.chbMth[std::size_t(P)]->click();
   EXPECT_EQ(captions(f).size(), 16u);
   EXPECT_EQ(captions(f).back(), "Agua total disponible en");
+  screenshot(f, "TfrmWtrPplDmg_todo");
   f.chbMth[std::size_t(P)]->click();
   EXPECT_EQ(captions(f).size(), 13u);
   EXPECT_EQ(ss(f.lblClcMth[12]->text()), "Agua total disponible en");
@@ -159,6 +165,7 @@ TEST_F(DmgForm, CensusListAndRateChoices) {
   EXPECT_EQ(f.spePplYrs->value(), 2010);
   EXPECT_EQ(f.lblYrsSlc02->text(), "2");
   EXPECT_EQ(f.CnsLst()[0].Fld, "P2000");
+  screenshot(f, "TfrmWtrPplDmg_censos");
 }
 
 // A growth run from the form: three censuses, geometric rate, two arithmetic projections.
