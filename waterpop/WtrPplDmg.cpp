@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTableWidget>
 
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -174,6 +175,9 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
   bttOK = button("Aceptar", this, 380, 636, 80);
   bttCls = button("Cerrar", this, 466, 636, 80);
   bttHlp = button("Ayuda", this, 552, 636, 80);  // no help for this form
+  StringGrid1 = new QTableWidget(0, 4, this);
+  StringGrid1->setGeometry(width() + 10, 10, 300, 200);
+  Button1 = button("verificar matriz", this, width() + 10, 220, 120);
 
   auto guarded = [this](void (TfrmWtrPplDmg::*slot)()) {
     return [this, slot] { ui::guard(this, [&] { (this->*slot)(); }); };
@@ -201,6 +205,7 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
   connect(bttSveVlx, &QPushButton::clicked, this, guarded(&TfrmWtrPplDmg::bttSveVlxClick));
   connect(bttOK, &QPushButton::clicked, this, &TfrmWtrPplDmg::bttOKClick);
   connect(bttCls, &QPushButton::clicked, this, &TfrmWtrPplDmg::bttClsClick);
+  connect(Button1, &QPushButton::clicked, this, guarded(&TfrmWtrPplDmg::Button1Click));
   edtVLXOpn->installEventFilter(this);
   edtSveVlx->installEventFilter(this);
   const InputCollection& c = WtrPpl().collection;
@@ -519,6 +524,8 @@ void TfrmWtrPplDmg::spePplYrsChange() {
   lblYrsSlc02->setText(QString::number(idx + 1));
   // The row shows the census's own choice, or none yet.
   const TRgsCns kept = census;
+  // The census's own database, or the input's.
+  rows_->setExternal(0, kept.Cnn);
   QComboBox* tables = rows_->cbbTblSlt[0];
   QComboBox* fields = rows_->cbbFldSlc[0];
   if (!kept.Tbl.empty()) {
@@ -720,6 +727,15 @@ void TfrmWtrPplDmg::bttOKClick() {
 }
 
 void TfrmWtrPplDmg::bttClsClick() { close(); }
+
+void TfrmWtrPplDmg::Button1Click() {
+  StringGrid1->setRowCount(int(cnsLst_.size()));
+  for (std::size_t i = 0; i < cnsLst_.size(); ++i) {
+    const TRgsCns& c = cnsLst_[i];
+    const std::string cells[4] = {c.Yrs, c.Tbl, c.Fld, c.Cnn};
+    for (int k = 0; k < 4; ++k) StringGrid1->setItem(int(i), k, new QTableWidgetItem(qs(cells[k])));
+  }
+}
 
 bool TfrmWtrPplDmg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {

@@ -22,6 +22,7 @@ class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QTableWidget;
 
 namespace ui {
 class ClickLabel;
@@ -69,6 +70,9 @@ class TfrmWtrPplDmg : public QWidget {
   QPushButton* bttOK;
   QPushButton* bttCls;
   QPushButton* bttHlp;
+  // The census list as a grid, for checking it: beyond the right edge, reached by the keyboard.
+  QTableWidget* StringGrid1;
+  QPushButton* Button1;
 
   VariableRows& rows() { return *rows_; }
   DemographicItems checked() const;
@@ -97,6 +101,7 @@ class TfrmWtrPplDmg : public QWidget {
   void edtSveVlxDblClick();
   void bttOKClick();
   void bttClsClick();
+  void Button1Click();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -93,7 +93,13 @@ bool hasPopulationItems(const DemographicItems& c) { return c[IDP] || c[IPZA] ||
 // The grid of a raster: columns, rows and bounds, as its documentation gives them.
 struct Grid {
   double cols = 0, rows = 0, minX = 0, maxX = 0, minY = 0, maxY = 0;
-  bool operator==(const Grid&) const = default;
+  // The same columns and rows, and bounds within a millionth of a cell.
+  bool operator==(const Grid& o) const {
+    if (cols != o.cols || rows != o.rows) return false;
+    const double tol = 1e-6 * std::max((maxX - minX) / std::max(1.0, cols), (maxY - minY) / std::max(1.0, rows));
+    return std::fabs(minX - o.minX) <= tol && std::fabs(maxX - o.maxX) <= tol && std::fabs(minY - o.minY) <= tol &&
+           std::fabs(maxY - o.maxY) <= tol;
+  }
 };
 Grid gridOf(const std::string& raster) {
   Grid g;
@@ -112,8 +118,8 @@ std::string gridMismatch(const std::string& a, const std::string& b) {
 }
 
 std::string fileNameProblem(const std::string& text, const std::string& what) {
-  if (text.find_first_of("*") != std::string::npos || text.find("..") != std::string::npos)
-    return "El " + what + " \"" + text + "\" no debe tener \"*\" ni \"..\".";
+  if (text.find_first_of("*/\\") != std::string::npos || text.find("..") != std::string::npos)
+    return "El " + what + " \"" + text + "\" no debe tener \"*\", \"/\", \"\\\" ni \"..\".";
   return {};
 }
 
@@ -340,8 +346,8 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   module("Assign", {ids, "~$~TtlPpl.rst", "~$~" + field + ".avl"});
   const bool uniform = r_.distribution == Distribution::Uniform;
   const std::string density = uniform ? base() + "_DnsUnf.rst" : "~$~PplDns.rst";
-  if (uniform) made.push_back(W_ + density);
   module("Overlay", {"42", "~$~TtlPpl.rst", "~$~AreaCll.rst", density});
+  if (uniform) made.push_back(W_ + density);
   if (uniform) {
     if (show) display(W_ + density, "Qual");
     return W_ + density;
@@ -361,8 +367,8 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   module("Interpol", {"1", "~$~TtlPpl_Lcl.vct", "~$~SrfInt.rst", "Population", std::to_string(method), "2", "N", "2",
                       "2", num(g.cols), num(g.rows), "w", "~$~WndPrm.txt"});
   const std::string out = base() + (method == 1 ? "_DstPnd.rst" : "_MdlGrv.rst");
-  made.push_back(W_ + out);
   module("Disaggregate", {ids, W_ + density, "~$~SrfInt.rst", out});
+  made.push_back(W_ + out);
   if (show) display(W_ + out, "Quant");
   return W_ + out;
 }
@@ -411,21 +417,21 @@ void Run::ipza(PieceSet& result, PieceSet& annex) {
   const std::string B = base();
   std::string D;
   if (r_.dryness == Dryness::DeMartonne) {
-    made.push_back(W_ + B + "_MrtClc.rst");
-    made.push_back(W_ + B + "_MrtDry.rst");
     module("Scalar", {r_.temperature, "~$~tpr.rst", "1", "10"});
     module("Overlay", {"42", r_.precipitation, "~$~tpr.rst", "~$~MrtClc.rst"});
     module("Overlay", {"3", "~$~MrtClc.rst", "~$~BoolMask.rst", B + "_MrtClc.rst"});
+    made.push_back(W_ + B + "_MrtClc.rst");
     module("Reclass", {"i", B + "_MrtClc.rst", "~$~MrtDry.rst", "2", "1", "-99", "20", "2", "20", "9999999", "-9999", "1"});
     module("Overlay", {"3", "~$~MrtDry.rst", "~$~BoolMask.rst", B + "_MrtDry.rst"});
+    made.push_back(W_ + B + "_MrtDry.rst");
     D = B + "_MrtDry.rst";
     display(W_ + B + "_MrtClc.rst", "NDVI");
   } else {
-    made.push_back(W_ + B + "_LngClc.rst");
-    made.push_back(W_ + B + "_LngDry.rst");
     module("Overlay", {"42", r_.precipitation, r_.temperature, B + "_LngClc.rst"});
+    made.push_back(W_ + B + "_LngClc.rst");
     module("Reclass", {"i", B + "_LngClc.rst", "~$~LngDry.rst", "2", "1", "-99", "40", "2", "40", "9999999", "-9999", "1"});
     module("Overlay", {"3", "~$~LngDry.rst", "~$~BoolMask.rst", B + "_LngDry.rst"});
+    made.push_back(W_ + B + "_LngDry.rst");
     D = B + "_LngDry.rst";
     display(W_ + B + "_LngClc.rst", "NDVI");
   }

@@ -427,6 +427,28 @@ TEST_F(Demography, GridsOfTheClimateImagesMustAgree) {
   EXPECT_FALSE(fs::exists(dir / "pob.mdb"));
 }
 
+// A run that fails after making rasters named after the output removes them; the working
+// files stay.
+TEST_F(Demography, AFailedRunRemovesTheRastersItMade) {
+  municipalities({"Pob"}, {{1000}, {1000}});
+  raster("temperatura", [](int, int) { return 10.0; });
+  raster("precipitacion", [](int, int) { return 500.0; });
+  // The precipitation's data is cut short: its documentation still gives the grid.
+  fs::resize_file(dir / "precipitacion.rst", fs::file_size(dir / "precipitacion.rst") / 2);
+  DemographyRequest r = request();
+  r.items[waterpop::IDP] = true;
+  r.items[waterpop::IPZA] = true;
+  r.rows[DemographicRole::Population] = row("Pob");
+  r.temperature = "temperatura";
+  r.precipitation = "precipitacion";
+  EXPECT_EQ(waterpop::demographyProblem(r), "");
+  EXPECT_THROW(waterpop::runDemography(r), std::exception);
+  EXPECT_FALSE(fs::exists(dir / "pob_DnsUnf.rst"));
+  EXPECT_FALSE(fs::exists(dir / "pob.mdb"));
+  EXPECT_FALSE(fs::exists(dir / "pob.vlx"));
+  EXPECT_TRUE(fs::exists(dir / "~$~TtlPpl.rst"));
+}
+
 // A run that fails leaves the earlier collection as it was.
 TEST_F(Demography, AFailedRunLeavesThePreviousOutput) {
   municipalities({"Pob", "Agua"}, {{10000, 2000000}});

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 
 #include "fixture.hpp"
 #include "platform/ui/click_label.hpp"
@@ -33,6 +34,7 @@ class DmgForm : public WorkFolder {
     table("municipios.mdb", "Censos", {{"Clave", "Integer"}, {"P2000", "Double"}, {"P2010", "Double"}, {"P2020", "Double"}},
           {{1, 1000, 1200, 1400}, {2, 500, 400, 300}});
     collection("municipios", "Municipios", "Clave", 2);
+    table("otros.mdb", "Censo2010", {{"Clave", "Integer"}, {"Habitantes", "Double"}}, {{1, 1250}, {2, 390}});
   }
   static void check(TfrmWtrPplDmg& f, std::initializer_list<int> items) {
     for (int i = 0; i < 5; ++i) f.CLBInxInc->item(i)->setCheckState(Qt::Unchecked);
@@ -165,6 +167,24 @@ TEST_F(DmgForm, CensusListAndRateChoices) {
   EXPECT_EQ(f.spePplYrs->value(), 2010);
   EXPECT_EQ(f.lblYrsSlc02->text(), "2");
   EXPECT_EQ(f.CnsLst()[0].Fld, "P2000");
+  // A census in a database of its own; each census shows its own database again.
+  ui.chooseOpenFile(w + "otros.mdb");
+  f.rows().chbExtDB[0]->click();
+  EXPECT_EQ(f.rows().cbbTblSlt[0]->currentText(), "Censo2010");
+  f.rows().cbbFldSlc[0]->setCurrentText("Habitantes");
+  EXPECT_EQ(f.CnsLst()[1].Cnn, w + "otros.mdb");
+  f.spePplYrs->setValue(2000);
+  EXPECT_FALSE(f.rows().chbExtDB[0]->isChecked());
+  EXPECT_EQ(f.rows().cbbTblSlt[0]->currentText(), "Censos");
+  EXPECT_EQ(f.rows().cbbFldSlc[0]->currentText(), "P2000");
+  f.spePplYrs->setValue(2010);
+  EXPECT_TRUE(f.rows().chbExtDB[0]->isChecked());
+  EXPECT_EQ(f.rows().cbbFldSlc[0]->currentText(), "Habitantes");
+  f.Button1Click();
+  ASSERT_EQ(f.StringGrid1->rowCount(), 3);
+  EXPECT_EQ(f.StringGrid1->item(1, 0)->text(), "2010");
+  EXPECT_EQ(f.StringGrid1->item(1, 2)->text(), "Habitantes");
+  EXPECT_EQ(f.StringGrid1->item(0, 1)->text(), "Censos");
   screenshot(f, "TfrmWtrPplDmg_censos");
 }
 
