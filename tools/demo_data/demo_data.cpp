@@ -26,6 +26,7 @@
 #include "platform/gis/vector.hpp"
 #include "tools/demo_data/land.hpp"
 #include "tools/demo_data/municipalities.hpp"
+#include "tools/demo_data/demography.hpp"
 #include "tools/demo_data/water_use.hpp"
 
 namespace demo {
@@ -317,6 +318,18 @@ void writeReadme(const fs::path& dir) {
       "Ejemplo: en waterpop, \"Características del uso de agua\": colección usoagua.vlx, los cinco",
       "indicadores, cada variable con su campo de la tabla UsoAgua; después \"Evaluación\" con",
       "demografia.vlx y la colección que resulte.",
+      "datosdemograficos.vlx  Datos demográficos de los mismos municipios (tabla \"Demografia\",",
+      "                campo de liga IdMun): población total, por clase popular, media y",
+      "                residencial, agua disponible (m3) y cinco censos P1980..P2020 (municipios",
+      "                que crecen, que decrecen y que se estabilizan).",
+      "localidades.vlx Localidades de cada municipio (puntos; tabla \"Localidades\": IdLoc, Nombre,",
+      "                IdMun, Habitantes).",
+      "temperatura.rst, precipitacion.rst  Temperatura media anual (C) y precipitación anual (mm)",
+      "                sobre la malla del modelo de altitud.",
+      "Ejemplo: en waterpop, \"Características demográficas\": colección datosdemograficos.vlx;",
+      "zonas áridas con la imagen de población creada (\"Crear\", \"Distancia ponderada\",",
+      "localidades.vlx, campo Habitantes), temperatura.rst y precipitacion.rst; o el crecimiento",
+      "con 5 censos, 10 años entre censos, año inicial 1980 y sus proyecciones.",
       "Ejemplo: en healthchain, \"Medidas de salud\", \"Tasa de mortalidad ajustada\": numerador",
       "defunciones.vlx, divisor poblacion.vlx, los seis grupos de edad de cada lista al cuadro.",
       "Ejemplo: en healthchain, \"Carga de enfermedades\" con \"Esperanza de vida\": casos.vlx,",
@@ -352,6 +365,7 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   writeStations(dir, placeStations(f, dem, rnd), rnd);
   writeMunicipalities(dir, f);
   writeWaterUse(dir);
+  writeDemography(dir, f, dem);
   writeReadme(dir);
 }
 
