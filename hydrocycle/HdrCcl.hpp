@@ -24,6 +24,8 @@ namespace hydrocycle {
 using ui::ClickLabel;
 class TfrmPrc;
 class TfrmEvp;
+class TfrmInf;
+class TfrmRnf;
 
 // The picture of the cycle (473 x 360): sky, sun, cloud, rain, mountain, river, sea; and the small
 // pictures of watershed delimitation, watershed parameters and a hydrometric station.
@@ -62,6 +64,8 @@ class TfrmCclHdr : public QWidget {
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
   TfrmEvp* lblEvpClick();
+  TfrmInf* lblInfClick();
+  TfrmRnf* lblRnfClick();
   // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).
   tabletools::TfrmCnvTblVlx* btnGprClick();
 

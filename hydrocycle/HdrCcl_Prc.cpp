@@ -131,7 +131,8 @@ void TfrmPrc::build() {
 
   auto* lists = new QGridLayout();
   lists->addWidget(new QLabel(QString::fromUtf8("Campos de la tabla"), grbBGd), 0, 0);
-  lists->addWidget(new QLabel(QString::fromUtf8("Campos para procesar"), grbBGd), 0, 1);
+  lblSlc = new QLabel(QString::fromUtf8("Campos para procesar"), grbBGd);
+  lists->addWidget(lblSlc, 0, 1);
   lsbItm = new QListWidget(grbBGd);
   lsbItm->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lsbItm->setDragEnabled(true);
@@ -256,6 +257,8 @@ void TfrmPrc::setClimateVariant() {
   adjustSize();
   ui::placeOnScreen(this, {0, 78});
 }
+
+void TfrmPrc::setSelectionCaption(const QString& text) { lblSlc->setText(text); }
 
 bool TfrmPrc::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {

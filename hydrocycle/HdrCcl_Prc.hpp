@@ -32,6 +32,8 @@ class TfrmPrc : public QWidget {
 
   // The "Datos Climatológicos" variant, with the regression on altitude offered.
   void setClimateVariant();
+  // The caption above the list of chosen fields (the second build names what the fields hold).
+  void setSelectionCaption(const QString& text);
 
   // Controls, named as the users' manual names them.
   QGroupBox* grbBGd;
@@ -46,6 +48,7 @@ class TfrmPrc : public QWidget {
   QPushButton* btnObtWsh;
   QListWidget* lsbItm;
   FieldDropList* lsbSlc;
+  QLabel* lblSlc;
   QRadioButton* rdbAdd;
   QRadioButton* rdbAvg;
   ZonePicker* zones;  // the zone edit, its pickers and the grid group below

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
+#include "module_times.hpp"
 #include "hydrocycle/evapotranspiration.hpp"
 #include "hydrocycle/evp_command.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
-#include "platform/gis/module.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
@@ -32,42 +32,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using bench::Clock;
+using bench::since;
 
 const char* const kMonths[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
 constexpr int kZones = 50, kGroup = 10;
 
-struct ModuleTimes {
-  std::map<std::string, std::pair<double, int>> byName;
-  double total() const {
-    double t = 0;
-    for (const auto& [name, v] : byName) t += v.first;
-    return t;
-  }
-};
-ModuleTimes* current = nullptr;
-
-// Every run through the engine is counted per module name, without any change to the engine.
+// Every run through the engine is counted per module name.
 void wrapModules() {
-  static const char* const names[] = {"Initial", "PointRas", "Assign",  "Vctassign", "Interpol", "Convert",
-                                      "Trend",   "Reclass",  "Overlay", "Scalar",    "Extract",  "PolyVec",
-                                      "Project", "XYZIDRIS", "Transform"};
-  for (const char* name : names) {
-    const gis::ModuleFunction* fn = gis::findModule(name);
-    if (!fn || !*fn) continue;
-    gis::ModuleFunction inner = *fn;
-    gis::registerModule(name, [inner, label = std::string(name)](gis::ModuleContext& ctx) {
-      const auto t0 = Clock::now();
-      inner(ctx);
-      if (current) {
-        auto& slot = current->byName[label];
-        slot.first += since(t0);
-        ++slot.second;
-      }
-    });
-  }
+  bench::wrapModules({"Initial", "PointRas", "Assign", "Vctassign", "Interpol", "Convert", "Trend", "Reclass", "Overlay",
+                      "Scalar", "Extract", "PolyVec", "Project", "XYZIDRIS", "Transform"});
 }
 
 struct Data {
@@ -185,24 +159,14 @@ hydrocycle::EvpRequest monthly(const Data& d) {
   return r;
 }
 
-void report(const char* name, double wall, const ModuleTimes& t) {
-  std::printf("\n== %s: %.2f s\n", name, wall);
-  std::vector<std::pair<std::string, std::pair<double, int>>> rows(t.byName.begin(), t.byName.end());
-  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
-  for (const auto& [module, v] : rows)
-    std::printf("   %-10s %4d runs %8.3f s  (%4.1f%%)\n", module.c_str(), v.second, v.first, 100 * v.first / wall);
-  std::printf("   %-10s           %8.3f s  (%4.1f%%)\n", "(other)", wall - t.total(), 100 * (wall - t.total()) / wall);
-  std::fflush(stdout);
-}
-
 template <class F>
 void runCase(const char* name, F&& work) {
-  ModuleTimes times;
-  current = &times;
+  bench::ModuleTimes times;
+  bench::currentTimes() = &times;
   const auto t0 = Clock::now();
   work();
-  report(name, since(t0), times);
-  current = nullptr;
+  bench::report(name, since(t0), times);
+  bench::currentTimes() = nullptr;
 }
 
 bool wanted(int argc, char** argv, const char* name) {
