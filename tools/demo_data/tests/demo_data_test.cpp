@@ -70,7 +70,7 @@ TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
   for (const char* name : {"dem.rst", "dem.rdc", "zonas.rst", "zonas.rdc", "zonas.rgf", "zona1.rst", "zona2.rst",
                            "zona3.rst", "estaciones.vct", "estaciones.vdc", "estaciones.mdb", "estaciones.vlx",
                            "estaciones!estaciones.adc", "usoagua.mdb", "usoagua.vlx", "demografia.mdb", "demografia.vlx",
-                           "README.txt"})
+                           "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct", "README.txt"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   for (const auto& e : fs::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
@@ -309,7 +309,7 @@ TEST_F(DemoFolder, ReadmeNamesEveryFile) {
   std::string text;
   for (const std::string& line : base::readTextLines(dir_ / "README.txt")) text += line + "\n";
   for (const char* name : {"dem.rst", "zonas.rst", "zonas.rgf", "estaciones.vlx", "estaciones.vct", "estaciones.mdb",
-                           "usoagua.vlx", "demografia.vlx"})
+                           "usoagua.vlx", "demografia.vlx", "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
@@ -436,6 +436,62 @@ TEST_F(DemoFolder, MunicipalitiesTileTheFrameWithDeathsAndPopulation) {
   }
   EXPECT_EQ(n, 30);
   EXPECT_GT(old / oldPeople, 10 * young / youngPeople);
-  for (const char* name : {"municipios.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
+  // Cases: as many rows, fewer than the people of each group, most among children and the old.
+  db::Database sick = db::open(dir_ / "casos.mdb", db::Access::ReadOnly);
+  db::Cursor c = sick.query("SELECT * FROM \"Casos\" ORDER BY \"IdMun\"");
+  db::Cursor q = people.query("SELECT * FROM \"Poblacion\" ORDER BY \"IdMun\"");
+  int m = 0;
+  double children = 0, adults = 0;
+  while (c.next() && q.next()) {
+    ++m;
+    EXPECT_EQ(c.value(0), q.value(0));
+    for (int a = 1; a <= 6; ++a) EXPECT_LE(*c.value(a).number(), *q.value(a).number());
+    children += *c.value(1).number() / *q.value(1).number();
+    adults += *c.value(3).number() / *q.value(3).number();
+  }
+  EXPECT_EQ(m, 30);
+  EXPECT_GT(children, 2 * adults);
+  for (const char* name : {"municipios.vlx", "casos.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
+}
+
+// Land cover 1 to 5 and soil type 1 to 3 on the DEM's grid, every cell classed and every class
+// present; the soil polygons (GDAL's reader) cover the frame with the classes as identifiers.
+TEST_F(DemoFolder, LandCoverAndSoilClassEveryCell) {
+  const Grid dem = readWithGdal(dir_ / "dem.rst");
+  struct Layer {
+    const char* file;
+    int classes;
+  };
+  for (const Layer& l : {Layer{"cobertura.rst", 5}, Layer{"tiposuelo.rst", 3}}) {
+    SCOPED_TRACE(l.file);
+    const Grid g = readWithGdal(dir_ / l.file);
+    ASSERT_EQ(g.cols, dem.cols);
+    ASSERT_EQ(g.rows, dem.rows);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(g.gt[i], dem.gt[i]);
+    std::map<int, std::size_t> counts;
+    for (double v : g.cells) {
+      ASSERT_EQ(v, std::round(v));
+      ASSERT_GE(v, 1);
+      ASSERT_LE(v, l.classes);
+      ++counts[int(v)];
+    }
+    EXPECT_EQ(counts.size(), std::size_t(l.classes));
+  }
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(
+      GDALDataset::Open((dir_ / "tiposuelo.vct").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(ds);
+  OGRLayer* layer = ds->GetLayer(0);
+  ASSERT_TRUE(layer);
+  double area = 0;
+  std::set<long long> ids;
+  layer->ResetReading();
+  while (OGRFeature* f = layer->GetNextFeature()) {
+    area += f->GetGeometryRef()->toPolygon()->get_Area();
+    ids.insert(f->GetFieldAsInteger64(0));
+    OGRFeature::DestroyFeature(f);
+  }
+  EXPECT_NEAR(area, 30000.0 * 25000.0, 1);
+  EXPECT_EQ(ids, (std::set<long long>{1, 2, 3}));
 }
