@@ -659,10 +659,8 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
   r.createPopulation = image >= 0 && !cmbClcMth[std::size_t(image)]->isEnabled();
   r.distribution = Distribution(std::max(0, index(kMethod)));
   r.localities = localities_;
-  const int table = rowOf(kTable);
   r.localitiesTable = text(kTable);
   r.localitiesField = text(kField);
-  (void)table;
   r.temperature = text(kTemperature);
   r.precipitation = text(kPrecipitation);
   r.dryness = index(kDryness) == 1 ? Dryness::Lang : Dryness::DeMartonne;
