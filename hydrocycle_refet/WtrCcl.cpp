@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle_refet/CclClmRst.hpp"
 #include "hydrocycle_refet/CclEvp.hpp"
@@ -96,7 +97,6 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
   connect(btnHdrMdl, &QPushButton::clicked, this, &TfrmWtrCcl::btnHdrMdlClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmWtrCcl::btnGprClick);
 
-  notAvailable(lblInf, QString::fromUtf8("Infiltración"));
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
   notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
@@ -196,7 +196,12 @@ QWidget* TfrmWtrCcl::btnClmRstClick() { return present(new TfrmCclClmRst(this));
 QWidget* TfrmWtrCcl::btnEvpClick() { return present(new TfrmCclEvp(this)); }
 QWidget* TfrmWtrCcl::lblRnfClick() { return present(new TfrmCclRnf(this)); }
 
-QWidget* TfrmWtrCcl::lblInfClick() { return nullptr; }
+QWidget* TfrmWtrCcl::lblInfClick() {
+  // The infiltration form of the first build, unchanged.
+  auto* form = new hydrocycle::TfrmInf(this);
+  backAt70(this, form);
+  return present(form);
+}
 QWidget* TfrmWtrCcl::imgWshDlmClick() { return nullptr; }
 QWidget* TfrmWtrCcl::imgWshPrmClick() { return nullptr; }
 QWidget* TfrmWtrCcl::imgEHdClick() { return nullptr; }

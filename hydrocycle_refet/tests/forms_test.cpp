@@ -66,6 +66,7 @@ TEST_F(SecondBuild, HubOpensEachFormWithItsCaptionAndComesBack) {
       {&TfrmWtrCcl::btnClmRstClick, "Ajuste de serie temporal"},
       {&TfrmWtrCcl::btnEvpClick, "Evapotranspiración de referencia"},
       {&TfrmWtrCcl::lblRnfClick, "Escurrimiento"},
+      {&TfrmWtrCcl::lblInfClick, "Infiltración"},
   };
   for (const Opener& o : openers) {
     QWidget* first = (hub.*o.open)();
