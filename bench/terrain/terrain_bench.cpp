@@ -1,0 +1,89 @@
+// The terrain tools on a square elevation model of TERRAIN_BENCH_SIZE cells a side (default 6000,
+// 36 M cells of 25 m), in a temporary folder.
+//   terrain_bench [deepen]   (every case by default)
+// "deepen": channeldeepen's run with factor 5 from twenty river lines burnt onto the model.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/gis/vector.hpp"
+#include "terrain/prf_command.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+void report(const char* label, double seconds) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  std::printf("  %-50s %7.2f s   peak %6.0f MiB\n", label, seconds, u.ru_maxrss / 1024.0);
+  std::fflush(stdout);
+}
+
+void deepen(const fs::path& dir, int size) {
+  gis::Frame f;
+  f.cols = f.rows = size;
+  f.minX = 500000;
+  f.maxX = f.minX + size * 25.0;
+  f.minY = 4000000;
+  f.maxY = f.minY + size * 25.0;
+  f.refSystem = "utm-14n";
+  std::vector<float> dem(f.cellCount());
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c) dem[std::size_t(r) * f.cols + c] = float(500 + 0.3 * r + 20 * std::sin(c * 0.01));
+  gis::writeRaster(dir / "alt.rst", f, gis::DataType::Real, dem);
+  std::vector<gis::Feature> lines;
+  const double w = f.maxX - f.minX;
+  for (int k = 0; k < 20; ++k)
+    lines.push_back({double(k + 1), {{{f.minX + (k + 0.5) * w / 20, f.maxY}, {f.minX + (k + 0.8) * w / 20, f.minY}}}});
+  gis::VectorDoc doc;
+  doc.refSystem = f.refSystem;
+  doc.objectType = gis::ObjectType::Line;
+  gis::writeVector(dir / "rios.vct", gis::ObjectType::Line, lines, doc);
+
+  terrain::DeepenRequest r;
+  r.workingFolder = (dir / "").string();
+  r.model = (dir / "alt").string();
+  r.output = (dir / "alt5x10").string();
+  r.rivers[0] = (dir / "rios").string();
+  r.width = "125";
+  r.depth = "10";
+  const auto t0 = Clock::now();
+  terrain::deepenElevation(r);
+  report("deepen, factor 5, 20 river lines", since(t0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* sizeText = std::getenv("TERRAIN_BENCH_SIZE");
+  const int size = sizeText ? std::atoi(sizeText) : 6000;
+  bool all = argc < 2, doDeepen = all;
+  for (int i = 1; i < argc; ++i) doDeepen |= std::string(argv[i]) == "deepen";
+  const fs::path dir = fs::temp_directory_path() / ("terrain_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  gis::Settings s = gis::Engine::instance().settings();
+  s.workingFolder = (dir / "").string();
+  gis::Engine::instance().setSettings(s);
+  std::printf("terrain_bench: %d x %d cells\n", size, size);
+  int rc = 0;
+  try {
+    if (doDeepen) deepen(dir, size);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "terrain_bench: %s\n", e.what());
+    rc = 1;
+  }
+  fs::remove_all(dir);
+  return rc;
+}
