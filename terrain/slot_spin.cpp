@@ -10,8 +10,8 @@
 
 namespace terrain {
 
-SlotSpin::SlotSpin(QObject* parent, int start, const char* buttonText, int kind, const char* mask)
-    : QObject(parent), kind_(kind), mask_(mask) {
+SlotSpin::SlotSpin(QObject* parent, int start, const char* buttonText, int kind, const char* mask, const char* ext)
+    : QObject(parent), kind_(kind), mask_(mask), ext_(ext) {
   spin = new QSpinBox;
   spin->setRange(0, 9);
   spin->setValue(start);
@@ -54,8 +54,11 @@ void SlotSpin::spinChanged(int v) {
 
 bool SlotSpin::pick() {
   if (value() < 1) return false;
-  const auto p = pickAndResolve(kind_, mask_, ".vct");
-  if (!p) return false;
+  const auto p = pickAndResolve(kind_, mask_, ext_);
+  if (!p) {
+    emit notPicked();
+    return false;
+  }
   std::string folder = std::filesystem::path(p->full).parent_path().string();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   slots_[std::size_t(value() - 1)] = folder + p->bare;

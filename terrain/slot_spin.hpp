@@ -17,8 +17,8 @@ class SlotSpin : public QObject {
   Q_OBJECT
  public:
   // Builds the three controls (spin 0 to 9 at `start`, hint "Min = 1, Max = 9"; button `button`);
-  // picks of `kind` with `mask` fill the slot shown.
-  SlotSpin(QObject* parent, int start, const char* button, int kind, const char* mask);
+  // picks of `kind` with `mask`, resolved with `ext`, fill the slot shown.
+  SlotSpin(QObject* parent, int start, const char* button, int kind, const char* mask, const char* ext = ".vct");
   void setTwin(SlotSpin* twin) { twin_ = twin; }
 
   QSpinBox* spin;
@@ -38,6 +38,8 @@ class SlotSpin : public QObject {
   void editChanged();
   // A file was picked into `slot` (folder + name).
   void picked(const std::string& slot);
+  // The pick was cancelled or its answer not found.
+  void notPicked();
 
  private:
   void spinChanged(int v);
@@ -45,7 +47,7 @@ class SlotSpin : public QObject {
   std::array<std::string, 9> slots_;
   SlotSpin* twin_ = nullptr;
   int kind_;
-  std::string mask_;
+  std::string mask_, ext_;
 };
 
 }  // namespace terrain

@@ -10,6 +10,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/vector.hpp"
+#include "terrain/form_parts.hpp"
 #include "terrain/rps_command.hpp"
 
 namespace {
@@ -196,6 +197,106 @@ TEST_F(PointShift, VectorMasksAreBurntIntoACopyAndFramesAreChecked) {
   mixed.rasterMasks[0] = w + "otra";
   EXPECT_NE(terrain::relocateProblem(mixed).find("otra.rst"), std::string::npos);
   EXPECT_THROW(terrain::relocatePoints(mixed), std::runtime_error);
+}
+
+}  // namespace
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "platform/ui/testing.hpp"
+#include "platform/ui/testing/screen_fit.hpp"
+#include "terrain/PntRps.hpp"
+#include "terrain/WtrPrf.hpp"
+#include "terrain/slot_spin.hpp"
+#include "tabletools/CnvTblVlx.hpp"
+
+namespace {
+
+TEST_F(PointShift, FormBoxesNamesAndSubForms) {
+  ui::testing::ScriptedUi ui;
+  auto* form = new terrain::TfrmPntRps;
+  EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Reubicación de puntos"));
+  ui::testing::expectFitsSmallScreen(*form, "TfrmPntRps");
+  terraintest::screenshot(form, "TfrmPntRps");
+  EXPECT_TRUE(form->chbAtr->isChecked());
+  EXPECT_FALSE(form->grbMsk->isEnabled());
+  EXPECT_FALSE(form->grbPrm->isEnabled());
+  EXPECT_TRUE(form->rasterMasks->edit->isHidden());
+  // The raster-mask spin refuses 0 while the vector spin is 0 too; it cannot skip an empty slot.
+  form->vectorMasks->spin->setValue(0);
+  EXPECT_EQ(form->vectorMasks->value(), 1);
+  form->rasterMasks->spin->setValue(2);
+  EXPECT_EQ(form->rasterMasks->value(), 1);
+  EXPECT_FALSE(form->rasterMasks->edit->isHidden());
+  // Attraction and mask are never both off.
+  form->chbAtr->click();
+  EXPECT_FALSE(form->chbAtr->isChecked());
+  EXPECT_TRUE(form->chbMsk->isChecked());
+  EXPECT_TRUE(form->grbMsk->isEnabled());
+  form->chbMsk->click();
+  EXPECT_TRUE(form->chbAtr->isChecked());
+  EXPECT_FALSE(form->chbMsk->isChecked());
+  // "prf" only with "Altitud".
+  form->rdbWgh->click();
+  EXPECT_TRUE(form->btnPrf->isHidden());
+  form->rdbAlt->click();
+  EXPECT_FALSE(form->btnPrf->isHidden());
+
+  // The output follows the radius while its name is the default one.
+  points({{15, 15}});
+  ui.choosePickFile(w + "puntos.vct");
+  form->btnInpClick();
+  EXPECT_EQ(form->edtInp->text(), "puntos.vct");
+  EXPECT_EQ(form->edtOut->text(), "puntos_1");
+  form->speRps->setValue(3);
+  EXPECT_EQ(form->edtOut->text(), "puntos_3");
+  EXPECT_EQ(form->output, w + "puntos_3");
+
+  // "prf": the deepening form in this form's place; its run hands the model over as the weight
+  // without enabling the parameters.
+  terrain::TfrmAltPrf* prf = form->btnPrfClick();
+  QPointer<terrain::TfrmAltPrf> alive(prf);
+  EXPECT_FALSE(form->isVisible());
+  emit prf->deepened("peso", terrain::q(w + "peso"));
+  EXPECT_EQ(form->edtWgh->text(), "peso");
+  EXPECT_EQ(form->weight, w + "peso");
+  EXPECT_FALSE(form->grbPrm->isEnabled());
+  prf->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(alive);
+  EXPECT_TRUE(form->isVisible());
+
+  // "tbl": the table-to-points form, captioned as table2points' build, in this form's place.
+  QWidget* tbl = form->btnMdbVctClick();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(tbl->windowTitle(), "Conversion de una tabla en un vector de puntos");
+  tbl->close();
+  EXPECT_TRUE(form->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A run with the weight ("Peso") on the radius of 3: the point goes to the peak.
+  form->rdbWgh->click();
+  ui.choosePickFile(w + "peso.rst");
+  form->btnWghClick();
+  EXPECT_TRUE(form->grbPrm->isEnabled());
+  EXPECT_EQ(form->edtRpsRsl->text(), "10");
+  EXPECT_EQ(form->edtRpsBfr->text(), "30");
+  ASSERT_TRUE(form->btnYes->isEnabled());
+  form->btnYesClick();
+  const gis::Vector out = gis::readVector(dir / "puntos_3.vct");
+  ASSERT_EQ(out.features.size(), 1u);
+  const Moved expected = chain(w + "peso", 15, 15, 3);
+  EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].x, expected.x);
+  EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].y, expected.y);
+  EXPECT_EQ(ui.verify(), "");
+  delete form;
 }
 
 }  // namespace
