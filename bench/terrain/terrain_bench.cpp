@@ -1,6 +1,7 @@
 // The terrain tools on a square elevation model of TERRAIN_BENCH_SIZE cells a side (default 6000,
 // 36 M cells of 25 m), in a temporary folder.
-//   terrain_bench [deepen]   (every case by default)
+//   terrain_bench [relocate] [deepen]   (every case by default)
+// "relocate": pointshift's run on "Altitud" (the flow of the model), 2,000 stations, radius 10.
 // "deepen": channeldeepen's run with factor 5 from twenty river lines burnt onto the model.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 #include "terrain/prf_command.hpp"
+#include "terrain/rps_command.hpp"
 
 namespace {
 
@@ -31,7 +33,7 @@ void report(const char* label, double seconds) {
   std::fflush(stdout);
 }
 
-void deepen(const fs::path& dir, int size) {
+gis::Frame benchFrame(int size) {
   gis::Frame f;
   f.cols = f.rows = size;
   f.minX = 500000;
@@ -39,6 +41,36 @@ void deepen(const fs::path& dir, int size) {
   f.minY = 4000000;
   f.maxY = f.minY + size * 25.0;
   f.refSystem = "utm-14n";
+  return f;
+}
+
+void relocate(const fs::path& dir, int size) {
+  const gis::Frame f = benchFrame(size);
+  // Valleys across the model every 200 cells, rising northwards, with a little roughness.
+  std::vector<float> dem(f.cellCount());
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c)
+      dem[std::size_t(r) * f.cols + c] =
+          float(300 + 0.5 * (f.rows - r) + 0.2 * std::abs(c % 200 - 100) + 0.1 * ((c * 7 + r * 13) % 5));
+  gis::writeRaster(dir / "altr.rst", f, gis::DataType::Real, dem);
+  std::vector<gis::Feature> points;
+  for (int k = 0; k < 2000; ++k)
+    points.push_back({double(k + 1), {{{f.minX + (100 + 200 * (k % 30) + 3) * 25.0, f.maxY - (50 + 2.9 * k) * 25.0}}}});
+  gis::writeVector(dir / "estaciones.vct", gis::ObjectType::Point, points, gis::VectorDoc{});
+  terrain::RelocateRequest r;
+  r.workingFolder = (dir / "").string();
+  r.input = (dir / "estaciones").string();
+  r.output = (dir / "estaciones_10").string();
+  r.weight = (dir / "altr").string();
+  r.radius = 10;
+  const auto t0 = Clock::now();
+  const terrain::RelocateResult res = terrain::relocatePoints(r);
+  report("relocate, 2,000 stations, radius 10, Altitud", since(t0));
+  std::printf("    %zu stations kept their place\n", res.kept.size());
+}
+
+void deepen(const fs::path& dir, int size) {
+  const gis::Frame f = benchFrame(size);
   std::vector<float> dem(f.cellCount());
   for (int r = 0; r < f.rows; ++r)
     for (int c = 0; c < f.cols; ++c) dem[std::size_t(r) * f.cols + c] = float(500 + 0.3 * r + 20 * std::sin(c * 0.01));
@@ -69,8 +101,11 @@ void deepen(const fs::path& dir, int size) {
 int main(int argc, char** argv) {
   const char* sizeText = std::getenv("TERRAIN_BENCH_SIZE");
   const int size = sizeText ? std::atoi(sizeText) : 6000;
-  bool all = argc < 2, doDeepen = all;
-  for (int i = 1; i < argc; ++i) doDeepen |= std::string(argv[i]) == "deepen";
+  bool all = argc < 2, doDeepen = all, doRelocate = all;
+  for (int i = 1; i < argc; ++i) {
+    doDeepen |= std::string(argv[i]) == "deepen";
+    doRelocate |= std::string(argv[i]) == "relocate";
+  }
   const fs::path dir = fs::temp_directory_path() / ("terrain_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   gis::Settings s = gis::Engine::instance().settings();
@@ -79,6 +114,7 @@ int main(int argc, char** argv) {
   std::printf("terrain_bench: %d x %d cells\n", size, size);
   int rc = 0;
   try {
+    if (doRelocate) relocate(dir, size);
     if (doDeepen) deepen(dir, size);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "terrain_bench: %s\n", e.what());
