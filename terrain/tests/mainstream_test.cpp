@@ -153,3 +153,60 @@ TEST_F(MainStream, RefusalsAndAThresholdThatLeavesNoStream) {
 }
 
 }  // namespace
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/ui/testing.hpp"
+#include "platform/ui/testing/screen_fit.hpp"
+#include "terrain/RvrPrc.hpp"
+
+namespace {
+
+TEST_F(MainStream, FormAsksBeforeReusingADatabaseAndRuns) {
+  valley(false);
+  ui::testing::ScriptedUi ui;
+  auto* form = new terrain::TFrmRvrPrc;
+  EXPECT_EQ(form->windowTitle(), "Corriente Principal");
+  EXPECT_EQ(form->edtUmb->text(), "250");
+  EXPECT_TRUE(form->edtWsh->isHidden());
+  ui::testing::expectFitsSmallScreen(*form, "TFrmRvrPrc");
+  terraintest::screenshot(form, "TFrmRvrPrc");
+
+  ui.expectValidation("Llenar todos los campos en blanco.");
+  form->btnOkClick();
+  ui.choosePickFile(w + "alt.rst");
+  form->btnAltClick();
+  ui.choosePickFile(w + "estacion.vct");
+  form->btnEHdVctClick();
+  EXPECT_EQ(form->edtEHd->text(), "estacion");
+  form->edtUmb->setText("100");
+  form->edtRvr->setText("rio");
+  form->cbxWsh->click();
+  EXPECT_FALSE(form->edtWsh->isHidden());
+  ui.expectValidation("Llenar todos los campos en blanco.");
+  form->btnOkClick();
+  form->cbxWsh->click();
+
+  // An existing database: "No" leaves it as it was; "Yes" keeps its other tables.
+  {
+    db::Database d = db::create(dir / "rio.mdb");
+    db::createTable(d, "otra", {{"x", "Integer"}});
+  }
+  ui.answerQuestion(ui::Answer::No, "Output file DataBase exists. Overwrite?");
+  form->btnOkClick();
+  EXPECT_FALSE(fs::exists(dir / "rio.vct"));
+  ui.answerQuestion(ui::Answer::Yes, "Output file DataBase exists. Overwrite?");
+  form->btnOkClick();
+  EXPECT_TRUE(fs::exists(dir / "rio.vct"));
+  EXPECT_TRUE(fs::exists(dir / "rio.vlx"));
+  db::Database d = db::open(dir / "rio.mdb", db::Access::ReadOnly);
+  EXPECT_EQ(d.tables(), (std::vector<std::string>{"otra", "rio"}));
+  EXPECT_EQ(d.scalar("SELECT Sh FROM rio").number(), 2);
+  for (const std::string& name : files()) EXPECT_FALSE(name.starts_with("~$~")) << name;
+  EXPECT_EQ(ui.verify(), "");
+  delete form;
+}
+
+}  // namespace
