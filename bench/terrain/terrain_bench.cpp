@@ -1,8 +1,9 @@
 // The terrain tools on a square elevation model of TERRAIN_BENCH_SIZE cells a side (default 6000,
 // 36 M cells of 25 m), in a temporary folder.
-//   terrain_bench [relocate] [deepen]   (every case by default)
+//   terrain_bench [relocate] [deepen] [mainstream]   (every case by default)
 // "relocate": pointshift's run on "Altitud" (the flow of the model), 2,000 stations, radius 10.
 // "deepen": channeldeepen's run with factor 5 from twenty river lines burnt onto the model.
+// "mainstream": mainstream's run for a station at the outlet of one valley, the model's length.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "module_times.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 #include "terrain/prf_command.hpp"
 #include "terrain/rps_command.hpp"
+#include "terrain/rvr_command.hpp"
 
 namespace {
 
@@ -69,6 +72,36 @@ void relocate(const fs::path& dir, int size) {
   std::printf("    %zu stations kept their place\n", res.kept.size());
 }
 
+void mainstream(const fs::path& dir, int size) {
+  gis::Frame f = benchFrame(size);
+  f.refUnits = "m";
+  // Smooth valleys whose sides fall to their floor, which falls south: no pits on the way.
+  std::vector<float> dem(f.cellCount());
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c)
+      dem[std::size_t(r) * f.cols + c] = float(300 + 0.5 * (f.rows - r) + 2 * std::abs(c % 200 - 100));
+  gis::writeRaster(dir / "altm.rst", f, gis::DataType::Real, dem);
+  gis::VectorDoc doc;
+  doc.refSystem = f.refSystem;
+  gis::writeVector(dir / "salida.vct", gis::ObjectType::Point,
+                   {{1, {{{f.centreX(300), f.centreY(f.rows - 2)}}}}}, doc);
+  terrain::MainStreamRequest r;
+  r.workingFolder = (dir / "").string();
+  r.dem = (dir / "altm.rst").string();
+  r.station = (dir / "salida.vct").string();
+  r.threshold = "1000";
+  r.name = "principal";
+  bench::ModuleTimes times;
+  bench::currentTimes() = &times;
+  const auto t0 = Clock::now();
+  const terrain::MainStreamResult res = terrain::traceMainStream(r);
+  const double wall = since(t0);
+  bench::currentTimes() = nullptr;
+  report("mainstream, a valley of the model's length", wall);
+  bench::report("mainstream", wall, times);
+  std::printf("    Le %.2f km, Ld %.2f km\n", res.row.le.value_or(-1), res.row.ld);
+}
+
 void deepen(const fs::path& dir, int size) {
   const gis::Frame f = benchFrame(size);
   std::vector<float> dem(f.cellCount());
@@ -101,8 +134,9 @@ void deepen(const fs::path& dir, int size) {
 int main(int argc, char** argv) {
   const char* sizeText = std::getenv("TERRAIN_BENCH_SIZE");
   const int size = sizeText ? std::atoi(sizeText) : 6000;
-  bool all = argc < 2, doDeepen = all, doRelocate = all;
+  bool all = argc < 2, doDeepen = all, doRelocate = all, doMainstream = all;
   for (int i = 1; i < argc; ++i) {
+    doMainstream |= std::string(argv[i]) == "mainstream";
     doDeepen |= std::string(argv[i]) == "deepen";
     doRelocate |= std::string(argv[i]) == "relocate";
   }
@@ -111,11 +145,14 @@ int main(int argc, char** argv) {
   gis::Settings s = gis::Engine::instance().settings();
   s.workingFolder = (dir / "").string();
   gis::Engine::instance().setSettings(s);
+  bench::wrapModules({"Initial", "PointRas", "PolyRas", "Reclass", "watershed", "Runoff", "Overlay", "cost", "Pathway",
+                      "Extract", "LineVec", "Vctassign", "Profile", "PointVec", "XYZIDRIS"});
   std::printf("terrain_bench: %d x %d cells\n", size, size);
   int rc = 0;
   try {
     if (doRelocate) relocate(dir, size);
     if (doDeepen) deepen(dir, size);
+    if (doMainstream) mainstream(dir, size);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "terrain_bench: %s\n", e.what());
     rc = 1;
