@@ -304,7 +304,9 @@ void TfrmPntRps::btnHlpClick() {
 }
 
 QWidget* TfrmPntRps::btnMdbVctClick() {
-  auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Mar2008, tabletools::Mar2008Caller::Cequeaulink);
+  // table2points' build of the form, under the caption this program gives it.
+  auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Current);
+  form->setWindowTitle("Conversion de una tabla en un vector de puntos");
   form->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<TfrmPntRps> self = this;
   connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] {

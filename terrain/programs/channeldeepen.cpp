@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   QObject::connect(form, &QObject::destroyed, &app, &QApplication::quit);
   form->show();
   // The table-to-points form of table2points' build, created hidden: nothing here shows it.
-  tabletools::TfrmCnvTblVlx tableForm(nullptr, tabletools::Build::Mar2008, tabletools::Mar2008Caller::Cequeaulink);
+  tabletools::TfrmCnvTblVlx tableForm(nullptr, tabletools::Build::Current);
+  tableForm.setWindowTitle("Conversion de una tabla en un vector de puntos");
   return app.exec();
 }
