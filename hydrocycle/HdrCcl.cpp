@@ -9,6 +9,8 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include "hydrocycle/ClSPrp.hpp"
+#include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/widgets.hpp"
 #include "platform/ui/screen.hpp"
@@ -79,25 +81,25 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(lblDtsClm, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(lblDtsClm1, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmCclHdr::btnGprClick);
+  connect(imgEHd, &ClickLabel::clicked, this, &TfrmCclHdr::imgEHdClick);
 
   notAvailable(lblEvp, QString::fromUtf8("Evapotranspiración"));
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
   notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
   notAvailable(lblRnf, QString::fromUtf8("Escurrimiento"));
-  notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
   notAvailable(lblInf, QString::fromUtf8("Infiltración"));
   // Preprocessing items whose forms are still to come stay in the list, greyed; the button
   // follows the chosen item.
   if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
-    for (int i : {0, 1}) {
+    for (int i : {1}) {
       QStandardItem* item = model->item(i);
       item->setEnabled(false);
       item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
     }
   }
   auto followItem = [this] {
-    const bool built = cmbGpr->currentIndex() == 2;
+    const bool built = cmbGpr->currentIndex() == 0 || cmbGpr->currentIndex() == 2;
     btnGpr->setEnabled(built);
     btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
   };
@@ -151,6 +153,7 @@ TfrmPrc* TfrmCclHdr::lblPrcClick() {
 }
 
 tabletools::TfrmCnvTblVlx* TfrmCclHdr::btnGprClick() {
+  if (cmbGpr->currentIndex() == 0) openStationPrep();
   if (cmbGpr->currentIndex() != 2) return nullptr;
   // Opened by the main form: the designed caption (no trailing blanks); closing it releases it and
   // brings the main form back, as the task forms do.
@@ -172,6 +175,23 @@ tabletools::TfrmCnvTblVlx* TfrmCclHdr::btnGprClick() {
 TfrmPrc* TfrmCclHdr::lblDtsClmClick() {
   auto* form = new TfrmPrc(this);
   form->setClimateVariant();
+  hide();
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmClSPrp* TfrmCclHdr::openStationPrep() {
+  auto* form = new TfrmClSPrp(this, ClSPrpBuild::Hydrocycle);
+  form->setWindowTitle(QString::fromUtf8(TfrmClSPrp::caption) + " ");
+  hide();
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmEHd* TfrmCclHdr::imgEHdClick() {
+  auto* form = new TfrmEHd(this);
   hide();
   form->show();
   form->raise();

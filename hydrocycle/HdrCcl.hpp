@@ -23,6 +23,8 @@ namespace hydrocycle {
 
 using ui::ClickLabel;
 class TfrmPrc;
+class TfrmEHd;
+class TfrmClSPrp;
 
 // The picture of the cycle (473 x 360): sky, sun, cloud, rain, mountain, river, sea; and the small
 // pictures of watershed delimitation, watershed parameters and a hydrometric station.
@@ -60,8 +62,13 @@ class TfrmCclHdr : public QWidget {
   // Each returns the form it opened (null when that form is not available).
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
-  // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).
+  // Opens the form of the chosen preprocessing item; returns the table-to-points form when that
+  // item was chosen (see openStationPrep for item 0).
   tabletools::TfrmCnvTblVlx* btnGprClick();
+  // Item 0 of the preprocessing list: the climate-station preparation, with the main form's
+  // caption code (one trailing blank).
+  TfrmClSPrp* openStationPrep();
+  TfrmEHd* imgEHdClick();
 
  protected:
   // Closing the main form ends the program, map windows included.

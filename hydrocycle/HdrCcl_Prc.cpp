@@ -20,6 +20,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/collection_check.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "hydrocycle/widgets.hpp"
@@ -374,8 +375,6 @@ void TfrmPrc::addStationLayer() {
   engine().AddLayer(collectionFolder_ + vector_ + ".vct", "Pnt_C04UniformWhite1");
 }
 
-namespace {
-
 // What is wrong with a file picked as a station collection, or "" when it reads: a vector link
 // file whose database and table exist. Nothing of the form changes before this says "".
 std::string collectionProblem(const std::string& picked, std::string& folder, std::string& bare, std::string& vector,
@@ -410,8 +409,6 @@ std::string collectionProblem(const std::string& picked, std::string& folder, st
   table = *stored;
   return {};
 }
-
-}  // namespace
 
 void TfrmPrc::btnVlxInClick() {
   std::string picked = engine().PickFile(41, "*.vlx");

@@ -24,10 +24,12 @@ TEST_F(Preprocessing, TableToPointsOpensInPlaceOfTheMainFormAndReturns) {
   // Only the item whose form exists is offered; the button follows the chosen item.
   auto* model = qobject_cast<QStandardItemModel*>(main.cmbGpr->model());
   ASSERT_NE(model, nullptr);
-  EXPECT_FALSE(model->item(0)->isEnabled());
+  EXPECT_TRUE(model->item(0)->isEnabled());
   EXPECT_FALSE(model->item(1)->isEnabled());
   EXPECT_TRUE(model->item(2)->isEnabled());
   EXPECT_EQ(main.cmbGpr->currentIndex(), 0);
+  EXPECT_TRUE(main.btnGpr->isEnabled());
+  main.cmbGpr->setCurrentIndex(1);
   EXPECT_FALSE(main.btnGpr->isEnabled());
   EXPECT_EQ(main.btnGprClick(), nullptr);  // nothing opens for an item not built
   EXPECT_TRUE(main.isVisible());
