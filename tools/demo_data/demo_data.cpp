@@ -24,6 +24,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
+#include "tools/demo_data/climate_daily.hpp"
 #include "tools/demo_data/municipalities.hpp"
 #include "tools/demo_data/water_use.hpp"
 
@@ -309,6 +310,15 @@ void writeReadme(const fs::path& dir) {
       "demografia.vlx y la colección que resulte.",
       "Ejemplo: en healthchain, \"Medidas de salud\", \"Tasa de mortalidad ajustada\": numerador",
       "defunciones.vlx, divisor poblacion.vlx, los seis grupos de edad de cada lista al cuadro.",
+      "diario.mdb      Datos diarios de las 20 estaciones (tabla \"Diario\": Est, Periodo AAAAMM, Var PRC",
+      "                o TMP, días D1..D31; -99999 donde no se observó), 2018 a 2020.",
+      "hidrometricas.vlx  Tres estaciones hidrométricas (101 salida, 102 valle alto, 103 afluente) con",
+      "                la lámina escurrida mensual observada Ene..Dic (mm); simulado.vlx la simulada.",
+      "",
+      "Ejemplo: en hydrocycle, \"Preparar datos de estaciones climatológicas\": diario.mdb, tabla",
+      "Diario; Espacio: Est; Tiempo: Periodo; Variable: Var con PRC en el grupo; los días D1..D31;",
+      "puntos estaciones.vct; el promedio o el total mensual. \"Estaciones Hidrométricas\": observado",
+      "hidrometricas.vlx y simulado simulado.vlx, los campos Ene..Dic de cada uno.",
   });
 }
 
@@ -338,6 +348,8 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   writeStations(dir, placeStations(f, dem, rnd), rnd);
   writeMunicipalities(dir, f);
   writeWaterUse(dir);
+  writeDailyClimate(dir);
+  writeHydrometricStations(dir);
   writeReadme(dir);
 }
 

@@ -68,7 +68,8 @@ TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
   for (const char* name : {"dem.rst", "dem.rdc", "zonas.rst", "zonas.rdc", "zonas.rgf", "zona1.rst", "zona2.rst",
                            "zona3.rst", "estaciones.vct", "estaciones.vdc", "estaciones.mdb", "estaciones.vlx",
                            "estaciones!estaciones.adc", "usoagua.mdb", "usoagua.vlx", "demografia.mdb", "demografia.vlx",
-                           "README.txt"})
+                           "diario.mdb", "hidrometricas.vct", "hidrometricas.mdb", "hidrometricas.vlx",
+                           "simulado.mdb", "simulado.vlx", "README.txt"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   for (const auto& e : fs::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
@@ -397,4 +398,25 @@ TEST_F(DemoFolder, MunicipalitiesTileTheFrameWithDeathsAndPopulation) {
   EXPECT_GT(old / oldPeople, 10 * young / youngPeople);
   for (const char* name : {"municipios.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
+}
+
+// The daily table: every station, year, month and variable once, days past the month's end empty,
+// a few days at the missing-value flag; the hydrometric collections read through their link files.
+TEST_F(DemoFolder, DailyTableAndHydrometricStations) {
+  db::Database d = db::open(dir_ / "diario.mdb", db::Access::ReadOnly);
+  EXPECT_EQ(d.rowCount("Diario"), 20 * 3 * 12 * 2);
+  EXPECT_EQ(d.scalar("SELECT count(*) FROM \"Diario\" WHERE \"Periodo\" LIKE '%02' AND \"D30\" IS NOT NULL").integer(), 0);
+  EXPECT_EQ(d.scalar("SELECT count(*) FROM \"Diario\" WHERE \"Periodo\" = '202002' AND \"D29\" IS NULL").integer(), 0);
+  EXPECT_GT(d.scalar("SELECT count(*) FROM \"Diario\" WHERE \"D5\" = -99999 OR \"D17\" = -99999 OR \"D26\" = -99999")
+                .integer(),
+            0);
+  for (const char* name : {"hidrometricas", "simulado"}) {
+    std::string vct, mdb, table, link;
+    gisattr::ReadVlx((dir_ / (std::string(name) + ".vlx")).string(), vct, mdb, table, link);
+    EXPECT_EQ(vct, "hidrometricas");
+    EXPECT_EQ(link, "IdEst");
+    db::Database h = db::open(dir_ / (mdb + ".mdb"), db::Access::ReadOnly);
+    EXPECT_EQ(h.rowCount(table), 3);
+    EXPECT_EQ(h.columns(table).size(), 13u);
+  }
 }
