@@ -257,6 +257,9 @@ void TfrmClSPrp::buildControls() {
   buttons->addWidget(btnHlp);
   right->addLayout(buttons);
 
+  // The small buttons keep the width of their captions.
+  for (QPushButton* b : {btnMdbInp, btnVct, btnTbl, btnRfr, btnVlxOut}) b->setFixedWidth(48);
+
   // What a pick shows or hides keeps its place.
   ui::keepSpaceWhenHidden({grbOpr, speFld, chbSlc, DBGInp, DBNInp, DBGRfr, DBNRfr});
 

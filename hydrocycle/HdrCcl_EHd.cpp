@@ -79,7 +79,7 @@ TfrmEHd::TfrmEHd(QWidget* caller) : QWidget(nullptr), caller_(caller) {
   lblVlx = label("Caudal Observado:", grbBGd, 10, 25);
   edtVlx = new QLineEdit(grbBGd);
   edtVlx->setReadOnly(true);
-  edtVlx->setGeometry(130, 21, 290, 23);
+  edtVlx->setGeometry(136, 21, 284, 23);
   btnVlxIn = button(".vlx", grbBGd, "Colección vectorial");
   btnVlxIn->setGeometry(426, 20, 60, 25);
   label("Campos de la tabla", grbBGd, 10, 50);
@@ -89,10 +89,10 @@ TfrmEHd::TfrmEHd(QWidget* caller) : QWidget(nullptr), caller_(caller) {
   lsbSlc = chosenList(grbBGd, lsbItm, {254, 66, 232, 64});
 
   chbRnfSml = new QCheckBox(QString::fromUtf8("Caudal simulado"), grbBGd);
-  chbRnfSml->setGeometry(10, 138, 118, 22);
+  chbRnfSml->setGeometry(8, 138, 126, 22);
   edtRnfSml = new QLineEdit(grbBGd);
   edtRnfSml->setReadOnly(true);
-  edtRnfSml->setGeometry(130, 137, 290, 23);
+  edtRnfSml->setGeometry(136, 137, 284, 23);
   btnRnfSml = button(".vlx", grbBGd, "Colección vectorial");
   btnRnfSml->setGeometry(426, 136, 60, 25);
   lblSmlItm = label("Campos de la tabla", grbBGd, 10, 164);

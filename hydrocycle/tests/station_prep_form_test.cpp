@@ -270,3 +270,26 @@ TEST_F(StationPrepForm, TheTableToPointsFormHandsItsVectorBack) {
   f->close();
   delete conversion;
 }
+
+TEST_F(StationPrepForm, AsAProgramsMainWindowItShowsNoCaller) {
+  dailyTable();
+  ui::testing::ScriptedUi ui;
+  QWidget other;
+  other.hide();
+  auto* f = new TfrmClSPrp(&other, ClSPrpBuild::Stationprep);
+  QPointer<TfrmClSPrp> alive(f);
+  EXPECT_EQ(f->windowTitle(), QString::fromUtf8("Preparar datos de estaciones climatológicas"));
+  EXPECT_EQ(f->callerBlanks(), 0);
+  // The names can be typed: a database typed by name opens from the working folder.
+  EXPECT_FALSE(f->edtMdbIn->isReadOnly());
+  EXPECT_FALSE(f->edtVct->isReadOnly());
+  f->edtMdbIn->setText("clima.mdb");
+  emit f->edtMdbIn->editingFinished();
+  EXPECT_EQ(f->cmbTblIn->currentText(), "Diario");
+  f->show();
+  f->btnEndClick();
+  EXPECT_FALSE(other.isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(alive);
+  EXPECT_EQ(ui.verify(), "");
+}
