@@ -357,3 +357,31 @@ TEST_F(StationPrep, AnAccessInputIsOnlyRead) {
   EXPECT_THROW(runStationPrep(r), std::exception);
   EXPECT_EQ(base::readFileBytes(dir / "nwind.mdb"), before);
 }
+
+TEST_F(StationPrep, AFailedRunLeavesTheEarlierTableAndNoScratchTable) {
+  const std::vector<DailyRow> rows = caseRows();
+  daily("clima.mdb", rows, dNames());
+  ui::testing::ScriptedUi ui;
+  StationPrepRequest r = request(MonthOperation::Total);
+  runStationPrep(r);
+  const auto before = output("mensual");
+  const std::string link = base::readFileBytes(dir / "mensual.vlx");
+  {
+    // A period whose year is not a number stops the next run.
+    db::Database d = db::open(dir / "clima.mdb");
+    std::string sql = "INSERT INTO \"Diario\" (\"Est\", \"Periodo\", \"Var\") VALUES (9, '20X001', 'PRC')";
+    d.exec(sql);
+  }
+  r.output = "mensual";
+  r.pointsVector = "otros.vct";
+  try {
+    runStationPrep(r);
+    ADD_FAILURE() << "the run went through";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("tipo de datos no coincide"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(output("mensual"), before);
+  db::Database out = db::open(dir / "mensual.mdb", db::Access::ReadOnly);
+  EXPECT_EQ(out.tables(), (std::vector<std::string>{"mensual"}));
+  EXPECT_EQ(base::readFileBytes(dir / "mensual.vlx"), link);
+}
