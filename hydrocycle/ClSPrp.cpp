@@ -238,6 +238,12 @@ void TfrmClSPrp::buildControls() {
   DBNInp = new tabletools::TableNavigator(DBGInp, this);
   DBGRfr = new ui::PagedTableView(this);
   DBNRfr = new tabletools::TableNavigator(DBGRfr, this);
+  input_.edit = edtMdbIn;
+  input_.tables = cmbTblIn;
+  input_.grid = DBGInp;
+  reference_.edit = edtMdbRfr;
+  reference_.tables = cmbTblRfr;
+  reference_.grid = DBGRfr;
   DBGInp->setFixedSize(420, 200);
   DBGRfr->setFixedSize(420, 90);
   for (QWidget* w : std::initializer_list<QWidget*>{DBGInp, DBNInp, DBGRfr, DBNRfr}) {
@@ -293,7 +299,7 @@ void TfrmClSPrp::buildControls() {
     connect(edtMdbIn, &QLineEdit::editingFinished, this, [this] {
       ui::guard(this, [&] {
         const std::string typedName = s(edtMdbIn->text().trimmed());
-        if (typedName.empty() || typedName == fs::path(inputFile_).filename().string()) return;
+        if (typedName.empty() || typedName == fs::path(input_.file).filename().string()) return;
         std::string file = typedName;
         if (!fs::path(file).is_absolute()) file = engine().GetWorkingFolder() + file;
         openInput(file);
@@ -338,8 +344,8 @@ bool TfrmClSPrp::eventFilter(QObject* watched, QEvent* event) {
 void TfrmClSPrp::closeEvent(QCloseEvent* event) {
   DBGInp->clearTable();
   DBGRfr->clearTable();
-  input_.reset();
-  reference_.reset();
+  input_.db.reset();
+  reference_.db.reset();
   if (callerBlanks() == 1 && caller_) {
     ui::placeOnScreen(caller_, {0, 78});
     caller_->show();
@@ -355,25 +361,31 @@ void TfrmClSPrp::btnMdbInpClick() {
   openInput(picked);
 }
 
-void TfrmClSPrp::openInput(const std::string& picked) {
+bool TfrmClSPrp::openDatabase(const std::string& picked, Source& source) {
   std::string file = picked, folder, bare, ext = ".mdb";
   gisattr::PthFNmExt(file, folder, bare, ext);
   auto found = base::resolveExisting(folder + bare + ".mdb");
   if (!found) {
     ui::validation("No existe la base de datos " + folder + bare + ".mdb.");
-    return;
+    return false;
   }
   db::Database d = db::open(*found, db::Access::ReadOnly);
   std::vector<std::string> tables = d.tables();
-  DBGInp->clearTable();
-  input_ = std::move(d);
-  inputFile_ = found->string();
-  edtMdbIn->setText(q(bare + ".mdb"));
+  // The grid lets go of the old connection before it closes.
+  source.grid->clearTable();
+  source.db = std::move(d);
+  source.file = found->string();
+  source.edit->setText(q(bare + ".mdb"));
   updating_ = true;
-  cmbTblIn->clear();
-  for (const std::string& t : tables) cmbTblIn->addItem(q(t));
-  cmbTblIn->setCurrentIndex(tables.empty() ? -1 : 0);
+  source.tables->clear();
+  for (const std::string& t : tables) source.tables->addItem(q(t));
+  source.tables->setCurrentIndex(tables.empty() ? -1 : 0);
   updating_ = false;
+  return true;
+}
+
+void TfrmClSPrp::openInput(const std::string& picked) {
+  if (!openDatabase(picked, input_)) return;
   cmbTblInChange();
   btnYesAll();
 }
@@ -381,25 +393,7 @@ void TfrmClSPrp::openInput(const std::string& picked) {
 void TfrmClSPrp::btnRfrClick() {
   std::string picked = engine().PickFile(24, "*.mdb");
   if (picked.empty()) return;
-  std::string file = picked, folder, bare, ext = ".mdb";
-  gisattr::PthFNmExt(file, folder, bare, ext);
-  auto found = base::resolveExisting(folder + bare + ".mdb");
-  if (!found) {
-    ui::validation("No existe la base de datos " + folder + bare + ".mdb.");
-    return;
-  }
-  db::Database d = db::open(*found, db::Access::ReadOnly);
-  std::vector<std::string> tables = d.tables();
-  DBGRfr->clearTable();
-  reference_ = std::move(d);
-  referenceFile_ = found->string();
-  edtMdbRfr->setText(q(bare + ".mdb"));
-  updating_ = true;
-  cmbTblRfr->clear();
-  for (const std::string& t : tables) cmbTblRfr->addItem(q(t));
-  cmbTblRfr->setCurrentIndex(tables.empty() ? -1 : 0);
-  updating_ = false;
-  cmbTblRfrChange();
+  if (openDatabase(picked, reference_)) cmbTblRfrChange();
 }
 
 void TfrmClSPrp::cmbTblInChange() {
@@ -413,16 +407,16 @@ void TfrmClSPrp::cmbTblInChange() {
   lsbSlcDay->clear();
   updating_ = false;
   slots_ = {};
-  if (!input_ || cmbTblIn->currentIndex() < 0) {
+  if (!input_.db || cmbTblIn->currentIndex() < 0) {
     btnYesAll();
     return;
   }
   const std::string table = s(cmbTblIn->currentText());
-  DBGInp->showTable(*input_, table);
+  DBGInp->showTable(*input_.db, table);
   DBGInp->setVisible(true);
   DBNInp->setVisible(true);
   updating_ = true;
-  for (const db::ColumnInfo& c : input_->columns(table)) {
+  for (const db::ColumnInfo& c : input_.db->columns(table)) {
     cmbFld->addItem(q(c.name));
     lsbFldDay->addItem(q(c.name));
   }
@@ -435,13 +429,13 @@ void TfrmClSPrp::cmbTblRfrChange() {
   DBGRfr->setVisible(false);
   DBNRfr->setVisible(false);
   cmbFldRfr->clear();
-  if (!reference_ || cmbTblRfr->currentIndex() < 0) return;
+  if (!reference_.db || cmbTblRfr->currentIndex() < 0) return;
   const std::string table = s(cmbTblRfr->currentText());
-  DBGRfr->showTable(*reference_, table);
+  DBGRfr->showTable(*reference_.db, table);
   DBGRfr->setVisible(true);
   DBNRfr->setVisible(true);
   updating_ = true;
-  for (const db::ColumnInfo& c : reference_->columns(table)) cmbFldRfr->addItem(q(c.name));
+  for (const db::ColumnInfo& c : reference_.db->columns(table)) cmbFldRfr->addItem(q(c.name));
   cmbFldRfr->setCurrentIndex(-1);
   updating_ = false;
 }
@@ -541,23 +535,23 @@ void TfrmClSPrp::cmbFldChange() {
   updating_ = false;
   chbSlc->setChecked(true);
   Slot& current = slots_[std::size_t(currentSlot())];
-  if (cmbFld->currentText().isEmpty() || !input_ || cmbTblIn->currentIndex() < 0) {
+  if (cmbFld->currentText().isEmpty() || !input_.db || cmbTblIn->currentIndex() < 0) {
     current = {};
     return;
   }
   const std::string table = s(cmbTblIn->currentText());
   const std::string field = s(cmbFld->currentText());
-  auto column = input_->findColumn(table, field);
+  auto column = input_.db->findColumn(table, field);
   if (!column) throw std::runtime_error("La tabla " + table + " no tiene el campo " + field + ".");
   std::string sql = "SELECT DISTINCT " + db::quoteId(*column) + " FROM " + db::quoteId(table);
   // The values of the fields chosen before this one, in every group, narrow the list.
   db::Params params;
   std::string filter;
-  std::vector<db::ColumnInfo> columns = input_->columns(table);
+  std::vector<db::ColumnInfo> columns = input_.db->columns(table);
   for (int k = kBase[parameter()]; k < currentSlot(); ++k) {
     const Slot& earlier = slots_[std::size_t(k)];
     if (earlier.field.empty()) continue;
-    auto earlierColumn = input_->findColumn(table, earlier.field);
+    auto earlierColumn = input_.db->findColumn(table, earlier.field);
     if (!earlierColumn) continue;
     std::string word;
     for (const db::ColumnInfo& c : columns)
@@ -577,7 +571,7 @@ void TfrmClSPrp::cmbFldChange() {
       }
     }
   }
-  db::Cursor c = input_->query(sql + filter + " ORDER BY 1", params);
+  db::Cursor c = input_.db->query(sql + filter + " ORDER BY 1", params);
   while (c.next()) lsbItm->addItem(q(c.value(0).toText()));
   if (lsbItm->count() > 0) lsbItm->setCurrentRow(0);
   current.field = field;
@@ -654,7 +648,7 @@ bool TfrmClSPrp::readRequest(StationPrepRequest& r) {
   const std::string typed = s(edtVlxOut->text().trimmed());
   const std::string o = withVlxExtension(typed);
   if (!typed.empty() && o != typed) edtVlxOut->setText(q(o));
-  r.inputDatabase = inputFile_;
+  r.inputDatabase = input_.file;
   r.table = s(cmbTblIn->currentText());
   r.stationField = slots_[0].field;
   r.periodField = slots_[9].field;

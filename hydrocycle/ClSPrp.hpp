@@ -155,8 +155,17 @@ class TfrmClSPrp : public QWidget {
   std::array<Slot, 12> slots_;
   int ungrouped_ = 0;
   std::string outputPath_, vectorPath_;
-  std::string inputFile_, referenceFile_;
-  std::optional<db::Database> input_, reference_;
+  // A database picked for the input or the reference, with the controls that show it.
+  struct Source {
+    QLineEdit* edit = nullptr;
+    QComboBox* tables = nullptr;
+    ui::PagedTableView* grid = nullptr;
+    std::string file;
+    std::optional<db::Database> db;
+  };
+  // Opens the database of a pick (a message when it is missing) and lists its tables.
+  bool openDatabase(const std::string& picked, Source& source);
+  Source input_, reference_;
   bool updating_ = false;
   QButtonGroup* prm_;
 };
