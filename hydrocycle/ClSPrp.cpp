@@ -506,7 +506,7 @@ void TfrmClSPrp::rdgPrmClick() {
   const int p = parameter();
   updating_ = true;
   speFld->setValue(1);
-  speFld->setMaximum(kFields[p] == 1 ? 1 : kFields[p]);
+  speFld->setMaximum(kFields[p]);
   updating_ = false;
   chbSlc->setChecked(p == 0 || (ungrouped_ != 0 && ungrouped_ == p));
   speFld->setVisible(p != 2);
