@@ -25,6 +25,9 @@ using ui::ClickLabel;
 class TfrmPrc;
 class TfrmEHd;
 class TfrmClSPrp;
+class TfrmEvp;
+class TfrmInf;
+class TfrmRnf;
 
 // The picture of the cycle (473 x 360): sky, sun, cloud, rain, mountain, river, sea; and the small
 // pictures of watershed delimitation, watershed parameters and a hydrometric station.
@@ -62,6 +65,9 @@ class TfrmCclHdr : public QWidget {
   // Each returns the form it opened (null when that form is not available).
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
+  TfrmEvp* lblEvpClick();
+  TfrmInf* lblInfClick();
+  TfrmRnf* lblRnfClick();
   // Opens the form of the chosen preprocessing item; returns the table-to-points form when that
   // item was chosen (see openStationPrep for item 0).
   tabletools::TfrmCnvTblVlx* btnGprClick();

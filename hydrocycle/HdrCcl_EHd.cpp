@@ -12,7 +12,7 @@
 #include <QPushButton>
 
 #include "hydrocycle/HdrCcl_Utl.hpp"
-#include "hydrocycle/collection_check.hpp"
+#include "hydrocycle/station_collection.hpp"
 #include "hydrocycle/flow_chart.hpp"
 #include "hydrocycle/widgets.hpp"
 #include "platform/db/database.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "hydrocycle/collection_check.hpp"
+#include "hydrocycle/station_collection.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
 #include "platform/ui/chart.hpp"
