@@ -9,7 +9,9 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include "hydrocycle/ClSPrp.hpp"
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle_refet/CclClmRst.hpp"
@@ -99,17 +101,16 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
 
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
-  notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
   notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
   if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
-    for (int i : {0, 1}) {
+    for (int i : {1}) {
       QStandardItem* item = model->item(i);
       item->setEnabled(false);
       item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
     }
   }
   auto followItem = [this] {
-    const bool built = cmbGpr->currentIndex() == 2;
+    const bool built = cmbGpr->currentIndex() == 0 || cmbGpr->currentIndex() == 2;
     btnGpr->setEnabled(built);
     btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
   };
@@ -204,14 +205,25 @@ QWidget* TfrmWtrCcl::lblInfClick() {
 }
 QWidget* TfrmWtrCcl::imgWshDlmClick() { return nullptr; }
 QWidget* TfrmWtrCcl::imgWshPrmClick() { return nullptr; }
-QWidget* TfrmWtrCcl::imgEHdClick() { return nullptr; }
+QWidget* TfrmWtrCcl::imgEHdClick() {
+  // The hydrometric stations form of the first build, unchanged.
+  auto* form = new hydrocycle::TfrmEHd(this);
+  backAt70(this, form);
+  return present(form);
+}
 QWidget* TfrmWtrCcl::btnHdrMdlClick() { return nullptr; }
 
 QWidget* TfrmWtrCcl::btnGprClick() {
   // The index is tested against 1, then 0, then 2.
   const int i = cmbGpr->currentIndex();
   if (i == 1) return nullptr;
-  if (i == 0) return nullptr;
+  if (i == 0) {
+    // The climate-station preparation with the caption of a main form's call (one blank).
+    auto* form = new hydrocycle::TfrmClSPrp(this, hydrocycle::ClSPrpBuild::Hydrocycle);
+    form->setWindowTitle(QString::fromUtf8(hydrocycle::TfrmClSPrp::caption) + " ");
+    backAt70(this, form);
+    return present(form);
+  }
   if (i != 2) return nullptr;
   auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle);
   connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [this] {
