@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 #include "cequeau/WtrCqu.hpp"
+#include "hydrocycle/ClSPrp.hpp"
+#include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/HdrCcl_Evp.hpp"
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
@@ -84,24 +86,24 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(lblDtsClm1, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmCclHdr::btnGprClick);
   connect(btnHdrMdl, &QPushButton::clicked, this, &TfrmCclHdr::btnHdrMdlClick);
+  connect(imgEHd, &ClickLabel::clicked, this, &TfrmCclHdr::imgEHdClick);
   connect(lblEvp, &ClickLabel::clicked, this, &TfrmCclHdr::lblEvpClick);
   connect(lblInf, &ClickLabel::clicked, this, &TfrmCclHdr::lblInfClick);
   connect(lblRnf, &ClickLabel::clicked, this, &TfrmCclHdr::lblRnfClick);
 
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
-  notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
   // Preprocessing items whose forms are still to come stay in the list, greyed; the button
   // follows the chosen item.
   if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
-    for (int i : {0}) {
+    for (int i : std::initializer_list<int>{}) {
       QStandardItem* item = model->item(i);
       item->setEnabled(false);
       item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
     }
   }
   auto followItem = [this] {
-    const bool built = cmbGpr->currentIndex() == 1 || cmbGpr->currentIndex() == 2;
+    const bool built = true;
     btnGpr->setEnabled(built);
     btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
   };
@@ -181,6 +183,7 @@ tabletools::TfrmCnvTblVlx* TfrmCclHdr::btnGprClick() {
     openAltitudeAdjustment();
     return nullptr;
   }
+  if (cmbGpr->currentIndex() == 0) openStationPrep();
   if (cmbGpr->currentIndex() != 2) return nullptr;
   // Opened by the main form: the designed caption (no trailing blanks); closing it releases it and
   // brings the main form back, as the task forms do.
@@ -208,9 +211,26 @@ TfrmPrc* TfrmCclHdr::lblDtsClmClick() {
   return form;
 }
 
+TfrmClSPrp* TfrmCclHdr::openStationPrep() {
+  auto* form = new TfrmClSPrp(this, ClSPrpBuild::Hydrocycle);
+  form->setWindowTitle(QString::fromUtf8(TfrmClSPrp::caption) + " ");
+  hide();
+  form->show();
+  form->raise();
+  return form;
+}
+
 TfrmEvp* TfrmCclHdr::lblEvpClick() {
   hide();
   auto* form = new TfrmEvp(this);
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmEHd* TfrmCclHdr::imgEHdClick() {
+  auto* form = new TfrmEHd(this);
+  hide();
   form->show();
   form->raise();
   return form;

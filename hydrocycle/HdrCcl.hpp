@@ -27,6 +27,8 @@ namespace hydrocycle {
 
 using ui::ClickLabel;
 class TfrmPrc;
+class TfrmEHd;
+class TfrmClSPrp;
 class TfrmEvp;
 class TfrmInf;
 class TfrmRnf;
@@ -70,12 +72,17 @@ class TfrmCclHdr : public QWidget {
   TfrmEvp* lblEvpClick();
   TfrmInf* lblInfClick();
   TfrmRnf* lblRnfClick();
-  // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).
+  // Opens the form of the chosen preprocessing item; returns the table-to-points form when that
+  // item was chosen (see openStationPrep for item 0).
   tabletools::TfrmCnvTblVlx* btnGprClick();
   // The CEQUEAU link form as "Modelink" ("MH") or as the altitude and stations adjustment (the
   // second preprocessing item).
   cequeau::TfrmWtrCqu* btnHdrMdlClick();
   cequeau::TfrmWtrCqu* openAltitudeAdjustment();
+  // Item 0 of the preprocessing list: the climate-station preparation, with the main form's
+  // caption code (one trailing blank).
+  TfrmClSPrp* openStationPrep();
+  TfrmEHd* imgEHdClick();
 
  protected:
   // Closing the main form ends the program, map windows included.

@@ -10,7 +10,9 @@
 #include <QToolButton>
 
 #include "cequeau/WtrCqu.hpp"
+#include "hydrocycle/ClSPrp.hpp"
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle_refet/CclClmRst.hpp"
@@ -100,16 +102,15 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
 
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
-  notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
   if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
-    for (int i : {0}) {
+    for (int i : std::initializer_list<int>{}) {
       QStandardItem* item = model->item(i);
       item->setEnabled(false);
       item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
     }
   }
   auto followItem = [this] {
-    const bool built = cmbGpr->currentIndex() == 1 || cmbGpr->currentIndex() == 2;
+    const bool built = true;
     btnGpr->setEnabled(built);
     btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
   };
@@ -204,7 +205,12 @@ QWidget* TfrmWtrCcl::lblInfClick() {
 }
 QWidget* TfrmWtrCcl::imgWshDlmClick() { return nullptr; }
 QWidget* TfrmWtrCcl::imgWshPrmClick() { return nullptr; }
-QWidget* TfrmWtrCcl::imgEHdClick() { return nullptr; }
+QWidget* TfrmWtrCcl::imgEHdClick() {
+  // The hydrometric stations form of the first build, unchanged.
+  auto* form = new hydrocycle::TfrmEHd(this);
+  backAt70(this, form);
+  return present(form);
+}
 // The CEQUEAU form as "Modelink" or as the altitude and stations adjustment; closing it brings
 // this hub back.
 static QWidget* cequeauForm(TfrmWtrCcl* hub, bool altitude) {
@@ -227,7 +233,13 @@ QWidget* TfrmWtrCcl::btnGprClick() {
   // The index is tested against 1, then 0, then 2.
   const int i = cmbGpr->currentIndex();
   if (i == 1) return present(cequeauForm(this, true));
-  if (i == 0) return nullptr;
+  if (i == 0) {
+    // The climate-station preparation with the caption of a main form's call (one blank).
+    auto* form = new hydrocycle::TfrmClSPrp(this, hydrocycle::ClSPrpBuild::Hydrocycle);
+    form->setWindowTitle(QString::fromUtf8(hydrocycle::TfrmClSPrp::caption) + " ");
+    backAt70(this, form);
+    return present(form);
+  }
   if (i != 2) return nullptr;
   auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle);
   connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [this] {

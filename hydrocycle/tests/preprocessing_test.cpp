@@ -21,16 +21,14 @@ TEST_F(Preprocessing, TableToPointsOpensInPlaceOfTheMainFormAndReturns) {
   ui::testing::ScriptedUi ui;
   TfrmCclHdr main;
   main.show();
-  // Only the item whose form exists is offered; the button follows the chosen item.
+  // Every item is offered and the button opens the chosen one.
   auto* model = qobject_cast<QStandardItemModel*>(main.cmbGpr->model());
   ASSERT_NE(model, nullptr);
-  EXPECT_FALSE(model->item(0)->isEnabled());
+  EXPECT_TRUE(model->item(0)->isEnabled());  // the climate-station preparation
   EXPECT_TRUE(model->item(1)->isEnabled());  // the CEQUEAU form's altitude adjustment
   EXPECT_TRUE(model->item(2)->isEnabled());
   EXPECT_EQ(main.cmbGpr->currentIndex(), 0);
-  EXPECT_FALSE(main.btnGpr->isEnabled());
-  EXPECT_EQ(main.btnGprClick(), nullptr);  // nothing opens for an item not built
-  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(main.btnGpr->isEnabled());
 
   main.cmbGpr->setCurrentText(QString::fromUtf8("Conversión de una tabla en un vector de puntos"));
   ASSERT_TRUE(main.btnGpr->isEnabled());

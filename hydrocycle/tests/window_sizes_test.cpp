@@ -13,6 +13,8 @@
 
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/ClSPrp.hpp"
+#include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/HdrCcl_Evp.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "platform/gis/mapview/map_window.hpp"
@@ -51,6 +53,8 @@ const WindowCase kWindows[] = {
     {"Conversión de una tabla (hydrocycle)", [] { return new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle); }},
     {"Tabla > vector de puntos", [] { return new tabletools::TfrmCnvTblVlx; }},
     {"Separación de campo", [] { return new tabletools::TfrmFldSpr(nullptr); }},
+    {"Estaciones Hidrométricas", [] { return new TfrmEHd; }},
+    {"Preparar datos de estaciones climatológicas", [] { return new TfrmClSPrp; }},
     {"mapa", [] { return gis::openMapWindow("mapa"); }},
 };
 

@@ -68,6 +68,7 @@ TEST_F(SecondBuild, HubOpensEachFormWithItsCaptionAndComesBack) {
       {&TfrmWtrCcl::lblRnfClick, "Escurrimiento"},
       {&TfrmWtrCcl::lblInfClick, "Infiltración"},
       {&TfrmWtrCcl::btnHdrMdlClick, "Modelink"},
+      {&TfrmWtrCcl::imgEHdClick, "Estaciones Hidrométricas"},
   };
   for (const Opener& o : openers) {
     QWidget* first = (hub.*o.open)();
@@ -96,6 +97,17 @@ TEST_F(SecondBuild, HubOpensEachFormWithItsCaptionAndComesBack) {
   EXPECT_EQ(clm->lblVlxOut->text(), QString::fromUtf8("Variable climatológica:"));
   EXPECT_TRUE(clm->rdbRgs->isVisible());
   clm->close();
+  // Item 0 of the preprocessing list opens the climate-station preparation as a main form's call.
+  hub.cmbGpr->setCurrentIndex(0);
+  EXPECT_TRUE(hub.btnGpr->isEnabled());
+  QWidget* stations = hub.btnGprClick();
+  ASSERT_NE(stations, nullptr);
+  EXPECT_EQ(stations->windowTitle(), QString::fromUtf8("Preparar datos de estaciones climatológicas "));
+  EXPECT_FALSE(hub.isVisible());
+  stations->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(hub.isVisible());
+  EXPECT_EQ(hub.pos(), QPoint(0, 70));
   // Item 2 of the preprocessing list opens the table-to-points form.
   hub.cmbGpr->setCurrentIndex(2);
   QWidget* points = hub.btnGprClick();

@@ -25,6 +25,7 @@
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
 #include "tools/demo_data/cequeau_layers.hpp"
+#include "tools/demo_data/climate_daily.hpp"
 #include "tools/demo_data/land.hpp"
 #include "tools/demo_data/municipalities.hpp"
 #include "tools/demo_data/demography.hpp"
@@ -346,6 +347,17 @@ void writeReadme(const fs::path& dir) {
       "Ejemplo: en cequeaulink, \"Generar\": Altitud dem.rst, estaciones hidrometricas.vct,",
       "\"Vectorial\" con el río rios.vct, \"Reubicar estaciones\" en un radio de 2; \"Preprocesar\".",
       "Después, en \"Existente\": ocupacion.rst y estaciones.vct, factor 10; \"Procesar\".",
+      "",
+      "diario.mdb      Datos diarios de las 20 estaciones (tabla \"Diario\": Est, Periodo AAAAMM, Var PRC",
+      "                o TMP, días D1..D31; -99999 donde no se observó), 2018 a 2020.",
+      "aforos.vlx      Tres estaciones de aforo (101 salida, 102 valle alto, 103 afluente) con la",
+      "                lámina escurrida mensual observada Ene..Dic (mm); simulado.vlx la simulada.",
+      "",
+      "Ejemplo: en hydrocycle, \"Preparar datos de estaciones climatológicas\": diario.mdb, tabla",
+      "Diario; Espacio: Est; Tiempo: Periodo; Variable: Var con PRC en el grupo; los días D1..D31;",
+      "puntos estaciones.vct; el promedio o el total mensual. \"Estaciones Hidrométricas\": observado",
+      "aforos.vlx y simulado simulado.vlx, los campos Ene..Dic de cada uno.",
+      "",
       "Ejemplo: en healthchain, \"Carga de enfermedades\" con \"Esperanza de vida\": casos.vlx,",
       "defunciones.vlx y poblacion.vlx, los seis grupos de edad de cada lista al cuadro, un nombre",
       "de resultado, \"Calcular\" y \"Aceptar\" (con \"Espacialización\" si se quiere la superficie).",
@@ -380,6 +392,8 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   writeStations(dir, placeStations(f, dem, rnd), rnd);
   writeMunicipalities(dir, f);
   writeWaterUse(dir);
+  writeDailyClimate(dir);
+  writeHydrometricStations(dir);
   writeDemography(dir, f, dem);
   writeReadme(dir);
 }

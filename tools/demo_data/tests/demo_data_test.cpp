@@ -71,7 +71,9 @@ TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
                            "zona3.rst", "estaciones.vct", "estaciones.vdc", "estaciones.mdb", "estaciones.vlx",
                            "estaciones!estaciones.adc", "usoagua.mdb", "usoagua.vlx", "demografia.mdb", "demografia.vlx",
                            "ocupacion.rst", "ocupacion.rdc", "rios.vct", "rios.vdc", "hidrometricas.vct",
-                           "hidrometricas.vdc", "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct", "README.txt"})
+                           "hidrometricas.vdc", "diario.mdb", "aforos.vct", "aforos.mdb", "aforos.vlx",
+                           "simulado.mdb", "simulado.vlx", "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct",
+                           "README.txt"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   for (const auto& e : fs::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
@@ -523,6 +525,27 @@ TEST_F(DemoFolder, CequeauLayersFitTheBasin) {
   EXPECT_NEAR(nearest(rivers[0], stations[0].points.at(0)), 0, 1e-6);
   EXPECT_NEAR(nearest(rivers[1], stations[1].points.at(0)), 100, 1e-6);
   for (const OgrFeature& s : stations) EXPECT_NE(zoneAt(s.points[0].first, s.points[0].second), 0);
+}
+
+// The daily table: every station, year, month and variable once, days past the month's end empty,
+// a few days at the missing-value flag; the hydrometric collections read through their link files.
+TEST_F(DemoFolder, DailyTableAndHydrometricStations) {
+  db::Database d = db::open(dir_ / "diario.mdb", db::Access::ReadOnly);
+  EXPECT_EQ(d.rowCount("Diario"), 20 * 3 * 12 * 2);
+  EXPECT_EQ(d.scalar("SELECT count(*) FROM \"Diario\" WHERE \"Periodo\" LIKE '%02' AND \"D30\" IS NOT NULL").integer(), 0);
+  EXPECT_EQ(d.scalar("SELECT count(*) FROM \"Diario\" WHERE \"Periodo\" = '202002' AND \"D29\" IS NULL").integer(), 0);
+  EXPECT_GT(d.scalar("SELECT count(*) FROM \"Diario\" WHERE \"D5\" = -99999 OR \"D17\" = -99999 OR \"D26\" = -99999")
+                .integer(),
+            0);
+  for (const char* name : {"aforos", "simulado"}) {
+    std::string vct, mdb, table, link;
+    gisattr::ReadVlx((dir_ / (std::string(name) + ".vlx")).string(), vct, mdb, table, link);
+    EXPECT_EQ(vct, "aforos");
+    EXPECT_EQ(link, "IdEst");
+    db::Database h = db::open(dir_ / (mdb + ".mdb"), db::Access::ReadOnly);
+    EXPECT_EQ(h.rowCount(table), 3);
+    EXPECT_EQ(h.columns(table).size(), 13u);
+  }
 }
 
 // Land cover 1 to 5 and soil type 1 to 3 on the DEM's grid, every cell classed and every class

@@ -1,0 +1,123 @@
+#include "hydrocycle/flow_chart.hpp"
+
+#include <QFont>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "hydrocycle/station_collection.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
+#include "platform/ui/chart.hpp"
+
+namespace hydrocycle {
+
+std::optional<FirstRecord> readFirstRecord(const std::string& vlxFile, const std::vector<std::string>& fields) {
+  std::string folder, bare, vector, database, table, link, dbFile;
+  if (std::string problem = collectionProblem(vlxFile, folder, bare, vector, database, table, link, dbFile);
+      !problem.empty())
+    throw std::runtime_error(problem);
+  db::Database d = db::open(dbFile, db::Access::ReadOnly);
+  auto column = [&](const std::string& name) {
+    auto c = d.findColumn(table, name);
+    if (!c) throw std::runtime_error("La tabla " + table + " de " + bare + ".vlx no tiene el campo " + name + ".");
+    return db::quoteId(*c);
+  };
+  std::string sql = "SELECT " + column(link);
+  for (const std::string& f : fields) sql += ", " + column(f);
+  sql += " FROM " + db::quoteId(table) + " ORDER BY " + d.rowKey(table) + " LIMIT 1";
+  db::Cursor c = d.query(sql);
+  if (!c.next()) return std::nullopt;
+  FirstRecord record;
+  auto id = c.value(0).number();
+  if (!id || *id != std::floor(*id))
+    throw std::runtime_error("El campo de enlace " + link + " de " + bare + ".vlx no tiene un número entero (" +
+                             c.value(0).toText() + ").");
+  record.id = static_cast<long long>(*id);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    auto v = c.value(int(i) + 1).number();
+    if (!v)
+      throw std::runtime_error("El campo " + fields[i] + " del registro " + std::to_string(record.id) + " de " + bare +
+                               ".vlx no tiene un número.");
+    record.values.push_back(db::jetRound(*v, 2));
+  }
+  return record;
+}
+
+std::optional<double> correlation(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  if (n == 0) return std::nullopt;
+  // Deviations from the means: the same coefficient as the sums formula, without its loss of
+  // digits on large flows.
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < n; ++i) mx += x[i], my += y[i];
+  mx /= double(n), my /= double(n);
+  double sxy = 0, sxx = 0, syy = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+    syy += (y[i] - my) * (y[i] - my);
+  }
+  if (sxx == 0 || syy == 0) return std::nullopt;
+  return sxy / std::sqrt(sxx * syy);
+}
+
+FlowValues readFlowValues(const FlowChartRequest& r) {
+  FlowValues v;
+  auto observed = readFirstRecord(r.observed, r.observedFields);
+  if (!observed) {
+    v.empty = true;
+    return v;
+  }
+  v.id = observed->id;
+  v.observed = observed->values;
+  v.observedLabels = r.observedFields;
+  if (r.simulated) {
+    auto simulated = readFirstRecord(r.simulatedCollection, r.simulatedFields);
+    if (!simulated) {
+      v.empty = true;
+      return v;
+    }
+    v.id = simulated->id;
+    v.simulated = simulated->values;
+    v.simulatedLabels = r.simulatedFields;
+    v.r = correlation(v.observed, v.simulated);
+  }
+  return v;
+}
+
+QSize flowChartSize() { return {489, 280}; }
+
+std::string saveFlowChart(const std::string& workingFolder, const FlowValues& v) {
+  ui::Chart chart(flowChartSize());
+  QFont title("Arial");
+  title.setBold(true);
+  chart.setTitleFont(title, Qt::blue);
+  chart.setTitle(QString::fromUtf8("Caudal \"Cuenca: ") + QString::number(v.id) + "\"");
+  chart.setAxisTitles(QString::fromUtf8("Meses"), QString::fromUtf8("Lámina en (mm)"));
+  chart.setLegendVisible(true);
+  auto points = [](const std::vector<double>& values, const std::vector<std::string>& labels) {
+    std::vector<ui::ChartPoint> p;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      p.push_back({double(i + 1), values[i], QString::fromStdString(labels[i])});
+    return p;
+  };
+  ui::ChartSeriesStyle observed;
+  observed.colour = QColor(0, 0, 139);  // dark blue
+  observed.width = 2;
+  observed.pointLabels = true;
+  chart.addLine(QString::fromUtf8("Observado"), points(v.observed, v.observedLabels), observed);
+  if (!v.simulated.empty()) {
+    ui::ChartSeriesStyle simulated;
+    simulated.colour = Qt::red;
+    simulated.width = 2;
+    chart.addLine(QString::fromUtf8("Simulado"), points(v.simulated, v.simulatedLabels), simulated);
+  }
+  const std::string file = workingFolder + std::to_string(v.id) + ".bmp";
+  chart.saveBitmap(file);
+  return file;
+}
+
+std::string correlationText(const std::optional<double>& r) { return r ? base::formatGeneral(*r) : "indefinido"; }
+
+}  // namespace hydrocycle

@@ -1,0 +1,165 @@
+// The hydrometric stations form: the correlation against independent values, the first record of
+// each collection charted and saved as a bitmap of the chart's size, and the checks of the inputs.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+
+#include "fixture.hpp"
+#include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_EHd.hpp"
+#include "hydrocycle/flow_chart.hpp"
+#include "hydrocycle/widgets.hpp"
+#include "platform/ui/testing.hpp"
+
+using namespace hydrocycle;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kMonths{"Ene", "Feb", "Mar", "Abr", "May", "Jun",
+                                       "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
+
+std::map<std::string, double> monthly(const std::vector<double>& v) {
+  std::map<std::string, double> m;
+  for (std::size_t i = 0; i < kMonths.size(); ++i) m[kMonths[i]] = v[i];
+  return m;
+}
+
+class FlowChart : public hctest::WorkFolder {
+ protected:
+  void chooseAll(QListWidget* from, FieldDropList* to, std::size_t n) {
+    from->clearSelection();
+    for (int i = 0; i < int(n); ++i) from->item(i + 1)->setSelected(true);  // item 0 is the link field
+    to->dropFrom(from);
+  }
+};
+
+}  // namespace
+
+TEST(Correlation, AgainstIndependentValues) {
+  const std::vector<double> x{1, 2, 3, 4, 5, 6};
+  EXPECT_DOUBLE_EQ(*correlation(x, x), 1.0);
+  EXPECT_DOUBLE_EQ(*correlation(x, {6, 5, 4, 3, 2, 1}), -1.0);
+  // Anscombe's quartet, set I: r = 0.816 as published.
+  const std::vector<double> ax{10, 8, 13, 9, 11, 14, 6, 4, 12, 7, 5};
+  const std::vector<double> ay{8.04, 6.95, 7.58, 8.81, 8.33, 9.96, 7.24, 4.26, 10.84, 4.82, 5.68};
+  EXPECT_NEAR(*correlation(ax, ay), 0.816, 0.0005);
+  // A series that does not vary leaves r undefined.
+  EXPECT_FALSE(correlation(x, {3, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(correlationText(std::nullopt), "indefinido");
+  EXPECT_EQ(correlationText(1.0), "1");
+  EXPECT_EQ(correlationText(-0.5), "-0.5");
+}
+
+TEST_F(FlowChart, TheFirstRecordIsChartedBesideTheSimulatedOne) {
+  std::vector<double> obs{10.234, 20, 30, 25, 18, 12, 8, 6, 9, 15, 22, 28};
+  collection("obs", {{7, 0, 0, monthly(obs)}, {3, 1, 1, monthly(std::vector<double>(12, 99))}}, kMonths);
+  collection("sim", {{8, 0, 0, monthly(obs)}}, kMonths);
+  ui::testing::ScriptedUi ui;
+  TfrmCclHdr main;
+  main.show();
+  QPointer<TfrmEHd> form = main.imgEHdClick();
+  ASSERT_TRUE(form);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(form->height(), TfrmEHd::inputHeight);
+
+  ui.choosePickFile(w + "obs.vlx");
+  form->btnVlxInClick();
+  EXPECT_EQ(form->edtVlx->text(), "obs");
+  ASSERT_EQ(form->lsbItm->count(), 13);
+  chooseAll(form->lsbItm, form->lsbSlc, 12);
+  form->chbRnfSml->setChecked(true);
+  form->chbRnfSmlClick();
+  EXPECT_TRUE(form->lsbSmlItm->isEnabled());
+  ui.choosePickFile(w + "sim.vlx");
+  form->btnRnfSmlClick();
+  chooseAll(form->lsbSmlItm, form->lsbSmlSlc, 12);
+  form->btnOkClick();
+  EXPECT_EQ(ui.verify(), "");
+
+  // Identical series: r = 1; the chart carries the simulated record's identifier.
+  EXPECT_TRUE(form->lblNash->isVisibleTo(form));
+  EXPECT_EQ(form->lblNash->text(), "1");
+  EXPECT_EQ(form->height(), TfrmEHd::chartHeight);
+  QImage bitmap(QString::fromStdString(w + "8.bmp"));
+  ASSERT_FALSE(bitmap.isNull());
+  EXPECT_EQ(bitmap.size(), flowChartSize());
+  EXPECT_FALSE(form->imgRnf->pixmap().isNull());
+
+  // Only the first record, rounded to 2 decimals.
+  FlowChartRequest r{w, w + "obs.vlx", kMonths, true, w + "sim.vlx", kMonths};
+  FlowValues v = readFlowValues(r);
+  EXPECT_EQ(v.id, 8);
+  EXPECT_DOUBLE_EQ(v.observed[0], 10.23);
+  EXPECT_EQ(v.observed.size(), 12u);
+  EXPECT_EQ(v.observedLabels, kMonths);
+
+  form->btnClsClick();
+  EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(FlowChart, WithoutSimulatedValuesNoCoefficientShows) {
+  collection("obs", {{5, 0, 0, monthly({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})}}, kMonths);
+  collection("flat", {{6, 0, 0, monthly(std::vector<double>(12, 4))}}, kMonths);
+  ui::testing::ScriptedUi ui;
+  auto* form = new TfrmEHd;
+  QPointer<TfrmEHd> alive(form);
+  ui.choosePickFile(w + "obs.vlx");
+  form->btnVlxInClick();
+  chooseAll(form->lsbItm, form->lsbSlc, 12);
+  form->btnOkClick();
+  EXPECT_FALSE(form->lblNash->isVisibleTo(form));
+  EXPECT_TRUE(fs::exists(dir / "5.bmp"));
+
+  // A simulated series that does not vary: the coefficient is undefined.
+  form->chbRnfSml->setChecked(true);
+  form->chbRnfSmlClick();
+  ui.choosePickFile(w + "flat.vlx");
+  form->btnRnfSmlClick();
+  chooseAll(form->lsbSmlItm, form->lsbSmlSlc, 12);
+  form->btnOkClick();
+  EXPECT_EQ(form->lblNash->text(), "indefinido");
+  EXPECT_EQ(ui.verify(), "");
+  form->close();
+}
+
+TEST_F(FlowChart, InputsAreCheckedBeforeAnythingIsRead) {
+  collection("obs", {{5, 0, 0, monthly(std::vector<double>(12, 1))}}, kMonths);
+  collection("empty", {}, kMonths);
+  ui::testing::ScriptedUi ui;
+  TfrmEHd form;
+  ui.expectValidation("Llenar campos en blanco.");
+  form.btnOkClick();
+  ui.choosePickFile(w + "obs.vlx");
+  form.btnVlxInClick();
+  ui.expectValidation("Agregar campos a procesar de caudal observado.");
+  form.btnOkClick();
+  chooseAll(form.lsbItm, form.lsbSlc, 3);
+  form.chbRnfSml->setChecked(true);
+  form.chbRnfSmlClick();
+  ui.expectValidation("Llenar campos en blanco.");
+  form.btnOkClick();
+  ui.choosePickFile(w + "obs.vlx");
+  form.btnRnfSmlClick();
+  ui.expectValidation("Agregar campos a procesar de caudal simulado.");
+  form.btnOkClick();
+  chooseAll(form.lsbSmlItm, form.lsbSmlSlc, 2);
+  ui.expectValidation("Los campos de caudal observado y simulado no son iguales.");
+  form.btnOkClick();
+  // Picking a collection again replaces the fields and empties the chosen ones.
+  ui.choosePickFile(w + "empty.vlx");
+  form.btnRnfSmlClick();
+  EXPECT_EQ(form.lsbSmlSlc->count(), 0);
+  EXPECT_EQ(form.lsbSmlItm->count(), 13);
+  chooseAll(form.lsbSmlItm, form.lsbSmlSlc, 3);
+  ui.expectValidation("La tabla no tiene registros.");
+  form.btnOkClick();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_EQ(form.height(), TfrmEHd::inputHeight);
+  for (const std::string& f : files()) EXPECT_EQ(f.find(".bmp"), std::string::npos) << f;
+}
