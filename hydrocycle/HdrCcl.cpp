@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 #include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
+#include "hydrocycle/HdrCcl_WshPrm.hpp"
 #include "hydrocycle/widgets.hpp"
 #include "platform/ui/screen.hpp"
 #include "tabletools/CnvTblVlx.hpp"
@@ -79,10 +81,10 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(lblDtsClm, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(lblDtsClm1, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmCclHdr::btnGprClick);
+  connect(imgWshDlm, &ClickLabel::clicked, this, &TfrmCclHdr::imgWshDlmClick);
+  connect(imgWshPrm, &ClickLabel::clicked, this, &TfrmCclHdr::imgWshPrmClick);
 
   notAvailable(lblEvp, QString::fromUtf8("Evapotranspiración"));
-  notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
-  notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
   notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
   notAvailable(lblRnf, QString::fromUtf8("Escurrimiento"));
   notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
@@ -173,6 +175,22 @@ TfrmPrc* TfrmCclHdr::lblDtsClmClick() {
   auto* form = new TfrmPrc(this);
   form->setClimateVariant();
   hide();
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmWshDlm* TfrmCclHdr::imgWshDlmClick() {
+  hide();
+  auto* form = new TfrmWshDlm(this);
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmWshPrm* TfrmCclHdr::imgWshPrmClick() {
+  hide();
+  auto* form = new TfrmWshPrm(this);
   form->show();
   form->raise();
   return form;

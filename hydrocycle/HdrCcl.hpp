@@ -23,6 +23,8 @@ namespace hydrocycle {
 
 using ui::ClickLabel;
 class TfrmPrc;
+class TfrmWshDlm;
+class TfrmWshPrm;
 
 // The picture of the cycle (473 x 360): sky, sun, cloud, rain, mountain, river, sea; and the small
 // pictures of watershed delimitation, watershed parameters and a hydrometric station.
@@ -60,6 +62,8 @@ class TfrmCclHdr : public QWidget {
   // Each returns the form it opened (null when that form is not available).
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
+  TfrmWshDlm* imgWshDlmClick();
+  TfrmWshPrm* imgWshPrmClick();
   // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).
   tabletools::TfrmCnvTblVlx* btnGprClick();
 

@@ -59,7 +59,7 @@ TEST_F(Forms, ClimateLabelsOpenTheRegressionVariantAndPrecipitationTheOther) {
 
 TEST_F(Forms, FormsNotYetBuiltAreDisabledAndSaySo) {
   TfrmCclHdr main;
-  for (QWidget* w : std::initializer_list<QWidget*>{main.lblEvp, main.imgWshDlm, main.imgWshPrm, main.btnHdrMdl,
+  for (QWidget* w : std::initializer_list<QWidget*>{main.lblEvp, main.btnHdrMdl,
                                                     main.lblRnf, main.imgEHd, main.lblInf, main.btnGpr}) {
     EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(w->toolTip().contains(QString::fromUtf8("no disponible")));

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -13,6 +14,8 @@
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
+#include "hydrocycle/HdrCcl_WshPrm.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/testing.hpp"
@@ -42,6 +45,14 @@ const WindowCase kWindows[] = {
     {"Tabla > vector de puntos", [] { return new tabletools::TfrmCnvTblVlx; }},
     {"Separación de campo", [] { return new tabletools::TfrmFldSpr(nullptr); }},
     {"mapa", [] { return gis::openMapWindow("mapa"); }},
+    {"Delimitación de cuencas", [] { return new TfrmWshDlm; }},
+    {"Parámetros de cuenca (resultados)",
+     [] {
+       auto* f = new TfrmWshPrm;
+       f->grbCHp->setVisible(true);
+       f->adjustSize();
+       return f;
+     }},
 };
 
 class WindowSizes : public hctest::WorkFolder {};

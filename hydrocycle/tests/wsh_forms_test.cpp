@@ -1,0 +1,167 @@
+// The watershed delimitation and parameters forms driven as a user would: pickers, checks,
+// questions, the run and what the forms show afterwards.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+
+#include "fixture.hpp"
+#include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
+#include "hydrocycle/HdrCcl_WshPrm.hpp"
+#include "platform/ui/click_label.hpp"
+#include "platform/ui/table_view.hpp"
+#include "platform/ui/testing.hpp"
+
+using namespace hydrocycle;
+namespace fs = std::filesystem;
+
+namespace {
+
+// 11 x 60 cells of 100 m falling 10 m per cell southward along column 5, 50 m per cell sideways.
+float valley(int c, int r) { return float(100 + 10 * (59 - r) + 50 * std::abs(c - 5)); }
+
+}  // namespace
+
+class WshForms : public hctest::WorkFolder {
+ protected:
+  gis::Frame f = gistest::cellFrame(11, 60, 100);
+  void outlets(const std::vector<std::pair<long long, int>>& idRow) {
+    std::vector<gis::Feature> features;
+    for (const auto& [id, row] : idRow) features.push_back({double(id), {{{f.centreX(5), f.centreY(row)}}}});
+    gis::VectorDoc doc;
+    doc.objectType = gis::ObjectType::Point;
+    gis::writeVector(dir / "salidas.vct", gis::ObjectType::Point, features, doc);
+  }
+};
+
+TEST_F(WshForms, MainFormOpensBothFormsAndTheyBringItBack) {
+  TfrmCclHdr main;
+  main.show();
+  EXPECT_TRUE(main.imgWshDlm->isEnabled());
+  EXPECT_TRUE(main.imgWshPrm->isEnabled());
+  TfrmWshDlm* dlm = main.imgWshDlmClick();
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(dlm->windowTitle(), QString::fromUtf8("Delimitación de cuencas"));
+  EXPECT_TRUE(dlm->rdbWshAcm->isChecked());
+  EXPECT_FALSE(dlm->edtRvr->isVisibleTo(dlm));
+  dlm->rdbWshALR->click();
+  EXPECT_TRUE(dlm->edtRvr->isVisibleTo(dlm));
+  EXPECT_EQ(dlm->btnWshRsl->text(), ".rst");
+  dlm->rdbWshAcm->click();
+  EXPECT_EQ(dlm->btnWshRsl->text(), ".rgf");
+  dlm->close();
+  EXPECT_TRUE(main.isVisible());
+  TfrmWshPrm* prm = main.imgWshPrmClick();
+  EXPECT_EQ(prm->windowTitle(), QString::fromUtf8("Parámetros de cuenca"));
+  EXPECT_FALSE(prm->grbCHp->isVisibleTo(prm));
+  prm->close();
+  EXPECT_TRUE(main.isVisible());
+}
+
+TEST_F(WshForms, DelimitationChecksAsksAndRunsStayingOpenForTheMainForm) {
+  raster("mna", f, valley);
+  outlets({{4, 19}, {7, 59}});
+  ui::testing::ScriptedUi ui;
+  QWidget caller;
+  auto* form = new TfrmWshDlm(&caller);
+  form->show();
+  ui.expectValidation("Llenar todos los campos en blanco.");
+  form->btnOkClick();
+  ui.choosePickFile(w + "mna.rst");
+  form->btnAltClick();
+  EXPECT_EQ(form->edtAlt->text(), "mna");
+  ui.choosePickFile(w + "salidas.vct");
+  form->btnWshDlmClick();
+  EXPECT_EQ(form->edtWshDlm->text(), "salidas");
+  ui.chooseSaveFile("/elsewhere/cu.rgf");
+  form->btnWshRslClick();
+  EXPECT_EQ(form->edtWshRsl->text(), "cu");
+  form->btnOkClick();
+  EXPECT_EQ(base::readTextLines(w + "cu.rgf"), (std::vector<std::string>{"2", "cu_4", "cu_7"}));
+  EXPECT_TRUE(form->isVisible());  // opened by the main form: it stays
+  // The same name again: nothing is replaced unless the answer is Yes.
+  fs::remove(dir / "cu_4.rst");
+  ui.answerQuestion(ui::Answer::No, "Output file already exists. Overwrite?");
+  form->btnOkClick();
+  EXPECT_FALSE(fs::exists(dir / "cu_4.rst"));
+  ui.answerQuestion(ui::Answer::Yes, "Output file already exists. Overwrite?");
+  form->btnOkClick();
+  EXPECT_TRUE(fs::exists(dir / "cu_4.rst"));
+  // A cancelled picker empties its edit.
+  ui.choosePickFile("");
+  form->btnWshDlmClick();
+  EXPECT_TRUE(form->edtWshDlm->text().isEmpty());
+  EXPECT_TRUE(form->outlets().empty());
+  form->close();
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(WshForms, ParametersFormOpensDelimitationAndReceivesTheResult) {
+  raster("mna", f, valley);
+  outlets({{4, 19}, {7, 59}});
+  ui::testing::ScriptedUi ui;
+  auto* prm = new TfrmWshPrm;
+  prm->show();
+  ui.choosePickFile(w + "mna.rst");
+  prm->btnAltClick();
+  EXPECT_EQ(prm->edtPhp->text(), "100");
+  prm->btnObtWshClick();
+  auto* dlm = qobject_cast<TfrmWshDlm*>(QApplication::activeWindow());
+  if (!dlm)
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmWshDlm*>(w); d && d->isVisible()) dlm = d;
+  ASSERT_NE(dlm, nullptr);
+  EXPECT_EQ(dlm->windowTitle(), QString::fromUtf8("Delimitación de cuencas     "));
+  EXPECT_FALSE(prm->isVisible());
+  dlm->rdbWshInd->click();
+  ui.choosePickFile(w + "mna.rst");
+  dlm->btnAltClick();
+  ui.choosePickFile(w + "salidas.vct");
+  dlm->btnWshDlmClick();
+  dlm->edtWshRsl->setText("cuencas");
+  dlm->btnOkClick();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(prm->isVisible());
+  EXPECT_EQ(prm->edtRgn->text().toStdString(), w + "cuencas.rst");
+  EXPECT_EQ(prm->regionKind(), ".rst");
+  EXPECT_EQ(prm->regionFile(), w + "cuencas.rst");
+
+  // Empty outputs: a message, and "Aceptar" stays usable.
+  ui.expectValidation("Llenar campos en blanco.");
+  prm->btnYesClick();
+  EXPECT_TRUE(prm->btnYes->isEnabled());
+  prm->edtVlxOut->setText("Tmp_Wsh");
+  prm->edtImgCP->setText("cauce");
+  prm->edtImgCHp->setText("curva");
+  ui.expectValidation("Tmp_Wsh");
+  prm->btnYesClick();
+  prm->edtVlxOut->setText("param");
+  prm->edtPhp->setText("28.5");
+  ui.expectValidation("'28.5' is not a valid integer value");
+  prm->btnYesClick();
+  EXPECT_FALSE(fs::exists(dir / "param.mdb"));
+  prm->edtPhp->setText("100");
+  prm->btnYesClick();
+  EXPECT_TRUE(prm->grbCHp->isVisible());
+  EXPECT_EQ(prm->cbxImgCHp->count(), 2);
+  EXPECT_EQ(prm->cbxImgCHp->itemText(0), "4");
+  EXPECT_FALSE(prm->imgCHp->pixmap().isNull());
+  EXPECT_EQ(prm->imgCP->pixmap().size(), QSize(473, 177));
+  ASSERT_NE(prm->DBGRfr->pagedModel(), nullptr);
+  EXPECT_EQ(prm->DBGRfr->pagedModel()->rowCount(), 2);
+  for (const char* out : {"curva_4.bmp", "curva_7.bmp", "cauce_4.bmp", "cauce_7.vct", "param.vlx"})
+    EXPECT_TRUE(fs::exists(dir / out)) << out;
+  // A second run asks before replacing the database.
+  ui.answerQuestion(ui::Answer::Cancel, "Output file DataBase exists. Overwrite?");
+  prm->btnYesClick();
+  prm->close();
+  EXPECT_EQ(ui.verify(), "");
+}
