@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "fixture.hpp"
 #include "hydrocycle/wsh_command.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
+#include "tools/demo_data/demo_data.hpp"
 
 using namespace hydrocycle;
 namespace fs = std::filesystem;
@@ -270,4 +272,59 @@ TEST_F(WshPrmRun, HypsometricRatioFollowsStrahlersIntegral) {
   EXPECT_EQ(table[0][0].toText(), "1000");
   EXPECT_NEAR(*table[0][3].number(), 1, 0.01);
   EXPECT_NEAR(*table[0][4].number(), 100, 0.01);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo folder as a new user meets it: its three sub-basins delimited from their outlets, then
+// their parameters from the group that the delimitation made.
+
+
+class WshDemo : public hctest::WorkFolder {};
+
+TEST_F(WshDemo, SubBasinsFromTheirOutletsAndTheirParameters) {
+  demo::writeDemoFolder(dir);
+  WshDlmRequest d;
+  d.workingFolder = w;
+  d.dem = w + "dem.rst";
+  d.outlets = w + "salidas.vct";
+  d.stream = w + "rio.vct";
+  d.method = WshMethod::Independent;
+  d.result = "subcuencas";
+  d.display = false;
+  RunWshDlm(d);
+  // The same outlets on the same filled model: the demo's own sub-basins.
+  EXPECT_EQ(gis::readRaster(dir / "subcuencas.rst").cells, gis::readRaster(dir / "zonas.rst").cells);
+  d.method = WshMethod::Accumulative;
+  d.result = "cu";
+  RunWshDlm(d);
+  EXPECT_EQ(base::readTextLines(w + "cu.rgf"), (std::vector<std::string>{"3", "cu_1", "cu_2", "cu_3"}));
+  d.method = WshMethod::BothSides;
+  d.result = "lados";
+  RunWshDlm(d);
+  gis::Raster sides = gis::readRaster(dir / "lados.rst");
+  std::set<float> codes(sides.cells.begin(), sides.cells.end());
+  EXPECT_TRUE(codes.count(31) && codes.count(32)) << "the main stream splits the lower valley";
+
+  WshPrmRequest p;
+  p.workingFolder = w;
+  p.dem = w + "dem.rst";
+  p.regionKind = ".rgf";
+  p.regionFile = w + "cu.rgf";
+  p.regionFolder = w;
+  p.increment = "100";
+  p.collection = "parametros";
+  p.channel = "cauce";
+  p.curve = "curva";
+  p.display = false;
+  WshPrmResult result = RunWshPrm(p);
+  EXPECT_EQ(result.ids, (std::vector<std::string>{"1", "2", "3"}));
+  auto table = rows("parametros.mdb", "parametros");
+  ASSERT_EQ(table.size(), 3u);
+  // Nested watersheds: each one holds the ones above it; the whole basin drains the most.
+  EXPECT_GT(*table[2][1].number(), *table[0][1].number() + *table[1][1].number());
+  for (const auto& row : table)
+    for (std::size_t c = 1; c < row.size(); ++c) EXPECT_TRUE(row[c].number().has_value()) << c;
+  for (const char* out : {"X_curva_1", "X_curva_3"}) EXPECT_FALSE(rows("parametros.mdb", out).empty()) << out;
+  gis::Vector polygons = gis::readVector(dir / "parametros.vct");
+  EXPECT_GE(polygons.features.size(), 3u);
 }

@@ -68,7 +68,7 @@ TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
   for (const char* name : {"dem.rst", "dem.rdc", "zonas.rst", "zonas.rdc", "zonas.rgf", "zona1.rst", "zona2.rst",
                            "zona3.rst", "estaciones.vct", "estaciones.vdc", "estaciones.mdb", "estaciones.vlx",
                            "estaciones!estaciones.adc", "usoagua.mdb", "usoagua.vlx", "demografia.mdb", "demografia.vlx",
-                           "README.txt"})
+                           "README.txt", "salidas.vct", "salidas.vdc", "rio.vct", "rio.vdc"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   for (const auto& e : fs::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
@@ -307,7 +307,7 @@ TEST_F(DemoFolder, ReadmeNamesEveryFile) {
   std::string text;
   for (const std::string& line : base::readTextLines(dir_ / "README.txt")) text += line + "\n";
   for (const char* name : {"dem.rst", "zonas.rst", "zonas.rgf", "estaciones.vlx", "estaciones.vct", "estaciones.mdb",
-                           "usoagua.vlx", "demografia.vlx"})
+                           "usoagua.vlx", "demografia.vlx", "salidas.vct", "rio.vct"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
