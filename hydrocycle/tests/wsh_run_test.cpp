@@ -328,3 +328,59 @@ TEST_F(WshDemo, SubBasinsFromTheirOutletsAndTheirParameters) {
   gis::Vector polygons = gis::readVector(dir / "parametros.vct");
   EXPECT_GE(polygons.features.size(), 3u);
 }
+
+TEST_F(WshRun, BothSidesCodesAWatershedTheStreamDoesNotSplitWithZero) {
+  raster("mna", valley, vValley);
+  outlets("salidas", {{4, 9}, {7, 19}, {9, 29}});
+  // The stream runs only from row 15 down: it misses watershed 4, cuts into 7 without splitting it,
+  // and splits 9 into its west and east sides.
+  gis::VectorDoc doc;
+  doc.objectType = gis::ObjectType::Line;
+  gis::writeVector(dir / "rio.vct", gis::ObjectType::Line,
+                   {{1.0, {{{valley.centreX(10), valley.centreY(15)}, {valley.centreX(10), 0}}}}}, doc);
+  RunWshDlm(request(WshMethod::BothSides, "lados"));
+  gis::Raster sides = gis::readRaster(dir / "lados.rst");
+  for (int r = 0; r < valley.rows; ++r)
+    for (int c = 0; c < valley.cols; ++c) {
+      const int want = upstreamOf(c, r, 9)    ? 40
+                       : upstreamOf(c, r, 19) ? 70
+                                              : (c <= 10 ? 91 : 92);
+      ASSERT_EQ(sides.cells[std::size_t(r) * 21 + c], float(want)) << c << "," << r;
+    }
+}
+
+// A watershed of one cell beside a large one: its curve has one class row and its channel no
+// length, so its ratio, sinuosity and concentration times are Null while its row stays; an older
+// table of the collection's name is replaced and the database's other tables kept.
+TEST_F(WshPrmRun, UndefinedMeasuresAreNullAndTheOldTableIsReplaced) {
+  auto f = gistest::cellFrame(11, 300, 100);
+  raster("mna", f, [](int c, int r) { return float(100 + 10 * (299 - r) + 50 * std::abs(c - 5)); });
+  raster("cuenca", f, [](int c, int r) { return c == 0 && r == 0 ? 5.f : 3.f; });
+  {
+    gisattr::CreateMdb(w + "param.mdb");
+    db::Database d = db::open(dir / "param.mdb");
+    d.exec("CREATE TABLE \"PARAM\" (\"x\" INTEGER)");
+    d.exec("CREATE TABLE \"otra\" (\"x\" INTEGER)");
+  }
+  RunWshPrm(request("mna", "cuenca", "100"));
+  auto one = row("param", 5);
+  ASSERT_FALSE(one.empty());
+  EXPECT_DOUBLE_EQ(*one["A_km2"].number(), 0.01);
+  EXPECT_DOUBLE_EQ(*one["P_km"].number(), 0.4);
+  EXPECT_DOUBLE_EQ(*one["Kc"].number(), 1.13);
+  EXPECT_DOUBLE_EQ(*one["Rci"].number(), 0.79);
+  EXPECT_TRUE(one["Rh"].isNull());
+  EXPECT_TRUE(one["Sh"].isNull());
+  EXPECT_TRUE(one["Tc_Kirpich_h"].isNull());
+  EXPECT_TRUE(one["Tc_CHPW_h"].isNull());
+  EXPECT_DOUBLE_EQ(*one["Emx_m"].number(), 3340);
+  EXPECT_DOUBLE_EQ(*one["Emn_m"].number(), 3340);
+  auto big = row("param", 3);
+  ASSERT_FALSE(big.empty());
+  EXPECT_NEAR(*big["Sh"].number(), 1.0, 0.01);
+  db::Database d = db::open(dir / "param.mdb", db::Access::ReadOnly);
+  EXPECT_TRUE(d.findTable("otra").has_value());
+  EXPECT_FALSE(d.findTable("Tmp_Wsh").has_value());
+  EXPECT_FALSE(d.findTable("Tmp_Rvr").has_value());
+  EXPECT_EQ(d.rowCount(*d.findTable("param")), 2);
+}
