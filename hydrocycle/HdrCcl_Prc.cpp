@@ -20,6 +20,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "hydrocycle/widgets.hpp"
@@ -270,6 +271,7 @@ void TfrmPrc::build() {
   connect(btnVlxIn, &QPushButton::clicked, this, guarded(&TfrmPrc::btnVlxInClick));
   connect(btnRgnRst, &QPushButton::clicked, this, guarded(&TfrmPrc::btnRgnRstClick));
   connect(btnRgnRgf, &QPushButton::clicked, this, guarded(&TfrmPrc::btnRgnRgfClick));
+  connect(btnObtWsh, &QPushButton::clicked, this, guarded(&TfrmPrc::btnObtWshClick));
   connect(btnVctVlx, &QPushButton::clicked, this, guarded(&TfrmPrc::btnVctVlxClick));
   connect(btnRst, &QPushButton::clicked, this, guarded(&TfrmPrc::btnRstClick));
   connect(btnMNA, &QPushButton::clicked, this, guarded(&TfrmPrc::btnMNAClick));
@@ -475,6 +477,23 @@ void TfrmPrc::btnRgnRgfClick() {
   edtRgn->setText(q(bare));
   setZoneButtonBold(btnRgnRgf);
   clearGridControls();
+}
+
+void TfrmPrc::btnObtWshClick() {
+  QPointer<TfrmPrc> self(this);
+  auto* form = new TfrmWshDlm(this, 2, [self](const std::string& text, const std::string& file, bool group) {
+    if (!self) return;
+    std::string f = file, folder, bare, ext;
+    gisattr::PthFNmExt(f, folder, bare, ext);
+    self->zone_ = {group ? ZoneKind::Group : ZoneKind::Raster, folder, bare, file};
+    self->edtRgn->setEnabled(true);
+    self->edtRgn->setText(q(text));
+    self->setZoneButtonBold(group ? self->btnRgnRgf : self->btnRgnRst);
+    self->clearGridControls();
+  });
+  hide();
+  form->show();
+  form->raise();
 }
 
 void TfrmPrc::btnVctVlxClick() {

@@ -14,6 +14,7 @@
 
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/HdrCcl_WshPrm.hpp"
 #include "platform/ui/click_label.hpp"
@@ -163,5 +164,33 @@ TEST_F(WshForms, ParametersFormOpensDelimitationAndReceivesTheResult) {
   ui.answerQuestion(ui::Answer::Cancel, "Output file DataBase exists. Overwrite?");
   prm->btnYesClick();
   prm->close();
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(WshForms, PrecipitationFormReceivesTheDelimitedGroupAsItsZone) {
+  raster("mna", f, valley);
+  outlets({{4, 19}, {7, 59}});
+  ui::testing::ScriptedUi ui;
+  auto* prc = new TfrmPrc;
+  prc->show();
+  prc->btnObtWshClick();
+  TfrmWshDlm* dlm = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TfrmWshDlm*>(t); d && d->isVisible()) dlm = d;
+  ASSERT_NE(dlm, nullptr);
+  EXPECT_EQ(dlm->windowTitle(), QString::fromUtf8("Delimitación de cuencas  "));
+  ui.choosePickFile(w + "mna.rst");
+  dlm->btnAltClick();
+  ui.choosePickFile(w + "salidas.vct");
+  dlm->btnWshDlmClick();
+  dlm->edtWshRsl->setText("cu");
+  dlm->btnOkClick();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(prc->isVisible());
+  EXPECT_EQ(prc->edtRgn->text().toStdString(), w + "cu.rgf");
+  EXPECT_EQ(prc->zone().kind, ZoneKind::Group);
+  EXPECT_EQ(prc->zone().name, "cu");
+  EXPECT_TRUE(prc->btnRgnRgf->font().bold());
+  prc->close();
   EXPECT_EQ(ui.verify(), "");
 }
