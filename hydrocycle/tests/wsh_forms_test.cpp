@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -192,5 +193,40 @@ TEST_F(WshForms, PrecipitationFormReceivesTheDelimitedGroupAsItsZone) {
   EXPECT_EQ(prc->zone().name, "cu");
   EXPECT_TRUE(prc->btnRgnRgf->font().bold());
   prc->close();
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// The caller's code decides what it receives: the evapotranspiration form the bare name of a
+// raster result, the others the full name; with code 4 the form stays open.
+TEST_F(WshForms, HandBackFollowsTheCallersCode) {
+  raster("mna", f, valley);
+  outlets({{4, 19}, {7, 59}});
+  ui::testing::ScriptedUi ui;
+  struct Case {
+    int blanks;
+    const char* result;
+    std::string expected;  // "" when nothing is handed back
+  } cases[] = {{3, "ind3", "ind3"}, {5, "ind5", w + "ind5.rst"}, {4, "ind4", ""}};
+  for (const Case& k : cases) {
+    QWidget caller;
+    std::string received;
+    auto* dlm = new TfrmWshDlm(&caller, k.blanks, [&](const std::string& text, const std::string&, bool group) {
+      EXPECT_FALSE(group);
+      received = text;
+    });
+    QPointer<TfrmWshDlm> alive(dlm);
+    dlm->show();
+    dlm->rdbWshInd->click();
+    ui.choosePickFile(w + "mna.rst");
+    dlm->btnAltClick();
+    ui.choosePickFile(w + "salidas.vct");
+    dlm->btnWshDlmClick();
+    dlm->edtWshRsl->setText(k.result);
+    dlm->btnOkClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(received, k.expected) << k.blanks;
+    EXPECT_EQ(alive.isNull(), !k.expected.empty()) << k.blanks;
+    if (alive) delete alive.data();
+  }
   EXPECT_EQ(ui.verify(), "");
 }
