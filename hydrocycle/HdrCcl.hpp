@@ -23,6 +23,9 @@ namespace hydrocycle {
 
 using ui::ClickLabel;
 class TfrmPrc;
+class TfrmEvp;
+class TfrmInf;
+class TfrmRnf;
 class TfrmWshDlm;
 class TfrmWshPrm;
 
@@ -62,6 +65,9 @@ class TfrmCclHdr : public QWidget {
   // Each returns the form it opened (null when that form is not available).
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
+  TfrmEvp* lblEvpClick();
+  TfrmInf* lblInfClick();
+  TfrmRnf* lblRnfClick();
   TfrmWshDlm* imgWshDlmClick();
   TfrmWshPrm* imgWshPrmClick();
   // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).

@@ -15,9 +15,11 @@
 
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_Evp.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/HdrCcl_WshPrm.hpp"
+#include "hydrocycle/zone_picker.hpp"
 #include "platform/ui/click_label.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/testing.hpp"
@@ -228,5 +230,40 @@ TEST_F(WshForms, HandBackFollowsTheCallersCode) {
     EXPECT_EQ(alive.isNull(), !k.expected.empty()) << k.blanks;
     if (alive) delete alive.data();
   }
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(WshForms, EvapotranspirationFormReceivesTheBareNameOfARasterResult) {
+  raster("mna", f, valley);
+  outlets({{4, 19}, {7, 59}});
+  ui::testing::ScriptedUi ui;
+  auto* evp = new TfrmEvp;
+  evp->show();
+  evp->btnObtWshClick();
+  TfrmWshDlm* dlm = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TfrmWshDlm*>(t); d && d->isVisible()) dlm = d;
+  ASSERT_NE(dlm, nullptr);
+  EXPECT_EQ(dlm->windowTitle(), QString::fromUtf8("Delimitación de cuencas   "));
+  EXPECT_TRUE(dlm->rdbWshAcm->isEnabled());  // no zone yet: every method
+  dlm->rdbWshInd->click();
+  ui.choosePickFile(w + "mna.rst");
+  dlm->btnAltClick();
+  ui.choosePickFile(w + "salidas.vct");
+  dlm->btnWshDlmClick();
+  dlm->edtWshRsl->setText("ind");
+  dlm->btnOkClick();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(evp->isVisible());
+  EXPECT_EQ(evp->edtRgn->text(), "ind");
+  EXPECT_EQ(evp->zones->zone().fullName, w + "ind.rst");
+  // A raster zone now: the next delimitation offers no accumulative method.
+  evp->btnObtWshClick();
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TfrmWshDlm*>(t); d && d->isVisible()) dlm = d;
+  EXPECT_FALSE(dlm->rdbWshAcm->isEnabled());
+  EXPECT_TRUE(dlm->rdbWshInd->isChecked());
+  dlm->close();
+  evp->close();
   EXPECT_EQ(ui.verify(), "");
 }
