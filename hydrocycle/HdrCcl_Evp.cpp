@@ -356,14 +356,8 @@ void TfrmEvp::btnObtWshClick() {
   auto* form = new TfrmWshDlm(this, 3, [picker](const std::string& text, const std::string& file, bool group) {
     if (picker) picker->useDelimitedZone(text, file, group);
   });
-  if (zones->zone().kind == ZoneKind::Raster) {
-    form->rdbWshAcm->setEnabled(false);
-    form->rdbWshInd->setChecked(true);
-    form->rdbWshIndClick();
-  } else if (zones->zone().kind == ZoneKind::Group) {
-    form->rdbWshInd->setEnabled(false);
-    form->rdbWshALR->setEnabled(false);
-  }
+  const ZoneKind kind = zones->zone().kind;
+  form->restrictToRegion(kind == ZoneKind::Raster ? ".rst" : kind == ZoneKind::Group ? ".rgf" : "");
   hide();
   form->show();
   form->raise();

@@ -273,4 +273,15 @@ void TfrmWshDlm::btnOkClick() {
 
 void TfrmWshDlm::btnClsClick() { close(); }
 
+void TfrmWshDlm::restrictToRegion(const std::string& kind) {
+  if (kind == ".rst") {
+    rdbWshAcm->setEnabled(false);
+    rdbWshInd->setChecked(true);
+    rdbWshIndClick();
+  } else if (kind == ".rgf") {
+    rdbWshInd->setEnabled(false);
+    rdbWshALR->setEnabled(false);
+  }
+}
+
 }  // namespace hydrocycle

@@ -50,6 +50,10 @@ class TfrmWshDlm : public QWidget {
   QPushButton* btnCls;
   QPushButton* btnHlp;
 
+  // The methods a caller whose zone is a raster (".rst": one raster of watersheds) or a raster
+  // group (".rgf": the accumulative method only) can take; "" leaves all three.
+  void restrictToRegion(const std::string& kind);
+
   const std::string& dem() const { return dem_; }
   const std::string& outlets() const { return outlets_; }
   const std::string& stream() const { return stream_; }

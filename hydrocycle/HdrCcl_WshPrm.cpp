@@ -271,14 +271,7 @@ void TfrmWshPrm::btnObtWshClick() {
   auto* form = new TfrmWshDlm(this, 5, [self](const std::string& text, const std::string& file, bool group) {
     if (self) self->setRegion(group ? ".rgf" : ".rst", file, q(text));
   });
-  if (regionKind_ == ".rst") {
-    form->rdbWshAcm->setEnabled(false);
-    form->rdbWshInd->setChecked(true);
-    form->rdbWshIndClick();
-  } else if (regionKind_ == ".rgf") {
-    form->rdbWshInd->setEnabled(false);
-    form->rdbWshALR->setEnabled(false);
-  }
+  form->restrictToRegion(regionKind_);
   hide();
   form->show();
   form->raise();
