@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QToolButton>
 
 #include "cequeau/WtrCqu.hpp"
@@ -16,22 +15,13 @@
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/HdrCcl_Rnf.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
+#include "hydrocycle/HdrCcl_WshPrm.hpp"
 #include "hydrocycle/widgets.hpp"
 #include "platform/ui/screen.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 
 namespace hydrocycle {
-namespace {
-
-// Task forms still to come: their controls stay on the picture, disabled, and say why.
-const char* const kNotYet = " (aún no disponible en esta versión)";
-
-void notAvailable(QWidget* w, const QString& hint) {
-  w->setEnabled(false);
-  w->setToolTip(hint + QString::fromUtf8(kNotYet));
-}
-
-}  // namespace
 
 TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   setWindowTitle(QString::fromUtf8("Ciclo hidrológico (26 mar 2012)"));
@@ -90,25 +80,8 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(lblEvp, &ClickLabel::clicked, this, &TfrmCclHdr::lblEvpClick);
   connect(lblInf, &ClickLabel::clicked, this, &TfrmCclHdr::lblInfClick);
   connect(lblRnf, &ClickLabel::clicked, this, &TfrmCclHdr::lblRnfClick);
-
-  notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
-  notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
-  // Preprocessing items whose forms are still to come stay in the list, greyed; the button
-  // follows the chosen item.
-  if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
-    for (int i : std::initializer_list<int>{}) {
-      QStandardItem* item = model->item(i);
-      item->setEnabled(false);
-      item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
-    }
-  }
-  auto followItem = [this] {
-    const bool built = true;
-    btnGpr->setEnabled(built);
-    btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
-  };
-  connect(cmbGpr, &QComboBox::currentIndexChanged, this, followItem);
-  followItem();
+  connect(imgWshDlm, &ClickLabel::clicked, this, &TfrmCclHdr::imgWshDlmClick);
+  connect(imgWshPrm, &ClickLabel::clicked, this, &TfrmCclHdr::imgWshPrmClick);
 }
 
 ClickLabel* TfrmCclHdr::captionLabel(const char* text, int left, int top) {
@@ -117,11 +90,7 @@ ClickLabel* TfrmCclHdr::captionLabel(const char* text, int left, int top) {
   f.setPointSize(9);
   f.setBold(true);
   l->setFont(f);
-  // A caption whose form is not available yet keeps its place, greyed on a light backing so that
-  // it stays readable over the green and brown of the picture.
-  l->setStyleSheet(
-      "QLabel { color: blue; background: transparent; }"
-      " QLabel:disabled { color: #4d5a75; background: rgba(255, 255, 255, 150); border-radius: 3px; }");
+  l->setStyleSheet("QLabel { color: blue; background: transparent; }");
   l->setCursor(Qt::PointingHandCursor);
   l->move(left, top);
   l->adjustSize();
@@ -247,6 +216,22 @@ TfrmInf* TfrmCclHdr::lblInfClick() {
 TfrmRnf* TfrmCclHdr::lblRnfClick() {
   hide();
   auto* form = new TfrmRnf(this);
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmWshDlm* TfrmCclHdr::imgWshDlmClick() {
+  hide();
+  auto* form = new TfrmWshDlm(this);
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmWshPrm* TfrmCclHdr::imgWshPrmClick() {
+  hide();
+  auto* form = new TfrmWshPrm(this);
   form->show();
   form->raise();
   return form;

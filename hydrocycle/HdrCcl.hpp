@@ -32,6 +32,8 @@ class TfrmClSPrp;
 class TfrmEvp;
 class TfrmInf;
 class TfrmRnf;
+class TfrmWshDlm;
+class TfrmWshPrm;
 
 // The picture of the cycle (473 x 360): sky, sun, cloud, rain, mountain, river, sea; and the small
 // pictures of watershed delimitation, watershed parameters and a hydrometric station.
@@ -72,8 +74,8 @@ class TfrmCclHdr : public QWidget {
   TfrmEvp* lblEvpClick();
   TfrmInf* lblInfClick();
   TfrmRnf* lblRnfClick();
-  // Opens the form of the chosen preprocessing item; returns the table-to-points form when that
-  // item was chosen (see openStationPrep for item 0).
+  TfrmWshDlm* imgWshDlmClick();
+  TfrmWshPrm* imgWshPrmClick();
   tabletools::TfrmCnvTblVlx* btnGprClick();
   // The CEQUEAU link form as "Modelink" ("MH") or as the altitude and stations adjustment (the
   // second preprocessing item).

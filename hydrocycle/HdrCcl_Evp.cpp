@@ -17,6 +17,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/evp_command.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/station_collection.hpp"
@@ -296,6 +297,7 @@ void TfrmEvp::build() {
   connect(btnVlxPrc, &QPushButton::clicked, this, guarded(&TfrmEvp::btnVlxPrcClick));
   connect(btnRstPrc, &QPushButton::clicked, this, guarded(&TfrmEvp::btnRstPrcClick));
   connect(zones, &ZonePicker::zoneRasterShown, this, [this] { addStationLayers(); });
+  connect(btnObtWsh, &QPushButton::clicked, this, guarded(&TfrmEvp::btnObtWshClick));
   connect(cmbMthInt, &QComboBox::currentIndexChanged, this, guarded(&TfrmEvp::cmbMthIntChange));
   connect(rdbETm, &QRadioButton::clicked, this, guarded(&TfrmEvp::rdbETmClick));
   connect(rdbETa, &QRadioButton::clicked, this, guarded(&TfrmEvp::rdbETaClick));
@@ -347,6 +349,18 @@ void TfrmEvp::addStationLayers() {
     engine().AddLayer(temperature_.folder + temperature_.vector + ".vct", "Pnt_C04UniformRed1");
   if (precipitation_.isCollection() && !edtVlxPrc->text().isEmpty())
     engine().AddLayer(precipitation_.folder + precipitation_.vector + ".vct", "Pnt_C04UniformBlue2");
+}
+
+void TfrmEvp::btnObtWshClick() {
+  QPointer<ZonePicker> picker(zones);
+  auto* form = new TfrmWshDlm(this, 3, [picker](const std::string& text, const std::string& file, bool group) {
+    if (picker) picker->useDelimitedZone(text, file, group);
+  });
+  const ZoneKind kind = zones->zone().kind;
+  form->restrictToRegion(kind == ZoneKind::Raster ? ".rst" : kind == ZoneKind::Group ? ".rgf" : "");
+  hide();
+  form->show();
+  form->raise();
 }
 
 void TfrmEvp::btnVlxClick() {

@@ -106,6 +106,8 @@ class TfrmEvp : public QWidget {
   void btnRgnRstClick();
   void btnRgnRgfClick();
   void btnVctVlxClick();
+  // Opens the watershed delimitation; its result becomes the zone.
+  void btnObtWshClick();
   void cmbMthIntChange();
   void rdbETmClick();
   void rdbETaClick();

@@ -20,6 +20,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "hydrocycle/station_collection.hpp"
@@ -234,6 +235,7 @@ void TfrmPrc::build() {
   auto guarded = [this](void (TfrmPrc::*slot)()) { return [this, slot] { ui::guard(this, [&] { (this->*slot)(); }); }; };
   connect(btnVlxIn, &QPushButton::clicked, this, guarded(&TfrmPrc::btnVlxInClick));
   connect(zones, &ZonePicker::zoneRasterShown, this, [this] { addStationLayer(); });
+  connect(btnObtWsh, &QPushButton::clicked, this, guarded(&TfrmPrc::btnObtWshClick));
   connect(btnMNA, &QPushButton::clicked, this, guarded(&TfrmPrc::btnMNAClick));
   connect(btnVlxOut, &QPushButton::clicked, this, guarded(&TfrmPrc::btnVlxOutClick));
   connect(btnMdbOut, &QPushButton::clicked, this, guarded(&TfrmPrc::btnMdbOutClick));
@@ -288,6 +290,16 @@ void TfrmPrc::closeEvent(QCloseEvent* event) {
 void TfrmPrc::addStationLayer() {
   if (collection_.empty()) return;
   engine().AddLayer(collectionFolder_ + vector_ + ".vct", "Pnt_C04UniformWhite1");
+}
+
+void TfrmPrc::btnObtWshClick() {
+  QPointer<ZonePicker> picker(zones);
+  auto* form = new TfrmWshDlm(this, 2, [picker](const std::string& text, const std::string& file, bool group) {
+    if (picker) picker->useDelimitedZone(text, file, group);
+  });
+  hide();
+  form->show();
+  form->raise();
 }
 
 void TfrmPrc::btnVlxInClick() {

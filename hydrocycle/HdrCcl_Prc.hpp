@@ -94,6 +94,8 @@ class TfrmPrc : public QWidget {
   void btnVlxInClick();
   void btnRgnRstClick();
   void btnRgnRgfClick();
+  // Opens the watershed delimitation; its result becomes the zone, as the zone pickers set it.
+  void btnObtWshClick();
   void btnVctVlxClick();
   void btnRstClick();
   void btnMNAClick();

@@ -218,6 +218,16 @@ void ZonePicker::btnRgnRgfClick() {
   clearGridControls();
 }
 
+void ZonePicker::useDelimitedZone(const std::string& text, const std::string& file, bool group) {
+  std::string f = file, folder, bare, ext;
+  gisattr::PthFNmExt(f, folder, bare, ext);
+  zone_ = {group ? ZoneKind::Group : ZoneKind::Raster, folder, bare, file};
+  edtRgn->setEnabled(true);
+  edtRgn->setText(q(text));
+  setZoneButtonBold(group ? btnRgnRgf : btnRgnRst);
+  clearGridControls();
+}
+
 void ZonePicker::btnVctVlxClick() {
   if (collectionDoc_.empty()) return;
   showGrid();

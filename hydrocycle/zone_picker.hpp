@@ -54,6 +54,9 @@ class ZonePicker : public QWidget {
   void useGrid(const StudyGrid& grid);
   // Takes the grid's frame from a raster (reference image or elevation model) and shows it.
   void applyReferenceRaster(const std::string& raster);
+  // Takes the result of the watershed delimitation as the zone, as the raster or group picker
+  // would; the edit shows `text`.
+  void useDelimitedZone(const std::string& text, const std::string& file, bool group);
 
  signals:
   // A zone raster was picked and shown: the forms add their station layers over it.

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QToolButton>
 
 #include "cequeau/WtrCqu.hpp"
@@ -15,6 +14,8 @@
 #include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
+#include "hydrocycle/HdrCcl_WshPrm.hpp"
 #include "hydrocycle_refet/CclClmRst.hpp"
 #include "hydrocycle_refet/CclEvp.hpp"
 #include "hydrocycle_refet/CclRnf.hpp"
@@ -23,17 +24,6 @@
 #include "tabletools/CnvTblVlx.hpp"
 
 namespace refet {
-namespace {
-
-// Task forms still to come: their controls stay on the picture, disabled, and say why.
-const char* const kNotYet = " (aún no disponible en esta versión)";
-
-void notAvailable(QWidget* w, const QString& hint) {
-  w->setEnabled(false);
-  w->setToolTip(hint + QString::fromUtf8(kNotYet));
-}
-
-}  // namespace
 
 TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
   setWindowTitle(QString::fromUtf8("Ciclo hidrológico (30 jun 2010)"));
@@ -100,22 +90,6 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
   connect(btnHdrMdl, &QPushButton::clicked, this, &TfrmWtrCcl::btnHdrMdlClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmWtrCcl::btnGprClick);
 
-  notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
-  notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
-  if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
-    for (int i : std::initializer_list<int>{}) {
-      QStandardItem* item = model->item(i);
-      item->setEnabled(false);
-      item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
-    }
-  }
-  auto followItem = [this] {
-    const bool built = true;
-    btnGpr->setEnabled(built);
-    btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
-  };
-  connect(cmbGpr, &QComboBox::currentIndexChanged, this, followItem);
-  followItem();
 }
 
 ClickLabel* TfrmWtrCcl::captionLabel(const char* text, int left, int top) {
@@ -203,14 +177,26 @@ QWidget* TfrmWtrCcl::lblInfClick() {
   backAt70(this, form);
   return present(form);
 }
-QWidget* TfrmWtrCcl::imgWshDlmClick() { return nullptr; }
-QWidget* TfrmWtrCcl::imgWshPrmClick() { return nullptr; }
+QWidget* TfrmWtrCcl::imgWshDlmClick() {
+  // The designed caption, without trailing blanks: the hub is the caller.
+  auto* form = new hydrocycle::TfrmWshDlm(this);
+  backAt70(this, form);
+  return present(form);
+}
+
+QWidget* TfrmWtrCcl::imgWshPrmClick() {
+  auto* form = new hydrocycle::TfrmWshPrm(this);
+  backAt70(this, form);
+  return present(form);
+}
+
 QWidget* TfrmWtrCcl::imgEHdClick() {
   // The hydrometric stations form of the first build, unchanged.
   auto* form = new hydrocycle::TfrmEHd(this);
   backAt70(this, form);
   return present(form);
 }
+
 // The CEQUEAU form as "Modelink" or as the altitude and stations adjustment; closing it brings
 // this hub back.
 static QWidget* cequeauForm(TfrmWtrCcl* hub, bool altitude) {

@@ -57,18 +57,14 @@ TEST_F(Forms, ClimateLabelsOpenTheRegressionVariantAndPrecipitationTheOther) {
   EXPECT_TRUE(main.isVisible());
 }
 
-TEST_F(Forms, FormsNotYetBuiltAreDisabledAndSaySo) {
+TEST_F(Forms, EveryControlOfThePictureIsAvailable) {
   TfrmCclHdr main;
-  for (QWidget* w : std::initializer_list<QWidget*>{main.imgWshDlm, main.imgWshPrm}) {
-    EXPECT_FALSE(w->isEnabled());
-    EXPECT_TRUE(w->toolTip().contains(QString::fromUtf8("no disponible")));
+  for (QWidget* w : std::initializer_list<QWidget*>{main.lblPrc, main.lblDtsClm, main.lblEvp, main.imgWshDlm,
+                                                    main.imgWshPrm, main.btnHdrMdl, main.lblRnf, main.imgEHd,
+                                                    main.lblInf, main.btnGpr}) {
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->toolTip().contains(QString::fromUtf8("no disponible")));
   }
-  EXPECT_TRUE(main.lblPrc->isEnabled());
-  EXPECT_TRUE(main.btnHdrMdl->isEnabled());  // the CEQUEAU link form
-  EXPECT_TRUE(main.imgEHd->isEnabled());
-  EXPECT_TRUE(main.btnGpr->isEnabled());  // item 0, the climate-station preparation
-  EXPECT_TRUE(main.lblInf->isEnabled());
-  EXPECT_TRUE(main.lblRnf->isEnabled());
   EXPECT_EQ(main.cmbGpr->count(), 3);
   EXPECT_EQ(main.cmbGpr->currentIndex(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -17,6 +18,8 @@
 #include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/HdrCcl_Evp.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/HdrCcl_WshDlm.hpp"
+#include "hydrocycle/HdrCcl_WshPrm.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/testing.hpp"
@@ -56,6 +59,14 @@ const WindowCase kWindows[] = {
     {"Estaciones Hidrométricas", [] { return new TfrmEHd; }},
     {"Preparar datos de estaciones climatológicas", [] { return new TfrmClSPrp; }},
     {"mapa", [] { return gis::openMapWindow("mapa"); }},
+    {"Delimitación de cuencas", [] { return new TfrmWshDlm; }},
+    {"Parámetros de cuenca (resultados)",
+     [] {
+       auto* f = new TfrmWshPrm;
+       f->grbCHp->setVisible(true);
+       f->adjustSize();
+       return f;
+     }},
 };
 
 class WindowSizes : public hctest::WorkFolder {};

@@ -69,6 +69,8 @@ TEST_F(SecondBuild, HubOpensEachFormWithItsCaptionAndComesBack) {
       {&TfrmWtrCcl::lblInfClick, "Infiltración"},
       {&TfrmWtrCcl::btnHdrMdlClick, "Modelink"},
       {&TfrmWtrCcl::imgEHdClick, "Estaciones Hidrométricas"},
+      {&TfrmWtrCcl::imgWshDlmClick, "Delimitación de cuencas"},
+      {&TfrmWtrCcl::imgWshPrmClick, "Parámetros de cuenca"},
   };
   for (const Opener& o : openers) {
     QWidget* first = (hub.*o.open)();

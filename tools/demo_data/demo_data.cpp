@@ -172,6 +172,32 @@ void removeIfThere(const fs::path& p) {
   fs::remove(gis::docPathFor(p), ec);
 }
 
+// The sub-basins' outlets as points (salidas.vct, identifiers 1 to 3, at the seed cells' centres)
+// and the main stream as one line from the head of the main valley down to the basin's outlet
+// (rio.vct), for the watershed delimitation.
+void writeOutletsAndStream(const fs::path& dir, const gis::Frame& f, const std::vector<float>& seedCells) {
+  std::vector<gis::Feature> points;
+  for (int id = 1; id <= 3; ++id)
+    for (std::size_t i = 0; i < seedCells.size(); ++i)
+      if (seedCells[i] == float(id)) {
+        const int c = int(i % std::size_t(f.cols)), r = int(i / std::size_t(f.cols));
+        points.push_back({double(id), {{{f.centreX(c), f.centreY(r)}}}});
+      }
+  gis::VectorDoc doc;
+  doc.objectType = gis::ObjectType::Point;
+  doc.refSystem = f.refSystem;
+  doc.refUnits = f.refUnits;
+  gis::writeVector(dir / "salidas.vct", gis::ObjectType::Point, points, doc, {"Salidas de subcuencas", "identifiers"});
+  std::vector<gis::Point2> line;
+  for (int k = 2; k >= 0; --k) {
+    const Segment& s = kChannels[std::size_t(k)];
+    if (k == 2) line.push_back({f.minX + s.u1 * (f.maxX - f.minX), f.minY + s.v1 * (f.maxY - f.minY)});
+    line.push_back({f.minX + s.u0 * (f.maxX - f.minX), f.minY + std::max(s.v0, 0.001) * (f.maxY - f.minY)});
+  }
+  doc.objectType = gis::ObjectType::Line;
+  gis::writeVector(dir / "rio.vct", gis::ObjectType::Line, {{1.0, {line}}}, doc, {"Corriente principal", "identifiers"});
+}
+
 // Zones 1 (western tributary), 2 (upper main valley) and 3 (the rest of the basin down to the
 // outlet), 0 outside; written as zonas.rst and as the group zonas.rgf of zona1..zona3.
 std::vector<float> writeZones(const fs::path& dir, const gis::Frame& f) {
@@ -190,6 +216,7 @@ std::vector<float> writeZones(const fs::path& dir, const gis::Frame& f) {
   seedCells[std::size_t(std::max_element(accumulation.cells.begin(), accumulation.cells.end()) -
                         accumulation.cells.begin())] = 3;
   gis::writeRaster(seeds, f, gis::DataType::Integer, seedCells);
+  writeOutletsAndStream(dir, f, seedCells);
   gisEngine.runModule("watershed", {filled, zones, "n", seeds, "n", "n"});
 
   gis::Raster z = gis::readRaster(zones);
@@ -291,6 +318,8 @@ void writeReadme(const fs::path& dir) {
       "                2 agricultura, 3 pastizal, 4 matorral, 5 bosque.",
       "tiposuelo.rst   Tipo de suelo: 1 arcilloso, 2 franco, 3 arenoso; tiposuelo.vct los mismos",
       "                tipos como polígonos.",
+      "salidas.vct     Salidas de las tres subcuencas (puntos 1 a 3) para la delimitación de cuencas.",
+      "rio.vct         Corriente principal (línea) del valle, de su cabecera a la salida.",
       "estaciones.vlx  Colección vectorial de 20 estaciones climatológicas:",
       "  estaciones.vct  los puntos de las estaciones (identificadores 1 a 20);",
       "  estaciones.mdb  la tabla \"estaciones\": IdEst, Nombre, X, Y, Altitud, la precipitación",
@@ -312,6 +341,8 @@ void writeReadme(const fs::path& dir) {
       "Ejemplo: en hydrocycle, \"Infiltración\": modelo dem.rst, cobertura.rst, tiposuelo.vct, las",
       "series (.ts) de precipitación y evapotranspiración y la zona zonas.rst; después",
       "\"Escurrimiento\" con esas series y la de infiltración.",
+      "Ejemplo: en hydrocycle, \"Delimitación de cuenca\": modelo dem, elementos salidas, método",
+      "\"Acumulativa\"; después \"Parámetros de cuenca\": modelo dem y el grupo de cuencas que resulte.",
       "usoagua.vlx     Uso del agua en los mismos municipios (tabla \"UsoAgua\", campo de liga IdMun):",
       "                viviendas, ocupantes, viviendas y población con agua, sanitario y drenaje,",
       "                población, agua disponible (m3), población adulta y alfabeta, en edad escolar y",

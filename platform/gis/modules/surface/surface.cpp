@@ -1,5 +1,6 @@
 #include "platform/gis/modules/surface/surface.hpp"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -17,6 +18,45 @@ namespace {
 
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kDegree = std::numbers::pi / 180.0;
+
+// Horn's weighted plane through the centre z, fitted by least squares over the neighbours that
+// are data (weight 2 for the four edge neighbours, 1 for the corners), neighbours in the order
+// NW, N, NE, W, E, SW, S, SE. With all eight it is Horn's formula; neighbours on one line through
+// the centre (a channel one cell wide) give the minimum-norm gradient, the drop along that line.
+void planeThroughCentre(double z, const std::array<double, 8>& v, double flag, double dx, double dy, double& dzdx,
+                        double& dzdn) {
+  static constexpr int kX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+  static constexpr int kY[8] = {1, 1, 1, 0, 0, -1, -1, -1};
+  static constexpr double kW[8] = {1, 2, 1, 2, 2, 1, 2, 1};
+  double sxx = 0, sxy = 0, syy = 0, bx = 0, by = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (v[std::size_t(k)] == flag) continue;
+    const double x = kX[k] * dx, y = kY[k] * dy, w = kW[k], dz = v[std::size_t(k)] - z;
+    sxx += w * x * x;
+    sxy += w * x * y;
+    syy += w * y * y;
+    bx += w * x * dz;
+    by += w * y * dz;
+  }
+  const double trace = sxx + syy;
+  dzdx = dzdn = 0;
+  if (trace <= 0) return;
+  const double det = sxx * syy - sxy * sxy;
+  if (det > 1e-12 * trace * trace) {
+    dzdx = (syy * bx - sxy * by) / det;
+    dzdn = (sxx * by - sxy * bx) / det;
+    return;
+  }
+  // Rank one: the matrix is trace * u u' with u along its non-zero column.
+  double ux = sxx, uy = sxy;
+  if (std::hypot(ux, uy) < std::hypot(sxy, syy)) ux = sxy, uy = syy;
+  const double n = std::hypot(ux, uy);
+  ux /= n;
+  uy /= n;
+  const double t = (ux * bx + uy * by) / trace;
+  dzdx = t * ux;
+  dzdn = t * uy;
+}
 
 }  // namespace
 
@@ -71,17 +111,17 @@ void computeTerrain(const Frame& frame, std::span<const float> dem, std::optiona
         if (out.hillshade) out.hillshade[base + c] = 0;
         continue;
       }
-      double a = up[cl], b = up[c], cc = up[cr];
-      double d = mid[cl], f = mid[cr];
-      double g = dn[cl], h = dn[c], i = dn[cr];
-      if (hasBackground) {
-        auto fix = [&](double& v) {
-          if (v == double(flag)) v = z;
-        };
-        fix(a), fix(b), fix(cc), fix(d), fix(f), fix(g), fix(h), fix(i);
+      const double a = up[cl], b = up[c], cc = up[cr];
+      const double d = mid[cl], f = mid[cr];
+      const double g = dn[cl], h = dn[c], i = dn[cr];
+      double dzdx, dzdn;
+      if (hasBackground && (a == flag || b == flag || cc == flag || d == flag || f == flag || g == flag ||
+                            h == flag || i == flag)) {
+        planeThroughCentre(z, {a, b, cc, d, f, g, h, i}, double(flag), dxm, dym, dzdx, dzdn);
+      } else {
+        dzdx = ((cc + 2 * f + i) - (a + 2 * d + g)) * inv8dx;   // rise towards the east
+        dzdn = ((a + 2 * b + cc) - (g + 2 * h + i)) * inv8dy;   // rise towards the north
       }
-      const double dzdx = ((cc + 2 * f + i) - (a + 2 * d + g)) * inv8dx;   // rise towards the east
-      const double dzdn = ((a + 2 * b + cc) - (g + 2 * h + i)) * inv8dy;   // rise towards the north
       const double s2 = dzdx * dzdx + dzdn * dzdn;
       const double s = std::sqrt(s2);
       if (out.slope)

@@ -115,10 +115,37 @@ TEST(Surface, BackgroundCellsGetZeroAndAreReplacedAsNeighbours) {
     EXPECT_EQ(slope[i], 0) << i;
     EXPECT_EQ(aspect[i], 0) << i;
   }
-  // Centre: only the south neighbour differs (101, and the bottom row is replicated): dz/dy =
-  // ((100+200+100) - (100+202+100)) / 80 = -1/40 (rising south), slope 2.5 %, facing north.
-  EXPECT_NEAR(slope[4], 2.5, 1e-5);
+  // Centre: its only data neighbour is the south one, 1 m higher 10 m away: the plane through the
+  // centre rises 1/10 to the south, slope 10 %, facing north.
+  EXPECT_NEAR(slope[4], 10, 1e-4);
   EXPECT_NEAR(aspect[4], 0, 1e-4);
+}
+
+TEST(Surface, BackgroundNeighboursLeaveTheDataPlaneThroughTheCentre) {
+  // All eight neighbours data: Horn's formula. A plane rising 3 m per cell east and 4 m north.
+  const Frame f = metricFrame(5, 5, 10);
+  std::vector<float> plane(25);
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c) plane[std::size_t(r) * 5 + c] = float(500 + 3 * c + 4 * (4 - r));
+  std::vector<float> slope(25);
+  computeTerrain(f, plane, -1.0f, {slope.data(), SlopeUnit::Percent, nullptr, nullptr});
+  EXPECT_NEAR(slope[12], 50, 1e-4);  // hypot(0.3, 0.4)
+  // The same plane with background around a few data cells keeps its gradient.
+  std::vector<float> holes = plane;
+  for (int k : {6, 8, 16}) holes[std::size_t(k)] = 0;
+  computeTerrain(f, holes, 0.0f, {slope.data(), SlopeUnit::Percent, nullptr, nullptr});
+  EXPECT_NEAR(slope[12], 50, 1e-3);
+  // A reach one cell wide along a column, a row or a diagonal gives its own gradient.
+  struct Reach {
+    int dc, dr;
+    double percent;
+  } reaches[] = {{0, 1, 10}, {1, 0, 10}, {1, 1, 10 / std::sqrt(2.0)}};
+  for (const Reach& k : reaches) {
+    std::vector<float> dem(25, 0);
+    for (int s = -2; s <= 2; ++s) dem[std::size_t(2 + s * k.dr) * 5 + std::size_t(2 + s * k.dc)] = float(100 + s);
+    computeTerrain(f, dem, 0.0f, {slope.data(), SlopeUnit::Percent, nullptr, nullptr});
+    EXPECT_NEAR(slope[12], k.percent, 1e-4) << k.dc << "," << k.dr;
+  }
 }
 
 TEST(Surface, CellSizeInMetresForDegreeFrames) {
