@@ -471,9 +471,18 @@ void TfrmClSPrp::btnYesAll() {
 
 void TfrmClSPrp::btnTblClick() {
   if (build_ == ClSPrpBuild::Stationprep) {
-    // stationprep's converter opens beside this form and hands nothing back.
+    // stationprep's converter: a new one at each press, in place of this form (hidden until the
+    // converter closes), both reference systems latlong; the user then picks the vector it made.
     auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Current);
+    form->setWindowTitle("Conversion de una tabla en un vector de puntos");
     form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TfrmClSPrp> self(this);
+    connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] {
+      if (!self) return;
+      self->show();
+      self->raise();
+    });
+    hide();
     form->show();
     form->raise();
     return;
