@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "platform/base/bigbuffer.hpp"
 #include "platform/base/files.hpp"
@@ -187,19 +191,50 @@ struct CellSummary {
   double min = 0, max = 0;
 };
 
+// A finite 4-byte real is whole when it is 2^23 or more in size (no fraction bits left) or when it
+// survives a round trip through a 32-bit integer; written without std::trunc, which is a library
+// call per cell on the baseline x86-64 instruction set.
+inline bool isWholeFinite(float v) {
+  constexpr float kNoFraction = 8388608.0f;
+  const float c = std::clamp(v, -kNoFraction, kNoFraction);
+  return std::abs(v) >= kNoFraction || static_cast<float>(static_cast<std::int32_t>(c)) == v;
+}
+
 CellSummary summarize(std::span<const float> cells) {
   CellSummary s;
-  float mn = std::numeric_limits<float>::infinity(), mx = -mn;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  // Eight independent lanes without branches, so the scan keeps pace with memory.
+  constexpr std::size_t kLanes = 8;
+  float lmn[kLanes], lmx[kLanes];
+  unsigned lwhole[kLanes], lfinite[kLanes], lnon[kLanes];
+  for (std::size_t k = 0; k < kLanes; ++k) {
+    lmn[k] = inf;
+    lmx[k] = -inf;
+    lwhole[k] = 1;
+    lfinite[k] = lnon[k] = 0;
+  }
+  const float* p = cells.data();
+  const std::size_t n = cells.size();
+  auto take = [&](std::size_t k, float v) {
+    const unsigned fin = (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) != 0x7F800000u;
+    lfinite[k] |= fin;
+    lnon[k] |= fin ^ 1u;
+    lmn[k] = std::min(lmn[k], fin ? v : inf);
+    lmx[k] = std::max(lmx[k], fin ? v : -inf);
+    lwhole[k] &= (fin ^ 1u) | unsigned(isWholeFinite(fin ? v : 0.0f));
+  };
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (std::size_t k = 0; k < kLanes; ++k) take(k, p[i + k]);
+  for (; i < n; ++i) take(0, p[i]);
+  float mn = inf, mx = -inf;
   bool whole = true, finiteSeen = false, nonFinite = false;
-  for (float v : cells) {
-    if (!std::isfinite(v)) {
-      nonFinite = true;
-      continue;
-    }
-    finiteSeen = true;
-    mn = std::min(mn, v);
-    mx = std::max(mx, v);
-    if (whole && v != std::trunc(v)) whole = false;
+  for (std::size_t k = 0; k < kLanes; ++k) {
+    mn = std::min(mn, lmn[k]);
+    mx = std::max(mx, lmx[k]);
+    whole = whole && lwhole[k];
+    finiteSeen = finiteSeen || lfinite[k];
+    nonFinite = nonFinite || lnon[k];
   }
   // Non-finite cells are written 0, so 0 takes part in the extremes.
   if (nonFinite) {
@@ -226,29 +261,70 @@ DataType chooseType(const fs::path& file, DataType requested, const CellSummary&
   return DataType::Real;
 }
 
-template <class T>
-void writeRows(std::FILE* f, const fs::path& file, std::span<const float> cells, int cols) {
-  std::vector<T> row(cols);
-  for (std::size_t start = 0; start < cells.size(); start += std::size_t(cols)) {
-    for (int c = 0; c < cols; ++c) {
-      float v = cells[start + c];
-      row[c] = std::isfinite(v) ? static_cast<T>(v) : T(0);
-    }
-    if (std::fwrite(row.data(), sizeof(T), row.size(), f) != row.size()) fail(file, "write failed (disk full?)");
+// Cells go to the kernel in blocks of this many; a block's conversion stays in the cache.
+constexpr std::size_t kBlockCells = std::size_t(1) << 16;
+
+struct FdCloser {
+  int fd = -1;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void writeAll(int fd, const fs::path& file, const void* data, std::size_t bytes) {
+  const char* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const ssize_t put = ::write(fd, p, std::min(bytes, std::size_t(1) << 30));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) fail(file, "write failed (disk full?)");
+    p += put;
+    bytes -= std::size_t(put);
   }
 }
 
-void writeRgbRows(std::FILE* f, const fs::path& file, std::span<const float> cells, int cols) {
-  std::vector<std::uint8_t> row(std::size_t(cols) * 3);
-  for (std::size_t start = 0; start < cells.size(); start += std::size_t(cols)) {
-    for (int c = 0; c < cols; ++c) {
+bool allFinite(const float* v, std::size_t n) {
+  std::uint32_t bad = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v[i]);
+    bad |= std::uint32_t((bits & 0x7F800000u) == 0x7F800000u);
+  }
+  return bad == 0;
+}
+
+// Binary cells of type T, non-finite cells as 0. Real blocks without a non-finite cell are
+// written straight from the cells.
+template <class T>
+void writeBinaryCells(int fd, const fs::path& file, std::span<const float> cells) {
+  std::vector<T> block(std::min(kBlockCells, cells.size()));
+  for (std::size_t start = 0; start < cells.size(); start += kBlockCells) {
+    const std::size_t m = std::min(kBlockCells, cells.size() - start);
+    const float* src = cells.data() + start;
+    if constexpr (std::is_same_v<T, float>) {
+      if (allFinite(src, m)) {
+        writeAll(fd, file, src, m * sizeof(float));
+        continue;
+      }
+    }
+    for (std::size_t c = 0; c < m; ++c) {
+      const float v = src[c];
+      block[c] = std::isfinite(v) ? static_cast<T>(v) : T(0);
+    }
+    writeAll(fd, file, block.data(), m * sizeof(T));
+  }
+}
+
+void writeRgbCells(int fd, const fs::path& file, std::span<const float> cells) {
+  std::vector<std::uint8_t> block(std::min(kBlockCells, cells.size()) * 3);
+  for (std::size_t start = 0; start < cells.size(); start += kBlockCells) {
+    const std::size_t m = std::min(kBlockCells, cells.size() - start);
+    for (std::size_t c = 0; c < m; ++c) {
       float v = cells[start + c];
       auto packed = std::isfinite(v) && v > 0 ? static_cast<std::uint32_t>(std::min(v, 16777215.0f)) : 0u;
-      row[3 * c] = std::uint8_t(packed & 0xFF);             // blue
-      row[3 * c + 1] = std::uint8_t((packed >> 8) & 0xFF);  // green
-      row[3 * c + 2] = std::uint8_t((packed >> 16) & 0xFF); // red
+      block[3 * c] = std::uint8_t(packed & 0xFF);             // blue
+      block[3 * c + 1] = std::uint8_t((packed >> 8) & 0xFF);  // green
+      block[3 * c + 2] = std::uint8_t((packed >> 16) & 0xFF); // red
     }
-    if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) fail(file, "write failed (disk full?)");
+    writeAll(fd, file, block.data(), m * 3);
   }
 }
 
@@ -275,22 +351,26 @@ void writeAsciiCells(std::FILE* f, const fs::path& file, DataType type, std::spa
 
 // Writes cells of a chosen type to `tmp` (the temporary name of `target`).
 void writeCellFile(const fs::path& tmp, const fs::path& target, DataType type, bool ascii,
-                   std::span<const float> cells, int cols) {
-  File f(std::fopen(tmp.c_str(), "wb"));
-  if (!f) fail(target, "cannot be written: the folder is missing or not writable");
-  std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
+                   std::span<const float> cells) {
   if (ascii) {
+    File f(std::fopen(tmp.c_str(), "wb"));
+    if (!f) fail(target, "cannot be written: the folder is missing or not writable");
+    std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
     writeAsciiCells(f.get(), target, type, cells);
-  } else {
-    switch (type) {
-      case DataType::Byte: writeRows<std::uint8_t>(f.get(), target, cells, cols); break;
-      case DataType::Integer: writeRows<std::int16_t>(f.get(), target, cells, cols); break;
-      case DataType::Real: writeRows<float>(f.get(), target, cells, cols); break;
-      case DataType::Rgb24: writeRgbRows(f.get(), target, cells, cols); break;
-    }
+    std::FILE* raw = f.release();
+    if (std::fclose(raw) != 0) fail(target, "write failed (disk full?)");
+    return;
   }
-  std::FILE* raw = f.release();
-  if (std::fclose(raw) != 0) fail(target, "write failed (disk full?)");
+  FdCloser f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (f.fd < 0) fail(target, "cannot be written: the folder is missing or not writable");
+  switch (type) {
+    case DataType::Byte: writeBinaryCells<std::uint8_t>(f.fd, target, cells); break;
+    case DataType::Integer: writeBinaryCells<std::int16_t>(f.fd, target, cells); break;
+    case DataType::Real: writeBinaryCells<float>(f.fd, target, cells); break;
+    case DataType::Rgb24: writeRgbCells(f.fd, target, cells); break;
+  }
+  const int fd = std::exchange(f.fd, -1);
+  if (::close(fd) != 0) fail(target, "write failed (disk full?)");
 }
 
 ExtremeTexts extremesOf(DataType type, std::span<const float> cells, const CellSummary& s) {
@@ -340,11 +420,11 @@ void commitPair(const fs::path& tmpData, const fs::path& data, const fs::path& t
 // and the files as they were stay.
 template <class DocBytes>
 void writePair(const fs::path& rst, const fs::path& rdc, DataType type, bool ascii, std::span<const float> cells,
-               int cols, DocBytes docBytes) {
+               DocBytes docBytes) {
   fs::path tmpData, tmpDoc;
   try {
     tmpData = base::temporaryBeside(rst);
-    writeCellFile(tmpData, rst, type, ascii, cells, cols);
+    writeCellFile(tmpData, rst, type, ascii, cells);
     tmpDoc = base::writeTemporaryBeside(rdc, docBytes());
   } catch (const FormatError&) {
     removeQuietly(tmpData);
@@ -366,6 +446,43 @@ fs::path docNameFor(const fs::path& dataFile) {
 }
 
 RasterDoc rasterDocFrom(const DocLines& d);
+
+// Appends `count` stored cells of type T (little-endian, unaligned) to `cells`, whose capacity
+// already holds them: the vector grows one block at a time, so the zeros it writes are still in
+// the cache when the cells overwrite them.
+template <class T>
+void appendStored(std::vector<float>& cells, const unsigned char* p, std::size_t count) {
+  while (count > 0) {
+    const std::size_t m = std::min(count, kBlockCells);
+    const std::size_t old = cells.size();
+    cells.resize(old + m);
+    float* d = cells.data() + old;
+    if constexpr (std::is_same_v<T, float>) {
+      std::memcpy(d, p, m * sizeof(float));
+    } else {
+      for (std::size_t i = 0; i < m; ++i) {
+        T v;
+        std::memcpy(&v, p + i * sizeof(T), sizeof(T));
+        d[i] = float(v);
+      }
+    }
+    p += m * sizeof(T);
+    count -= m;
+  }
+}
+
+// Reads exactly `bytes` from the descriptor; false when the file ends first or reading fails.
+bool readAll(int fd, void* data, std::size_t bytes) {
+  char* p = static_cast<char*>(data);
+  while (bytes > 0) {
+    const ssize_t got = ::read(fd, p, std::min(bytes, std::size_t(1) << 30));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    bytes -= std::size_t(got);
+  }
+  return true;
+}
 
 // Reads ASCII cells: any white space between values, exactly cols x rows of them.
 void readAsciiCells(const fs::path& rst, std::string_view data, Raster& r) {
@@ -474,24 +591,19 @@ Raster parseRaster(const RasterDoc& doc, std::string_view data, const fs::path& 
   std::uintmax_t expected = std::uintmax_t(n) * std::uintmax_t(bytesPerCell(doc.dataType));
   if (data.size() != expected)
     fail(name, "holds " + std::to_string(data.size()) + " bytes, its documentation needs " + std::to_string(expected));
-  r.cells.resize(n);
+  base::reserveLarge(r.cells, n);
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-  for (std::size_t i = 0; i < n; ++i) {
-    switch (doc.dataType) {
-      case DataType::Byte: r.cells[i] = float(p[i]); break;
-      case DataType::Integer: {
-        std::int16_t v;
-        std::memcpy(&v, p + 2 * i, 2);
-        r.cells[i] = float(v);
-        break;
-      }
-      case DataType::Real: std::memcpy(&r.cells[i], p + 4 * i, 4); break;
-      case DataType::Rgb24:
+  switch (doc.dataType) {
+    case DataType::Byte: appendStored<std::uint8_t>(r.cells, p, n); break;
+    case DataType::Integer: appendStored<std::int16_t>(r.cells, p, n); break;
+    case DataType::Real: appendStored<float>(r.cells, p, n); break;
+    case DataType::Rgb24:
+      r.cells.resize(n);
+      for (std::size_t i = 0; i < n; ++i)
         r.cells[i] = float((std::uint32_t(p[3 * i + 2]) << 16) | (std::uint32_t(p[3 * i + 1]) << 8) | p[3 * i]);
-        break;
-    }
+      r.rgb.assign(p, p + 3 * n);
+      break;
   }
-  if (doc.dataType == DataType::Rgb24) r.rgb.assign(p, p + 3 * n);
   return r;
 }
 
@@ -649,32 +761,33 @@ Raster readRaster(const fs::path& rstIn) {
   }
 
   base::reserveLarge(r.cells, n);  // a 6000 x 6000 real raster is 144 MB
-  r.cells.resize(n);
+  const int fd = ::fileno(file.get());  // nothing read through the stream yet
   auto readExact = [&](void* dst, std::size_t bytes) {
-    if (bytes && std::fread(dst, 1, bytes, file.get()) != bytes) fail(rst, "read failed (file shorter than expected)");
+    if (!readAll(fd, dst, bytes)) fail(rst, "read failed (file shorter than expected)");
   };
-  const std::size_t cols = std::size_t(f.cols);
   switch (r.doc.dataType) {
     case DataType::Real:
-      readExact(r.cells.data(), n * sizeof(float));
-      break;
-    case DataType::Integer: {
-      std::vector<std::int16_t> row(cols);
-      for (std::size_t start = 0; start < n; start += cols) {
-        readExact(row.data(), cols * 2);
-        for (std::size_t c = 0; c < cols; ++c) r.cells[start + c] = float(row[c]);
+      // Straight into the cells, one block at a time (see appendStored).
+      for (std::size_t start = 0; start < n; start += kBlockCells) {
+        const std::size_t m = std::min(kBlockCells, n - start);
+        r.cells.resize(start + m);
+        readExact(r.cells.data() + start, m * sizeof(float));
       }
       break;
-    }
+    case DataType::Integer:
     case DataType::Byte: {
-      std::vector<std::uint8_t> row(cols);
-      for (std::size_t start = 0; start < n; start += cols) {
-        readExact(row.data(), cols);
-        for (std::size_t c = 0; c < cols; ++c) r.cells[start + c] = float(row[c]);
+      const std::size_t size = r.doc.dataType == DataType::Integer ? 2 : 1;
+      std::vector<unsigned char> block(std::min(kBlockCells, n) * size);
+      for (std::size_t start = 0; start < n; start += kBlockCells) {
+        const std::size_t m = std::min(kBlockCells, n - start);
+        readExact(block.data(), m * size);
+        if (size == 2) appendStored<std::int16_t>(r.cells, block.data(), m);
+        else appendStored<std::uint8_t>(r.cells, block.data(), m);
       }
       break;
     }
     case DataType::Rgb24: {
+      r.cells.resize(n);
       r.rgb.resize(n * 3);
       readExact(r.rgb.data(), n * 3);
       for (std::size_t i = 0; i < n; ++i)
@@ -708,7 +821,7 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
   ExtremeTexts ext = extremesOf(type, cells, s);
 
   fs::path rdc = docNameFor(rst);
-  writePair(rst, rdc, type, options.ascii, cells, frame.cols,
+  writePair(rst, rdc, type, options.ascii, cells,
             [&] { return base::textLinesBytes(rasterDocLines(doc, ext)); });
   return type;
 }
@@ -753,7 +866,7 @@ DataType rewriteRaster(const fs::path& rstIn, DataType requested, std::span<cons
   if (std::size_t i = d.find("display min"); i != DocLines::npos && oldDmin == oldMin) d.setValue(i, ext.dmin);
   if (std::size_t i = d.find("display max"); i != DocLines::npos && oldDmax == oldMax) d.setValue(i, ext.dmax);
 
-  writePair(rst, rdc, type, old.ascii, cells, old.frame.cols, [&] { return d.bytes(); });
+  writePair(rst, rdc, type, old.ascii, cells, [&] { return d.bytes(); });
   return type;
 }
 

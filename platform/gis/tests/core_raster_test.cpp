@@ -118,6 +118,57 @@ TEST(RasterRoundTrip, EveryTypeBinaryAndAscii) {
   }
 }
 
+// A raster larger than the blocks the engine reads and writes at once, with a non-finite cell
+// far from the start: every type's bytes are encoded here by hand and compared with the file,
+// then read back from the file and from memory.
+TEST(RasterLayout, LargeRastersAreByteExact) {
+  const int cols = 301, rows = 700;  // 210,700 cells
+  const std::size_t n = std::size_t(cols) * rows;
+  auto le = [](std::string& out, std::uint32_t bits, int bytes) {
+    for (int k = 0; k < bytes; ++k) out.push_back(char((bits >> (8 * k)) & 0xFF));
+  };
+  struct Case {
+    DataType type;
+    float (*cell)(std::size_t);
+  };
+  const Case cases[] = {
+      {DataType::Byte, [](std::size_t i) { return float((i * 37) % 256); }},
+      {DataType::Integer, [](std::size_t i) { return float(int((i * 7919) % 65536) - 32768); }},
+      {DataType::Real, [](std::size_t i) { return float(i % 1000) * 0.25f - 100.0f; }},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> cells(n);
+    for (std::size_t i = 0; i < n; ++i) cells[i] = c.cell(i);
+    std::string expected;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float v = cells[i];
+      switch (c.type) {
+        case DataType::Byte: le(expected, std::uint32_t(v), 1); break;
+        case DataType::Integer: le(expected, std::uint32_t(std::uint16_t(std::int16_t(v))), 2); break;
+        default: {
+          std::uint32_t bits;
+          std::memcpy(&bits, &v, 4);
+          le(expected, i == 150001 ? 0u : bits, 4);
+        }
+      }
+    }
+    if (c.type == DataType::Real) cells[150001] = NAN;
+    TempDir t;
+    ASSERT_EQ(gis::writeRaster(t / "big.rst", frame(cols, rows, 0, cols, 0, rows), c.type, cells), c.type);
+    const std::string bytes = readAll(t / "big.rst");
+    ASSERT_EQ(bytes.size(), expected.size()) << gis::dataTypeWord(c.type);
+    EXPECT_TRUE(bytes == expected) << gis::dataTypeWord(c.type);
+    if (c.type == DataType::Real) cells[150001] = 0;
+    const gis::Raster r = gis::readRaster(t / "big.rst");
+    EXPECT_TRUE(r.cells == cells) << gis::dataTypeWord(c.type);
+    const gis::Raster m = gis::parseRaster(r.doc, expected);
+    EXPECT_TRUE(m.cells == cells) << gis::dataTypeWord(c.type);
+    // A data file one byte short is refused, whole blocks read or not.
+    writeAll(t / "big.rst", bytes.substr(0, bytes.size() - 1));
+    EXPECT_THROW(gis::readRaster(t / "big.rst"), gis::FormatError);
+  }
+}
+
 TEST(RasterLayout, ExtremesAreExactText) {
   struct Case {
     std::vector<float> cells;
@@ -164,6 +215,9 @@ TEST(RasterWrite, IntegerWideningNeverWraps) {
       {{-1, 3}, DataType::Byte, DataType::Integer},
       {{0, 0.5f}, DataType::Byte, DataType::Real},
       {{1, 2}, DataType::Real, DataType::Real},
+      {{-0.0f, 2}, DataType::Byte, DataType::Byte},
+      {{0, 8388607.5f}, DataType::Integer, DataType::Real},
+      {{-8388608, 16777216}, DataType::Integer, DataType::Real},
   };
   for (const auto& c : cases) {
     TempDir t;

@@ -17,6 +17,10 @@ namespace {
 constexpr float kMaxId = 9.0e15f;
 // Up to this many slots between the smallest and largest identifier the table is direct.
 constexpr long long kDirectSlots = 1LL << 22;
+// Accumulators are zeroed and faulted in for every slot of a direct table: beyond this many slots
+// the table is direct only when it has no more slots than the raster has cells (a few thousand
+// entities coded with census numbers in the millions cost less through the hash table).
+constexpr long long kAlwaysDirectSlots = 1LL << 16;
 
 // A whole number usable as an identifier. Written with conversions rather than std::trunc, which
 // is a library call per cell on the baseline x86-64 instruction set; NaN fails the comparison.
@@ -49,7 +53,7 @@ class ZoneSlots {
     if (bad) throwNotWhole(zones, cols);
     minId_ = static_cast<long long>(mn);
     const long long range = static_cast<long long>(mx) - minId_ + 1;
-    if (range <= kDirectSlots) {
+    if (range <= kDirectSlots && (range <= kAlwaysDirectSlots || range <= (long long)zones.size())) {
       direct_ = true;
       slots_ = std::size_t(range);
       return;
