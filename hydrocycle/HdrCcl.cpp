@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include "hydrocycle/HdrCcl_Evp.hpp"
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/HdrCcl_Rnf.hpp"
@@ -81,10 +82,10 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(lblDtsClm, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(lblDtsClm1, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmCclHdr::btnGprClick);
+  connect(lblEvp, &ClickLabel::clicked, this, &TfrmCclHdr::lblEvpClick);
   connect(lblInf, &ClickLabel::clicked, this, &TfrmCclHdr::lblInfClick);
   connect(lblRnf, &ClickLabel::clicked, this, &TfrmCclHdr::lblRnfClick);
 
-  notAvailable(lblEvp, QString::fromUtf8("Evapotranspiración"));
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
   notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
@@ -175,6 +176,14 @@ TfrmPrc* TfrmCclHdr::lblDtsClmClick() {
   auto* form = new TfrmPrc(this);
   form->setClimateVariant();
   hide();
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmEvp* TfrmCclHdr::lblEvpClick() {
+  hide();
+  auto* form = new TfrmEvp(this);
   form->show();
   form->raise();
   return form;

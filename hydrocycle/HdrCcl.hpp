@@ -23,6 +23,7 @@ namespace hydrocycle {
 
 using ui::ClickLabel;
 class TfrmPrc;
+class TfrmEvp;
 class TfrmInf;
 class TfrmRnf;
 
@@ -62,6 +63,7 @@ class TfrmCclHdr : public QWidget {
   // Each returns the form it opened (null when that form is not available).
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
+  TfrmEvp* lblEvpClick();
   TfrmInf* lblInfClick();
   TfrmRnf* lblRnfClick();
   // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).

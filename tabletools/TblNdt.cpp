@@ -28,6 +28,7 @@
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/pair_editor.hpp"
 #include "tabletools/table_pick.hpp"
 
 namespace tabletools {
@@ -191,9 +192,7 @@ TfrmTblNdt::TfrmTblNdt(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(btnFldSpr, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnFldSprClick(); }); });
   connect(lsbFldDay, &QListWidget::itemDoubleClicked, this, [this] { lsbFldDayDblClick(); });
   for (QCheckBox* c : {chbNdt, chbFlg, chbDay}) connect(c, &QCheckBox::clicked, this, [this] { chbFlgClick(); });
-  connect(speFlg, qOverload<int>(&QSpinBox::valueChanged), this, [this](int k) { speFlgChange(k); });
-  connect(cmbFlgInp, &QComboBox::currentTextChanged, this, [this] { cmbFlgInpChange(); });
-  connect(cmbFlgOut, &QComboBox::currentTextChanged, this, [this] { cmbFlgOutChange(); });
+  pairEditor_ = new SpecialPairEditor(speFlg, cmbFlgInp, cmbFlgOut, this);
   connect(btnYes, &QPushButton::clicked, this, [this] { btnYesClick(); });
   connect(btnEnd, &QPushButton::clicked, this, [this] { btnEndClick(); });
   connect(btnHlp, &QPushButton::clicked, this, [this] { btnHlpClick(); });
@@ -363,48 +362,10 @@ void TfrmTblNdt::chbFlgClick() {
   for (QWidget* w : {static_cast<QWidget*>(speFlg), static_cast<QWidget*>(cmbFlgInp), static_cast<QWidget*>(cmbFlgOut)})
     w->setEnabled(on);
   if (on) return;
-  pairs_.clear();
-  speFlg->setValue(1);
-  showPair(1);
+  pairEditor_->clear();
 }
 
-void TfrmTblNdt::showPair(int pair) {
-  pairShown_ = pair;
-  showingPair_ = true;
-  const SpecialPair p = size_t(pair) <= pairs_.size() ? pairs_[size_t(pair - 1)] : SpecialPair{};
-  cmbFlgInp->setCurrentText(q(p.input));
-  cmbFlgOut->setCurrentText(q(p.output));
-  showingPair_ = false;
-}
-
-void TfrmTblNdt::speFlgChange(int pair) {
-  // Pair k only once pair k-1 has its input and its output.
-  if (pair > 1) {
-    const bool previousComplete = size_t(pair - 1) <= pairs_.size() && !pairs_[size_t(pair - 2)].input.empty() &&
-                                  !pairs_[size_t(pair - 2)].output.empty();
-    if (!previousComplete) {
-      QSignalBlocker block(speFlg);
-      speFlg->setValue(pair - 1);
-      return;
-    }
-  }
-  showPair(pair);
-}
-
-void TfrmTblNdt::cmbFlgInpChange() {
-  if (showingPair_) return;
-  // An emptied combo empties only its own pair's input.
-  if (pairs_.size() < size_t(pairShown_)) pairs_.resize(size_t(pairShown_));
-  pairs_[size_t(pairShown_ - 1)].input = s(cmbFlgInp->currentText());
-  while (!pairs_.empty() && pairs_.back().input.empty() && pairs_.back().output.empty()) pairs_.pop_back();
-}
-
-void TfrmTblNdt::cmbFlgOutChange() {
-  if (showingPair_) return;
-  if (pairs_.size() < size_t(pairShown_)) pairs_.resize(size_t(pairShown_));
-  pairs_[size_t(pairShown_ - 1)].output = s(cmbFlgOut->currentText());
-  while (!pairs_.empty() && pairs_.back().input.empty() && pairs_.back().output.empty()) pairs_.pop_back();
-}
+const std::vector<SpecialPair>& TfrmTblNdt::pairs() const { return pairEditor_->pairs(); }
 
 void TfrmTblNdt::btnFldSprClick() {
   if (split_) {
@@ -443,7 +404,7 @@ DailyTableRequest TfrmTblNdt::request() const {
   r.fillMissingDays = chbNdt->isChecked();
   r.missingDayValue = s(cmbNdt->currentText());
   r.replaceSpecial = chbFlg->isChecked();
-  r.pairs = pairs_;
+  r.pairs = pairEditor_->pairs();
   r.flipDays = chbDay->isChecked();
   return r;
 }

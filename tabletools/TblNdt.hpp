@@ -29,6 +29,8 @@ class PagedTableView;
 
 namespace tabletools {
 
+class SpecialPairEditor;
+
 class TfrmTblNdt : public QWidget, public FieldSplitHost {
   Q_OBJECT
  public:
@@ -45,9 +47,6 @@ class TfrmTblNdt : public QWidget, public FieldSplitHost {
   void btnOutMdbClick();
   void btnYesAll();
   void chbFlgClick();
-  void speFlgChange(int pair);
-  void cmbFlgInpChange();
-  void cmbFlgOutChange();
   void btnFldSprClick();
   void chbInpTblClick();
   void btnHlpClick();
@@ -56,7 +55,7 @@ class TfrmTblNdt : public QWidget, public FieldSplitHost {
 
   // What the command gets from the controls.
   DailyTableRequest request() const;
-  const std::vector<SpecialPair>& pairs() const { return pairs_; }
+  const std::vector<SpecialPair>& pairs() const;
   const std::string& outputDatabase() const { return outputPath_; }
 
   QLineEdit *edtInpMdb, *edtOutMdb, *edtNdt;
@@ -85,12 +84,9 @@ class TfrmTblNdt : public QWidget, public FieldSplitHost {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  void showPair(int pair);
   void refillFieldList();
   std::vector<std::string> tableFields_;
-  std::vector<SpecialPair> pairs_;
-  bool showingPair_ = false;
-  int pairShown_ = 1;
+  SpecialPairEditor* pairEditor_;
   QPointer<TfrmFldSpr> split_;
   std::unique_ptr<db::Database> input_;
   std::string outputPath_;

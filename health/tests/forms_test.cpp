@@ -60,10 +60,10 @@ TEST_F(Forms, MeasuresPanelTogglesExactlyItsEightControls) {
   main.spbMsr->click();
   EXPECT_FALSE(main.pnlMsr->isVisible());
   for (QWidget* w : eight) EXPECT_TRUE(w->isEnabled());
-  // The data preparation and burden forms are announced, not opened.
+  // The data preparation form is announced, not opened; the burden labels open their form.
   EXPECT_FALSE(main.btnHltPrp->isEnabled());
   EXPECT_FALSE(main.btnHltPrp->toolTip().isEmpty());
-  EXPECT_FALSE(main.lblBrd->isEnabled());
+  for (QWidget* w : {main.lblBrd, main.lblAVD, main.lblAVP, main.lblLfE}) EXPECT_TRUE(w->isEnabled());
   // Under construction: a message, and the main form comes back.
   ui::testing::ScriptedUi ui;
   ui.expectMessage("En construcción...");

@@ -59,8 +59,8 @@ TEST_F(Forms, ClimateLabelsOpenTheRegressionVariantAndPrecipitationTheOther) {
 
 TEST_F(Forms, FormsNotYetBuiltAreDisabledAndSaySo) {
   TfrmCclHdr main;
-  for (QWidget* w : std::initializer_list<QWidget*>{main.lblEvp, main.imgWshDlm, main.imgWshPrm, main.btnHdrMdl,
-                                                    main.imgEHd, main.btnGpr}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{main.imgWshDlm, main.imgWshPrm, main.btnHdrMdl, main.imgEHd,
+                                                    main.btnGpr}) {
     EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(w->toolTip().contains(QString::fromUtf8("no disponible")));
   }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <ogr_api.h>
 
+#include <QWidget>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +44,13 @@ inline std::vector<Point> readByGdal(const std::string& vct) {
   }
   GDALClose(ds);
   return out;
+}
+
+// Saves the window as shown, when TABLETOOLS_SCREENSHOTS names a folder (run under Xvfb to look at
+// the forms as a user sees them).
+inline void screenshot(QWidget& window, const std::string& name) {
+  if (const char* folder = std::getenv("TABLETOOLS_SCREENSHOTS"))
+    window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
 
 class WorkFolder : public ::testing::Test {

@@ -26,6 +26,7 @@
 #include "platform/gis/vector.hpp"
 #include "tools/demo_data/land.hpp"
 #include "tools/demo_data/municipalities.hpp"
+#include "tools/demo_data/demography.hpp"
 #include "tools/demo_data/water_use.hpp"
 
 namespace demo {
@@ -298,6 +299,8 @@ void writeReadme(const fs::path& dir) {
       "  defunciones.vlx  defunciones anuales por grupo de edad (tabla \"Defunciones\": IdMun,",
       "                   E00_14, E15_29, E30_44, E45_59, E60_74, E75_mas);",
       "  poblacion.vlx    población por grupo de edad (tabla \"Poblacion\", los mismos campos).",
+      "  casos.vlx        casos anuales de una enfermedad por grupo de edad (tabla \"Casos\", los",
+      "                   mismos campos).",
       "",
       "Ejemplo: en hydrocycle, \"Precipitación\": colección estaciones.vlx, campos PEne..PDic,",
       "zonas zonas.rst o zonas.rgf, método Interpol o Trend.",
@@ -315,8 +318,23 @@ void writeReadme(const fs::path& dir) {
       "Ejemplo: en waterpop, \"Características del uso de agua\": colección usoagua.vlx, los cinco",
       "indicadores, cada variable con su campo de la tabla UsoAgua; después \"Evaluación\" con",
       "demografia.vlx y la colección que resulte.",
+      "datosdemograficos.vlx  Datos demográficos de los mismos municipios (tabla \"Demografia\",",
+      "                campo de liga IdMun): población total, por clase popular, media y",
+      "                residencial, agua disponible (m3) y cinco censos P1980..P2020 (municipios",
+      "                que crecen, que decrecen y que se estabilizan).",
+      "localidades.vlx Localidades de cada municipio (puntos; tabla \"Localidades\": IdLoc, Nombre,",
+      "                IdMun, Habitantes).",
+      "temperatura.rst, precipitacion.rst  Temperatura media anual (C) y precipitación anual (mm)",
+      "                sobre la malla del modelo de altitud.",
+      "Ejemplo: en waterpop, \"Características demográficas\": colección datosdemograficos.vlx;",
+      "zonas áridas con la imagen de población creada (\"Crear\", \"Distancia ponderada\",",
+      "localidades.vlx, campo Habitantes), temperatura.rst y precipitacion.rst; o el crecimiento",
+      "con 5 censos, 10 años entre censos, año inicial 1980 y sus proyecciones.",
       "Ejemplo: en healthchain, \"Medidas de salud\", \"Tasa de mortalidad ajustada\": numerador",
       "defunciones.vlx, divisor poblacion.vlx, los seis grupos de edad de cada lista al cuadro.",
+      "Ejemplo: en healthchain, \"Carga de enfermedades\" con \"Esperanza de vida\": casos.vlx,",
+      "defunciones.vlx y poblacion.vlx, los seis grupos de edad de cada lista al cuadro, un nombre",
+      "de resultado, \"Calcular\" y \"Aceptar\" (con \"Espacialización\" si se quiere la superficie).",
   });
 }
 
@@ -347,6 +365,7 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   writeStations(dir, placeStations(f, dem, rnd), rnd);
   writeMunicipalities(dir, f);
   writeWaterUse(dir);
+  writeDemography(dir, f, dem);
   writeReadme(dir);
 }
 

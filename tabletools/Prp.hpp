@@ -1,0 +1,161 @@
+#pragma once
+// TfrmPrp, "Preparar datos externos (29 jun 2009)": the working form of datastruct. The user picks
+// a statistics table and the spatial entities, describes through the parameter tree which fields
+// form the spatial key, the columns, the tables and the further restrictions, and "Aceptar" writes
+// one class table with its vector link file per value or class of the tables parameter
+// (prepareExternalData). The tree and its editing rules live in TPrmNde; the form only shows them.
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tabletools/FldSpr.hpp"
+#include "tabletools/external_data.hpp"
+#include "tabletools/parameter_tree.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace db {
+class Database;
+}
+
+namespace ui {
+class PagedTableView;
+}
+
+namespace tabletools {
+
+class SpecialPairEditor;
+class TableNavigator;
+class TfrmCnvTblVlx;
+class TfrmStr;
+class TfrmTblMrg;
+
+class TfrmPrp : public QWidget, public FieldSplitHost {
+  Q_OBJECT
+ public:
+  explicit TfrmPrp(QWidget* parent = nullptr);
+  ~TfrmPrp() override;
+
+  // The structure form whose words and collection list this form shows ("Estructura").
+  void setStructureForm(TfrmStr* form);
+
+  // Handlers, public so that tests drive the form as a user does.
+  void FormShow();
+  void btnInpMdbClick();
+  bool openInput(const std::string& file);  // the pick's second half; false when refused
+  void cmbInpTblChange();
+  void btnTblMrgClick();
+  void btnFldSprClick();
+  void btnSptTblClick();
+  void btnSptVctClick();
+  void btnSptVlxClick();
+  bool openSpatial(const std::string& file, bool collection);  // the spatial picks' second half
+  void speSptLnkChange(int k);
+  void cmbSptLnkChange();
+  void btnOutMdbClick();
+  void edtOutDblClick();
+  void edtOutChange();
+  void btnOutRfSClick();
+  void chbExtClick();
+  void cmbExtChange();
+  void btnExtClick();
+  bool openExtent(const std::string& file);
+  void rdbPrmClick(int index);
+  void rdbVlsClick();
+  void rdbAgrClick();
+  void spePrmChange(int v);
+  void cmbPrmChange();
+  void speFldChange(int k);
+  void cmbFldChange();
+  void speGrpChange(int c);
+  void edtGrpEnter();  // Enter in the class name, or leaving it
+  void lsbItmDblClick();
+  void lsbSlcDelete();
+  void chbRngClick();
+  void chbFldAgrClick();
+  void chbFlgClick();
+  void chbRfrClick();
+  void btnRfrMdbClick();
+  void cmbRfrTblChange();
+  void chbInpTblClick();
+  void chbSptTblClick();
+  void bbtStrClick();
+  void btnCnfWrtClick();
+  void btnCnfRtrClick();
+  void btnHlpClick();
+  void btnYesAll();
+  bool btnYesClick();
+  void btnEndClick();
+
+  // What the command gets from the controls (throws with a message when a pair or a link field
+  // is incomplete).
+  ExternalDataRequest request() const;
+  const TPrmNde* tree() const { return tree_.get(); }
+  const std::vector<std::string>& linkFields() const { return linkFields_; }
+  const std::vector<SpecialPair>& pairs() const;
+  QPointer<TfrmCnvTblVlx> pointsForm() const { return points_; }
+
+  QLineEdit *edtInpMdb, *edtSpt, *edtGrp, *edtRfrMdb, *edtExt, *edtOut, *edtOutRfS;
+  QPushButton *btnInpMdb, *btnTblMrg, *btnSptTbl, *btnSptVct, *btnSptVlx, *bbtStr, *btnFldSpr, *btnRfrMdb, *btnExt,
+      *btnOutMdb, *btnOutRfS, *btnYes, *btnEnd, *btnCnfWrt, *btnCnfRtr, *btnHlp;
+  QComboBox *cmbInpTbl, *cmbSptLnk, *cmbPrm, *cmbFld, *cmbGrpOpr, *cmbOpr, *cmbFldAgr, *cmbFlgInp, *cmbFlgOut, *cmbRfrTbl,
+      *cmbRfrFld, *cmbExt, *cmbExtOpr;
+  QCheckBox *chbInpTbl, *chbSptTbl, *chbRng, *chbFldAgr, *chbFlg, *chbRfr, *chbExt;
+  QRadioButton *rdbGgr, *rdbFld, *rdbTbl, *rdbPrm, *rdbVls, *rdbAgr;
+  QSpinBox *speSptLnk, *spePrm, *speFld, *speGrp, *speDcm, *speFlg;
+  QListWidget *lsbItm, *lsbSlc;
+  QLabel *lblSptLnk, *lblGrp, *lblGrpNme, *lblGrpOpr, *lblOut, *lblOutRfS;
+  QGroupBox *grbSlc, *grbOpr, *grbRfr, *grbOut;
+  QTableWidget* sgrRng;
+  ui::PagedTableView *DBGInp, *DBGVct, *DBGRfr;
+  TableNavigator* DBNInp;
+
+  // FieldSplitHost
+  db::Database& splitSource() override;
+  std::string splitDatabaseText() const override;
+  std::string splitTable() const override;
+  std::vector<std::string> splitFields() const override;
+  int splitSelectedField() const override;
+  void splitDone(const std::string& newTable) override;
+  void splitClosed() override;
+
+ signals:
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void buildTree();
+  void showLevel();   // the level, its items, its selection and its class, as the tree holds them
+  void showClass();
+  void showParameterControls();
+  std::vector<std::string> captions() const;
+  std::vector<std::string> tableFields_;
+  std::unique_ptr<TPrmNde> tree_;
+  std::vector<std::string> linkFields_;
+  SpecialPairEditor* pairEditor_ = nullptr;
+  std::unique_ptr<db::Database> input_, collection_, reference_;
+  std::string spatialPath_, spatialRef_, extentPath_, outputPath_, configPath_;
+  bool spatialCollection_ = false;
+  bool syncing_ = false;
+  QPointer<TfrmStr> structure_;
+  QPointer<TfrmFldSpr> split_;
+  QPointer<TfrmTblMrg> merge_;
+  QPointer<TfrmCnvTblVlx> points_;
+};
+
+}  // namespace tabletools

@@ -1,0 +1,378 @@
+// The external-data preparation through the real engine and database layer: a six-record table,
+// three polygons as a vector and as a collection, each extraction mode, the questions and the
+// refusals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <cmath>
+#include <sstream>
+
+#include "fixture.hpp"
+#include "gisattr/gisattr.hpp"
+#include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
+#include "platform/db/sources/table_source.hpp"
+#include "platform/gis/vector.hpp"
+#include "platform/ui/testing.hpp"
+#include "tabletools/external_data.hpp"
+
+namespace {
+
+using namespace tabletools;
+using V = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+struct Record {
+  int mun, edad;
+  std::string causa;
+  double casos;
+};
+
+const char* kCsv =
+    "Mun,Edad,Causa,Sexo,Casos\n"
+    "1,0,A,H,3\n"
+    "1,5,B,M,-99999\n"
+    "2,0,A,M,1\n"
+    "2,5,A,H,2\n"
+    "3,5,B,H,4\n"
+    "1,0,C,M,5\n";
+
+std::vector<Record> records() {
+  std::vector<Record> out;
+  std::istringstream in(kCsv);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string mun, edad, causa, sexo, casos;
+    std::getline(f, mun, ',');
+    std::getline(f, edad, ',');
+    std::getline(f, causa, ',');
+    std::getline(f, sexo, ',');
+    std::getline(f, casos, ',');
+    out.push_back({std::stoi(mun), std::stoi(edad), causa, std::stod(casos)});
+  }
+  return out;
+}
+
+gis::Feature square(double id, double x0, double y0, double side) {
+  return {id, {{{x0, y0}, {x0, y0 + side}, {x0 + side, y0 + side}, {x0 + side, y0}, {x0, y0}}}};
+}
+
+class ExternalData : public tabletools_test::WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    std::ofstream(data() + "casos.csv") << kCsv;
+    input = std::make_unique<db::Database>(db::openSource(data() + "casos.csv", ".csv"));
+    gis::VectorDoc doc;
+    doc.refSystem = "plane";
+    doc.refUnits = "m";
+    gis::writeVector(data() + "mun.vct", gis::ObjectType::Polygon,
+                     {square(1, 0, 0, 10), square(2, 10, 0, 10), square(3, 20, 0, 10)}, doc);
+    gis::writeVector(data() + "zona.vct", gis::ObjectType::Polygon, {square(1, 0, 0, 20)}, doc);
+    // The collection: the same polygons with a table keyed by "Clave".
+    {
+      db::Database c = db::create(data() + "muni.mdb");
+      db::createTable(c, "Municipios", {{"Clave", "int"}, {"Nombre", "Text"}});
+      for (int i = 1; i <= 3; ++i) c.exec("INSERT INTO \"Municipios\" VALUES (?, ?)", {i, "M" + std::to_string(i)});
+    }
+    gisattr::CreateVlx(data() + "muni.vlx", data() + "mun.vct", data() + "muni.mdb", "Municipios", "Clave");
+  }
+
+  TPrmNde tree() {
+    return TPrmNde({"Unidad médica", "Edad", "Causa", ""}, {"Mun", "Edad", "Causa", "Sexo", "Casos"},
+                   [this](const LevelListing& l) { return listLevelValues(*input, "casos#csv", l); });
+  }
+  // Spatial unit Mun, columns by Edad, tables by Causa, every value each.
+  TPrmNde standardTree() {
+    TPrmNde t = tree();
+    t.setLevelField("Mun");
+    t.selectParameter(TPrmNde::kFields);
+    t.setLevelField("Edad");
+    t.selectParameter(TPrmNde::kTables);
+    t.setLevelField("Causa");
+    return t;
+  }
+  ExternalDataRequest request(const TPrmNde& t, const std::string& spatial = "mun.vct") {
+    ExternalDataRequest r;
+    r.workingFolder = W();
+    r.table = "casos#csv";
+    r.spatial.file = data() + spatial;
+    r.spatial.collection = spatial.ends_with(".vlx");
+    r.spatial.outputRefSystem = "plane";
+    r.tree = t.parameters();
+    r.outputName = "salida";
+    r.outputDatabase = W() + "salida.mdb";
+    r.display = false;
+    return r;
+  }
+  // Column -> (link -> value) of an output table.
+  std::map<std::string, std::map<long long, double>> table(const std::string& name, const std::string& link = "SptLnk") {
+    db::Database d = db::open(W() + "salida.mdb");
+    std::map<std::string, std::map<long long, double>> out;
+    db::Cursor c = d.query("SELECT * FROM " + db::quoteId(name));
+    int linkAt = -1;
+    for (int i = 0; i < c.columnCount(); ++i)
+      if (c.columnName(i) == link) linkAt = i;
+    while (c.next())
+      for (int i = 0; i < c.columnCount(); ++i)
+        if (i != linkAt) out[c.columnName(i)][c.value(linkAt).integer()] = c.value(i).number().value_or(-1);
+    return out;
+  }
+  std::unique_ptr<db::Database> input;
+};
+
+TEST_F(ExternalData, CountsPerEntityInATablePerValue) {
+  ui::testing::ScriptedUi ui;
+  ExternalDataResult r = prepareExternalData(*input, request(standardTree()));
+  EXPECT_FALSE(r.cancelled);
+  EXPECT_EQ(r.tables, (V{"A", "B", "C"}));
+  // Same reference system, no extraction: the picked vector itself is named in the link files.
+  EXPECT_EQ(r.outputVector, data() + "mun.vct");
+  for (const std::string t : {"A", "B", "C"}) {
+    auto got = table(t);
+    ASSERT_EQ(got.size(), 2u) << t;
+    for (int edad : {0, 5})
+      for (long long mun = 1; mun <= 3; ++mun) {
+        int expected = 0;
+        for (const auto& rec : records())
+          if (rec.causa == t && rec.edad == edad && rec.mun == mun) ++expected;
+        EXPECT_EQ(got[std::to_string(edad)][mun], expected) << t << " " << edad << " " << mun;
+      }
+    std::string vct, database, tbl, link;
+    gisattr::ReadVlx(W() + "salida!" + t + ".vlx", vct, database, tbl, link);
+    EXPECT_EQ(vct, "mun");
+    EXPECT_EQ(database, "salida");
+    EXPECT_EQ(tbl, t);
+    EXPECT_EQ(link, "SptLnk");
+  }
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(ExternalData, ClassesOverACollectionWithSums) {
+  ui::testing::ScriptedUi ui;
+  TPrmNde t = standardTree();
+  // Two classes of causes: two tables named by them.
+  t.stepClass(1);
+  t.nameClass("AyB");
+  t.addSelection({"A", "B"});
+  t.stepClass(2);
+  t.nameClass("Otras");
+  t.addSelection({"C"});
+  // Columns: the ages as values and a class of both.
+  t.selectParameter(TPrmNde::kFields);
+  t.stepClass(1);
+  t.nameClass("Todas");
+  t.addSelection({"0", "5"});
+  ExternalDataRequest rq = request(t, "muni.vlx");
+  rq.spatial.linkFields = {"Clave"};
+  ExternalDataResult r = prepareExternalData(*input, rq);
+  EXPECT_EQ(r.tables, (V{"AyB", "Otras"}));
+  EXPECT_EQ(r.link, "Clave");
+  auto got = table("AyB", "Clave");
+  // The collection's table keeps its link and adds the spatial key.
+  EXPECT_EQ(got["SptLnk"], (std::map<long long, double>{{1, 1}, {2, 2}, {3, 3}}));
+  for (long long mun = 1; mun <= 3; ++mun) {
+    int all = 0;
+    for (const auto& rec : records())
+      if ((rec.causa == "A" || rec.causa == "B") && rec.mun == mun) ++all;
+    EXPECT_EQ(got["Todas"][mun], all) << mun;
+  }
+  EXPECT_EQ(table("Otras", "Clave")["Todas"], (std::map<long long, double>{{1, 1}, {2, 0}, {3, 0}}));
+  std::string vct, database, tbl, link;
+  gisattr::ReadVlx(W() + "salida!Otras.vlx", vct, database, tbl, link);
+  EXPECT_EQ(vct, "mun");
+  EXPECT_EQ(link, "Clave");
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(ExternalData, FieldColumnsWithSpecialValues) {
+  ui::testing::ScriptedUi ui;
+  TPrmNde t = standardTree();
+  t.selectParameter(TPrmNde::kTables);
+  t.stepClass(1);
+  t.nameClass("Todas");
+  t.addSelection({"A", "B", "C"});
+  t.selectParameter(TPrmNde::kFields);
+  t.chooseFields();
+  t.addSelection({"Casos"});
+  ExternalDataRequest rq = request(t);
+  rq.valueAggregate = Aggregate::Sum;
+  // -99999 counts as 0 in the field column; without the pair it would be summed.
+  rq.replaceSpecial = true;
+  rq.pairs = {{"-99999", "0"}};
+  prepareExternalData(*input, rq);
+  EXPECT_EQ(table("Todas")["Casos"], (std::map<long long, double>{{1, 8}, {2, 3}, {3, 4}}));
+  // The pair removing its rows drops the record altogether.
+  rq.pairs = {{"-99999", kRemoveRow}};
+  rq.valueAggregate = Aggregate::Count;
+  ui.answerOverwrite(ui::Answer::Yes, "salida!Todas.vlx");
+  prepareExternalData(*input, rq);
+  EXPECT_EQ(table("Todas")["Casos"], (std::map<long long, double>{{1, 2}, {2, 2}, {3, 1}}));
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(ExternalData, ExtractionModes) {
+  // The same entities as points: "Cortar" keeps those inside the extent, as "Intersectar" does.
+  gis::VectorDoc doc;
+  doc.refSystem = "plane";
+  doc.refUnits = "m";
+  gis::writeVector(data() + "pozos.vct", gis::ObjectType::Point,
+                   {{1, {{{5, 5}}}}, {2, {{{15, 5}}}}, {3, {{{25, 5}}}}}, doc);
+  struct Case {
+    Extraction mode;
+    std::string spatial;
+    std::vector<std::string> spatialValues;  // selected values of the spatial unit
+    std::map<long long, double> rows;         // column "0" of table A
+  };
+  const Case cases[] = {
+      {Extraction::Tabular, "mun.vct", {"1", "3"}, {{1, 1}, {3, 0}}},
+      {Extraction::Intersect, "mun.vct", {}, {{1, 1}, {2, 1}}},
+      {Extraction::Clip, "mun.vct", {}, {{1, 1}, {2, 1}}},
+      {Extraction::Clip, "pozos.vct", {}, {{1, 1}, {2, 1}}},
+  };
+  for (const Case& c : cases) {
+    ui::testing::ScriptedUi ui;
+    TPrmNde t = standardTree();
+    if (!c.spatialValues.empty()) {
+      t.selectParameter(TPrmNde::kSpace);
+      t.addSelection(c.spatialValues);
+    }
+    ExternalDataRequest rq = request(t, c.spatial);
+    rq.spatial.extraction = c.mode;
+    rq.spatial.extentFile = data() + "zona.vct";
+    if (fs::exists(W() + "salida.vct")) ui.answerOverwrite(ui::Answer::Yes, "salida.vct");
+    for (const char* n : {"A", "B", "C"})
+      if (fs::exists(W() + "salida!" + std::string(n) + ".vlx")) ui.answerOverwrite(ui::Answer::Yes);
+    ExternalDataResult r = prepareExternalData(*input, rq);
+    EXPECT_EQ(r.outputVector, W() + "salida.vct");
+    EXPECT_EQ(table("A")["0"], c.rows) << int(c.mode);
+    std::string vct, database, tbl, link;
+    gisattr::ReadVlx(W() + "salida!A.vlx", vct, database, tbl, link);
+    EXPECT_EQ(vct, "salida");
+    EXPECT_EQ(ui.verify(), "") << int(c.mode);
+  }
+  // The working files are gone, the export of the output vector stays.
+  for (const auto& e : fs::directory_iterator(W())) EXPECT_NE(e.path().filename().string().rfind("~$~", 0), 0u) << e.path();
+}
+
+TEST_F(ExternalData, RefusedQuestionLeavesEverythingAsItWas) {
+  {
+    ui::testing::ScriptedUi ui;
+    prepareExternalData(*input, request(standardTree()));
+  }
+  const auto before = table("B");
+  const auto stamp = fs::last_write_time(W() + "salida.mdb");
+  ui::testing::ScriptedUi ui;
+  // The second table's link file is refused: the first is not rewritten, D not touched.
+  ui.answerOverwrite(ui::Answer::Yes, "salida!A.vlx").answerOverwrite(ui::Answer::No, "salida!B.vlx");
+  TPrmNde t = standardTree();
+  t.selectParameter(TPrmNde::kFields);
+  t.setLevelField("Sexo");
+  ExternalDataResult r = prepareExternalData(*input, request(t));
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(table("B"), before);
+  EXPECT_EQ(fs::last_write_time(W() + "salida.mdb"), stamp);
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(ExternalData, RefusalsBeforeAnythingIsWritten) {
+  ui::testing::ScriptedUi ui;
+  auto refused = [&](ExternalDataRequest rq, const std::string& words) {
+    try {
+      prepareExternalData(*input, rq);
+      ADD_FAILURE() << "not refused: " << words;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(W() + "salida.mdb")) << words;
+  };
+  // Values and fields mixed in one parameter.
+  {
+    TPrmNde t = standardTree();
+    t.selectParameter(TPrmNde::kFields);
+    t.stepLevel(2);
+    t.chooseFields();
+    ExternalDataRequest rq = request(t);
+    refused(rq, "no está disponible");
+  }
+  // A table name that a value cannot give.
+  {
+    std::ofstream(data() + "malos.csv") << "Mun,Edad,Causa\n1,0,a.b\n2,5,x\n";
+    input = std::make_unique<db::Database>(db::openSource(data() + "malos.csv", ".csv"));
+    TPrmNde t({"U", "E", "C", ""}, {"Mun", "Edad", "Causa"},
+              [this](const LevelListing& l) { return listLevelValues(*input, "malos#csv", l); });
+    t.setLevelField("Mun");
+    t.selectParameter(TPrmNde::kFields);
+    t.setLevelField("Edad");
+    t.selectParameter(TPrmNde::kTables);
+    t.setLevelField("Causa");
+    ExternalDataRequest rq = request(t);
+    rq.table = "malos#csv";
+    refused(rq, "\"a.b\"");
+    // Columns that would repeat the key column.
+    t.selectParameter(TPrmNde::kFields);
+    t.stepClass(1);
+    t.nameClass("SPTLNK");
+    t.addSelection({"0"});
+    t.selectParameter(TPrmNde::kTables);
+    t.addSelection({"x"});
+    rq.tree = t.parameters();
+    refused(rq, "SPTLNK");
+  }
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST(ExternalDataSql, SpecialValueChainPairOneInnermost) {
+  const SqlPiece c = specialValueChain("V", true, {{"<Vacío>", "0"}, {"-1", kRemoveRow}, {"99999", "<Vacío>"}});
+  EXPECT_EQ(c.sql, "IIf(\"V\" = ?, NULL, IIf(\"V\" IS NULL, ?, \"V\"))");
+  EXPECT_EQ(c.params, (db::Params{99999LL, 0LL}));
+  EXPECT_THROW(specialValueChain("V", true, {{"1", "x"}}), std::runtime_error);
+  EXPECT_EQ(specialValueChain("T", false, {{"*", "?"}}).params, (db::Params{"*", "?"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExternalData, ProjectedIntoTheOutputReferenceSystem) {
+  // The polygons in UTM zone 14 N; the results in latitude and longitude, or, with an extent in
+  // zone 14 N too, in zone 15 N (a grid of degrees would be too coarse for the extraction).
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-14n";
+  doc.refUnits = "m";
+  auto utm = [](double id, double x0) { return square(id, 500000 + x0 * 1000, 2000000, 10000); };
+  gis::writeVector(data() + "munutm.vct", gis::ObjectType::Polygon, {utm(1, 0), utm(2, 10), utm(3, 20)}, doc);
+  gis::writeVector(data() + "zonautm.vct", gis::ObjectType::Polygon, {square(1, 499000, 1999000, 20000)}, doc);
+  for (bool extract : {false, true}) {
+    ui::testing::ScriptedUi ui;
+    ExternalDataRequest rq = request(standardTree(), "munutm.vct");
+    rq.spatial.outputRefSystem = extract ? "utm-15n" : "latlong";
+    if (extract) {
+      rq.spatial.extraction = Extraction::Intersect;
+      rq.spatial.extentFile = data() + "zonautm.vct";
+      ui.answerOverwrite(ui::Answer::Yes, "salida.vct");
+      for (int i = 0; i < 3; ++i) ui.answerOverwrite(ui::Answer::Yes, ".vlx");
+    }
+    ExternalDataResult r = prepareExternalData(*input, rq);
+    EXPECT_EQ(r.outputVector, W() + "salida.vct");
+    const gis::Vector out = gis::readVector(W() + "salida.vct");
+    EXPECT_EQ(out.doc.refSystem, rq.spatial.outputRefSystem);
+    if (!extract) {
+      EXPECT_LT(out.doc.maxX, -98.0);  // the east edge of zone 14 N is the meridian 96 W
+      EXPECT_GT(out.doc.minY, 18.0);
+    } else {
+      EXPECT_LT(out.doc.maxX, 500000.0);  // west of zone 15 N's central meridian
+    }
+    std::set<long long> ids;
+    for (const auto& f : out.features) ids.insert(std::llround(f.id));
+    EXPECT_EQ(ids, extract ? (std::set<long long>{1, 2}) : (std::set<long long>{1, 2, 3})) << extract;
+    EXPECT_EQ(table("A")["0"].size(), ids.size());
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
+}  // namespace
