@@ -30,12 +30,6 @@ gis::Engine& engine() { return gis::Engine::instance(); }
 
 const char* const kFill = "Llenar campos en blanco.";
 
-QLineEdit* inputEdit(QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setReadOnly(true);
-  return e;
-}
-
 }  // namespace
 
 InfPaths& TfrmInf::paths() {
@@ -44,14 +38,8 @@ InfPaths& TfrmInf::paths() {
 }
 
 TfrmInf::TfrmInf(QWidget* caller) : QWidget(nullptr), caller_(caller) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-  setWindowTitle(QString::fromUtf8("Infiltración"));
   build();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
-  ui::placeOnScreen(this, {0, 78});
+  setUpTaskWindow(this, "Infiltración");
 }
 
 TfrmInf::~TfrmInf() = default;
@@ -65,12 +53,7 @@ void TfrmInf::build() {
   auto* g = new QGridLayout(grbBGd);
   g->setVerticalSpacing(3);
   auto row = [&](int r, QLabel*& label, const char* text, QLineEdit*& edit, QPushButton* first, QPushButton* second) {
-    label = new QLabel(QString::fromUtf8(text), grbBGd);
-    edit = inputEdit(grbBGd);
-    g->addWidget(label, r, 0);
-    g->addWidget(edit, r, 1);
-    g->addWidget(first, r, 2);
-    if (second) g->addWidget(second, r, 3);
+    addInputRow(g, r, label, text, edit, first, second);
   };
   btnMna = smallButton(".rst", grbBGd, "Archivo raster");
   btnCSuVct = smallButton(".vct", grbBGd, "Archivo vectorial");
@@ -146,16 +129,7 @@ void TfrmInf::build() {
   r->addWidget(grbPrf, 3, 0, 1, 3, Qt::AlignLeft);
   main->addWidget(grbRsl);
 
-  auto* buttons = new QHBoxLayout();
-  btnOk = new QPushButton(QString::fromUtf8("Aceptar"), this);
-  btnCls = new QPushButton(QString::fromUtf8("Cerrar"), this);
-  btnHlp = new QPushButton(QString::fromUtf8("Ayuda"), this);
-  for (QPushButton* b : {btnOk, btnCls, btnHlp}) b->setAutoDefault(false);
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCls);
-  buttons->addWidget(btnHlp);
-  main->addLayout(buttons);
+  main->addLayout(acceptRow(this, btnOk, btnCls, btnHlp));
 
   // What a pick shows or hides keeps its place: nothing below moves.
   ui::keepSpaceWhenHidden({lbllsbPrc, lsbPrc, lbllsbEvp, lsbEvp, EdtKeInp, btnKeInp, Label2, edtKe, btnKe, grbPrf});
@@ -207,11 +181,7 @@ bool TfrmInf::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmInf::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    ui::placeOnScreen(caller_, {0, 78});
-    caller_->show();
-    caller_->raise();
-  }
+  showCallerAgain(caller_);
   QWidget::closeEvent(event);
 }
 

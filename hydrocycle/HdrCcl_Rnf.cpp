@@ -28,12 +28,6 @@ namespace {
 
 gis::Engine& engine() { return gis::Engine::instance(); }
 
-QLineEdit* inputEdit(QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setReadOnly(true);
-  return e;
-}
-
 }  // namespace
 
 RnfPaths& TfrmRnf::paths() {
@@ -42,14 +36,8 @@ RnfPaths& TfrmRnf::paths() {
 }
 
 TfrmRnf::TfrmRnf(QWidget* caller) : QWidget(nullptr), caller_(caller) {
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-  setWindowTitle(QString::fromUtf8("Escurrimiento"));
   build();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
-  ui::placeOnScreen(this, {0, 78});
+  setUpTaskWindow(this, "Escurrimiento");
 }
 
 TfrmRnf::~TfrmRnf() = default;
@@ -63,12 +51,7 @@ void TfrmRnf::build() {
   auto* g = new QGridLayout(grbBGd);
   g->setVerticalSpacing(3);
   auto row = [&](int r, QLabel*& label, const char* text, QLineEdit*& edit, QPushButton* first, QPushButton* second) {
-    label = new QLabel(QString::fromUtf8(text), grbBGd);
-    edit = inputEdit(grbBGd);
-    g->addWidget(label, r, 0);
-    g->addWidget(edit, r, 1);
-    g->addWidget(first, r, 2);
-    if (second) g->addWidget(second, r, 3);
+    addInputRow(g, r, label, text, edit, first, second);
   };
   btnPrcRst = smallButton(".rst", grbBGd, "Archivo raster");
   btnPrcRgf = smallButton(".ts", grbBGd, "Serie de archivos raster");
@@ -141,16 +124,7 @@ void TfrmRnf::build() {
   r->addWidget(grbPrf, 2, 0, 1, 3, Qt::AlignLeft);
   main->addWidget(grbRsl);
 
-  auto* buttons = new QHBoxLayout();
-  bttOk = new QPushButton(QString::fromUtf8("Aceptar"), this);
-  bttCls = new QPushButton(QString::fromUtf8("Cerrar"), this);
-  bttHlp = new QPushButton(QString::fromUtf8("Ayuda"), this);
-  for (QPushButton* b : {bttOk, bttCls, bttHlp}) b->setAutoDefault(false);
-  buttons->addStretch();
-  buttons->addWidget(bttOk);
-  buttons->addWidget(bttCls);
-  buttons->addWidget(bttHlp);
-  main->addLayout(buttons);
+  main->addLayout(acceptRow(this, bttOk, bttCls, bttHlp));
 
   ui::keepSpaceWhenHidden({lbllsbPrc, lsbPrc, lbllsbEvp, lsbEvp, lbllsbInf, lsbInf, grbPrf});
   for (QLineEdit* e : {edtPrc, edtEvp, edtInf, edtRgn, edtVlxOut}) e->installEventFilter(this);
@@ -190,11 +164,7 @@ bool TfrmRnf::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmRnf::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    ui::placeOnScreen(caller_, {0, 78});
-    caller_->show();
-    caller_->raise();
-  }
+  showCallerAgain(caller_);
   QWidget::closeEvent(event);
 }
 

@@ -17,9 +17,11 @@
 #include "hydrocycle/ClSPrp.hpp"
 #include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/HdrCcl_Evp.hpp"
+#include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/HdrCcl_WshPrm.hpp"
+#include "hydrocycle/HdrCcl_Rnf.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/testing.hpp"
@@ -53,6 +55,8 @@ const WindowCase kWindows[] = {
        f->rdbETaClick();
        return f;
      }},
+    {"Infiltración", [] { return new TfrmInf; }},
+    {"Escurrimiento", [] { return new TfrmRnf; }},
     {"Conversión de una tabla (hydrocycle)", [] { return new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle); }},
     {"Tabla > vector de puntos", [] { return new tabletools::TfrmCnvTblVlx; }},
     {"Separación de campo", [] { return new tabletools::TfrmFldSpr(nullptr); }},
