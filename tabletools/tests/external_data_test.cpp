@@ -376,3 +376,104 @@ TEST_F(ExternalData, ProjectedIntoTheOutputReferenceSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The health preparation over the same tree: one slice per table, one missing-data value in field
+// mode, plain class sums, "real" columns.
+class HealthData : public ExternalData {
+ protected:
+  void SetUp() override {
+    ExternalData::SetUp();
+    std::ofstream(data() + "defun.csv") << "Mun,Edad,Causa,H0,H1\n"
+                                           "1,0,A01,2,1\n"
+                                           "1,1,A02,1,-99999\n"
+                                           "2,1,A01,0,3\n"
+                                           "2,7,B10,4,4\n"
+                                           "3,0,C_20,1,\n"
+                                           "1,7,B10,5,5\n";
+    input = std::make_unique<db::Database>(db::openSource(data() + "defun.csv", ".csv"));
+  }
+  TPrmNde healthTree() {
+    TPrmNde t({"Espacio", "Edad", "Causa", ""}, {"Mun", "Edad", "Causa", "H0", "H1"},
+              [this](const LevelListing& l) { return listLevelValues(*input, "defun#csv", l); });
+    t.setLevelField("Mun");
+    t.selectParameter(TPrmNde::kTables);
+    t.setLevelField("Causa");
+    t.addSelection({"A01", "A02"});
+    t.stepClass(1);
+    t.nameClass("Resto");
+    t.addSelection({"B10", "C_20"});
+    return t;
+  }
+  ExternalDataRequest healthRequest(const TPrmNde& t) {
+    ExternalDataRequest r = request(t);
+    r.preparation = Preparation::Health;
+    r.table = "defun#csv";
+    return r;
+  }
+};
+
+TEST_F(HealthData, ValueTablesThenClassTablesCountingAgeClasses) {
+  ui::testing::ScriptedUi ui;
+  TPrmNde t = healthTree();
+  t.selectParameter(TPrmNde::kFields);
+  t.setLevelField("Edad");
+  t.stepClass(1);
+  t.nameClass("Ninos");
+  t.addSelection({"0", "1"});
+  {
+    // A neighbourhood table of another run survives; other working tables go.
+    db::Database d = db::create(W() + "salida.mdb");
+    d.exec("CREATE TABLE \"~$~NghOrd1\" (\"x\" INTEGER)");
+    d.exec("CREATE TABLE \"~$~SlcViejo\" (\"x\" INTEGER)");
+  }
+  ExternalDataResult r = prepareExternalData(*input, healthRequest(t));
+  EXPECT_EQ(r.tables, (V{"A01", "A02", "Resto"}));
+  // "Cuenta" of ages 0 and 1 per entity; an entity without records is 0.
+  EXPECT_EQ(table("A01")["Ninos"], (std::map<long long, double>{{1, 1}, {2, 1}, {3, 0}}));
+  EXPECT_EQ(table("A02")["Ninos"], (std::map<long long, double>{{1, 1}, {2, 0}, {3, 0}}));
+  // The class of causes with a value holding "_" takes its records as a whole value.
+  EXPECT_EQ(table("Resto")["Ninos"], (std::map<long long, double>{{1, 0}, {2, 0}, {3, 1}}));
+  db::Database d = db::open(W() + "salida.mdb");
+  EXPECT_TRUE(d.findTable("~$~NghOrd1"));
+  EXPECT_FALSE(d.findTable("~$~SlcViejo"));
+  EXPECT_TRUE(d.findTable("~$~SlcResto"));
+  EXPECT_FALSE(d.findTable("~$~A01_0"));
+  EXPECT_EQ(d.columns("A01")[1].typeWord, "real");
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(HealthData, FieldModeCountsTheMissingValueAsItsOutput) {
+  ui::testing::ScriptedUi ui;
+  TPrmNde t = healthTree();
+  t.selectParameter(TPrmNde::kFields);
+  t.chooseFields();
+  // A fields level still on "{*}" has no defined columns.
+  ExternalDataRequest rq = healthRequest(t);
+  EXPECT_THROW(prepareExternalData(*input, rq), std::runtime_error);
+  t.addSelection({"H0", "H1"});
+  t.stepClass(1);
+  t.nameClass("Total");
+  t.addSelection({"H0", "H1"});
+  rq = healthRequest(t);
+  rq.valueAggregate = Aggregate::Sum;
+  rq.classAggregate = Aggregate::Sum;
+  prepareExternalData(*input, rq);
+  // -99999 counts as 0, in the field column and in the class sum; an empty member leaves the
+  // record's class empty (entity 3 of "Resto").
+  EXPECT_EQ(table("A02")["H1"], (std::map<long long, double>{{1, 0}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(table("A02")["Total"], (std::map<long long, double>{{1, 1}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(table("Resto")["Total"], (std::map<long long, double>{{1, 10}, {2, 8}, {3, 0}}));
+  // "Null" as the input stands for the empty cells; a second run asks about the link files.
+  rq.missingInput = "Null";
+  rq.missingOutput = "100";
+  for (const char* n : {"A01", "A02", "Resto"}) ui.answerOverwrite(ui::Answer::Yes, std::string("salida!") + n);
+  prepareExternalData(*input, rq);
+  EXPECT_EQ(table("Resto")["H1"], (std::map<long long, double>{{1, 5}, {2, 4}, {3, 100}}));
+  rq.missingOutput = "cero";
+  EXPECT_THROW(prepareExternalData(*input, rq), std::runtime_error);
+  EXPECT_EQ(ui.verify(), "");
+}
+
+}  // namespace
