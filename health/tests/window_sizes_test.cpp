@@ -14,6 +14,7 @@
 
 #include "fixture.hpp"
 #include "health/Hlt.hpp"
+#include "health/HltPrp.hpp"
 #include "health/HltMsrRte.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
@@ -38,6 +39,7 @@ const WindowCase kWindows[] = {
     {"Estructura", [] { return new TfrmHltStr(nullptr); }},
     {"Modelos de transmisión", [] { return new TfrmHltTrn(nullptr); }},
     {"Población", [] { return new TfrmHltPpl(nullptr); }},
+    {"Preparar datos de salud", [] { return new TfrmHltPrp(nullptr, nullptr); }},
     {"Tasa de mortalidad ajustada, todas las opciones",
      [] {
        auto* f = new TfrmHltMsrRte;

@@ -1,0 +1,132 @@
+// "Preparar datos de salud" as a user drives it from "Preprocesar": the structure form's words, a
+// table of death records by municipality, age and year into yearly tables with a column per age
+// class, the collection handed over by the table-to-points form, and the main form coming back.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <fstream>
+
+#include "fixture.hpp"
+#include "health/Hlt.hpp"
+#include "health/HltPrp.hpp"
+#include "platform/ui/testing.hpp"
+#include "tabletools/CnvTblVlx.hpp"
+
+namespace {
+
+using health::TfrmHlt;
+using health::TfrmHltPrp;
+using tabletools::TPrmNde;
+namespace fs = std::filesystem;
+
+class DataPreparation : public healthtest::WorkFolder {
+ protected:
+  void SetUp() override {
+    std::ofstream(w + "defunciones.csv") << "Mun,Edad,Anio,Causa\n"
+                                            "1,0,2000,A01\n1,1,2000,A01\n1,30,2000,A02\n2,0,2000,A01\n"
+                                            "2,1,2001,A01\n3,45,2001,A02\n1,0,2001,A01\n";
+    polygons("Mun", {healthtest::box(1, 0, 0, 10, 10), healthtest::box(2, 10, 0, 20, 10), healthtest::box(3, 20, 0, 30, 10)});
+  }
+  static void choose(TfrmHltPrp& f, const char* field) {
+    f.cmbFld->setCurrentText(field);
+    f.cmbFldChange();
+  }
+  static void pick(QListWidget* l, const std::vector<std::string>& values) {
+    l->clearSelection();
+    for (int i = 0; i < l->count(); ++i)
+      for (const auto& v : values)
+        if (l->item(i)->text().toStdString() == v) l->item(i)->setSelected(true);
+  }
+};
+
+TEST_F(DataPreparation, YearlyTablesOfAgeClassesFromPreprocesar) {
+  ui::testing::ScriptedUi ui;
+  TfrmHlt main;
+  main.show();
+  QPointer<TfrmHltPrp> f = main.btnHltPrpClick();
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(f->windowTitle(), "Preparar datos de salud");
+  EXPECT_EQ(f->rdbGgr->text(), "Espacio");
+  EXPECT_EQ(f->rdbFld->text(), main.structure()->cmbFld->currentText());
+  EXPECT_EQ(f->rdbTbl->text(), main.structure()->cmbTbl->currentText());
+  EXPECT_EQ(f->grbOut->title(), "Resultado (" + main.structure()->cmbGrp->currentText() + ")");
+  EXPECT_EQ(f->cmbPrm->count(), main.structure()->cmbGrp->count() - 1);
+  EXPECT_EQ(f->cmbFlgInp->currentText(), "-99999");
+  EXPECT_EQ(f->cmbFlgOut->currentText(), "0");
+  // A text table is known by its bare name.
+  ASSERT_TRUE(f->openInput(w + "defunciones.csv"));
+  EXPECT_EQ(f->cmbInpTbl->currentText(), "defunciones");
+  choose(*f, "Mun");
+  f->rdbPrmClick(TPrmNde::kFields);
+  choose(*f, "Edad");
+  f->speGrp->setValue(1);
+  f->edtGrp->setText("Menores");
+  f->edtGrpEnter();
+  pick(f->lsbItm, {"0", "1"});
+  f->lsbItmDblClick();
+  f->speGrp->setValue(2);
+  f->edtGrp->setText("Adultos");
+  f->edtGrpEnter();
+  pick(f->lsbItm, {"30", "45"});
+  f->lsbItmDblClick();
+  f->rdbPrmClick(TPrmNde::kTables);
+  choose(*f, "Anio");
+  f->rdbPrmClick(TPrmNde::kFirstOther);
+  f->cmbPrm->setCurrentText("Causa");
+  choose(*f, "Causa");
+  pick(f->lsbItm, {"A01"});
+  f->lsbItmDblClick();
+  EXPECT_FALSE(f->btnYes->isEnabled());
+  ASSERT_TRUE(f->openSpatial(w + "Mun.vct", false));
+  f->edtOut->setText("salud");
+  ASSERT_TRUE(f->btnYes->isEnabled());
+  EXPECT_TRUE(f->btnYesClick());
+  // Cause A01 only: per municipality the records aged 0 or 1, by year.
+  db::Database d = db::open(w + "salud.mdb");
+  auto column = [&](const char* table, const char* col) {
+    std::map<long long, double> out;
+    db::Cursor c = d.query("SELECT \"SptLnk\", " + db::quoteId(col) + " FROM " + db::quoteId(table));
+    while (c.next()) out[c.value(0).integer()] = *c.value(1).number();
+    return out;
+  };
+  EXPECT_EQ(column("2000", "Menores"), (std::map<long long, double>{{1, 2}, {2, 1}, {3, 0}}));
+  EXPECT_EQ(column("2001", "Menores"), (std::map<long long, double>{{1, 1}, {2, 1}, {3, 0}}));
+  EXPECT_EQ(column("2000", "Adultos"), (std::map<long long, double>{{1, 0}, {2, 0}, {3, 0}}));
+  EXPECT_TRUE(fs::exists(w + "salud!2000.vlx"));
+  EXPECT_TRUE(fs::exists(w + "salud!2001.vlx"));
+  // Closing brings the main form back.
+  f->btnEndClick();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(DataPreparation, CollectionHandedOverByTheTableToPointsForm) {
+  ui::testing::ScriptedUi ui;
+  collection("Pozos", "Mun", "Pozos", {"a"}, {{1, {1}}, {2, {2}}, {3, {3}}});
+  TfrmHlt main;
+  QPointer<TfrmHltPrp> f = main.btnHltPrpClick();
+  f->btnSptTblClick();
+  ASSERT_TRUE(f->pointsForm());
+  EXPECT_EQ(f->pointsForm()->windowTitle(), "Conversion de una tabla en un vector de puntos");
+  emit f->pointsForm()->collectionReady(QString::fromStdString(w + "Pozos.vlx"));
+  EXPECT_EQ(f->edtSpt->text(), "Pozos");
+  EXPECT_TRUE(f->btnSptVlx->font().bold());
+  EXPECT_EQ(f->linkFields(), std::vector<std::string>{"IdMun"});
+  // The extent pickers: ".vct" of polygons and ".rst".
+  ASSERT_TRUE(f->btnExtRst);
+  EXPECT_EQ(f->btnExt->text(), ".vct");
+  f->pointsForm()->close();
+  f->close();
+  EXPECT_EQ(ui.verify(), "");
+}
+
+}  // namespace
