@@ -566,15 +566,13 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
   const FieldColumns F = fieldColumns(input, rq, Fk);
   const SqlPiece C = recordCondition(input, rq.table, rq.tree, false);
   const SqlPiece C0 = recordCondition(input, rq.table, rq.tree, true);
+  // The condition of each table on the records kept by C (their table key in "~$~Tbl").
+  const char* kTableKey = "~$~Tbl";
   std::vector<SqlPiece> Ct;
   for (const auto& t : outs) {
-    SqlPiece c = C;
-    c.sql += c.sql.empty() ? " WHERE (" : " AND (";
-    SqlPiece in = keyIn(Yt, t.members);
+    SqlPiece in = keyIn(ParameterKey{q(kTableKey), Yt.fields, Yt.text}, t.members);
     if (in.sql.empty()) in.sql = "0";
-    c += in;
-    c.sql += ")";
-    Ct.push_back(c);
+    Ct.push_back({" WHERE " + in.sql, in.params});
   }
 
   const std::string& D = rq.outputDatabase;
@@ -637,6 +635,26 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
     db::Transaction tx = input.transaction();
     for (const auto& name : input.tablesIn(s))
       if (name.rfind("~$~", 0) == 0 && name.rfind("~$~Ngh", 0) != 0) db::dropTable(input, name, s);
+    // The records that pass C, read once with their key, field columns and table key; each table
+    // then takes its own through an index rather than reading the whole input again.
+    const std::string records = "~$~Records";
+    if (input.findTableIn("temp", records)) db::dropTable(input, records, "temp");
+    {
+      std::string select = "SELECT " + K.expression + " AS " + q(kSptLnk);
+      db::Params params;
+      for (size_t i = 0; i < F.selectItems.size(); ++i) {
+        select += ", " + F.selectItems[i];
+        params.insert(params.end(), F.selectParams[i].begin(), F.selectParams[i].end());
+      }
+      select += ", " + Yt.sql + " AS " + q(kTableKey) + " FROM " + q(rq.table) + C.sql;
+      params.insert(params.end(), C.params.begin(), C.params.end());
+      std::vector<db::ColumnDef> computed = F.computed;
+      computed.push_back({kSptLnk, "INTEGER"});
+      if (Yt.fields.size() > 1) computed.push_back({kTableKey, "TEXT(255) COLLATE NOCASE"});
+      ui::progress("Registros de la tabla " + rq.table);
+      db::selectInto(input, records, select, params, computed, "temp");
+      input.exec("CREATE INDEX \"temp\"." + q("~$~RecordsTbl") + " ON " + q(records) + " (" + q(kTableKey) + ")");
+    }
     for (size_t ti = 0; ti < outs.size(); ++ti) {
       const std::string& T = outs[ti].name;
       ui::progress("Tabla " + T, (long long)ti + 1, (long long)outs.size());
@@ -654,17 +672,10 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
       const std::string t0 = health ? "~$~Slc" + T : "~$~" + T + "_0";
       const std::string t1 = health ? t0 : "~$~" + T + "_1";
       const std::string t2 = health ? "~$~Grp" + T : "~$~" + T + "_2";
-      std::string select = "SELECT " + K.expression + " AS " + q(kSptLnk);
-      db::Params params;
-      for (size_t i = 0; i < F.selectItems.size(); ++i) {
-        select += ", " + F.selectItems[i];
-        params.insert(params.end(), F.selectParams[i].begin(), F.selectParams[i].end());
-      }
-      select += " FROM " + q(rq.table) + Ct[ti].sql;
-      params.insert(params.end(), Ct[ti].params.begin(), Ct[ti].params.end());
-      std::vector<db::ColumnDef> computed = F.computed;
-      computed.push_back({kSptLnk, "INTEGER"});
-      db::selectInto(input, t0, select, params, computed, s);
+      std::string select = "SELECT " + q(kSptLnk);
+      for (const auto& w : F.workColumns) select += ", " + q(w);
+      select += " FROM \"temp\"." + q(records) + Ct[ti].sql;
+      db::selectInto(input, t0, select, Ct[ti].params, {}, s);
       if (!health) {
         if (rq.replaceSpecial) removeSpecialRows(input, s, t0, rq.pairs);
         std::string reduce = "SELECT " + q(kSptLnk);
@@ -696,6 +707,7 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
       db::dropTable(input, t2, s);
       result.tables.push_back(T);
     }
+    db::dropTable(input, records, "temp");
     tx.commit();
   }
   commitOutputVector(plan);
