@@ -293,6 +293,8 @@ void writeReadme(const fs::path& dir) {
       "  defunciones.vlx  defunciones anuales por grupo de edad (tabla \"Defunciones\": IdMun,",
       "                   E00_14, E15_29, E30_44, E45_59, E60_74, E75_mas);",
       "  poblacion.vlx    población por grupo de edad (tabla \"Poblacion\", los mismos campos).",
+      "registros.csv   las mismas defunciones, una por renglón: IdMun, Edad, Anio (2008 a 2010),",
+      "                Sexo (H, M) y Causa (A09, C34, E11, I21, J18).",
       "",
       "Ejemplo: en hydrocycle, \"Precipitación\": colección estaciones.vlx, campos PEne..PDic,",
       "zonas zonas.rst o zonas.rgf, método Interpol o Trend.",
@@ -309,6 +311,8 @@ void writeReadme(const fs::path& dir) {
       "demografia.vlx y la colección que resulte.",
       "Ejemplo: en healthchain, \"Medidas de salud\", \"Tasa de mortalidad ajustada\": numerador",
       "defunciones.vlx, divisor poblacion.vlx, los seis grupos de edad de cada lista al cuadro.",
+      "Ejemplo: en healthchain, \"Preprocesar\": entrada registros.csv, entidades municipios.vct,",
+      "Espacio IdMun, campos Edad con clases de edades, tablas Anio; una tabla por año con su .vlx.",
   });
 }
 

@@ -6,6 +6,7 @@
 // the age-specific rates of a life table shape, so the crude and the adjusted rates differ.
 
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -95,6 +96,19 @@ void writeMunicipalities(const fs::path& dir, const gis::Frame& f) {
   collectionTable(dir, "municipios", "Municipios", {{"IdMun", "INTEGER"}, {"Nombre", "Text(50)"}}, names);
   collectionTable(dir, "defunciones", "Defunciones", counts, deaths);
   collectionTable(dir, "poblacion", "Poblacion", counts, people);
+
+  // The same deaths as records, one per death, for the health data preparation: an age inside
+  // the death's group, a year of 2008 to 2010, the sex and a cause.
+  const char* causes[] = {"A09", "C34", "E11", "I21", "J18"};
+  std::ofstream records(dir / "registros.csv", std::ios::binary);
+  records << "IdMun,Edad,Anio,Sexo,Causa\r\n";
+  for (const db::Params& d : deaths)
+    for (int a = 0; a < 6; ++a)
+      for (long long k = 0; k < (long long)*d[std::size_t(a + 1)].number(); ++k) {
+        const int age = a * 15 + int(unit(rnd) * (a == 5 ? 21 : 15));
+        records << d[0].integer() << ',' << age << ',' << 2008 + int(unit(rnd) * 3) << ','
+                << (unit(rnd) < 0.5 ? "H" : "M") << ',' << causes[int(unit(rnd) * 5)] << "\r\n";
+      }
 }
 
 }  // namespace demo
