@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "health/HltMsrBrd.hpp"
 #include "health/HltMsrRte.hpp"
 #include "platform/ui/click_label.hpp"
 #include "platform/gis/engine.hpp"
@@ -27,9 +28,6 @@ namespace health {
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-// The burden and data-preparation forms are not part of this build yet.
-const char* kNotYet = "Disponible en una versión próxima";
 
 struct Preset {
   const char* caption;
@@ -329,10 +327,8 @@ TfrmHlt::TfrmHlt() {
   lblAVP = caption(pnlMsr, "< AVP", 272, 104);
   lblAVP->setToolTip(u("Años de vida perdidos por muerte prematura"));
   lblLfE = caption(pnlMsr, "Esperanza de vida", 180, 128);
-  for (ClickLabel* l : {lblBrd, lblAVD, lblAVP, lblLfE}) {
-    l->setEnabled(false);
-    l->setToolTip(l->toolTip().isEmpty() ? u(kNotYet) : l->toolTip() + " (" + u(kNotYet) + ")");
-  }
+  for (ClickLabel* l : {lblBrd, lblAVD, lblAVP, lblLfE})
+    connect(l, &ClickLabel::clicked, this, [this, l] { lblBrdClick(l); });
   lblPpl = caption(pnlMsr, "Población", 220, 186);
   connect(lblPpl, &ClickLabel::clicked, this, &TfrmHlt::lblPplClick);
   btnMsrHlp = new QPushButton("?", pnlMsr);
@@ -409,6 +405,20 @@ TfrmHltPpl* TfrmHlt::lblPplClick() {
   f->lblVlx->setText(structureText(frmHltStr_->cmbGrp, "Población"));
   f->lblTbl->setText(structureText(frmHltStr_->cmbTbl, "Población"));
   f->lblFld->setText(structureText(frmHltStr_->cmbFld, "Población"));
+  f->show();
+  return f;
+}
+
+TfrmHltMsrBrd* TfrmHlt::lblBrdClick(ClickLabel* label) {
+  auto* f = new TfrmHltMsrBrd(this);
+  f->setWindowTitle(u("Índices sintéticos en salud"));
+  const std::pair<ClickLabel*, QCheckBox*> boxes[] = {
+      {lblBrd, f->chbDly}, {lblAVD, f->chbYLD}, {lblAVP, f->chbYLL}, {lblLfE, f->chbLfE}};
+  for (const auto& [l, box] : boxes)
+    if (l == label) {
+      box->click();
+      break;
+    }
   f->show();
   return f;
 }

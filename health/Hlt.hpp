@@ -25,6 +25,7 @@ namespace health {
 using ui::ClickLabel;
 class TfrmHltMsrRte;
 class TfrmHltPrp;
+class TfrmHltMsrBrd;
 
 // Set on the main form while it closes: the task forms closing with it do not show it again.
 inline constexpr const char* kClosing = "healthchainClosing";
@@ -154,6 +155,8 @@ class TfrmHlt : public QWidget {
   TfrmHltPpl* lblPplClick();
   // The rate form preset for the clicked measure label.
   TfrmHltMsrRte* openMeasure(ClickLabel* label);
+  // The burden form with the clicked label's index checked.
+  TfrmHltMsrBrd* lblBrdClick(ClickLabel* label);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -23,6 +23,8 @@
 
 #include "gisattr/gisattr.hpp"
 #include "health/Hlt.hpp"
+#include "health/measure_inputs.hpp"
+#include "health/surface_box.hpp"
 #include "health/rates.hpp"
 #include "health/scratch.hpp"
 #include "health/smoothing.hpp"
@@ -47,11 +49,6 @@ gis::Engine& engine() { return gis::Engine::instance(); }
 std::string lastComponent(const std::string& path) {
   const auto p = path.find_last_of("/\\");
   return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-// A typed number: "." or "," as decimal separator.
-std::optional<double> typedNumber(const QString& text) {
-  return base::parseNumber(s(QString(text).replace(',', '.')));
 }
 
 QString number(double v) { return q(base::formatGeneral(v)); }
@@ -274,69 +271,21 @@ TfrmHltMsrRte::TfrmHltMsrRte(QWidget* caller) : caller_(caller), root_(std::make
   grbSmt->hide();
   o->addWidget(grbSmt, 5, 0, 1, 3);
 
-  grbSpt = new QGroupBox(QString::fromUtf8("Espacialización"));
-  {
-    auto* g = new QGridLayout(grbSpt);
-    cmbSpt = new QComboBox();
-    cmbSpt->addItems({"Matricial", QString::fromUtf8("Tendencia cúbica"), QString::fromUtf8("Tendencia cuadrática"),
-                      "Tendencia lineal"});
-    cmbRsl = new QComboBox();
-    cmbRsl->setEditable(true);
-    cmbRsl->addItems({"10", "50", "100", "500", "1000", "5000"});
-    edtXmn = new QLineEdit();
-    edtYmn = new QLineEdit();
-    edtXmx = new QLineEdit();
-    edtYmx = new QLineEdit();
-    edtXmx->setReadOnly(true);
-    edtYmx->setReadOnly(true);
-    speCls = new QSpinBox();
-    speRws = new QSpinBox();
-    for (QSpinBox* sp : {speCls, speRws}) {
-      sp->setRange(-1000000000, 1000000000);
-      typing(sp, false);
-    }
-    lblUnt = new QLabel();
-    lblUnt->hide();
-    chbRst = new QCheckBox("Imagen de referencia :");
-    edtRst = new QLineEdit();
-    btnRst = new QPushButton(".rst");
-    btnRst->setFixedWidth(40);
-    edtRst->hide();
-    btnRst->hide();
-    rdbSptRfr = new QRadioButton("Dimensiones");
-    rdbSptCut = new QRadioButton(QString::fromUtf8("Extracción"));
-    rdbSptRfr->setChecked(true);
-    g->setVerticalSpacing(3);
-    g->addWidget(cmbSpt, 0, 0, 1, 3);
-    g->addWidget(new QLabel(QString::fromUtf8("Resolución :")), 1, 0);
-    g->addWidget(cmbRsl, 1, 1, 1, 2);
-    g->addWidget(new QLabel("Min."), 2, 1);
-    g->addWidget(new QLabel("Max."), 2, 2);
-    g->addWidget(new QLabel("X :"), 3, 0);
-    g->addWidget(edtXmn, 3, 1);
-    g->addWidget(edtXmx, 3, 2);
-    g->addWidget(new QLabel("Y :"), 4, 0);
-    g->addWidget(edtYmn, 4, 1);
-    g->addWidget(edtYmx, 4, 2);
-    auto* counts = new QHBoxLayout();
-    counts->addWidget(new QLabel("Col."));
-    counts->addWidget(speCls, 1);
-    counts->addWidget(new QLabel("Lin."));
-    counts->addWidget(speRws, 1);
-    g->addLayout(counts, 5, 0, 1, 3);
-    g->addWidget(chbRst, 6, 0);
-    g->addWidget(edtRst, 6, 1);
-    g->addWidget(btnRst, 6, 2, Qt::AlignLeft);
-    g->addWidget(rdbSptRfr, 7, 0, 1, 2);
-    g->addWidget(rdbSptCut, 7, 2);
-    // The reference image's name and button keep their place while hidden.
-    for (QWidget* w : {static_cast<QWidget*>(edtRst), static_cast<QWidget*>(btnRst)}) {
-      QSizePolicy keep = w->sizePolicy();
-      keep.setRetainSizeWhenHidden(true);
-      w->setSizePolicy(keep);
-    }
-  }
-  grbSpt->hide();
+  grbSpt = new SurfaceFrameBox(this, engine().GetWorkingFolder());
+  cmbSpt = grbSpt->cmbSpt;
+  cmbRsl = grbSpt->cmbRsl;
+  edtXmn = grbSpt->edtXmn;
+  edtYmn = grbSpt->edtYmn;
+  edtXmx = grbSpt->edtXmx;
+  edtYmx = grbSpt->edtYmx;
+  speCls = grbSpt->speCls;
+  speRws = grbSpt->speRws;
+  lblUnt = grbSpt->lblUnt;
+  chbRst = grbSpt->chbRst;
+  edtRst = grbSpt->edtRst;
+  btnRst = grbSpt->btnRst;
+  rdbSptRfr = grbSpt->rdbSptRfr;
+  rdbSptCut = grbSpt->rdbSptCut;
   o->addWidget(grbSpt, 6, 0, 1, 3);
   grbOpt->setEnabled(false);
   right->addWidget(grbOpt);
@@ -383,18 +332,13 @@ TfrmHltMsrRte::TfrmHltMsrRte(QWidget* caller) : caller_(caller), root_(std::make
   connect(chbSmtRst, &QCheckBox::clicked, this, &TfrmHltMsrRte::chbSmtRstClick);
   connect(btnSmtRst, &QPushButton::clicked, this, &TfrmHltMsrRte::btnSmtRstClick);
   connect(chbSpt, &QCheckBox::clicked, this, &TfrmHltMsrRte::chbSptClick);
-  connect(chbRst, &QCheckBox::clicked, this, &TfrmHltMsrRte::chbRstClick);
-  connect(btnRst, &QPushButton::clicked, this, &TfrmHltMsrRte::btnRstClick);
-  connect(cmbRsl, &QComboBox::currentTextChanged, this, &TfrmHltMsrRte::cmbRslChange);
-  connect(speCls, &QSpinBox::valueChanged, this, &TfrmHltMsrRte::speClsChange);
-  connect(speRws, &QSpinBox::valueChanged, this, &TfrmHltMsrRte::speRwsChange);
-  connect(edtXmn, &QLineEdit::textEdited, this, &TfrmHltMsrRte::edtXmnChange);
-  connect(edtYmn, &QLineEdit::textEdited, this, &TfrmHltMsrRte::edtYmnChange);
+  // A reference raster changes the grid the neighbourhoods were measured on.
+  connect(grbSpt, &SurfaceFrameBox::referenceChosen, this, [this] { dropNeighbourhoodTables(scratch_); });
   connect(btnYes, &QPushButton::clicked, this, &TfrmHltMsrRte::btnYesClick);
   connect(btnEnd, &QPushButton::clicked, this, &TfrmHltMsrRte::btnEndClick);
   // Double-clicks on the edits pick, as the buttons beside them do; typing an edit empty forgets
   // the stored entry.
-  for (QLineEdit* e : {edtNmrVlx, edtDvdVlx, edtOutVlx, edtSmtRst, edtRst}) e->installEventFilter(this);
+  for (QLineEdit* e : {edtNmrVlx, edtDvdVlx, edtOutVlx, edtSmtRst}) e->installEventFilter(this);
 }
 
 TfrmHltMsrRte::~TfrmHltMsrRte() = default;
@@ -420,7 +364,6 @@ bool TfrmHltMsrRte::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtDvdVlx) btnDvdVlxClick();
     if (watched == edtOutVlx) edtOutVlxDblClick();
     if (watched == edtSmtRst) btnSmtRstClick();
-    if (watched == edtRst) btnRstClick();
   } else if (event->type() == QEvent::KeyRelease) {
     auto* k = static_cast<QKeyEvent*>(event);
     auto* e = qobject_cast<QLineEdit*>(watched);
@@ -480,26 +423,10 @@ void TfrmHltMsrRte::removeColumn(const QString& header) {
 }
 
 bool TfrmHltMsrRte::pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot) {
-  showMinimized();
-  const std::string answer = ui::pickFile(41, "*.vlx", workingFolder_);
-  showNormal();
-  if (answer.empty()) return false;
-  std::string file = answer, folder, bare, ext = ".vlx";
-  gisattr::PthFNmExt(file, folder, bare, ext);
-  c.vlx = file;
-  NdeSet(root_.get(), speVlx->value(), slot, file);
-  gisattr::ReadVlx(file, c.vector, c.database, c.table, c.link);
-  std::string db = c.database, dbFolder, dbBare, dbExt = ".mdb";
-  gisattr::PthFNmExt(db, dbFolder, dbBare, dbExt);
-  c.database = db;
-  QSignalBlocker block(tables);
-  tables->clear();
-  {
-    db::Database d = db::open(c.database, db::Access::ReadOnly);
-    for (const std::string& t : d.tables()) tables->addItem(q(t));
-  }
-  tables->setEnabled(true);
-  tables->setCurrentText(q(c.table));
+  const std::string bare = pickInputCollection(this, workingFolder_, c);
+  if (bare.empty()) return false;
+  NdeSet(root_.get(), speVlx->value(), slot, c.vlx);
+  fillTables(tables, c);
   edit->setText(q(bare));
   return true;
 }
@@ -539,9 +466,9 @@ void TfrmHltMsrRte::btnDvdVlxClick() {
     std::string vct = dvd_.vector, folder, bare, ext = ".vct";
     if (gisattr::PthFNmExt(vct, folder, bare, ext)) {
       dvd_.vector = folder + bare;
-      grid_ = vectorFrame();
-      vectorRef_ = grid_.refSystem;
-      vectorUnits_ = grid_.refUnits;
+      grbSpt->frame = vectorFrame();
+      vectorRef_ = grbSpt->vectorRef = grbSpt->frame.refSystem;
+      vectorUnits_ = grbSpt->frame.refUnits;
     }
   });
 }
@@ -550,7 +477,6 @@ void TfrmHltMsrRte::tableChanged(Collection& c, QComboBox* combo, QListWidget* l
   DBG->hide();
   DBN->hide();
   DBG->clearTable();
-  list->clear();
   const std::string text = s(combo->currentText());
   if (groupNode()) {
     NdeSet(groupNode(), speTbl->value(), slot, text);
@@ -559,13 +485,7 @@ void TfrmHltMsrRte::tableChanged(Collection& c, QComboBox* combo, QListWidget* l
       NdeSet(groupNode(), speTbl->value(), 2, text);
     }
   }
-  if (!text.empty() && !c.database.empty()) {
-    db::Database d = db::open(c.database, db::Access::ReadOnly);
-    if (auto t = d.findTable(text)) {
-      for (const auto& col : d.columns(*t)) list->addItem(q(col.name));
-      showTable(c.database, *t);
-    }
-  }
+  if (fillFields(list, c.database, text)) showTable(c.database, text);
   c.table = text;
 }
 
@@ -681,9 +601,7 @@ void TfrmHltMsrRte::speTblChange() {
 }
 
 void TfrmHltMsrRte::btnOutVlxClick() {
-  const std::string name = engine().SuggestFileName();
-  const std::string path =
-      ui::saveFile("", "Vector link files (*.vlx)|*.vlx", workingFolder_, name + ".vlx", "vlx");
+  const std::string path = chooseOutputCollection(workingFolder_);
   if (path.empty()) return;
   outPath_ = path;
   NdeSet(root_.get(), speVlx->value(), 2, path);
@@ -739,8 +657,8 @@ void TfrmHltMsrRte::btnYesAll() {
     rb.key = dvd_.link;
     rb.vector = dvd_.vector;
     rb.results = results;
-    rb.groups = {{nmr_.database, nmr_.table, nmr_.link, s(cell(0, 0)), column(0)},
-                 {dvd_.database, dvd_.table, dvd_.link, s(cell(1, 0)), column(1)}};
+    rb.groups = {{nmr_.database, nmr_.table, nmr_.link, s(cell(0, 0)), column(0), {}},
+                 {dvd_.database, dvd_.table, dvd_.link, s(cell(1, 0)), column(1), {}}};
     rebuildScratch(rb);
     enable(true);
     if (grbStn->isVisibleTo(this)) {
@@ -858,9 +776,9 @@ void TfrmHltMsrRte::cmbSmtNghChange() {
 }
 
 void TfrmHltMsrRte::rewriteSmtUnits() {
-  const double res = grid_.cellSize;
+  const double res = grbSpt->frame.cellSize;
   lblSmtUnt->setText("x " + number(res) + " = " + number(speSmtNgh->value() * res) + " " +
-                     q(populationRaster_.empty() ? vectorUnits_ : grid_.refUnits));
+                     q(populationRaster_.empty() ? vectorUnits_ : grbSpt->frame.refUnits));
 }
 
 void TfrmHltMsrRte::speSmtNghChange() {
@@ -874,9 +792,9 @@ void TfrmHltMsrRte::chbSmtRstClick() {
     btnSmtRst->setVisible(on);
     if (!on) {
       populationRaster_.clear();
-      if (!dvd_.vector.empty()) grid_ = vectorFrame();
+      if (!dvd_.vector.empty()) grbSpt->frame = vectorFrame();
       dropNeighbourhoodTables(scratch_);
-      if (chbSpt->isChecked()) writeFrame();
+      if (chbSpt->isChecked()) grbSpt->writeFrame();
       rewriteSmtUnits();
     }
   });
@@ -892,130 +810,21 @@ void TfrmHltMsrRte::btnSmtRstClick() {
     if (!gisattr::PthFNmExt(file, folder, bare, ext)) return;
     edtSmtRst->setText(q(bare));
     populationRaster_ = folder + bare;
-    grid_.fromReferenceRaster(populationRaster_ + ".rst");
+    grbSpt->frame.fromReferenceRaster(populationRaster_ + ".rst");
     dropNeighbourhoodTables(scratch_);
-    if (chbSpt->isChecked()) writeFrame();
-    if (!base::equalsNoCase(grid_.refSystem, vectorRef_))
-      ui::message("Warning : Ref. system (" + grid_.refSystem + ") different from vector of population (" + vectorRef_ +
+    if (chbSpt->isChecked()) grbSpt->writeFrame();
+    if (!base::equalsNoCase(grbSpt->frame.refSystem, vectorRef_))
+      ui::message("Warning : Ref. system (" + grbSpt->frame.refSystem + ") different from vector of population (" + vectorRef_ +
                   ")");
     rewriteSmtUnits();
   });
 }
 
-void TfrmHltMsrRte::writeFrame() {
-  const QSignalBlocker b1(cmbRsl), b2(speCls), b3(speRws), b4(edtXmn), b5(edtYmn);
-  cmbRsl->setCurrentText(number(grid_.cellSize));
-  lblUnt->setText(q(grid_.refUnits));
-  edtXmn->setText(number(grid_.minX));
-  edtYmn->setText(number(grid_.minY));
-  edtXmx->setText(number(grid_.maxX));
-  edtYmx->setText(number(grid_.maxY));
-  speCls->setValue(grid_.cols);
-  speRws->setValue(grid_.rows);
-}
+const gis::GridFrame& TfrmHltMsrRte::frame() const { return grbSpt->frame; }
 
-void TfrmHltMsrRte::chbSptClick() {
-  if (chbSpt->isChecked()) {
-    writeFrame();
-    grbSpt->show();
-    return;
-  }
-  grbSpt->hide();
-  edtRst->hide();
-  btnRst->hide();
-  // A one-cell frame at the origin, keeping the resolution.
-  grid_.cols = grid_.rows = 1;
-  grid_.minX = grid_.minY = 0;
-  grid_.maxX = grid_.maxY = grid_.cellSize;
-  const QSignalBlocker b1(cmbRsl), b2(speCls), b3(speRws), b4(edtXmn), b5(edtYmn);
-  cmbRsl->setCurrentText("1");
-  speCls->setValue(1);
-  speRws->setValue(1);
-  edtXmn->setText("0");
-  edtYmn->setText("0");
-  edtXmx->clear();
-  edtYmx->clear();
-  edtRst->clear();
-}
+void TfrmHltMsrRte::chbSptClick() { grbSpt->setChecked(chbSpt->isChecked()); }
 
-void TfrmHltMsrRte::chbRstClick() {
-  edtRst->setVisible(chbRst->isChecked());
-  btnRst->setVisible(chbRst->isChecked());
-}
-
-void TfrmHltMsrRte::btnRstClick() {
-  ui::guard(this, [&] {
-    showMinimized();
-    const std::string answer = ui::pickFile(1, "*.rst", workingFolder_);
-    showNormal();
-    if (answer.empty()) return;
-    std::string file = answer, folder, bare, ext = ".rst";
-    gisattr::PthFNmExt(file, folder, bare, ext);
-    grid_ = gis::GridFrame::fromRasterDoc(file);
-    if (!base::equalsNoCase(grid_.refSystem, vectorRef_)) ui::message("Warning : Ref. system different from vector of population");
-    writeFrame();
-    edtRst->setText(q(bare));
-    dropNeighbourhoodTables(scratch_);
-  });
-}
-
-void TfrmHltMsrRte::dropReferenceImage() {
-  chbRst->setChecked(false);
-  edtRst->hide();
-  edtRst->clear();
-  btnRst->hide();
-}
-
-void TfrmHltMsrRte::cmbRslChange() {
-  if (cmbRsl->currentText().isEmpty()) return;
-  ui::guard(this, [&] {
-    const auto v = typedNumber(cmbRsl->currentText());
-    if (!v) throw std::runtime_error("La resolución \"" + s(cmbRsl->currentText()) + "\" no es un número.");
-    dropReferenceImage();
-    grid_.setCellSize(*v);
-    const QSignalBlocker b2(speCls), b3(speRws);
-    speCls->setValue(grid_.cols);
-    speRws->setValue(grid_.rows);
-    edtXmx->setText(number(grid_.maxX));
-    edtYmx->setText(number(grid_.maxY));
-  });
-}
-
-void TfrmHltMsrRte::countChanged(bool columns) {
-  QSpinBox* spin = columns ? speCls : speRws;
-  dropReferenceImage();
-  if (columns)
-    grid_.setCols(spin->value());
-  else
-    grid_.setRows(spin->value());
-  if (spin->value() < 1) {
-    const QSignalBlocker b(spin);
-    spin->setValue(1);
-  }
-  (columns ? edtXmx : edtYmx)->setText(number(columns ? grid_.maxX : grid_.maxY));
-}
-
-void TfrmHltMsrRte::minimumChanged(bool x) {
-  QLineEdit* edit = x ? edtXmn : edtYmn;
-  if (edit->text().isEmpty()) return;
-  ui::guard(this, [&] {
-    const auto v = typedNumber(edit->text());
-    if (!v)
-      throw std::runtime_error(std::string("El mínimo de ") + (x ? "X" : "Y") + " \"" + s(edit->text()) +
-                               "\" no es un número.");
-    dropReferenceImage();
-    if (x)
-      grid_.setMinX(*v);
-    else
-      grid_.setMinY(*v);
-    (x ? edtXmx : edtYmx)->setText(number(x ? grid_.maxX : grid_.maxY));
-  });
-}
-
-void TfrmHltMsrRte::speClsChange() { countChanged(true); }
-void TfrmHltMsrRte::speRwsChange() { countChanged(false); }
-void TfrmHltMsrRte::edtXmnChange() { minimumChanged(true); }
-void TfrmHltMsrRte::edtYmnChange() { minimumChanged(false); }
+void TfrmHltMsrRte::btnRstClick() { grbSpt->btnRstClick(); }
 
 RateRequest TfrmHltMsrRte::request() const {
   RateRequest r;
@@ -1070,17 +879,7 @@ RateRequest TfrmHltMsrRte::request() const {
   QString out = edtOutVlx->text();
   if (out.size() > 4 && out[out.size() - 4] == '.') out.chop(4);
   r.output = {workingFolder_, s(out), s(edtOutTbl->text()), dvd_.vector, dvd_.link};
-  if (chbSpt->isChecked()) {
-    SurfaceRequest sf;
-    sf.kind = surfaceKindOf(s(cmbSpt->currentText()));
-    sf.frame.cols = grid_.cols;
-    sf.frame.rows = grid_.rows;
-    sf.frame.minX = grid_.minX, sf.frame.maxX = grid_.maxX, sf.frame.minY = grid_.minY, sf.frame.maxY = grid_.maxY;
-    sf.frame.refSystem = grid_.refSystem;
-    sf.frame.refUnits = s(lblUnt->text());
-    sf.divisorVector = dvd_.vector;
-    r.surface = sf;
-  }
+  if (chbSpt->isChecked()) r.surface = grbSpt->request(dvd_.vector);
   r.caption = s(windowTitle());
   return r;
 }
@@ -1096,14 +895,8 @@ void TfrmHltMsrRte::btnYesClick() {
       ui::validation(p);
       return;
     }
-    const std::string vlx = r.output.collectionPath() + ".vlx";
-    if (base::resolveExisting(vlx) && !ui::confirmOverwrite(vlx)) return;
+    if (!confirmOutputCollection(r.output)) return;
     const std::string database = r.output.databasePath();
-    if (base::resolveExisting(database) &&
-        ui::question("Output file " + database + " already exists. Overwrite " + r.output.table +
-                         " y temporary tables (~$~)?",
-                     "Warning", ui::Buttons::YesNoCancel) != ui::Answer::Yes)
-      return;
     RateResult result;
     command.run([&] { result = runRates(r); });
     showTable(database, r.output.table);

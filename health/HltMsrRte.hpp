@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "health/measure_inputs.hpp"
+#include "health/surface_box.hpp"
 #include "health/tnde.hpp"
 #include "platform/gis/grid_frame.hpp"
 
@@ -114,7 +116,7 @@ class TfrmHltMsrRte : public QWidget {
   QLineEdit* edtSmtRst;
   QPushButton* btnSmtRst;
 
-  QGroupBox* grbSpt;
+  SurfaceFrameBox* grbSpt;
   QComboBox* cmbSpt;
   QComboBox* cmbRsl;
   QLineEdit* edtXmn;
@@ -139,7 +141,7 @@ class TfrmHltMsrRte : public QWidget {
 
   // What a run would receive from the controls (checked by runRates).
   RateRequest request() const;
-  const gis::GridFrame& frame() const { return grid_; }
+  const gis::GridFrame& frame() const;
   const std::string& scratch() const { return scratch_; }
   TNde* root() const { return root_.get(); }
 
@@ -170,13 +172,7 @@ class TfrmHltMsrRte : public QWidget {
   void chbSmtRstClick();
   void btnSmtRstClick();
   void chbSptClick();
-  void chbRstClick();
   void btnRstClick();
-  void cmbRslChange();
-  void speClsChange();
-  void speRwsChange();
-  void edtXmnChange();
-  void edtYmnChange();
   void btnYesClick();
   void btnEndClick();
 
@@ -186,9 +182,7 @@ class TfrmHltMsrRte : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Collection {
-    std::string vlx, vector, database, table, link;
-  };
+  using Collection = InputCollection;
   bool pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot);
   void tableChanged(Collection& c, QComboBox* combo, QListWidget* list, int slot);
   void showTable(const std::string& database, const std::string& table);
@@ -203,10 +197,6 @@ class TfrmHltMsrRte : public QWidget {
   void chooseFactor();
   void rebuildDirect();
   void rebuildIndirect();
-  void writeFrame();
-  void dropReferenceImage();
-  void countChanged(bool columns);
-  void minimumChanged(bool x);
   void rewriteSmtUnits();
   gis::GridFrame vectorFrame() const;
   TNde* groupNode() const;
@@ -218,7 +208,6 @@ class TfrmHltMsrRte : public QWidget {
   std::string scratch_;
   Collection nmr_, dvd_;
   std::string outPath_;
-  gis::GridFrame grid_;
   std::string vectorRef_, vectorUnits_;
   std::string populationRaster_;
   std::vector<double> indirectFull_;  // the standard rates as computed, behind their 5-decimal cells

@@ -114,7 +114,7 @@ void rebuildScratch(const ScratchRebuild& r) {
     // The link file over a group table is named after the input table; a name that cannot be a
     // file name gets none (nothing reads it).
     if (g.table.find_first_of("/\\*") == std::string::npos) linkFile = r.workingFolder + "~$~" + g.table + ".vlx";
-    TmpSlc(r.scratch, g, r.key, r.results, linkFile, r.vector);
+    TmpSlc(r.scratch, g, r.key, r.results, linkFile, g.vector.empty() ? r.vector : g.vector);
   }
 }
 
@@ -162,7 +162,7 @@ std::string factorForSmallestTotal(const std::string& scratch, const std::string
 }
 
 void writeOutputCollection(const std::string& scratch, const std::string& source, const OutputCollection& out,
-                           const std::string& valueField) {
+                           const std::string& valueField, const std::string& valuesName) {
   const std::string database = out.databasePath();
   if (db::sniff(database) == db::FileKind::Missing) db::create(database);
   {
@@ -175,7 +175,7 @@ void writeOutputCollection(const std::string& scratch, const std::string& source
     t.commit();
   }
   gisattr::CreateVlx(out.collectionPath() + ".vlx", out.vector, database, out.table, out.key);
-  gisattr::CreateAvlVlx(out.collectionPath() + ".vlx", valueField, "~$~");
+  gisattr::CreateAvlVlx(out.collectionPath() + ".vlx", valueField, valuesName);
 }
 
 }  // namespace health

@@ -26,6 +26,7 @@ struct ScratchGroup {
   std::string linkField;  // its link field
   std::string header;     // the group's caption: the scratch table is "~$~" + header
   std::vector<std::string> fields;  // one per measure row
+  std::string vector;               // the vector of its link file, when not the rebuild's own
 };
 
 // The first problem of the result names (one per measure row), or "": each must be a valid new
@@ -74,8 +75,10 @@ struct OutputCollection {
 // Writes the output collection from the scratch table `source`: in one transaction the output
 // database loses the output table and its "~$~" tables and receives the copy; after the commit
 // the vector link file, the table's documentation and the values file "~$~<valueField>.avl" of
-// the working folder are written. A failure leaves the earlier output database as it was.
+// the working folder are written ("<valuesName>.avl" when `valuesName` is not "~$~"). A failure
+// leaves the earlier output database as it was.
 void writeOutputCollection(const std::string& scratch, const std::string& source,
-                           const OutputCollection& out, const std::string& valueField);
+                           const OutputCollection& out, const std::string& valueField,
+                           const std::string& valuesName = "~$~");
 
 }  // namespace health

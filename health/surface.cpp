@@ -28,7 +28,7 @@ std::string makeSurface(const std::string& w, const SurfaceRequest& r, const std
                           "undefined"});
   if (e.ReadVectorDocField(r.divisorVector + ".vdc", 37) != "3") return {};
   e.runModule("Polyras", {vector, B + ".rst"}, B);
-  e.runModule("Assign", {B + ".rst", total + ".rst", "~$~" + total + ".avl"}, caption);
+  e.runModule("Assign", {B + ".rst", total + ".rst", r.values.empty() ? "~$~" + total + ".avl" : r.values}, caption);
   std::string R = total + ".rst";
   if (r.kind != SurfaceKind::Matrix) {
     const int order = r.kind == SurfaceKind::CubicTrend ? 3 : r.kind == SurfaceKind::QuadraticTrend ? 2 : 1;
@@ -39,8 +39,8 @@ std::string makeSurface(const std::string& w, const SurfaceRequest& r, const std
     e.runModule("Overlay", {"3", "~$~Spt.rst", "~$~Msk.rst", R});
   }
   if (display) {
-    e.DisplayFile(R, "UnipolarWred", 0, 1, 1, 1, 0, -1, R);
-    e.AddLayer(vector, "UniBlack", 1, 1, 255);
+    e.DisplayFile(R, r.palette, 0, 1, 1, 1, 0, -1, R);
+    e.AddLayer(r.layer.empty() ? vector : r.layer, r.layerSymbol, 1, r.layerFlag, 255);
   }
   return R;
 }

@@ -16,6 +16,14 @@ struct SurfaceRequest {
   SurfaceKind kind = SurfaceKind::Matrix;
   gis::Frame frame;           // columns, rows, bounds, reference system and units of the surface
   std::string divisorVector;  // folder and bare name of the divisor's vector
+  // What differs between the forms: the values file of the total ("~$~<total>.avl" when empty),
+  // the surface's palette, and the layer laid over it ("<divisorVector>.vct" when empty) with its
+  // symbol file and flags.
+  std::string values;
+  std::string palette = "UnipolarWred";
+  std::string layer;
+  std::string layerSymbol = "UniBlack";
+  int layerFlag = 1;
 };
 
 // Runs the surface chain for the total column `total`, whose values file "~$~<total>.avl" the

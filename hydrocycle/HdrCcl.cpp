@@ -9,7 +9,10 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include "hydrocycle/HdrCcl_Evp.hpp"
+#include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/HdrCcl_Rnf.hpp"
 #include "hydrocycle/widgets.hpp"
 #include "platform/ui/screen.hpp"
 #include "tabletools/CnvTblVlx.hpp"
@@ -79,14 +82,14 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(lblDtsClm, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(lblDtsClm1, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmCclHdr::btnGprClick);
+  connect(lblEvp, &ClickLabel::clicked, this, &TfrmCclHdr::lblEvpClick);
+  connect(lblInf, &ClickLabel::clicked, this, &TfrmCclHdr::lblInfClick);
+  connect(lblRnf, &ClickLabel::clicked, this, &TfrmCclHdr::lblRnfClick);
 
-  notAvailable(lblEvp, QString::fromUtf8("Evapotranspiración"));
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
   notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
-  notAvailable(lblRnf, QString::fromUtf8("Escurrimiento"));
   notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
-  notAvailable(lblInf, QString::fromUtf8("Infiltración"));
   // Preprocessing items whose forms are still to come stay in the list, greyed; the button
   // follows the chosen item.
   if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
@@ -173,6 +176,30 @@ TfrmPrc* TfrmCclHdr::lblDtsClmClick() {
   auto* form = new TfrmPrc(this);
   form->setClimateVariant();
   hide();
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmEvp* TfrmCclHdr::lblEvpClick() {
+  hide();
+  auto* form = new TfrmEvp(this);
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmInf* TfrmCclHdr::lblInfClick() {
+  hide();
+  auto* form = new TfrmInf(this);
+  form->show();
+  form->raise();
+  return form;
+}
+
+TfrmRnf* TfrmCclHdr::lblRnfClick() {
+  hide();
+  auto* form = new TfrmRnf(this);
   form->show();
   form->raise();
   return form;

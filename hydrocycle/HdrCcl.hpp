@@ -23,6 +23,9 @@ namespace hydrocycle {
 
 using ui::ClickLabel;
 class TfrmPrc;
+class TfrmEvp;
+class TfrmInf;
+class TfrmRnf;
 
 // The picture of the cycle (473 x 360): sky, sun, cloud, rain, mountain, river, sea; and the small
 // pictures of watershed delimitation, watershed parameters and a hydrometric station.
@@ -60,6 +63,9 @@ class TfrmCclHdr : public QWidget {
   // Each returns the form it opened (null when that form is not available).
   TfrmPrc* lblPrcClick();
   TfrmPrc* lblDtsClmClick();
+  TfrmEvp* lblEvpClick();
+  TfrmInf* lblInfClick();
+  TfrmRnf* lblRnfClick();
   // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).
   tabletools::TfrmCnvTblVlx* btnGprClick();
 

@@ -22,7 +22,9 @@
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
+#include "hydrocycle/station_collection.hpp"
 #include "hydrocycle/widgets.hpp"
+#include "hydrocycle/zone_picker.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
@@ -45,16 +47,6 @@ std::string bareName(std::string file, std::string ext = {}) {
   std::string folder, bare;
   gisattr::PthFNmExt(file, folder, bare, ext);
   return bare;
-}
-
-// A number typed by the user: "." or "," as decimal separator.
-double typedNumber(const QString& text, const char* what) {
-  std::string t = s(text.trimmed());
-  for (char& c : t)
-    if (c == ',') c = '.';
-  auto v = base::parseNumber(t);
-  if (!v) throw std::runtime_error(std::string(what) + " '" + s(text) + "' no es un número.");
-  return *v;
 }
 
 QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
@@ -81,6 +73,21 @@ TfrmPrc::TfrmPrc(QWidget* caller) : QWidget(nullptr), caller_(caller) {
 }
 
 TfrmPrc::~TfrmPrc() = default;
+
+const ZoneSource& TfrmPrc::zone() const { return zones->zone(); }
+const StudyGrid& TfrmPrc::grid() const { return zones->grid(); }
+
+// The zone controls are the shared ZonePicker's; these are their handlers under the form's names.
+void TfrmPrc::btnRgnRstClick() { zones->btnRgnRstClick(); }
+void TfrmPrc::btnRgnRgfClick() { zones->btnRgnRgfClick(); }
+void TfrmPrc::btnVctVlxClick() { zones->btnVctVlxClick(); }
+void TfrmPrc::btnRstClick() { zones->btnRstClick(); }
+void TfrmPrc::cmbRslChange() { zones->cmbRslChange(); }
+void TfrmPrc::edtXmnChange() { zones->edtXmnChange(); }
+void TfrmPrc::edtYmnChange() { zones->edtYmnChange(); }
+void TfrmPrc::speClsChange() { zones->speClsChange(); }
+void TfrmPrc::speRwsChange() { zones->speRwsChange(); }
+void TfrmPrc::chbRstClick() { zones->chbRstClick(); }
 
 void TfrmPrc::build() {
   // Two columns, so the form fits the height of a laptop screen: the data on the left, the method
@@ -124,7 +131,8 @@ void TfrmPrc::build() {
 
   auto* lists = new QGridLayout();
   lists->addWidget(new QLabel(QString::fromUtf8("Campos de la tabla"), grbBGd), 0, 0);
-  lists->addWidget(new QLabel(QString::fromUtf8("Campos para procesar"), grbBGd), 0, 1);
+  lblSlc = new QLabel(QString::fromUtf8("Campos para procesar"), grbBGd);
+  lists->addWidget(lblSlc, 0, 1);
   lsbItm = new QListWidget(grbBGd);
   lsbItm->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lsbItm->setDragEnabled(true);
@@ -147,67 +155,25 @@ void TfrmPrc::build() {
   lists->addLayout(totals, 2, 1);
   g->addLayout(lists, 3, 0, 1, 4);
 
-  auto* zoneRow = new QHBoxLayout();
-  zoneRow->addWidget(new QLabel(QString::fromUtf8("Zona de estudio:"), grbBGd));
-  edtRgn = new QLineEdit(grbBGd);
-  edtRgn->setReadOnly(true);
-  btnRgnRst = button(".rst", grbBGd, "Archivo raster");
-  btnRgnRgf = button(".rgf", grbBGd, "Grupo de archivos raster");
-  btnVctVlx = button("vct-vlx", grbBGd, "Archivo vectorial");
+  zones = new ZonePicker(grbBGd);
+  edtRgn = zones->edtRgn;
+  btnRgnRst = zones->btnRgnRst;
+  btnRgnRgf = zones->btnRgnRgf;
+  btnVctVlx = zones->btnVctVlx;
+  grbSpt = zones->grbSpt;
+  cmbRsl = zones->cmbRsl;
+  lblUnt = zones->lblUnt;
+  edtXmn = zones->edtXmn;
+  edtYmn = zones->edtYmn;
+  edtXmx = zones->edtXmx;
+  edtYmx = zones->edtYmx;
+  speCls = zones->speCls;
+  speRws = zones->speRws;
+  chbRst = zones->chbRst;
+  edtRst = zones->edtRst;
+  btnRst = zones->btnRst;
   for (QPushButton* b : {btnRgnRst, btnRgnRgf, btnVctVlx}) b->setEnabled(false);
-  zoneRow->addWidget(edtRgn);
-  zoneRow->addWidget(btnRgnRst);
-  zoneRow->addWidget(btnRgnRgf);
-  zoneRow->addWidget(btnVctVlx);
-  g->addLayout(zoneRow, 4, 0, 1, 4);
-
-  grbSpt = new QGroupBox(QString::fromUtf8("Límites de la zona de estudio"), grbBGd);
-  grbSpt->setEnabled(false);
-  auto* sg = new QGridLayout(grbSpt);
-  sg->addWidget(new QLabel(QString::fromUtf8("Resolución :"), grbSpt), 0, 0);
-  cmbRsl = new QComboBox(grbSpt);
-  cmbRsl->setEditable(true);
-  cmbRsl->addItems({"10", "50", "100", "500", "1000", "5000"});
-  cmbRsl->setCurrentIndex(-1);
-  sg->addWidget(cmbRsl, 0, 1);
-  lblUnt = new QLabel("...", grbSpt);
-  lblUnt->setVisible(false);
-  sg->addWidget(lblUnt, 0, 2);
-  sg->addWidget(new QLabel(QString::fromUtf8("Mínimo"), grbSpt), 1, 1);
-  sg->addWidget(new QLabel(QString::fromUtf8("Máximo"), grbSpt), 1, 2);
-  sg->addWidget(new QLabel("X :", grbSpt), 2, 0);
-  sg->addWidget(new QLabel("Y :", grbSpt), 3, 0);
-  edtXmn = new QLineEdit(grbSpt);
-  edtYmn = new QLineEdit(grbSpt);
-  edtXmx = new QLineEdit(grbSpt);
-  edtYmx = new QLineEdit(grbSpt);
-  edtXmx->setReadOnly(true);
-  edtYmx->setReadOnly(true);
-  sg->addWidget(edtXmn, 2, 1);
-  sg->addWidget(edtXmx, 2, 2);
-  sg->addWidget(edtYmn, 3, 1);
-  sg->addWidget(edtYmx, 3, 2);
-  sg->addWidget(new QLabel("Col.", grbSpt), 2, 3);
-  sg->addWidget(new QLabel("Lin.", grbSpt), 3, 3);
-  speCls = new QSpinBox(grbSpt);
-  speRws = new QSpinBox(grbSpt);
-  for (QSpinBox* sp : {speCls, speRws}) {
-    sp->setRange(0, 100000000);
-    sp->setValue(1);
-    sp->findChild<QLineEdit*>()->setReadOnly(true);  // arrows only
-  }
-  sg->addWidget(speCls, 2, 4);
-  sg->addWidget(speRws, 3, 4);
-  chbRst = new QCheckBox(QString::fromUtf8("Imagen de referencia :"), grbSpt);
-  edtRst = new QLineEdit(grbSpt);
-  edtRst->setReadOnly(true);
-  btnRst = button(".rst", grbSpt);
-  edtRst->setVisible(false);
-  btnRst->setVisible(false);
-  sg->addWidget(chbRst, 4, 0, 1, 2);
-  sg->addWidget(edtRst, 4, 2, 1, 2);
-  sg->addWidget(btnRst, 4, 4);
-  g->addWidget(grbSpt, 5, 0, 1, 4);
+  g->addWidget(zones, 4, 0, 1, 4);
   main->addWidget(grbBGd);
 
   // Método
@@ -258,30 +224,19 @@ void TfrmPrc::build() {
   right->addStretch();
   main->addLayout(right);
 
-  for (QWidget* w : {static_cast<QWidget*>(edtVlx), static_cast<QWidget*>(edtRgn), static_cast<QWidget*>(edtVlxOut),
-                     static_cast<QWidget*>(edtMdbOut)})
+  for (QWidget* w : {static_cast<QWidget*>(edtVlx), static_cast<QWidget*>(edtVlxOut), static_cast<QWidget*>(edtMdbOut)})
     w->installEventFilter(this);
   lsbSlc->installEventFilter(this);
 
   // What a pick shows or hides keeps its place: nothing below moves.
-  ui::keepSpaceWhenHidden({lblDtsFlt, cmbDtsFlt, lblUnt, edtRst, btnRst});
+  ui::keepSpaceWhenHidden({lblDtsFlt, cmbDtsFlt});
 
   auto guarded = [this](void (TfrmPrc::*slot)()) { return [this, slot] { ui::guard(this, [&] { (this->*slot)(); }); }; };
   connect(btnVlxIn, &QPushButton::clicked, this, guarded(&TfrmPrc::btnVlxInClick));
-  connect(btnRgnRst, &QPushButton::clicked, this, guarded(&TfrmPrc::btnRgnRstClick));
-  connect(btnRgnRgf, &QPushButton::clicked, this, guarded(&TfrmPrc::btnRgnRgfClick));
-  connect(btnVctVlx, &QPushButton::clicked, this, guarded(&TfrmPrc::btnVctVlxClick));
-  connect(btnRst, &QPushButton::clicked, this, guarded(&TfrmPrc::btnRstClick));
+  connect(zones, &ZonePicker::zoneRasterShown, this, [this] { addStationLayer(); });
   connect(btnMNA, &QPushButton::clicked, this, guarded(&TfrmPrc::btnMNAClick));
   connect(btnVlxOut, &QPushButton::clicked, this, guarded(&TfrmPrc::btnVlxOutClick));
   connect(btnMdbOut, &QPushButton::clicked, this, guarded(&TfrmPrc::btnMdbOutClick));
-  connect(cmbRsl, &QComboBox::activated, this, guarded(&TfrmPrc::cmbRslChange));
-  connect(cmbRsl->lineEdit(), &QLineEdit::editingFinished, this, guarded(&TfrmPrc::cmbRslChange));
-  connect(edtXmn, &QLineEdit::editingFinished, this, guarded(&TfrmPrc::edtXmnChange));
-  connect(edtYmn, &QLineEdit::editingFinished, this, guarded(&TfrmPrc::edtYmnChange));
-  connect(speCls, &QSpinBox::valueChanged, this, guarded(&TfrmPrc::speClsChange));
-  connect(speRws, &QSpinBox::valueChanged, this, guarded(&TfrmPrc::speRwsChange));
-  connect(chbRst, &QCheckBox::clicked, this, guarded(&TfrmPrc::chbRstClick));
   connect(cmbMthInt, &QComboBox::currentIndexChanged, this, guarded(&TfrmPrc::cmbMthIntChange));
   connect(rdbInt, &QRadioButton::clicked, this, guarded(&TfrmPrc::rdbIntClick));
   connect(rdbRgs, &QRadioButton::clicked, this, guarded(&TfrmPrc::rdbRgsClick));
@@ -303,10 +258,11 @@ void TfrmPrc::setClimateVariant() {
   ui::placeOnScreen(this, {0, 78});
 }
 
+void TfrmPrc::setSelectionCaption(const QString& text) { lblSlc->setText(text); }
+
 bool TfrmPrc::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {
     if (watched == edtVlx) ui::guard(this, [&] { btnVlxInClick(); });
-    else if (watched == edtRgn && btnRgnRst->isEnabled()) ui::guard(this, [&] { btnRgnRstClick(); });
     else if (watched == edtVlxOut) ui::guard(this, [&] { edtVlxOut->setText(q(engine().SuggestFileName())); });
     else if (watched == edtMdbOut) ui::guard(this, [&] { edtMdbOut->setText(q(engine().SuggestFileName())); });
     else return QWidget::eventFilter(watched, event);
@@ -329,89 +285,10 @@ void TfrmPrc::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void TfrmPrc::setZoneButtonBold(QPushButton* bold) {
-  for (QPushButton* b : {btnRgnRst, btnRgnRgf, btnVctVlx}) {
-    QFont f = b->font();
-    f.setBold(b == bold);
-    b->setFont(f);
-  }
-}
-
-void TfrmPrc::clearGridControls() {
-  updating_ = true;
-  grbSpt->setEnabled(false);
-  cmbRsl->clear();  // the list "10" to "5000" is gone until the form is opened again
-  cmbRsl->setEditText({});
-  for (QLineEdit* e : {edtXmn, edtXmx, edtYmn, edtYmx, edtRst}) e->clear();
-  speCls->clear();
-  speRws->clear();
-  updating_ = false;
-}
-
-void TfrmPrc::showGrid() {
-  updating_ = true;
-  cmbRsl->setEditText(q(base::formatGeneral(grid_.cellSize)));
-  edtXmn->setText(q(base::formatGeneral(grid_.minX)));
-  edtXmx->setText(q(base::formatGeneral(grid_.maxX)));
-  edtYmn->setText(q(base::formatGeneral(grid_.minY)));
-  edtYmx->setText(q(base::formatGeneral(grid_.maxY)));
-  speCls->setValue(grid_.cols);
-  speRws->setValue(grid_.rows);
-  lblUnt->setText(q(grid_.refUnits));
-  lblUnt->setVisible(true);
-  updating_ = false;
-}
-
-void TfrmPrc::resetReference() {
-  chbRst->setChecked(false);
-  edtRst->setVisible(false);
-  edtRst->clear();
-  btnRst->setVisible(false);
-}
-
 void TfrmPrc::addStationLayer() {
   if (collection_.empty()) return;
   engine().AddLayer(collectionFolder_ + vector_ + ".vct", "Pnt_C04UniformWhite1");
 }
-
-namespace {
-
-// What is wrong with a file picked as a station collection, or "" when it reads: a vector link
-// file whose database and table exist. Nothing of the form changes before this says "".
-std::string collectionProblem(const std::string& picked, std::string& folder, std::string& bare, std::string& vector,
-                              std::string& database, std::string& table, std::string& link, std::string& dbFile) {
-  const std::string shown = fs::path(base::normalizeSeparators(picked)).filename().string();
-  const std::string what = "El archivo " + shown + " ";
-  if (!base::equalsNoCase(fs::path(picked).extension().string(), ".vlx"))
-    return what + "no es una colección de vectores (.vlx).";
-  std::vector<std::string> lines;
-  try {
-    lines = base::readTextLines(picked);
-  } catch (const std::exception&) {
-    return what + "no se pudo leer.";
-  }
-  const char* const labels[] = {"vector file", "database", "", "table", "link field"};
-  for (std::size_t i = 0; i < 5; ++i) {
-    if (lines.size() <= i || lines[i].size() < 14 ||
-        (*labels[i] && !base::equalsNoCase(lines[i].substr(0, std::strlen(labels[i])), labels[i])))
-      return what + "no es una colección de vectores: su línea " + std::to_string(i + 1) + " no es la " +
-             (i == 0 ? "del vector" : i == 1 ? "de la base de datos" : i == 2 ? "del tipo de archivo" : i == 3 ? "de la tabla" : "del campo de enlace") +
-             ".";
-  }
-  std::string file = picked, ext = ".vlx";
-  gisattr::PthFNmExt(file, folder, bare, ext);
-  TfrmUtl().ReadVlxInfo(file, vector, database, table, link);
-  auto found = base::resolveExisting(folder + database + ".mdb");
-  if (!found) return "La base de datos " + database + ".mdb de la colección " + shown + " no se encontró en " + folder + ".";
-  dbFile = found->string();
-  db::Database d = db::open(dbFile, db::Access::ReadOnly);
-  auto stored = d.findTable(table);
-  if (!stored) return "La tabla " + table + " de la colección " + shown + " no está en la base de datos " + database + ".mdb.";
-  table = *stored;
-  return {};
-}
-
-}  // namespace
 
 void TfrmPrc::btnVlxInClick() {
   std::string picked = engine().PickFile(41, "*.vlx");
@@ -424,8 +301,8 @@ void TfrmPrc::btnVlxInClick() {
   }
   db::Database d = db::open(dbFile, db::Access::ReadOnly);
   std::vector<db::ColumnInfo> columns = d.columns(table);
-  const bool onGrid = !(zone_.kind == ZoneKind::Raster || zone_.kind == ZoneKind::Group);
-  StudyGrid grid = grid_;
+  const bool onGrid = zones->onGrid();
+  StudyGrid grid = zones->grid();
   if (onGrid)
     TfrmUtl().ExtentGrid(folder + bare + ".vlx", grid.refUnits, grid.refSystem, grid.cols, grid.rows, grid.cellSize,
                          grid.minX, grid.maxX, grid.minY, grid.maxY);
@@ -442,71 +319,10 @@ void TfrmPrc::btnVlxInClick() {
   for (const db::ColumnInfo& c : columns) lsbItm->addItem(q(c.name));
   lblDtsFlt->setVisible(true);
   cmbDtsFlt->setVisible(true);
-  if (!onGrid) {
-    addStationLayer();
-  } else {
-    grid_ = grid;
-    btnVctVlxClick();
-  }
+  zones->setCollectionDoc(folder + vector + ".vdc");
+  if (!onGrid) addStationLayer();
+  else zones->useGrid(grid);
   for (QPushButton* b : {btnRgnRst, btnRgnRgf, btnVctVlx}) b->setEnabled(true);
-}
-
-void TfrmPrc::btnRgnRstClick() {
-  std::string picked = engine().PickFile(1);
-  if (picked.empty()) return;
-  std::string file = picked, folder, bare, ext;
-  gisattr::PthFNmExt(file, folder, bare, ext);
-  zone_ = {ZoneKind::Raster, folder, bare, picked};
-  edtRgn->setEnabled(true);
-  edtRgn->setText(q(bare));
-  engine().DisplayFile(picked, "Quant", 0);
-  addStationLayer();
-  setZoneButtonBold(btnRgnRst);
-  clearGridControls();
-}
-
-void TfrmPrc::btnRgnRgfClick() {
-  std::string picked = engine().PickFile(60);
-  if (picked.empty()) return;
-  std::string file = picked, folder, bare, ext;
-  gisattr::PthFNmExt(file, folder, bare, ext);
-  zone_ = {ZoneKind::Group, folder, bare, picked};
-  edtRgn->setEnabled(true);
-  edtRgn->setText(q(bare));
-  setZoneButtonBold(btnRgnRgf);
-  clearGridControls();
-}
-
-void TfrmPrc::btnVctVlxClick() {
-  if (collection_.empty()) return;
-  showGrid();
-  grbSpt->setEnabled(true);
-  edtRgn->clear();
-  edtRgn->setEnabled(false);
-  setZoneButtonBold(btnVctVlx);
-  zone_ = {ZoneKind::Grid, engine().GetWorkingFolder(), "~$~Rgn", {}};
-}
-
-void TfrmPrc::applyReferenceRaster(const std::string& raster) {
-  StudyGrid g = grid_;
-  g.fromReferenceRaster(raster);
-  if (!collection_.empty()) {
-    std::string collectionRef = engine().ReadVectorDocField(collectionFolder_ + vector_ + ".vdc", 6);
-    if (!base::equalsNoCase(collectionRef, g.refSystem))
-      ui::message("Warning : Ref. system different from vector of population");
-  }
-  grid_ = g;
-  showGrid();
-  chbRst->setChecked(true);
-  edtRst->setText(q(bareName(raster)));
-  edtRst->setVisible(true);
-  btnRst->setVisible(true);
-}
-
-void TfrmPrc::btnRstClick() {
-  std::string picked = engine().PickFile(1, "*.rst");
-  if (picked.empty()) return;
-  applyReferenceRaster(picked);
 }
 
 void TfrmPrc::btnMNAClick() {
@@ -514,7 +330,7 @@ void TfrmPrc::btnMNAClick() {
   if (picked.empty()) return;
   dem_ = picked;
   edtMNA->setText(q(bareName(picked)));
-  applyReferenceRaster(picked);
+  zones->applyReferenceRaster(picked);
 }
 
 void TfrmPrc::btnVlxOutClick() {
@@ -529,46 +345,6 @@ void TfrmPrc::btnMdbOutClick() {
   std::string chosen = ui::saveFile("", "Base de datos (*.mdb)|*.mdb", w, engine().SuggestFileName() + ".Mdb", "Mdb");
   if (chosen.empty()) return;
   edtMdbOut->setText(q(bareName(chosen, ".Mdb")));
-}
-
-void TfrmPrc::cmbRslChange() {
-  if (updating_ || cmbRsl->currentText().trimmed().isEmpty()) return;
-  resetReference();
-  grid_.setCellSize(typedNumber(cmbRsl->currentText(), "Resolución"));
-  showGrid();
-}
-
-void TfrmPrc::edtXmnChange() {
-  if (updating_ || edtXmn->text().trimmed().isEmpty()) return;
-  resetReference();
-  grid_.setMinX(typedNumber(edtXmn->text(), "X"));
-  showGrid();
-}
-
-void TfrmPrc::edtYmnChange() {
-  if (updating_ || edtYmn->text().trimmed().isEmpty()) return;
-  resetReference();
-  grid_.setMinY(typedNumber(edtYmn->text(), "Y"));
-  showGrid();
-}
-
-void TfrmPrc::speClsChange() {
-  if (updating_ || speCls->text().isEmpty()) return;
-  resetReference();
-  grid_.setCols(speCls->value());
-  showGrid();
-}
-
-void TfrmPrc::speRwsChange() {
-  if (updating_ || speRws->text().isEmpty()) return;
-  resetReference();
-  grid_.setRows(speRws->value());
-  showGrid();
-}
-
-void TfrmPrc::chbRstClick() {
-  edtRst->setVisible(chbRst->isChecked());
-  btnRst->setVisible(chbRst->isChecked());
 }
 
 void TfrmPrc::cmbMthIntChange() {
@@ -590,10 +366,11 @@ void TfrmPrc::rdbIntClick() {
   lblVlxOut->setText(QString::fromUtf8("Variable climatológica:"));
   for (QWidget* w : {static_cast<QWidget*>(lblMNA), static_cast<QWidget*>(edtMNA), static_cast<QWidget*>(btnMNA)})
     w->setEnabled(false);
-  if ((zone_.kind == ZoneKind::None || zone_.kind == ZoneKind::Grid) && !collection_.empty()) {
-    TfrmUtl().ExtentGrid(collection_, grid_.refUnits, grid_.refSystem, grid_.cols, grid_.rows, grid_.cellSize,
-                         grid_.minX, grid_.maxX, grid_.minY, grid_.maxY);
-    btnVctVlxClick();
+  if (zones->onGrid() && !collection_.empty()) {
+    StudyGrid g = zones->grid();
+    TfrmUtl().ExtentGrid(collection_, g.refUnits, g.refSystem, g.cols, g.rows, g.cellSize, g.minX, g.maxX, g.minY,
+                         g.maxY);
+    zones->useGrid(g);
   }
   edtMNA->clear();
   dem_.clear();
@@ -635,7 +412,7 @@ void TfrmPrc::lsbSlcDelete() {
 
 bool TfrmPrc::readRequest(PrcRequest& r) {
   r.workingFolder = engine().GetWorkingFolder();
-  const bool zoneFilled = !edtRgn->text().isEmpty() || zone_.kind == ZoneKind::Grid;
+  const bool zoneFilled = !edtRgn->text().isEmpty() || zone().kind == ZoneKind::Grid;
   if (edtVlx->text().isEmpty() || !zoneFilled || edtMdbOut->text().trimmed().isEmpty() ||
       edtVlxOut->text().trimmed().isEmpty() || (rdbRgs->isChecked() && edtMNA->text().isEmpty())) {
     ui::validation(kFill);
@@ -648,8 +425,8 @@ bool TfrmPrc::readRequest(PrcRequest& r) {
   r.collection = collection_;
   for (int i = 0; i < lsbSlc->count(); ++i) r.fields.push_back(s(lsbSlc->item(i)->text()));
   r.missingValue = s(cmbDtsFlt->currentText().trimmed());
-  r.zone = zone_;
-  r.grid = grid_;
+  r.zone = zone();
+  r.grid = grid();
   r.method = cmbMthInt->currentText() == "Trend" ? InterpolationMethod::Trend : InterpolationMethod::Interpol;
   r.parameter = SpeVlu->value();
   r.regression = rdbRgs->isChecked();

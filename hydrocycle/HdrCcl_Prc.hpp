@@ -20,6 +20,7 @@ class QSpinBox;
 namespace hydrocycle {
 
 class FieldDropList;
+class ZonePicker;
 struct PrcRequest;
 
 class TfrmPrc : public QWidget {
@@ -31,6 +32,8 @@ class TfrmPrc : public QWidget {
 
   // The "Datos Climatológicos" variant, with the regression on altitude offered.
   void setClimateVariant();
+  // The caption above the list of chosen fields (the second build names what the fields hold).
+  void setSelectionCaption(const QString& text);
 
   // Controls, named as the users' manual names them.
   QGroupBox* grbBGd;
@@ -45,8 +48,10 @@ class TfrmPrc : public QWidget {
   QPushButton* btnObtWsh;
   QListWidget* lsbItm;
   FieldDropList* lsbSlc;
+  QLabel* lblSlc;
   QRadioButton* rdbAdd;
   QRadioButton* rdbAvg;
+  ZonePicker* zones;  // the zone edit, its pickers and the grid group below
   QLineEdit* edtRgn;
   QPushButton* btnRgnRst;
   QPushButton* btnRgnRgf;
@@ -81,8 +86,8 @@ class TfrmPrc : public QWidget {
   QPushButton* btnHlp;
 
   // What the pickers chose (kept while the form lives).
-  const ZoneSource& zone() const { return zone_; }
-  const StudyGrid& grid() const { return grid_; }
+  const ZoneSource& zone() const;
+  const StudyGrid& grid() const;
   const std::string& collection() const { return collection_; }
 
  public slots:
@@ -115,21 +120,13 @@ class TfrmPrc : public QWidget {
 
  private:
   void build();
-  void setZoneButtonBold(QPushButton* bold);
-  void clearGridControls();
-  void showGrid();
-  void resetReference();
-  void applyReferenceRaster(const std::string& raster);
   void addStationLayer();
   void setTotalOptions();
   bool readRequest(PrcRequest& request);
 
   QPointer<QWidget> caller_;  // guarded: the caller may be gone when this form closes
-  bool updating_ = false;
   std::string collection_;  // full name of the .vlx
   std::string collectionFolder_, vector_, database_, table_, link_;
-  ZoneSource zone_;
-  StudyGrid grid_;
   std::string dem_;
 };
 

@@ -132,39 +132,47 @@ std::string makeStationRaster(const std::string& w, const std::string& stationVe
 
 void interpolateFields(const std::string& w, InterpolationMethod method, int parameter,
                        const std::string& stationVector, const std::vector<std::string>& fields,
+                       const std::string& zoneRaster, const std::string& valuesPrefix) {
+  std::vector<Interpolation> jobs;
+  for (const std::string& f : fields) jobs.push_back({w + valuesPrefix + f + ".avl", "~$~" + f + ".rst", f});
+  interpolateValues(w, method, parameter, stationVector, jobs, zoneRaster);
+}
+
+void interpolateValues(const std::string& w, InterpolationMethod method, int parameter,
+                       const std::string& stationVector, const std::vector<Interpolation>& jobs,
                        const std::string& zoneRaster) {
   const ZoneFrame frame = readZoneFrame(zoneRaster);
   if (method == InterpolationMethod::Interpol) {
     base::writeTextLines(w + "~$~Interpol.id$", {num(frame.minX), num(frame.maxX), num(frame.minY), num(frame.maxY)});
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const std::string& f = fields[i];
-      ui::progress("Interpolación del campo " + f, (long long)i + 1, (long long)fields.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const Interpolation& job = jobs[i];
+      ui::progress("Interpolación del campo " + job.label, (long long)i + 1, (long long)jobs.size());
       const std::string vct = "~$~Vct_" + std::to_string(i) + ".vct";
-      engine().runModule("Vctassign", {stationVector, vct, w + "~$~" + f + ".avl"});
-      engine().runModule("Interpol", {"1", vct, "~$~" + f + ".rst", "m", "1", std::to_string(parameter), "N", "2",
+      engine().runModule("Vctassign", {stationVector, vct, job.values});
+      engine().runModule("Interpol", {"1", vct, job.raster, "m", "1", std::to_string(parameter), "N", "2",
                                       "2", std::to_string(frame.cols), std::to_string(frame.rows), "W",
                                       "~$~interpol.id$"});
     }
     return;
   }
   const std::string stations = makeStationRaster(w, stationVector, zoneRaster);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string& f = fields[i];
-    ui::progress("Superficie de tendencia del campo " + f, (long long)i + 1, (long long)fields.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Interpolation& job = jobs[i];
+    ui::progress("Superficie de tendencia del campo " + job.label, (long long)i + 1, (long long)jobs.size());
     // The surface needs as many stations with a value as it has terms: said here in the user's
     // words (stations of a field), before the module would refuse its cells.
     const std::size_t terms = std::size_t(parameter + 1) * std::size_t(parameter + 2) / 2;
     std::size_t stationsWithValue = 0;
-    for (const std::string& line : base::readTextLines(w + "~$~" + f + ".avl"))
+    for (const std::string& line : base::readTextLines(job.values))
       if (line.find_first_not_of(" \t\r") != std::string::npos) ++stationsWithValue;
     if (stationsWithValue < terms)
       throw std::runtime_error("La superficie de tendencia de orden " + std::to_string(parameter) + " necesita al menos " +
-                               std::to_string(terms) + " estaciones con valor en el campo " + f + "; hay " +
+                               std::to_string(terms) + " estaciones con valor en el campo " + job.label + "; hay " +
                                std::to_string(stationsWithValue) + ". Elija un orden menor o más estaciones.");
     const std::string k = std::to_string(i);
-    engine().runModule("Assign", {stations, "~$~0002_" + k + ".rst", w + "~$~" + f + ".avl"});
+    engine().runModule("Assign", {stations, "~$~0002_" + k + ".rst", job.values});
     engine().runModule("Convert", {"~$~0002_" + k + ".rst", "~$~0003_" + k + ".rst", "I", "2", "2", "2"});
-    engine().runModule("Trend", {"~$~0003_" + k + ".rst", "~$~" + f + ".rst", "N", std::to_string(parameter)},
+    engine().runModule("Trend", {"~$~0003_" + k + ".rst", job.raster, "N", std::to_string(parameter)},
                        "sent from lcc");
   }
 }
@@ -297,11 +305,9 @@ void makeZoneTable(const ZoneRun& run, const std::string& database, const ZoneMa
   }
 
   db::Database d = db::open(database);
-  db::dropTable(d, r);
   std::vector<db::ColumnDef> defs{{"ClvRgn", "INTEGER"}};
   for (const std::string& s : run.steps) defs.push_back({s, "Float"});
   if (total) defs.push_back({"Total", "Float"});
-  db::createTable(d, r, defs);
   std::string sql = "INSERT INTO " + db::quoteId(r) + " (";
   std::string marks;
   for (std::size_t i = 0; i < defs.size(); ++i) {
@@ -310,7 +316,10 @@ void makeZoneTable(const ZoneRun& run, const std::string& database, const ZoneMa
   }
   sql += ") VALUES (" + marks + ")";
   {
+    // The earlier table is replaced in the same transaction: a failure keeps it.
     db::Transaction tr = d.transaction();
+    db::dropTable(d, r);
+    db::createTable(d, r, defs);
     for (long long zone : zones) {
       db::Params p{zone};
       for (std::size_t c = 0; c < columns; ++c) {

@@ -54,8 +54,21 @@ std::string makeStationRaster(const std::string& workingFolder, const std::strin
 // Interpolates each field's station values (W + "~$~" + f + ".avl") into W + "~$~" + f + ".rst"
 // on the zone grid. `stationVector` is the collection folder + vector + ".vct"; `parameter` is the
 // distance-weight exponent for Interpol, the surface order for Trend.
+// `valuesPrefix` names the values files: W + valuesPrefix + f + ".avl".
 void interpolateFields(const std::string& workingFolder, InterpolationMethod method, int parameter,
                        const std::string& stationVector, const std::vector<std::string>& fields,
+                       const std::string& zoneRaster, const std::string& valuesPrefix = "~$~");
+
+// One values file of a collection's stations to interpolate into a raster of the working folder.
+struct Interpolation {
+  std::string values;  // full name of the .avl
+  std::string raster;  // output raster, bare name or full name
+  std::string label;   // what the progress report names
+};
+// The same interpolation for any values files of one station vector (Trend makes the station
+// raster once for all of them).
+void interpolateValues(const std::string& workingFolder, InterpolationMethod method, int parameter,
+                       const std::string& stationVector, const std::vector<Interpolation>& jobs,
                        const std::string& zoneRaster);
 
 // One run of the zone maps and zone table over the steps (each W + "~$~" + s + ".rst").

@@ -383,7 +383,9 @@ TfrmPrp::TfrmPrp(QWidget* parent, Preparation build) : QWidget(parent, Qt::Windo
 
   if (!health()) pairEditor_ = new SpecialPairEditor(speFlg, cmbFlgInp, cmbFlgOut, this);
   if (btnExtRst) connect(btnExtRst, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnExtRstClick(); }); });
+  // The health build has neither the structure button nor the row union.
   bbtStr->setVisible(!health());
+  btnTblMrg->setVisible(!health());
   auto guarded = [this](auto f) { return [this, f] { ui::guard(this, [&] { (this->*f)(); }); }; };
   connect(btnInpMdb, &QPushButton::clicked, this, guarded(&TfrmPrp::btnInpMdbClick));
   connect(cmbInpTbl, qOverload<int>(&QComboBox::activated), this, guarded(&TfrmPrp::cmbInpTblChange));

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "platform/ui/click_label.hpp"
+#include "waterpop/WtrPplDmg.hpp"
 #include "waterpop/WtrPplEvl.hpp"
 #include "waterpop/WtrPplUse.hpp"
 #include "waterpop/form_rows.hpp"
@@ -128,11 +129,8 @@ TfrmWtrPpl::TfrmWtrPpl() : QWidget(nullptr) {
   connect(lblWUC1, &ui::ClickLabel::clicked, this, &TfrmWtrPpl::lblWUC1Click);
   connect(lblWUC2, &ui::ClickLabel::clicked, this, &TfrmWtrPpl::lblWUC1Click);
   connect(lblEvl, &ui::ClickLabel::clicked, this, &TfrmWtrPpl::lblEvlClick);
-  // The demographic form is still to come: its captions keep their place, greyed, and say why.
-  for (ui::ClickLabel* l : {lblDmgChr1, lblDmgChr2}) {
-    l->setEnabled(false);
-    l->setToolTip(QString::fromUtf8("Características demográficas (aún no disponible en esta versión)"));
-  }
+  connect(lblDmgChr1, &ui::ClickLabel::clicked, this, &TfrmWtrPpl::lblDmgChr1Click);
+  connect(lblDmgChr2, &ui::ClickLabel::clicked, this, &TfrmWtrPpl::lblDmgChr1Click);
 
   centreOnScreen(this);
 }
@@ -154,6 +152,14 @@ ui::ClickLabel* TfrmWtrPpl::caption(const char* text, int left, int top) {
 
 TfrmWtrPplUse* TfrmWtrPpl::lblWUC1Click() {
   auto* form = new TfrmWtrPplUse(this);
+  form->show();
+  form->raise();
+  hide();
+  return form;
+}
+
+TfrmWtrPplDmg* TfrmWtrPpl::lblDmgChr1Click() {
+  auto* form = new TfrmWtrPplDmg(this);
   form->show();
   form->raise();
   hide();

@@ -13,6 +13,7 @@ class ClickLabel;
 
 namespace waterpop {
 
+class TfrmWtrPplDmg;
 class TfrmWtrPplEvl;
 class TfrmWtrPplUse;
 
@@ -35,6 +36,7 @@ class TfrmWtrPpl : public QWidget {
  public slots:
   // Each opens a new instance of its form and returns it.
   TfrmWtrPplUse* lblWUC1Click();
+  TfrmWtrPplDmg* lblDmgChr1Click();
   TfrmWtrPplEvl* lblEvlClick();
 
  protected:

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
@@ -172,6 +173,18 @@ void VariableRows::tableChange(int row) {
   db::Database d = openSourceDatabase(path);
   for (const db::ColumnInfo& c : d.columns(requireTable(d, table))) fields->addItem(qs(c.name));
   fields->setCurrentIndex(fields->count() ? 0 : -1);
+}
+
+void VariableRows::setExternal(int row, const std::string& database) {
+  const std::size_t i = std::size_t(row);
+  if (external_[i] == database) return;
+  {
+    const QSignalBlocker quiet(chbExtDB[i]);
+    chbExtDB[i]->setChecked(!database.empty());
+  }
+  external_[i] = database;
+  listTables(row, database.empty() ? input_ : database);
+  tableChange(row);
 }
 
 void VariableRows::extDbClick(int row) {

@@ -76,6 +76,9 @@ class VariableRows : public QObject {
   std::string database(int row) const;
   // The database named when the row has one of its own ("" otherwise).
   const std::string& external(int row) const { return external_[std::size_t(row)]; }
+  // Gives the row the database of its own `database` ("" for the input database), its tables
+  // and the first one's fields, as a click on "BD externa" would.
+  void setExternal(int row, const std::string& database);
   // Table and field chosen in a row, with its own database.
   RowSource source(int row) const;
 

@@ -1,11 +1,13 @@
 // The health-rate command at the sizes users meet, in a temporary working folder:
-//   health_bench [case...]   cases: rates yearly neighbourhood surface (all by default)
+//   health_bench [case...]   cases: rates yearly neighbourhood surface burden (all by default)
 // rates: 3,000 municipalities x 18 age groups, direct and indirect standardisation, interval,
 //        global empirical Bayes (maps aside).
 // yearly: 30 tables of the same collections, each copied into the scratch database and run.
 // neighbourhood: 2,500 polygons (50 x 50 squares) on the extent grid: "Orden", "Distancia" k = 3,
 //        then local empirical Bayes on the built table.
 // surface: the rates of the 2,500 polygons on 5000 x 4000 cells, "Matricial" and cubic trend.
+// burden: 3,000 municipalities x 18 age groups, "AVAD =" as a rate with life expectancy: the
+//        evaluation (copies and life table) and the acceptance (maps aside).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
+#include "health/burden_run.hpp"
 #include "health/rates.hpp"
 #include "health/scratch.hpp"
 #include "health/smoothing.hpp"
@@ -107,8 +110,8 @@ void rebuild(const Folder& f, int year) {
   r.key = "IdMun";
   r.vector = f.w + "Mun";
   r.results = ageFields();
-  r.groups = {{f.w + "Def.mdb", "Def" + std::to_string(year), "IdMun", "Mortalidad", ageFields()},
-              {f.w + "Pob.mdb", "Pob" + std::to_string(year), "IdMun", "Población", ageFields()}};
+  r.groups = {{f.w + "Def.mdb", "Def" + std::to_string(year), "IdMun", "Mortalidad", ageFields(), {}},
+              {f.w + "Pob.mdb", "Pob" + std::to_string(year), "IdMun", "Población", ageFields(), {}}};
   health::rebuildScratch(r);
 }
 
@@ -209,6 +212,39 @@ void surfaceCase() {
 
 }  // namespace
 
+// "AVAD =" per 100,000 with life expectancy: the cases are the deaths' table, read a second time.
+void burdenCase() {
+  Folder f;
+  collections(f, 55, 1000, 1);  // 3,025 municipalities
+  health::BurdenRequest r;
+  r.workingFolder = f.w;
+  r.scratch = health::scratchPath(f.w);
+  r.indices.daly = r.indices.yld = r.indices.yll = r.indices.lifeExp = r.indices.asRate = true;
+  r.factor = 100000;
+  r.morbidity = r.mortality = {f.w + "Def.mdb", "Def2000", "IdMun", f.w + "Mun"};
+  r.population = {f.w + "Pob.mdb", "Pob2000", "IdMun", f.w + "Mun"};
+  const auto names = ageFields();
+  for (int a = 0; a < kGroups; ++a) {
+    health::BurdenRow row;
+    row.cases = row.deaths = row.population = row.result = names[std::size_t(a)];
+    row.lower = a * 5;
+    row.mean = a + 1 < kGroups ? a * 5 + 2.5 : a * 5 + 3;
+    row.duration = 0.2, row.weight = 0.4;
+    r.rows.push_back(row);
+  }
+  r.output = "OutCarga";
+  r.display = false;
+  auto t0 = Clock::now();
+  const health::BurdenEvaluation e = health::evaluateBurden(r);
+  for (std::size_t i = 0; i < r.rows.size(); ++i) r.rows[i].standard = e.standard[i], r.rows[i].atMean = e.atMean[i];
+  const double evaluation = since(t0);
+  t0 = Clock::now();
+  const health::BurdenResult res = health::acceptBurden(r);
+  const double acceptance = since(t0);
+  std::printf("burden: 3025 municipalities x %d groups, %s: evaluation %.3f s, acceptance %.3f s, together %.3f s\n",
+              kGroups, res.field.c_str(), evaluation, acceptance, evaluation + acceptance);
+}
+
 int main(int argc, char** argv) {
   // Each step the command announces, with the time since the previous one.
   auto last = Clock::now();
@@ -226,6 +262,7 @@ int main(int argc, char** argv) {
     if (want("yearly")) yearlyCase();
     if (want("neighbourhood")) neighbourhoodCase();
     if (want("surface")) surfaceCase();
+    if (want("burden")) burdenCase();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "health_bench: %s\n", e.what());
     return 1;

@@ -19,6 +19,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
+#include "module_times.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
@@ -31,43 +32,18 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using bench::Clock;
+using bench::since;
 
 const char* const kMonths[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
 constexpr int kZones = 50, kStations = 300, kGroup = 10;
 
-// Time per module name over one case. The registry's functions are wrapped once, so every run
-// through the engine (whoever calls it) is counted without any change to the engine.
-struct ModuleTimes {
-  std::map<std::string, std::pair<double, int>> byName;
-  double total() const {
-    double t = 0;
-    for (const auto& [name, v] : byName) t += v.first;
-    return t;
-  }
-};
-ModuleTimes* current = nullptr;
+using bench::ModuleTimes;
+using bench::report;
 
 void wrapModules() {
-  static const char* const names[] = {"Initial", "PointRas", "Assign",   "Vctassign", "Interpol", "Convert",
-                                      "Trend",   "Reclass",  "Overlay",  "Scalar",    "Extract",  "PolyVec",
-                                      "MULTIREG", "Area",     "Group",    "Concat",    "Histo",    "Stretch"};
-  for (const char* name : names) {
-    const gis::ModuleFunction* fn = gis::findModule(name);
-    if (!fn || !*fn) continue;
-    gis::ModuleFunction inner = *fn;
-    gis::registerModule(name, [inner, label = std::string(name)](gis::ModuleContext& ctx) {
-      const auto t0 = Clock::now();
-      inner(ctx);
-      if (current) {
-        auto& slot = current->byName[label];
-        slot.first += since(t0);
-        ++slot.second;
-      }
-    });
-  }
+  bench::wrapModules({"Initial", "PointRas", "Assign", "Vctassign", "Interpol", "Convert", "Trend", "Reclass", "Overlay",
+                      "Scalar", "Extract", "PolyVec", "MULTIREG", "Area", "Group", "Concat", "Histo", "Stretch"});
 }
 
 struct Data {
@@ -183,23 +159,13 @@ hydrocycle::PrcRequest baseRequest(const Data& d) {
   return r;
 }
 
-void report(const char* name, double wall, const ModuleTimes& t) {
-  std::printf("\n== %s: %.2f s\n", name, wall);
-  std::vector<std::pair<std::string, std::pair<double, int>>> rows(t.byName.begin(), t.byName.end());
-  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
-  for (const auto& [module, v] : rows)
-    std::printf("   %-10s %4d runs %8.3f s  (%4.1f%%)\n", module.c_str(), v.second, v.first, 100 * v.first / wall);
-  std::printf("   %-10s           %8.3f s  (%4.1f%%)\n", "(other)", wall - t.total(), 100 * (wall - t.total()) / wall);
-  std::fflush(stdout);
-}
-
 void runCase(const char* name, const hydrocycle::PrcRequest& r) {
   ModuleTimes times;
-  current = &times;
+  bench::currentTimes() = &times;
   const auto t0 = Clock::now();
   hydrocycle::runPrecipitation(r);
   const double wall = since(t0);
-  current = nullptr;
+  bench::currentTimes() = nullptr;
   report(name, wall, times);
 }
 

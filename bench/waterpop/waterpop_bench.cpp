@@ -4,6 +4,7 @@
 //   waterpop_bench [entities]   (5000 by default)
 // Each step prints its wall time.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/ui.hpp"
+#include "waterpop/demography.hpp"
 #include "waterpop/evaluation.hpp"
 #include "waterpop/water_use.hpp"
 
@@ -142,6 +144,53 @@ int main(int argc, char** argv) {
   c0 = cpuSeconds();
   waterpop::runEvaluation(e);
   std::printf("evaluation, ten indicators, %d entities: %.3f s (processor %.3f s)\n", n, since(t0), cpuSeconds() - c0);
+
+  // Growth: 20 censuses 5 years apart, every rate method, then 50 projections by each method.
+  {
+    std::vector<std::string> fields;
+    for (int k = 0; k < 20; ++k) fields.push_back("C" + std::to_string(k));
+    db::Database d = db::create(dir / "censos.mdb");
+    std::vector<db::ColumnDef> defs{{"Clave", "Integer"}};
+    for (const std::string& f : fields) defs.push_back({f, "Double"});
+    db::createTable(d, "Censos", defs);
+    std::string sql = "INSERT INTO \"Censos\" VALUES (?1";
+    for (int k = 2; k <= 21; ++k) sql += ", ?" + std::to_string(k);
+    sql += ")";
+    std::uniform_real_distribution<double> u(-0.01, 0.03);
+    auto tx = d.transaction();
+    for (int id = 1; id <= n; ++id) {
+      db::Params p{id};
+      double people = 1000 + id % 700, rate = u(rng);
+      for (int k = 0; k < 20; ++k, people *= std::exp(5 * rate)) p.emplace_back(std::round(people));
+      d.exec(sql, p);
+    }
+    tx.commit();
+  }
+  waterpop::DemographyRequest g;
+  g.collection = w + "municipios.vlx";
+  g.output = w + "crecimiento.vlx";
+  g.items[waterpop::ICP] = true;
+  g.firstYear = 1920;
+  g.yearsBetween = 5;
+  for (int k = 0; k < 20; ++k) g.censuses.push_back({"Censos", "C" + std::to_string(k), w + "censos.mdb"});
+  g.coefficient = 0.99;
+  for (auto rate : {waterpop::RateMethod::Geometric, waterpop::RateMethod::AutoAdjust}) {
+    g.rate = rate;
+    t0 = Clock::now();
+    waterpop::runDemography(g);
+    std::printf("growth rates (%s), 20 censuses, %d entities: %.3f s\n",
+                rate == waterpop::RateMethod::Geometric ? "geometric" : "auto-adjusted", n, since(t0));
+  }
+  g.rate = waterpop::RateMethod::Geometric;
+  g.project = true;
+  g.projections = 50;
+  const char* names[4] = {"arithmetic", "geometric", "logistic", "least squares"};
+  for (int m = 0; m < 4; ++m) {
+    g.projection = waterpop::Projection(m);
+    t0 = Clock::now();
+    waterpop::runDemography(g);
+    std::printf("rates and 50 %s projections, %d entities: %.3f s\n", names[m], n, since(t0));
+  }
   fs::remove_all(dir);
   return 0;
 }

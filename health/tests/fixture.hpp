@@ -70,8 +70,8 @@ class WorkFolder : public ::testing::Test {
     r.key = "IdMun";
     r.vector = vector;
     r.results = results;
-    r.groups = {{w + "Def.mdb", "Defunciones", "IdMun", "Mortalidad", nFields},
-                {w + "Pob.mdb", "Poblacion", "IdMun", "Población", dFields}};
+    r.groups = {{w + "Def.mdb", "Defunciones", "IdMun", "Mortalidad", nFields, {}},
+                {w + "Pob.mdb", "Poblacion", "IdMun", "Población", dFields, {}}};
     health::rebuildScratch(r);
   }
 

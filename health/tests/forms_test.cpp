@@ -62,8 +62,8 @@ TEST_F(Forms, MeasuresPanelTogglesExactlyItsEightControls) {
   for (QWidget* w : eight) EXPECT_TRUE(w->isEnabled());
   EXPECT_TRUE(main.btnHltPrp->isEnabled());
   EXPECT_EQ(main.btnHltPrp->toolTip(), "Prepoceso de datos");
-  // The burden forms are announced, not opened.
-  EXPECT_FALSE(main.lblBrd->isEnabled());
+  // The burden labels open their form.
+  for (QWidget* w : {main.lblBrd, main.lblAVD, main.lblAVP, main.lblLfE}) EXPECT_TRUE(w->isEnabled());
   // Under construction: a message, and the main form comes back.
   ui::testing::ScriptedUi ui;
   ui.expectMessage("En construcción...");

@@ -212,7 +212,11 @@ TEST_F(Smoothing, SurfaceHoldsTheRatesAndTheTrendIsCutToTheRegion) {
   const gis::Frame frame = extentGrid(0, 30, 0, 20);
   for (const auto kind : {health::SurfaceKind::Matrix, health::SurfaceKind::LinearTrend}) {
     auto q = request({"a"});
-    q.surface = health::SurfaceRequest{kind, frame, w + "Mun"};
+    health::SurfaceRequest surface;
+    surface.kind = kind;
+    surface.frame = frame;
+    surface.divisorVector = w + "Mun";
+    q.surface = surface;
     const health::RateResult r = health::runRates(q);
     const gis::Raster R = gis::readRaster(dir / r.surface);
     ASSERT_EQ(R.frame().cols, 30);

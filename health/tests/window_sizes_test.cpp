@@ -9,13 +9,18 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "fixture.hpp"
 #include "health/Hlt.hpp"
+#include "health/HltMsrBrd.hpp"
 #include "health/HltPrp.hpp"
 #include "health/HltMsrRte.hpp"
+#include "health/surface_box.hpp"
+#include "platform/ui/table_view.hpp"
+#include "tabletools/table_navigator.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
 
@@ -55,6 +60,22 @@ const WindowCase kWindows[] = {
        f->chbRst->click();
        return f;
      }},
+    {"Índices sintéticos en salud, todos los índices, cuadro ampliado y espacialización",
+     [] {
+       auto* f = new TfrmHltMsrBrd;
+       f->chbDly->click();
+       f->chbLfE->click();
+       f->chbR->click();
+       f->chbAge->click();
+       f->chbSpt->show();
+       f->chbSpt->setChecked(true);
+       f->grbSpt->setChecked(true);
+       f->grbSpt->chbRst->click();
+       f->spbWnd->click();
+       f->DBG->show();
+       f->DBN->show();
+       return f;
+     }},
 };
 
 class WindowSizes : public healthtest::WorkFolder {};
@@ -64,6 +85,9 @@ TEST_F(WindowSizes, EveryWindowFitsASmallScreenWithATaskbar) {
     std::unique_ptr<QWidget> window(c.make());
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     ui::testing::expectFitsSmallScreen(*window, c.name);
+    // HEALTHCHAIN_SCREENSHOTS=<folder> (under Xvfb) keeps a picture of each window.
+    if (const char* folder = std::getenv("HEALTHCHAIN_SCREENSHOTS"))
+      window->grab().save(QString::fromLocal8Bit(folder) + "/" + QString::fromUtf8(c.name) + ".png");
   }
 }
 

@@ -64,11 +64,14 @@ class WorkFolder : public ::testing::Test {
   }
 
   // Point vector, SQLite table and .vlx of a station collection; the link field is "IdEst".
-  void collection(const std::string& name, const std::vector<Station>& stations, const std::vector<std::string>& fields) {
+  void collection(const std::string& name, const std::vector<Station>& stations, const std::vector<std::string>& fields,
+                  const std::string& refSystem = "plane") {
     std::vector<gis::Feature> features;
     for (const Station& s : stations) features.push_back({double(s.id), {{{s.x, s.y}}}});
     gis::VectorDoc doc;
     doc.objectType = gis::ObjectType::Point;
+    doc.refSystem = refSystem;
+    if (refSystem == "latlong") doc.refUnits = "deg";
     gis::writeVector(dir / (name + ".vct"), gis::ObjectType::Point, features, doc);
     db::Database d = db::create(dir / (name + ".mdb"));
     std::vector<db::ColumnDef> defs{{"IdEst", "INTEGER"}};

@@ -59,12 +59,14 @@ TEST_F(Forms, ClimateLabelsOpenTheRegressionVariantAndPrecipitationTheOther) {
 
 TEST_F(Forms, FormsNotYetBuiltAreDisabledAndSaySo) {
   TfrmCclHdr main;
-  for (QWidget* w : std::initializer_list<QWidget*>{main.lblEvp, main.imgWshDlm, main.imgWshPrm, main.btnHdrMdl,
-                                                    main.lblRnf, main.imgEHd, main.lblInf, main.btnGpr}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{main.imgWshDlm, main.imgWshPrm, main.btnHdrMdl, main.imgEHd,
+                                                    main.btnGpr}) {
     EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(w->toolTip().contains(QString::fromUtf8("no disponible")));
   }
   EXPECT_TRUE(main.lblPrc->isEnabled());
+  EXPECT_TRUE(main.lblInf->isEnabled());
+  EXPECT_TRUE(main.lblRnf->isEnabled());
   EXPECT_EQ(main.cmbGpr->count(), 3);
   EXPECT_EQ(main.cmbGpr->currentIndex(), 0);
 }

@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <functional>
 #include <memory>
 
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_Evp.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/screen.hpp"
@@ -36,6 +38,14 @@ const WindowCase kWindows[] = {
      [] {
        auto* f = new TfrmPrc;
        f->setClimateVariant();
+       return f;
+     }},
+    {"Evapotranspiración", [] { return new TfrmEvp; }},
+    {"Evapotranspiración (ETo anual)",
+     [] {
+       auto* f = new TfrmEvp;
+       f->rdbETa->setChecked(true);
+       f->rdbETaClick();
        return f;
      }},
     {"Conversión de una tabla (hydrocycle)", [] { return new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle); }},

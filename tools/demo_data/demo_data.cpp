@@ -24,7 +24,9 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
+#include "tools/demo_data/land.hpp"
 #include "tools/demo_data/municipalities.hpp"
+#include "tools/demo_data/demography.hpp"
 #include "tools/demo_data/water_use.hpp"
 
 namespace demo {
@@ -283,6 +285,10 @@ void writeReadme(const fs::path& dir) {
       "zonas.rst       Tres subcuencas derivadas del modelo: 1 afluente oeste, 2 valle alto,",
       "                3 valle bajo hasta la salida; 0 fuera de la cuenca.",
       "zonas.rgf       Grupo de zonas: zona1, zona2 y zona3 (una subcuenca cada uno, con su código).",
+      "cobertura.rst   Cobertura del suelo sobre el marco del modelo: 1 zona urbana y suelo desnudo,",
+      "                2 agricultura, 3 pastizal, 4 matorral, 5 bosque.",
+      "tiposuelo.rst   Tipo de suelo: 1 arcilloso, 2 franco, 3 arenoso; tiposuelo.vct los mismos",
+      "                tipos como polígonos.",
       "estaciones.vlx  Colección vectorial de 20 estaciones climatológicas:",
       "  estaciones.vct  los puntos de las estaciones (identificadores 1 a 20);",
       "  estaciones.mdb  la tabla \"estaciones\": IdEst, Nombre, X, Y, Altitud, la precipitación",
@@ -293,11 +299,16 @@ void writeReadme(const fs::path& dir) {
       "  defunciones.vlx  defunciones anuales por grupo de edad (tabla \"Defunciones\": IdMun,",
       "                   E00_14, E15_29, E30_44, E45_59, E60_74, E75_mas);",
       "  poblacion.vlx    población por grupo de edad (tabla \"Poblacion\", los mismos campos).",
+      "  casos.vlx        casos anuales de una enfermedad por grupo de edad (tabla \"Casos\", los",
+      "                   mismos campos).",
       "registros.csv   las mismas defunciones, una por renglón: IdMun, Edad, Anio (2008 a 2010),",
       "                Sexo (H, M) y Causa (A09, C34, E11, I21, J18).",
       "",
       "Ejemplo: en hydrocycle, \"Precipitación\": colección estaciones.vlx, campos PEne..PDic,",
       "zonas zonas.rst o zonas.rgf, método Interpol o Trend.",
+      "Ejemplo: en hydrocycle, \"Infiltración\": modelo dem.rst, cobertura.rst, tiposuelo.vct, las",
+      "series (.ts) de precipitación y evapotranspiración y la zona zonas.rst; después",
+      "\"Escurrimiento\" con esas series y la de infiltración.",
       "usoagua.vlx     Uso del agua en los mismos municipios (tabla \"UsoAgua\", campo de liga IdMun):",
       "                viviendas, ocupantes, viviendas y población con agua, sanitario y drenaje,",
       "                población, agua disponible (m3), población adulta y alfabeta, en edad escolar y",
@@ -309,8 +320,23 @@ void writeReadme(const fs::path& dir) {
       "Ejemplo: en waterpop, \"Características del uso de agua\": colección usoagua.vlx, los cinco",
       "indicadores, cada variable con su campo de la tabla UsoAgua; después \"Evaluación\" con",
       "demografia.vlx y la colección que resulte.",
+      "datosdemograficos.vlx  Datos demográficos de los mismos municipios (tabla \"Demografia\",",
+      "                campo de liga IdMun): población total, por clase popular, media y",
+      "                residencial, agua disponible (m3) y cinco censos P1980..P2020 (municipios",
+      "                que crecen, que decrecen y que se estabilizan).",
+      "localidades.vlx Localidades de cada municipio (puntos; tabla \"Localidades\": IdLoc, Nombre,",
+      "                IdMun, Habitantes).",
+      "temperatura.rst, precipitacion.rst  Temperatura media anual (C) y precipitación anual (mm)",
+      "                sobre la malla del modelo de altitud.",
+      "Ejemplo: en waterpop, \"Características demográficas\": colección datosdemograficos.vlx;",
+      "zonas áridas con la imagen de población creada (\"Crear\", \"Distancia ponderada\",",
+      "localidades.vlx, campo Habitantes), temperatura.rst y precipitacion.rst; o el crecimiento",
+      "con 5 censos, 10 años entre censos, año inicial 1980 y sus proyecciones.",
       "Ejemplo: en healthchain, \"Medidas de salud\", \"Tasa de mortalidad ajustada\": numerador",
       "defunciones.vlx, divisor poblacion.vlx, los seis grupos de edad de cada lista al cuadro.",
+      "Ejemplo: en healthchain, \"Carga de enfermedades\" con \"Esperanza de vida\": casos.vlx,",
+      "defunciones.vlx y poblacion.vlx, los seis grupos de edad de cada lista al cuadro, un nombre",
+      "de resultado, \"Calcular\" y \"Aceptar\" (con \"Espacialización\" si se quiere la superficie).",
       "Ejemplo: en healthchain, \"Preprocesar\": entrada registros.csv, entidades municipios.vct,",
       "Espacio IdMun, campos Edad con clases de edades, tablas Anio; una tabla por año con su .vlx.",
   });
@@ -339,9 +365,11 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   demOptions.valueUnits = "m";
   gis::writeRaster(dir / "dem.rst", f, gis::DataType::Real, dem, demOptions);
   writeZones(dir, f);
+  writeLandLayers(dir, f, dem);
   writeStations(dir, placeStations(f, dem, rnd), rnd);
   writeMunicipalities(dir, f);
   writeWaterUse(dir);
+  writeDemography(dir, f, dem);
   writeReadme(dir);
 }
 

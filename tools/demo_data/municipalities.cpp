@@ -3,7 +3,8 @@
 // The municipalities tile the demo frame: a 6 x 5 lattice of about 5 km whose inner corners are
 // shifted by up to 1 km, so every polygon is a four-sided figure and neighbours share their edges.
 // Each municipality has its own size and age structure and its own mortality level; deaths follow
-// the age-specific rates of a life table shape, so the crude and the adjusted rates differ.
+// the age-specific rates of a life table shape, so the crude and the adjusted rates differ. Cases of
+// a disease follow age-specific incidences with the same local risk.
 
 #include <cmath>
 #include <fstream>
@@ -25,6 +26,8 @@ namespace fs = std::filesystem;
 
 // Annual deaths per person by age group (a Mexican-like profile).
 constexpr double kDeathRate[] = {0.0012, 0.0011, 0.0021, 0.0052, 0.0150, 0.0650};
+// Annual cases per person by age group of the demo's disease (most among children and the old).
+constexpr double kCaseRate[] = {0.030, 0.012, 0.010, 0.012, 0.016, 0.022};
 // Share of each age group in a young and in an old population.
 constexpr double kYoung[] = {0.34, 0.27, 0.20, 0.11, 0.06, 0.02};
 constexpr double kOld[] = {0.20, 0.20, 0.20, 0.18, 0.13, 0.09};
@@ -65,7 +68,9 @@ void writeMunicipalities(const fs::path& dir, const gis::Frame& f) {
     }
   auto at = [&](int i, int j) { return corner[std::size_t(j * (C + 1) + i)]; };
   std::vector<gis::Feature> polygons;
-  std::vector<db::Params> names, deaths, people;
+  std::vector<db::Params> names, deaths, people, cases;
+  // The cases draw from a stream of their own, so deaths and people stay as they were.
+  std::mt19937 sick(20240613);
   for (int j = R - 1, id = 1; j >= 0; --j)
     for (int i = 0; i < C; ++i, ++id) {
       polygons.push_back({double(id), {{at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1), at(i, j)}}});
@@ -74,7 +79,7 @@ void writeMunicipalities(const fs::path& dir, const gis::Frame& f) {
       const double size = 2000 * std::pow(30.0, unit(rnd));
       const double youth = unit(rnd);
       const double risk = 0.7 + 0.6 * unit(rnd);
-      db::Params d{id}, p{id};
+      db::Params d{id}, p{id}, c{id};
       for (int a = 0; a < 6; ++a) {
         const double n = std::round(size * (youth * kYoung[a] + (1 - youth) * kOld[a]));
         const double expected = n * kDeathRate[a] * risk;
@@ -82,7 +87,9 @@ void writeMunicipalities(const fs::path& dir, const gis::Frame& f) {
         const double dead = std::min(n, std::max(0.0, std::round(expected + (unit(rnd) - 0.5) * 2 * std::sqrt(expected))));
         p.emplace_back(n);
         d.emplace_back(dead);
+        c.emplace_back(std::round(n * kCaseRate[a] * risk * (0.6 + 0.8 * unit(sick))));
       }
+      cases.push_back(c);
       deaths.push_back(d);
       people.push_back(p);
     }
@@ -94,6 +101,7 @@ void writeMunicipalities(const fs::path& dir, const gis::Frame& f) {
   std::vector<db::ColumnDef> counts{{"IdMun", "INTEGER"}};
   for (const char* g : kAgeGroups) counts.push_back({g, "INTEGER"});
   collectionTable(dir, "municipios", "Municipios", {{"IdMun", "INTEGER"}, {"Nombre", "Text(50)"}}, names);
+  collectionTable(dir, "casos", "Casos", counts, cases);
   collectionTable(dir, "defunciones", "Defunciones", counts, deaths);
   collectionTable(dir, "poblacion", "Poblacion", counts, people);
 

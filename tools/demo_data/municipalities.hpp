@@ -1,6 +1,7 @@
 #pragma once
-// The demo's municipalities: 30 polygons over the demo frame with their deaths and population by
-// age group, as three collections on one vector (municipios, defunciones, poblacion).
+// The demo's municipalities: 30 polygons over the demo frame with their cases of a disease, deaths
+// and population by age group, as four collections on one vector (municipios, casos, defunciones,
+// poblacion).
 #include <filesystem>
 
 #include "platform/gis/raster.hpp"

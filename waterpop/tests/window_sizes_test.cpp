@@ -15,6 +15,7 @@
 #include "waterpop/WtrPpl.hpp"
 #include "waterpop/WtrPplEvl.hpp"
 #include "waterpop/WtrPplRst.hpp"
+#include "waterpop/WtrPplDmg.hpp"
 #include "waterpop/WtrPplUse.hpp"
 #include "waterpop/form_rows.hpp"
 
@@ -32,6 +33,7 @@ const WindowCase kWindows[] = {
     {"Rivendo", [] { return new TfrmWtrPpl; }},
     {"Características del uso de agua", [] { return new TfrmWtrPplUse; }},
     {"Evaluación", [] { return new TfrmWtrPplEvl; }},
+    {"Características demográficas", [] { return new TfrmWtrPplDmg; }},
     {"Parámetros de referencia espacial", [] { return new TfrmRst; }},
 };
 

@@ -20,7 +20,9 @@
 #include "platform/base/files.hpp"
 #include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
+#include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
+#include "platform/gis/vector.hpp"
 #include "tools/demo_data/demo_data.hpp"
 
 namespace fs = std::filesystem;
@@ -69,7 +71,7 @@ TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
   for (const char* name : {"dem.rst", "dem.rdc", "zonas.rst", "zonas.rdc", "zonas.rgf", "zona1.rst", "zona2.rst",
                            "zona3.rst", "estaciones.vct", "estaciones.vdc", "estaciones.mdb", "estaciones.vlx",
                            "estaciones!estaciones.adc", "usoagua.mdb", "usoagua.vlx", "demografia.mdb", "demografia.vlx",
-                           "README.txt"})
+                           "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct", "README.txt"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   for (const auto& e : fs::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
@@ -308,7 +310,7 @@ TEST_F(DemoFolder, ReadmeNamesEveryFile) {
   std::string text;
   for (const std::string& line : base::readTextLines(dir_ / "README.txt")) text += line + "\n";
   for (const char* name : {"dem.rst", "zonas.rst", "zonas.rgf", "estaciones.vlx", "estaciones.vct", "estaciones.mdb",
-                           "usoagua.vlx", "demografia.vlx"})
+                           "usoagua.vlx", "demografia.vlx", "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
@@ -335,6 +337,45 @@ TEST_F(DemoFolder, WaterUseCountsHoldTogether) {
   EXPECT_EQ(table, "UsoAgua");
   EXPECT_EQ(link, "IdMun");
   EXPECT_EQ(db::open(dir_ / "demografia.mdb", db::Access::ReadOnly).rowCount("CrcDmgAgu"), 30);
+}
+
+// The demographic data: the last census is the population, the classes add up to it, the three
+// histories grow, shrink and level off; the localities hold part of their municipality's people;
+// the climate follows the altitude (6.5 degrees less and 500 mm more per 1000 m).
+TEST_F(DemoFolder, DemographicDataHoldsTogether) {
+  db::Database d = db::open(dir_ / "datosdemograficos.mdb", db::Access::ReadOnly);
+  EXPECT_EQ(d.rowCount("Demografia"), 30);
+  EXPECT_EQ(d.scalar("SELECT count(*) FROM \"Demografia\" WHERE \"P2020\" <> \"Poblacion\" OR \"PobPopular\" + "
+                     "\"PobMedia\" + \"PobResidencial\" <> \"Poblacion\" OR \"PobResidencial\" <= 0")
+                .integer(),
+            0);
+  db::Database p = db::open(dir_ / "poblacion.mdb", db::Access::ReadOnly);
+  EXPECT_EQ(d.scalar("SELECT sum(\"Poblacion\") FROM \"Demografia\"").integer(),
+            p.scalar("SELECT sum(\"E00_14\" + \"E15_29\" + \"E30_44\" + \"E45_59\" + \"E60_74\" + \"E75_mas\") FROM "
+                     "\"Poblacion\"")
+                .integer());
+  auto count = [&](const std::string& where) { return d.scalar("SELECT count(*) FROM \"Demografia\" WHERE " + where).integer(); };
+  EXPECT_EQ(count("\"P1980\" < \"P1990\" AND \"P1990\" < \"P2000\" AND \"P2000\" < \"P2010\" AND \"P2010\" < \"P2020\""), 20);
+  EXPECT_EQ(count("\"P1980\" > \"P1990\" AND \"P2010\" > \"P2020\""), 10);
+  // Levelling off: the last decade grows less than the first.
+  EXPECT_GE(count("\"P2020\" - \"P2010\" < \"P1990\" - \"P1980\" AND \"P1980\" < \"P2020\""), 10);
+  db::Database l = db::open(dir_ / "localidades.mdb", db::Access::ReadOnly);
+  EXPECT_GE(l.rowCount("Localidades"), 60);
+  db::Attachment a = l.attach(dir_ / "datosdemograficos.mdb", "dmg");
+  EXPECT_EQ(l.scalar("SELECT count(*) FROM (SELECT \"IdMun\", sum(\"Habitantes\") AS s FROM \"Localidades\" GROUP BY "
+                     "\"IdMun\") AS t JOIN \"dmg\".\"Demografia\" AS m USING (\"IdMun\") WHERE t.s > m.\"Poblacion\" OR "
+                     "t.s < 0.6 * m.\"Poblacion\"")
+                .integer(),
+            0);
+  EXPECT_EQ(gis::readVector(dir_ / "localidades.vct").features.size(), std::size_t(l.rowCount("Localidades")));
+  const gis::Raster dem = gis::readRaster(dir_ / "dem.rst"), t = gis::readRaster(dir_ / "temperatura.rst"),
+                    r = gis::readRaster(dir_ / "precipitacion.rst");
+  ASSERT_TRUE(t.frame().sameGrid(dem.frame()));
+  ASSERT_TRUE(r.frame().sameGrid(dem.frame()));
+  for (std::size_t i = 0; i < dem.cells.size(); i += 997) {
+    EXPECT_NEAR(t.cells[i], 27.0 - 0.0065 * dem.cells[i], 0.01);
+    EXPECT_NEAR(r.cells[i], 250 + 0.5 * (dem.cells[i] - 400), 0.5);
+  }
 }
 
 // The same bytes on every run, and a second run over an existing folder replaces the files.
@@ -396,7 +437,22 @@ TEST_F(DemoFolder, MunicipalitiesTileTheFrameWithDeathsAndPopulation) {
   }
   EXPECT_EQ(n, 30);
   EXPECT_GT(old / oldPeople, 10 * young / youngPeople);
-  for (const char* name : {"municipios.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
+  // Cases: as many rows, fewer than the people of each group, most among children and the old.
+  db::Database sick = db::open(dir_ / "casos.mdb", db::Access::ReadOnly);
+  db::Cursor c = sick.query("SELECT * FROM \"Casos\" ORDER BY \"IdMun\"");
+  db::Cursor q = people.query("SELECT * FROM \"Poblacion\" ORDER BY \"IdMun\"");
+  int m = 0;
+  double children = 0, adults = 0;
+  while (c.next() && q.next()) {
+    ++m;
+    EXPECT_EQ(c.value(0), q.value(0));
+    for (int a = 1; a <= 6; ++a) EXPECT_LE(*c.value(a).number(), *q.value(a).number());
+    children += *c.value(1).number() / *q.value(1).number();
+    adults += *c.value(3).number() / *q.value(3).number();
+  }
+  EXPECT_EQ(m, 30);
+  EXPECT_GT(children, 2 * adults);
+  for (const char* name : {"municipios.vlx", "casos.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   // The death records add up to the deaths of each municipality and age group.
   std::map<std::pair<long long, int>, double> records;
@@ -413,4 +469,45 @@ TEST_F(DemoFolder, MunicipalitiesTileTheFrameWithDeathsAndPopulation) {
   while (all.next())
     for (int a = 0; a < 6; ++a)
       EXPECT_EQ((records[{all.value(0).integer(), a}]), *all.value(a + 1).number()) << all.value(0).integer() << " " << a;
+}
+
+// Land cover 1 to 5 and soil type 1 to 3 on the DEM's grid, every cell classed and every class
+// present; the soil polygons (GDAL's reader) cover the frame with the classes as identifiers.
+TEST_F(DemoFolder, LandCoverAndSoilClassEveryCell) {
+  const Grid dem = readWithGdal(dir_ / "dem.rst");
+  struct Layer {
+    const char* file;
+    int classes;
+  };
+  for (const Layer& l : {Layer{"cobertura.rst", 5}, Layer{"tiposuelo.rst", 3}}) {
+    SCOPED_TRACE(l.file);
+    const Grid g = readWithGdal(dir_ / l.file);
+    ASSERT_EQ(g.cols, dem.cols);
+    ASSERT_EQ(g.rows, dem.rows);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(g.gt[i], dem.gt[i]);
+    std::map<int, std::size_t> counts;
+    for (double v : g.cells) {
+      ASSERT_EQ(v, std::round(v));
+      ASSERT_GE(v, 1);
+      ASSERT_LE(v, l.classes);
+      ++counts[int(v)];
+    }
+    EXPECT_EQ(counts.size(), std::size_t(l.classes));
+  }
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(
+      GDALDataset::Open((dir_ / "tiposuelo.vct").c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(ds);
+  OGRLayer* layer = ds->GetLayer(0);
+  ASSERT_TRUE(layer);
+  double area = 0;
+  std::set<long long> ids;
+  layer->ResetReading();
+  while (OGRFeature* f = layer->GetNextFeature()) {
+    area += f->GetGeometryRef()->toPolygon()->get_Area();
+    ids.insert(f->GetFieldAsInteger64(0));
+    OGRFeature::DestroyFeature(f);
+  }
+  EXPECT_NEAR(area, 30000.0 * 25000.0, 1);
+  EXPECT_EQ(ids, (std::set<long long>{1, 2, 3}));
 }

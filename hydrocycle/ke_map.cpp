@@ -1,0 +1,156 @@
+#include "hydrocycle/ke_map.hpp"
+
+#include <stdexcept>
+
+#include "hydrocycle/HdrCcl_Utl.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/ui/ui.hpp"
+
+namespace hydrocycle {
+
+// One row per cover and soil class, one column per slope class.
+const std::array<double, 75> KeTable = {
+    0.60, 0.65, 0.70, 0.75, 0.80,  // cover 1, soil 1
+    0.50, 0.55, 0.60, 0.65, 0.70,  // cover 1, soil 2
+    0.30, 0.35, 0.40, 0.45, 0.50,  // cover 1, soil 3
+    0.50, 0.55, 0.60, 0.65, 0.70,  // cover 2
+    0.40, 0.45, 0.50, 0.55, 0.60,  //
+    0.20, 0.25, 0.30, 0.35, 0.40,  //
+    0.45, 0.50, 0.55, 0.60, 0.65,  // cover 3
+    0.35, 0.40, 0.45, 0.50, 0.55,  //
+    0.15, 0.20, 0.25, 0.30, 0.35,  //
+    0.40, 0.45, 0.50, 0.55, 0.60,  // cover 4
+    0.30, 0.35, 0.40, 0.45, 0.50,  //
+    0.10, 0.15, 0.20, 0.25, 0.30,  //
+    0.35, 0.40, 0.45, 0.50, 0.55,  // cover 5
+    0.25, 0.30, 0.35, 0.40, 0.45,  //
+    0.05, 0.10, 0.15, 0.20, 0.25,  //
+};
+
+double keCoefficient(int cover, int soil, int slope) {
+  if (cover < 1 || cover > 5 || soil < 1 || soil > 3 || slope < 1 || slope > 5) return 0;
+  return KeTable[std::size_t((cover - 1) * 15 + (soil - 1) * 5 + slope - 1)];
+}
+
+std::vector<std::string> keClassLines(double coefficient) {
+  return {base::formatGeneral(coefficient) + " 1 2", "-9999"};
+}
+
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t star = line.find('*', start);
+    out.push_back(line.substr(start, star - start));
+    if (star == std::string::npos) return out;
+    start = star + 1;
+  }
+}
+
+// "a*b*c" with `path` put in place of the one empty parameter "{}".
+std::vector<std::string> line(const std::string& text, const std::string& path = {}) {
+  std::vector<std::string> params = split(text);
+  for (std::string& p : params)
+    if (p == "{}") p = path;
+  return params;
+}
+
+std::string k(int n) { return std::to_string(n); }
+
+// The indicator rasters of one classified layer: for a vector, an all-zero raster on the
+// elevation model's grid with the polygons burnt in, then one Reclass per class.
+void layerRuns(std::vector<KeRun>& runs, const std::string& name, const std::string& path, const std::string& kind,
+               const std::string& dem, int classes) {
+  std::string input;
+  if (base::equalsNoCase(kind, ".vct")) {
+    runs.push_back({"Initial", line("~$~" + name + ".rst*2*1*0*1*{}", dem), {}});
+    runs.push_back({"Convert", line("2*{}*~$~" + name + ".vct*2*2*2", path), {}});
+    runs.push_back({"PolyRas", line("~$~" + name + ".vct*~$~" + name + ".rst*1"), {}});
+    input = "~$~" + name + ".rst";
+  } else if (base::equalsNoCase(kind, ".rst")) {
+    input = path;
+  } else {
+    return;
+  }
+  for (int c = 1; c <= classes; ++c) {
+    // The first cover class runs up to 999999, as the classes were always sent.
+    const std::string top = (name == "CSuelo" && c == 1) ? "999999" : "99999";
+    runs.push_back({"Reclass", line("i*{}*~$~" + name + "_" + k(c) + ".rst*2*0*0*" + k(c) + "*1*" + k(c) + "*" +
+                                        k(c + 1) + "*0*" + k(c + 1) + "*" + top + "*-9999*1",
+                                    input),
+                    {}});
+  }
+}
+
+void requireSameGrid(const std::string& dem, const std::string& other, const std::string& role) {
+  auto demFile = base::resolveExisting(dem);
+  if (!demFile) throw std::runtime_error("No se encontró el modelo numérico de altitud " + dem + ".");
+  auto otherFile = base::resolveExisting(other);
+  if (!otherFile) throw std::runtime_error("No se encontró el raster de " + role + " " + other + ".");
+  const gis::Frame a = gis::readRasterFrame(*demFile).frame;
+  const gis::Frame b = gis::readRasterFrame(*otherFile).frame;
+  if (!a.sameGrid(b))
+    throw std::runtime_error("La rejilla del raster de " + role + " " + other + " (" + b.describe() +
+                             ") difiere de la del modelo numérico de altitud " + dem + " (" + a.describe() + ").");
+}
+
+}  // namespace
+
+std::vector<KeRun> keMapRuns(const KeRequest& r) {
+  std::vector<KeRun> runs;
+  runs.push_back({"Surface", line("1*{}*~$~Slope.rst*#*p*1", r.dem), {}});
+  runs.push_back({"Reclass", line("i*~$~Slope.rst*~$~Slope_1.rst*2*1*0*1*0*1*999999*-9999*1"), {}});
+  runs.push_back({"Reclass", line("i*~$~Slope.rst*~$~Slope_2.rst*2*0*0*1*1*1*5*0*5*99999*-9999*1"), {}});
+  runs.push_back({"Reclass", line("i*~$~Slope.rst*~$~Slope_3.rst*2*0*0*5*1*5*20*0*20*99999*-9999*1"), {}});
+  runs.push_back({"Reclass", line("i*~$~Slope.rst*~$~Slope_4.rst*2*0*0*20*1*20*50*0*50*99999*-9999*1"), {}});
+  runs.push_back({"Reclass", line("i*~$~Slope.rst*~$~Slope_5.rst*2*0*0*50*1*50*99999*-9999*1"), {}});
+  layerRuns(runs, "CSuelo", r.cover, r.coverKind, r.dem, 5);
+  layerRuns(runs, "TSuelo", r.soil, r.soilKind, r.dem, 3);
+  int n = 0;
+  for (int c = 1; c <= 5; ++c)
+    for (int s = 1; s <= 3; ++s) {
+      ++n;
+      runs.push_back({"Overlay", line("3*~$~CSuelo_" + k(c) + ".rst*~$~TSuelo_" + k(s) + "*~$~CxT_" + k(n) + ".rst"), {}});
+    }
+  int j = 0;
+  for (int m = 1; m <= 15; ++m)
+    for (int p = 1; p <= 5; ++p) {
+      ++j;
+      runs.push_back({"Overlay", line("3*~$~CxT_" + k(m) + ".rst*~$~Slope_" + k(p) + "*~$~CxTxS.rst"), {}});
+      runs.push_back({"Reclass", line("i*~$~CxTxS.rst*~$~Ke_" + k(j) + ".rst*3*~$~idrtemp.rcl*2"),
+                      KeTable[std::size_t(j - 1)]});
+    }
+  runs.push_back({"Overlay", line("1*~$~Ke_1.rst*~$~Ke_2.rst*~$~Ke1.rst"), {}});
+  for (int m = 1; m <= 72; ++m)
+    runs.push_back({"Overlay", line("1*~$~Ke_" + k(m + 2) + ".rst*~$~Ke" + k(m) + ".rst*~$~Ke" + k(m + 1) + ".rst"), {}});
+  runs.push_back({"Overlay", {"1", "~$~Ke_75.rst", "~$~Ke73.rst", r.output + ".rst"}, {}});
+  return runs;
+}
+
+void CalcKeMap(const KeRequest& r) {
+  const std::string& w = r.workingFolder;
+  if (base::equalsNoCase(r.coverKind, ".rst")) requireSameGrid(r.dem, r.cover, "cobertura del suelo");
+  if (base::equalsNoCase(r.soilKind, ".rst")) requireSameGrid(r.dem, r.soil, "tipo de suelo");
+  const std::vector<KeRun> runs = keMapRuns(r);
+  const std::string rcl = w + "~$~idrtemp.rcl";
+  gis::Engine& engine = gis::Engine::instance();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const KeRun& run = runs[i];
+    ui::progress("Coeficiente de escorrentía " + r.output + ": " + run.module, (long long)i + 1,
+                 (long long)runs.size());
+    if (run.coefficient) {
+      // Written whole each time (a rename over the old file): never more than its two lines.
+      base::removeCaseVariants(rcl);
+      base::writeTextLines(rcl, keClassLines(*run.coefficient));
+    }
+    engine.runModule(run.module, run.params);
+  }
+  TfrmUtl().DeleteTmpFiles(w);
+}
+
+}  // namespace hydrocycle

@@ -1,0 +1,392 @@
+// The evapotranspiration command run through the real engine on small fixtures: zone tables
+// checked against zone means computed here from the fixture (station values by the formulas,
+// spread by an inverse-distance weighting or a least-squares plane of our own), and the files the
+// runs leave in the working folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "fixture.hpp"
+#include "hydrocycle/evapotranspiration.hpp"
+#include "hydrocycle/evp_command.hpp"
+#include "platform/base/files.hpp"
+#include "platform/ui/command.hpp"
+#include "platform/ui/testing.hpp"
+
+using namespace hydrocycle;
+using hctest::idw;
+using hctest::Station;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kMonths{"TEne", "TFeb", "TMar", "TAbr", "TMay", "TJun",
+                                       "TJul", "TAgo", "TSep", "TOct", "TNov", "TDic"};
+
+// Stations in geographic coordinates (longitude, latitude), monthly temperatures of a southern
+// and a northern climate, an annual mean and an annual precipitation.
+std::vector<Station> stations() {
+  const double xy[][2] = {{-74.3, 8.6}, {-73.1, 2.2}, {-71.4, 9.4}, {-72.6, 5.1}, {-70.5, 3.3}, {-71.9, 0.7}};
+  std::vector<Station> st;
+  for (int i = 0; i < 6; ++i) {
+    Station s{i + 1, xy[i][0], xy[i][1], {}};
+    for (std::size_t m = 0; m < 12; ++m) s.values[kMonths[m]] = 14 + 1.5 * i + 3 * std::sin(0.5 * double(m) + i);
+    s.values["TAnual"] = 12 + 2.5 * i;
+    s.values["PAnual"] = 600 + 230 * i - 35 * i * i;
+    st.push_back(s);
+  }
+  return st;
+}
+
+std::vector<std::string> allFields() {
+  std::vector<std::string> f = kMonths;
+  f.push_back("TAnual");
+  f.push_back("PAnual");
+  return f;
+}
+
+// The station values of one month as the values file holds them (one decimal).
+std::vector<Station> stationEto(bool thornthwaite) {
+  std::vector<Station> out = stations();
+  for (Station& s : out) {
+    const double lat = std::round(s.y * 100) / 100;
+    std::array<double, 12> t{}, n{};
+    for (std::size_t m = 0; m < 12; ++m) {
+      t[m] = s.values.at(kMonths[m]);
+      n[m] = dayLength(lat, kMidMonthDay[m]);
+    }
+    const std::array<double, 12> th = thornthwaiteMonths(t, n);
+    for (std::size_t m = 0; m < 12; ++m) {
+      const double v = thornthwaite ? th[m] : hargreavesMonth(lat, t[m], int(m));
+      s.values[kMonths[m]] = std::round(v * 10) / 10;
+    }
+  }
+  return out;
+}
+
+// 20 x 10 cells over 76 W..68 W, 0..10 N; row 0 is background, zone 1 the west, zone 2 the east.
+gis::Frame zoneFrame() { return gistest::frame(20, 10, -76, -68, 0, 10); }
+float twoZones(int c, int r) { return r == 0 ? 0.f : (c < 10 ? 1.f : 2.f); }
+
+std::vector<std::string> leftovers(const std::vector<std::string>& files) {
+  std::vector<std::string> out;
+  for (const std::string& f : files)
+    if (f.rfind("~$~", 0) == 0 || base::maskMatch("*.id$", f)) out.push_back(f);
+  return out;
+}
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+class EvpRun : public hctest::WorkFolder {
+ protected:
+  EvpRequest monthly(ZoneSource zone) {
+    EvpRequest r;
+    r.workingFolder = w;
+    r.mode = EvpMode::Monthly;
+    r.collection = w + "clima.vlx";
+    r.months = kMonths;
+    r.zone = zone;
+    r.resultDatabase = "balance";
+    r.result = "Eto";
+    r.display = false;
+    return r;
+  }
+  EvpRequest annual(ZoneSource zone, EvpInput t, EvpInput p) {
+    EvpRequest r = monthly(zone);
+    r.mode = EvpMode::Annual;
+    r.months.clear();
+    r.temperature = t;
+    r.precipitation = p;
+    r.result = "Turc";
+    return r;
+  }
+  void SetUp() override { collection("clima", stations(), allFields(), "latlong"); }
+};
+
+TEST_F(EvpRun, MonthlyHargreavesInterpolOnAZoneRaster) {
+  const gis::Frame f = zoneFrame();
+  raster("zonas", f, twoZones);
+  EvpRequest r = monthly({ZoneKind::Raster, w, "zonas", w + "zonas.rst"});
+  r.parameter = 2;
+  ui::testing::ScriptedUi ui;
+  ui::runCommand(nullptr, nullptr, [&] { RunEvp(r); });
+
+  std::vector<std::string> expectedColumns{"ClvRgn"};
+  for (const std::string& m : kMonths) expectedColumns.push_back(m);
+  expectedColumns.push_back("Total");
+  EXPECT_EQ(columns("balance.mdb", "Eto"), expectedColumns);
+  const auto table = rows("balance.mdb", "Eto");
+  ASSERT_EQ(table.size(), 2u);
+  const std::vector<Station> eto = stationEto(false);
+  for (int zone = 1; zone <= 2; ++zone) {
+    std::array<double, 12> sum{};
+    int n = 0;
+    for (int row = 0; row < f.rows; ++row)
+      for (int c = 0; c < f.cols; ++c) {
+        if (twoZones(c, row) != zone) continue;
+        for (std::size_t m = 0; m < 12; ++m) sum[m] += idw(eto, kMonths[m], f.centreX(c), f.centreY(row), 2);
+        ++n;
+      }
+    const auto& t = table[std::size_t(zone - 1)];
+    EXPECT_EQ(t[0].integer(), zone);
+    double total = 0;
+    for (std::size_t m = 0; m < 12; ++m) {
+      EXPECT_NEAR(*t[m + 1].number(), sum[m] / n, 0.051) << kMonths[m];
+      total += sum[m] / n;
+      // Plausible values for 14 to 25 C: 1.5 to 6 mm a day.
+      EXPECT_GT(*t[m + 1].number(), 1.5 * kMonthDays[m]);
+      EXPECT_LT(*t[m + 1].number(), 6.0 * kMonthDays[m]);
+    }
+    EXPECT_NEAR(*t[13].number(), total, 0.06);
+  }
+
+  const auto names = files();
+  EXPECT_TRUE(leftovers(names).empty()) << leftovers(names).front();
+  for (const std::string& m : kMonths) EXPECT_TRUE(has(names, "Eto_" + m + ".rst")) << m;
+  for (const char* expected : {"Eto_Total.rst", "Eto.ts", "Eto.vct", "Eto.vlx", "balance.mdb"})
+    EXPECT_TRUE(has(names, expected)) << expected;
+  std::vector<std::string> ts{"12"};
+  for (const std::string& m : kMonths) ts.push_back("Eto_" + m);
+  EXPECT_EQ(base::readTextLines(dir / "Eto.ts"), ts);
+  const std::vector<std::string> vlx = base::readTextLines(dir / "Eto.vlx");
+  ASSERT_EQ(vlx.size(), 5u);
+  EXPECT_EQ(vlx[0], "vector file : Eto");
+  EXPECT_EQ(vlx[4], "link field  : ClvRgn");
+  // The progress names the steps the user can follow.
+  bool interpolation = false;
+  for (const auto& p : ui.progressReports()) interpolation |= p.text == "Interpolación del campo TDic";
+  EXPECT_TRUE(interpolation);
+}
+
+// Trend of order 1 on the study-zone grid: with the stations on cell centres the surface is the
+// least-squares plane of the station values, whose mean over the symmetric grid is its value at
+// the grid's centre.
+TEST_F(EvpRun, MonthlyThornthwaiteTrendOnTheStudyGrid) {
+  EvpRequest r = monthly({ZoneKind::Grid, w, "~$~Rgn", {}});
+  r.method = StationMethod::Thornthwaite;
+  r.interpolation = InterpolationMethod::Trend;
+  r.parameter = 1;
+  // Cells of 0.1 degree; the stations' coordinates are all cell centres of this grid.
+  r.grid = {"latlong", "deg", 0.1, -76, -68, 0, 10, 80, 100};
+  r.collection = w + "centros.vlx";
+  collection("centros", [] {
+    auto st = stations();
+    for (Station& s : st) {
+      s.x = std::floor(s.x * 10) / 10 + 0.05;
+      s.y = std::floor(s.y * 10) / 10 + 0.05;
+    }
+    return st;
+  }(), allFields(), "latlong");
+  RunEvp(r);
+
+  const auto table = rows("balance.mdb", "Eto");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0][0].integer(), 1);
+  std::vector<Station> st = stations();
+  for (Station& s : st) {
+    s.x = std::floor(s.x * 10) / 10 + 0.05;
+    s.y = std::floor(s.y * 10) / 10 + 0.05;
+  }
+  // Station values at the moved latitudes.
+  const double cx = -72, cy = 5;
+  double total = 0;
+  for (std::size_t m = 0; m < 12; ++m) {
+    // Least squares v = a + b (x - cx) + c (y - cy); at the centre it is a.
+    double sxx = 0, sxy = 0, syy = 0, sx = 0, sy = 0, sv = 0, sxv = 0, syv = 0;
+    const double n = double(st.size());
+    for (const Station& s : st) {
+      const double lat = std::round(s.y * 100) / 100;
+      std::array<double, 12> t{}, len{};
+      for (std::size_t k = 0; k < 12; ++k) {
+        t[k] = s.values.at(kMonths[k]);
+        len[k] = dayLength(lat, kMidMonthDay[k]);
+      }
+      const double v = std::round(thornthwaiteMonths(t, len)[m] * 10) / 10;
+      const double x = s.x - cx, y = s.y - cy;
+      sx += x, sy += y, sv += v, sxx += x * x, syy += y * y, sxy += x * y, sxv += x * v, syv += y * v;
+    }
+    // Solve the 3 x 3 normal equations by Cramer's rule.
+    const double A[3][3] = {{n, sx, sy}, {sx, sxx, sxy}, {sy, sxy, syy}};
+    const double B[3] = {sv, sxv, syv};
+    auto det = [](const double m3[3][3]) {
+      return m3[0][0] * (m3[1][1] * m3[2][2] - m3[1][2] * m3[2][1]) -
+             m3[0][1] * (m3[1][0] * m3[2][2] - m3[1][2] * m3[2][0]) +
+             m3[0][2] * (m3[1][0] * m3[2][1] - m3[1][1] * m3[2][0]);
+    };
+    double A0[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) A0[i][j] = j == 0 ? B[i] : A[i][j];
+    const double a = det(A0) / det(A);
+    EXPECT_NEAR(*table[0][m + 1].number(), a, 0.06) << kMonths[m];
+    total += *table[0][m + 1].number();
+  }
+  EXPECT_NEAR(*table[0][13].number(), total, 0.6);
+  const auto names = files();
+  EXPECT_TRUE(leftovers(names).empty());
+  EXPECT_TRUE(has(names, "Eto.vlx"));  // the monthly command makes the grid's collection
+  EXPECT_TRUE(has(names, "Eto_Total.rst"));
+}
+
+TEST_F(EvpRun, MonthlyOnARasterGroupGivesSeriesPerWatershedAndOneTable) {
+  const gis::Frame f = zoneFrame();
+  const std::vector<std::string> members{"c1", "c2", "c3"};
+  for (int k = 1; k <= 3; ++k) {
+    std::vector<float> cells(f.cellCount());
+    for (int r = 0; r < f.rows; ++r)
+      for (int c = 0; c < f.cols; ++c) cells[std::size_t(r) * f.cols + c] = (r > 0 && c / 7 + 1 == k) ? float(10 * k) : 0.f;
+    gis::writeRaster(dir / (members[std::size_t(k - 1)] + ".rst"), f, gis::DataType::Integer, cells);
+  }
+  base::writeTextLines(dir / "cuencas.rgf", {"3", "c1", "c2", "c3"});
+  EvpRequest r = monthly({ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"});
+  RunEvp(r);
+
+  const auto table = rows("balance.mdb", "Eto");
+  ASSERT_EQ(table.size(), 3u);
+  const std::vector<Station> eto = stationEto(false);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(table[std::size_t(k - 1)][0].integer(), 10 * k);
+    double jul = 0;
+    int n = 0;
+    for (int row = 1; row < f.rows; ++row)
+      for (int c = 0; c < f.cols; ++c)
+        if (c / 7 + 1 == k) {
+          jul += idw(eto, "TJul", f.centreX(c), f.centreY(row), 1);
+          ++n;
+        }
+    EXPECT_NEAR(*table[std::size_t(k - 1)][7].number(), jul / n, 0.051) << k;
+  }
+  const auto names = files();
+  for (const std::string& g : members) {
+    EXPECT_TRUE(has(names, g + "_Eto_TEne.rst")) << g;
+    EXPECT_TRUE(has(names, g + "_Eto_Total.rst")) << g;
+    EXPECT_EQ(base::readTextLines(dir / (g + "_Eto.ts")).size(), 13u) << g;
+  }
+  EXPECT_TRUE(has(names, "Eto.vlx"));
+  EXPECT_EQ(base::readTextLines(dir / "Eto.vlx")[0], "vector file : cuencas");
+  EXPECT_TRUE(leftovers(names).empty());
+}
+
+// Turc from two station fields, interpolated with Interpol (exponent 1), masked with the zones.
+TEST_F(EvpRun, AnnualTurcFromStationFields) {
+  const gis::Frame f = zoneFrame();
+  raster("zonas", f, twoZones);
+  // A station with the missing value in its annual precipitation is left out of that field only.
+  std::vector<Station> st = stations();
+  st[2].values["PAnual"] = -99999;
+  collection("anual", st, allFields(), "latlong");
+  EvpRequest r = annual({ZoneKind::Raster, w, "zonas", w + "zonas.rst"}, {w + "anual.vlx", true, "TAnual"},
+                        {w + "anual.vlx", true, "PAnual"});
+  RunEvp(r);
+
+  EXPECT_EQ(columns("balance.mdb", "Turc"), (std::vector<std::string>{"ClvRgn", "Anual"}));
+  const auto table = rows("balance.mdb", "Turc");
+  ASSERT_EQ(table.size(), 2u);
+  for (int zone = 1; zone <= 2; ++zone) {
+    double sum = 0;
+    int n = 0;
+    for (int row = 0; row < f.rows; ++row)
+      for (int c = 0; c < f.cols; ++c) {
+        if (twoZones(c, row) != zone) continue;
+        sum += turc(idw(st, "TAnual", f.centreX(c), f.centreY(row), 1),
+                    idw(st, "PAnual", f.centreX(c), f.centreY(row), 1));
+        ++n;
+      }
+    EXPECT_EQ(table[std::size_t(zone - 1)][0].integer(), zone);
+    EXPECT_NEAR(*table[std::size_t(zone - 1)][1].number(), sum / n, 0.06);
+  }
+  const auto names = files();
+  EXPECT_TRUE(has(names, "Turc.rst"));
+  EXPECT_TRUE(has(names, "Turc.vlx"));  // the zone raster has a background
+  EXPECT_TRUE(has(names, "Turc.vct"));
+  EXPECT_TRUE(leftovers(names).empty());
+}
+
+// A temperature field on the study grid with a precipitation raster: only the temperature is
+// interpolated, and the grid gets a table but no collection.
+TEST_F(EvpRun, AnnualWithAPrecipitationRasterOnTheGrid) {
+  EvpRequest r = annual({ZoneKind::Grid, w, "~$~Rgn", {}}, {w + "clima.vlx", true, "TAnual"}, {w + "lluvia.rst", false, ""});
+  r.grid = {"latlong", "deg", 0.5, -76, -68, 0, 10, 16, 20};
+  const gis::Frame f = gistest::cellFrame(16, 20, 0.5, -76, 0);
+  raster("lluvia", f, [](int c, int) { return float(800 + 50 * c); });
+  RunEvp(r);
+
+  const auto table = rows("balance.mdb", "Turc");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0][0].integer(), 1);
+  double sum = 0;
+  for (int row = 0; row < f.rows; ++row)
+    for (int c = 0; c < f.cols; ++c) sum += turc(idw(stations(), "TAnual", f.centreX(c), f.centreY(row), 1), 800 + 50 * c);
+  EXPECT_NEAR(*table[0][1].number(), sum / f.cellCount(), 0.06);
+  const auto names = files();
+  EXPECT_FALSE(has(names, "Turc.vlx"));
+  EXPECT_TRUE(has(names, "Turc.rst"));
+}
+
+// Two rasters on a zone raster without background: the table without a collection. An existing
+// database keeps its other tables, and its earlier table of the same name is replaced.
+TEST_F(EvpRun, AnnualFromRastersKeepsTheDatabasesOtherTables) {
+  const gis::Frame f = gistest::cellFrame(4, 3, 100);
+  raster("zn", f, [](int c, int) { return float(c < 2 ? 3 : 4); });
+  raster("tm", f, [](int c, int r) { return float(10 + c + r); });
+  raster("pp", f, [](int c, int r) { return float(900 - 20 * c + 40 * r); });
+  {
+    db::Database d = db::create(dir / "balance.mdb");
+    db::createTable(d, "Otra", {{"x", "INTEGER"}});
+    db::createTable(d, "TURC", {{"viejo", "INTEGER"}});
+  }
+  EvpRequest r = annual({ZoneKind::Raster, w, "zn", w + "zn.rst"}, {w + "tm.rst", false, ""}, {"pp.rst", false, ""});
+  RunEvp(r);
+  const auto table = rows("balance.mdb", "Turc");
+  ASSERT_EQ(table.size(), 2u);
+  for (int zone = 3; zone <= 4; ++zone) {
+    double sum = 0;
+    for (int row = 0; row < 3; ++row)
+      for (int c = (zone == 3 ? 0 : 2); c < (zone == 3 ? 2 : 4); ++c) sum += turc(10 + c + row, 900 - 20 * c + 40 * row);
+    EXPECT_NEAR(*table[std::size_t(zone - 3)][1].number(), sum / 6, 0.051);
+  }
+  EXPECT_EQ(columns("balance.mdb", "Turc"), (std::vector<std::string>{"ClvRgn", "Anual"}));
+  EXPECT_EQ(rows("balance.mdb", "Otra").size(), 0u);
+  const auto names = files();
+  EXPECT_FALSE(has(names, "Turc.vlx"));
+  EXPECT_FALSE(has(names, "Turc.vct"));
+}
+
+TEST_F(EvpRun, BadRequestsAreRefusedBeforeAnythingIsWritten) {
+  raster("zonas", zoneFrame(), twoZones);
+  const ZoneSource zone{ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+  struct Case {
+    std::function<void(EvpRequest&)> change;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {[](EvpRequest& r) { r.months.pop_back(); }, "Agregar campo(s) de temperatura."},
+      {[](EvpRequest& r) { r.months.push_back("TAnual"); }, "Agregar campo(s) de temperatura."},
+      {[](EvpRequest& r) { r.months[5] = "IdEst"; }, "Agregar campo(s) de temperatura."},
+      {[](EvpRequest& r) { r.months[5] = "TEne"; }, "Campo 'TEne' aparece dos veces"},
+      {[](EvpRequest& r) { r.months[5] = "total"; }, "Campo 'total' es el nombre de una columna de la tabla de zonas"},
+      {[](EvpRequest& r) { r.missingValue = "nada"; }, "Datos faltantes 'nada': no es un número."},
+      {[](EvpRequest& r) { r.result = "a*b"; }, "Resultado 'a*b'"},
+      {[](EvpRequest& r) { r.resultDatabase = "../x"; }, "Base de Datos '../x'"},
+      {[](EvpRequest& r) {
+         r.resultDatabase = "clima";
+         r.result = "estaciones";
+       },
+       "La tabla de resultados estaciones es la tabla de las estaciones: elija otro nombre."},
+  };
+  for (const Case& c : cases) {
+    EvpRequest r = monthly(zone);
+    c.change(r);
+    const std::string problem = evpRequestProblem(r);
+    EXPECT_EQ(problem.substr(0, c.message.size()), c.message) << problem;
+    EXPECT_THROW(RunEvp(r), std::runtime_error);
+  }
+  EXPECT_FALSE(fs::exists(dir / "balance.mdb"));
+  EXPECT_EQ(rows("clima.mdb", "Estaciones").size(), 6u);
+  EXPECT_TRUE(evpRequestProblem(monthly(zone)).empty());
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The study-zone controls of the water-balance forms: the zone edit with its three pickers (a
+// zone raster, a raster group, or the study-zone grid of the station collection) and the group
+// "Límites de la zona de estudio" in which the user adjusts that grid. The forms place it in
+// their data group and tell it which collection the grid comes from.
+#include <QWidget>
+#include <string>
+
+#include "hydrocycle/zones.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace hydrocycle {
+
+class ZonePicker : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ZonePicker(QWidget* parent = nullptr);
+
+  QLabel* lblRgn;
+  QLineEdit* edtRgn;
+  QPushButton* btnRgnRst;
+  QPushButton* btnRgnRgf;
+  QPushButton* btnVctVlx;
+  QGroupBox* grbSpt;
+  QComboBox* cmbRsl;
+  QLabel* lblUnt;
+  QLineEdit* edtXmn;
+  QLineEdit* edtYmn;
+  QLineEdit* edtXmx;
+  QLineEdit* edtYmx;
+  QSpinBox* speCls;
+  QSpinBox* speRws;
+  QCheckBox* chbRst;
+  QLineEdit* edtRst;
+  QPushButton* btnRst;
+
+  const ZoneSource& zone() const { return zone_; }
+  const StudyGrid& grid() const { return grid_; }
+
+  // The station vector's documentation (".vdc") the grid was derived from, "" when there is no
+  // collection: the grid can be chosen only with one, and a reference raster of another reference
+  // system is warned about.
+  void setCollectionDoc(const std::string& vdc) { collectionDoc_ = vdc; }
+  // Whether the zone is still to be chosen or is the grid (a new collection then redraws the grid).
+  bool onGrid() const { return zone_.kind != ZoneKind::Raster && zone_.kind != ZoneKind::Group; }
+  // Makes `grid` the study-zone grid and chooses it as the zone.
+  void useGrid(const StudyGrid& grid);
+  // Takes the grid's frame from a raster (reference image or elevation model) and shows it.
+  void applyReferenceRaster(const std::string& raster);
+
+ signals:
+  // A zone raster was picked and shown: the forms add their station layers over it.
+  void zoneRasterShown();
+
+ public slots:
+  void btnRgnRstClick();
+  void btnRgnRgfClick();
+  void btnVctVlxClick();
+  void btnRstClick();
+  void cmbRslChange();
+  void edtXmnChange();
+  void edtYmnChange();
+  void speClsChange();
+  void speRwsChange();
+  void chbRstClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void setZoneButtonBold(QPushButton* bold);
+  void clearGridControls();
+  void showGrid();
+  void resetReference();
+
+  bool updating_ = false;
+  std::string collectionDoc_;
+  ZoneSource zone_;
+  StudyGrid grid_;
+};
+
+}  // namespace hydrocycle

@@ -1,0 +1,225 @@
+#include "hydrocycle_refet/WtrCcl.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QToolButton>
+
+#include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_Inf.hpp"
+#include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle_refet/CclClmRst.hpp"
+#include "hydrocycle_refet/CclEvp.hpp"
+#include "hydrocycle_refet/CclRnf.hpp"
+#include "platform/ui/click_label.hpp"
+#include "platform/ui/screen.hpp"
+#include "tabletools/CnvTblVlx.hpp"
+
+namespace refet {
+namespace {
+
+// Task forms still to come: their controls stay on the picture, disabled, and say why.
+const char* const kNotYet = " (aún no disponible en esta versión)";
+
+void notAvailable(QWidget* w, const QString& hint) {
+  w->setEnabled(false);
+  w->setToolTip(hint + QString::fromUtf8(kNotYet));
+}
+
+}  // namespace
+
+TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
+  setWindowTitle(QString::fromUtf8("Ciclo hidrológico (30 jun 2010)"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(474, 417);
+  ui::placeOnScreen(this, {0, 70});
+
+  imgCclHdr = new QLabel(this);
+  imgCclHdr->setPixmap(hydrocycle::drawCyclePicture());
+  imgCclHdr->setGeometry(0, 0, 473, 360);
+  // The picture takes no clicks; the controls over it do.
+  imgCclHdr->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  // The captions of the picture take no action; the buttons beside them do.
+  lblPrc = captionLabel("Precipitación", 166, 34);
+  btnPrcPnt = goButton(144, 33);
+  btnPrcRst = goButton(255, 33);
+  // Below its two buttons, which stand where the caption would otherwise be read.
+  lblClm = captionLabel("Datos climatológicos", 196, 98);
+  btnClmPnt = goButton(219, 78);
+  btnClmRst = goButton(280, 78);
+  lblEvp = captionLabel("Evapo\ntranspiración", 338, 112);
+  btnEvp = goButton(432, 124);
+  lblInf = captionLabel("Infiltración", 177, 323);
+  lblInf->setToolTip(QString::fromUtf8("En Proceso"));
+  lblRnf = captionLabel("Escurrimiento", 169, 253);
+  lblRnf->setToolTip(QString::fromUtf8("En proceso"));
+  imgWshDlm = pictureLabel(hydrocycle::drawWatershedIcon(), "Delimitación de cuenca", 91, 152);
+  imgWshPrm = pictureLabel(hydrocycle::drawParametersIcon(), "Parámetros de cuenca", 188, 202);
+  imgEHd = pictureLabel(hydrocycle::drawStationIcon(), "Estaciones Hidrométricas", 387, 269);
+  btnHdrMdl = new QPushButton("MH", this);
+  btnHdrMdl->setToolTip(QString::fromUtf8("Modelos Hidrológicos"));
+  btnHdrMdl->setGeometry(24, 196, 31, 21);
+
+  grbGpr = new QGroupBox(QString::fromUtf8("Preprocesamientos"), this);
+  grbGpr->setGeometry(2, 360, 420, 55);
+  cmbGpr = new QComboBox(grbGpr);
+  cmbGpr->addItems({QString::fromUtf8("Preparar datos de estaciones climatológicas"),
+                    QString::fromUtf8("Ajuste de altitud y estaciones en red"),
+                    QString::fromUtf8("Conversión de una tabla en un vector de puntos")});
+  cmbGpr->setCurrentIndex(0);
+  cmbGpr->setStyleSheet("QComboBox { background: #fffbe6; }");
+  QFont small = cmbGpr->font();
+  small.setPointSizeF(8);
+  cmbGpr->setFont(small);
+  cmbGpr->setGeometry(8, 20, 360, 24);
+  btnGpr = new QToolButton(grbGpr);
+  btnGpr->setIcon(QIcon(hydrocycle::drawGoGlyph()));
+  btnGpr->setGeometry(372, 20, 25, 25);
+  btnHlp = new QPushButton("?", this);
+  btnHlp->setGeometry(429, 373, 25, 25);  // no action
+
+  connect(btnPrcPnt, &QToolButton::clicked, this, &TfrmWtrCcl::btnPrcPntClick);
+  connect(btnPrcRst, &QToolButton::clicked, this, &TfrmWtrCcl::btnPrcRstClick);
+  connect(btnClmPnt, &QToolButton::clicked, this, &TfrmWtrCcl::btnClmPntClick);
+  connect(btnClmRst, &QToolButton::clicked, this, &TfrmWtrCcl::btnClmRstClick);
+  connect(btnEvp, &QToolButton::clicked, this, &TfrmWtrCcl::btnEvpClick);
+  connect(lblInf, &ClickLabel::clicked, this, &TfrmWtrCcl::lblInfClick);
+  connect(lblRnf, &ClickLabel::clicked, this, &TfrmWtrCcl::lblRnfClick);
+  connect(imgWshDlm, &ClickLabel::clicked, this, &TfrmWtrCcl::imgWshDlmClick);
+  connect(imgWshPrm, &ClickLabel::clicked, this, &TfrmWtrCcl::imgWshPrmClick);
+  connect(imgEHd, &ClickLabel::clicked, this, &TfrmWtrCcl::imgEHdClick);
+  connect(btnHdrMdl, &QPushButton::clicked, this, &TfrmWtrCcl::btnHdrMdlClick);
+  connect(btnGpr, &QToolButton::clicked, this, &TfrmWtrCcl::btnGprClick);
+
+  notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
+  notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
+  notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
+  notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
+  if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
+    for (int i : {0, 1}) {
+      QStandardItem* item = model->item(i);
+      item->setEnabled(false);
+      item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
+    }
+  }
+  auto followItem = [this] {
+    const bool built = cmbGpr->currentIndex() == 2;
+    btnGpr->setEnabled(built);
+    btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
+  };
+  connect(cmbGpr, &QComboBox::currentIndexChanged, this, followItem);
+  followItem();
+}
+
+ClickLabel* TfrmWtrCcl::captionLabel(const char* text, int left, int top) {
+  auto* l = new ClickLabel(QString::fromUtf8(text), this);
+  QFont f("Verdana");
+  f.setPointSize(8);
+  f.setBold(true);
+  l->setFont(f);
+  l->setStyleSheet(
+      "QLabel { color: blue; background: transparent; }"
+      " QLabel:disabled { color: #4d5a75; background: rgba(255, 255, 255, 150); border-radius: 3px; }");
+  l->move(left, top);
+  l->adjustSize();
+  return l;
+}
+
+ClickLabel* TfrmWtrCcl::pictureLabel(const QPixmap& picture, const char* hint, int left, int top) {
+  auto* l = new ClickLabel(this);
+  l->setPixmap(picture);
+  l->setToolTip(QString::fromUtf8(hint));
+  l->setCursor(Qt::PointingHandCursor);
+  l->setGeometry(left, top, picture.width(), picture.height());
+  return l;
+}
+
+QToolButton* TfrmWtrCcl::goButton(int left, int top) {
+  auto* b = new QToolButton(this);
+  b->setIcon(QIcon(hydrocycle::drawGoGlyph()));
+  b->setGeometry(left, top, 18, 18);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+void TfrmWtrCcl::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  QApplication::quit();
+}
+
+void TfrmWtrCcl::keepRunningUntilClosed() { QApplication::setQuitOnLastWindowClosed(false); }
+
+QWidget* TfrmWtrCcl::present(QWidget* form) {
+  hide();
+  form->show();
+  form->raise();
+  form->activateWindow();
+  return form;
+}
+
+// The climate-variable form brings its caller back where the first build's hub stands; this hub
+// stands 70 pixels from the top.
+static void backAt70(TfrmWtrCcl* hub, QWidget* form) {
+  QObject::connect(form, &QObject::destroyed, hub, [hub] { ui::placeOnScreen(hub, {0, 70}); });
+}
+
+QWidget* TfrmWtrCcl::btnPrcPntClick() {
+  auto* form = new hydrocycle::TfrmPrc(this);
+  backAt70(this, form);
+  form->setWindowTitle(QString::fromUtf8("Precipitación"));
+  form->setSelectionCaption(QString::fromUtf8("Campos de precipitación :"));
+  return present(form);
+}
+
+QWidget* TfrmWtrCcl::btnClmPntClick() {
+  auto* form = new hydrocycle::TfrmPrc(this);
+  backAt70(this, form);
+  form->setClimateVariant();
+  form->setWindowTitle(QString::fromUtf8("Datos climatológicos"));
+  form->setSelectionCaption(QString::fromUtf8("Campos de la variable :"));
+  return present(form);
+}
+
+QWidget* TfrmWtrCcl::btnPrcRstClick() {
+  auto* form = new TfrmCclClmRst(this);
+  form->setWindowTitle(QString::fromUtf8("Ajuste de serie temporal de precipitación"));
+  return present(form);
+}
+
+QWidget* TfrmWtrCcl::btnClmRstClick() { return present(new TfrmCclClmRst(this)); }
+QWidget* TfrmWtrCcl::btnEvpClick() { return present(new TfrmCclEvp(this)); }
+QWidget* TfrmWtrCcl::lblRnfClick() { return present(new TfrmCclRnf(this)); }
+
+QWidget* TfrmWtrCcl::lblInfClick() {
+  // The infiltration form of the first build, unchanged.
+  auto* form = new hydrocycle::TfrmInf(this);
+  backAt70(this, form);
+  return present(form);
+}
+QWidget* TfrmWtrCcl::imgWshDlmClick() { return nullptr; }
+QWidget* TfrmWtrCcl::imgWshPrmClick() { return nullptr; }
+QWidget* TfrmWtrCcl::imgEHdClick() { return nullptr; }
+QWidget* TfrmWtrCcl::btnHdrMdlClick() { return nullptr; }
+
+QWidget* TfrmWtrCcl::btnGprClick() {
+  // The index is tested against 1, then 0, then 2.
+  const int i = cmbGpr->currentIndex();
+  if (i == 1) return nullptr;
+  if (i == 0) return nullptr;
+  if (i != 2) return nullptr;
+  auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle);
+  connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [this] {
+    ui::placeOnScreen(this, {0, 70});
+    show();
+    raise();
+  });
+  return present(form);
+}
+
+}  // namespace refet

@@ -1,0 +1,30 @@
+#pragma once
+// The monthly time-series documentation (".tsf") written beside a raster group, and the image
+// lists of the runoff form: a single raster or the members of a raster group.
+#include <string>
+#include <vector>
+
+namespace refet {
+
+// The 38 lines of "<group>.tsf" for a series starting in month m1 of year y1 and ending in month
+// m2 of year y2.
+std::vector<std::string> tsfLines(int m1, int y1, int m2, int y2);
+// Writes the lines (CR LF) to the ".tsf" of the same folder and name as `groupFile`, replacing an
+// older one. Returns its full name.
+std::string RgfTsf(const std::string& groupFile, int m1, int y1, int m2, int y2);
+
+// An image list as the runoff form's pickers fill it: for a ".rst" its bare name and the label
+// "1 imagen"; for a group (".rgf", or ".tsf"/".ts" whose group lies beside it) the names on the
+// lines after the first and the label "<first line> imágenes".
+struct ImageList {
+  std::vector<std::string> names;
+  std::string label = "0 imagen";
+};
+ImageList readImageList(const std::string& fileName);
+
+// "P x Ce": for each precipitation raster P(n), n from 0, Overlay "3*<P(n)>*<Ce>*<out>_<n>" in the
+// working folder. Returns the names written.
+std::vector<std::string> runPxCe(const std::vector<std::string>& precipitation, const std::string& coefficient,
+                                 const std::string& out);
+
+}  // namespace refet

@@ -1,0 +1,416 @@
+// The second build's hub and its own forms, driven as a user would: the hub's openers, the
+// evapotranspiration form's checks and run, the time-series set-up and "P x Ce".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <gdal_priv.h>
+
+#include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle_refet/CclClmRst.hpp"
+#include "hydrocycle_refet/CclEvp.hpp"
+#include "hydrocycle_refet/CclRnf.hpp"
+#include "hydrocycle_refet/WtrCcl.hpp"
+#include "hydrocycle_refet/refet.hpp"
+#include "hydrocycle_refet/series.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/testing/tempdir.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
+#include "platform/gis/vector.hpp"
+#include "platform/ui/testing.hpp"
+#include "platform/ui/testing/screen_fit.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace refet;
+
+class SecondBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {}
+  std::string w() const { return dir_.folder(); }
+  void put(const fs::path& file, const gis::Frame& f, std::vector<float> cells) {
+    gis::writeRaster(file, f, gis::DataType::Real, cells);
+  }
+  testsupport::TempDir dir_;
+  gistest::EngineFolders folders_{dir_.folder()};
+};
+
+TEST_F(SecondBuild, HubOpensEachFormWithItsCaptionAndComesBack) {
+  TfrmWtrCcl hub;
+  hub.show();
+  EXPECT_EQ(hub.size(), QSize(474, 417));
+  EXPECT_EQ(hub.windowTitle(), QString::fromUtf8("Ciclo hidrológico (30 jun 2010)"));
+  EXPECT_EQ(hub.btnPrcPnt->geometry(), QRect(144, 33, 18, 18));
+  EXPECT_EQ(hub.btnHdrMdl->geometry(), QRect(24, 196, 31, 21));
+  EXPECT_EQ(hub.cmbGpr->count(), 3);
+
+  struct Opener {
+    QWidget* (TfrmWtrCcl::*open)();
+    const char* caption;
+  };
+  const Opener openers[] = {
+      {&TfrmWtrCcl::btnPrcPntClick, "Precipitación"},
+      {&TfrmWtrCcl::btnClmPntClick, "Datos climatológicos"},
+      {&TfrmWtrCcl::btnPrcRstClick, "Ajuste de serie temporal de precipitación"},
+      {&TfrmWtrCcl::btnClmRstClick, "Ajuste de serie temporal"},
+      {&TfrmWtrCcl::btnEvpClick, "Evapotranspiración de referencia"},
+      {&TfrmWtrCcl::lblRnfClick, "Escurrimiento"},
+      {&TfrmWtrCcl::lblInfClick, "Infiltración"},
+  };
+  for (const Opener& o : openers) {
+    QWidget* first = (hub.*o.open)();
+    ASSERT_NE(first, nullptr) << o.caption;
+    EXPECT_FALSE(hub.isVisible()) << o.caption;
+    EXPECT_TRUE(first->isVisible()) << o.caption;
+    EXPECT_EQ(first->windowTitle(), QString::fromUtf8(o.caption));
+    QPointer<QWidget> closed = first;
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull()) << o.caption << ": the form is released when it closes";
+    EXPECT_TRUE(hub.isVisible()) << o.caption;
+    EXPECT_EQ(hub.pos(), QPoint(0, 70));
+    // Each click makes a new instance.
+    QWidget* second = (hub.*o.open)();
+    EXPECT_NE(second, nullptr);
+    second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The two climate-variable openers set this build's texts.
+  auto* prc = static_cast<hydrocycle::TfrmPrc*>(hub.btnPrcPntClick());
+  EXPECT_EQ(prc->lblSlc->text(), QString::fromUtf8("Campos de precipitación :"));
+  prc->close();
+  auto* clm = static_cast<hydrocycle::TfrmPrc*>(hub.btnClmPntClick());
+  EXPECT_EQ(clm->lblSlc->text(), QString::fromUtf8("Campos de la variable :"));
+  EXPECT_EQ(clm->lblVlxOut->text(), QString::fromUtf8("Variable climatológica:"));
+  EXPECT_TRUE(clm->rdbRgs->isVisible());
+  clm->close();
+  // Item 2 of the preprocessing list opens the table-to-points form.
+  hub.cmbGpr->setCurrentIndex(2);
+  QWidget* points = hub.btnGprClick();
+  ASSERT_NE(points, nullptr);
+  EXPECT_FALSE(hub.isVisible());
+  points->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(hub.isVisible());
+  // "?" and the captions do nothing.
+  hub.btnHlp->click();
+  EXPECT_TRUE(hub.isVisible());
+}
+
+TEST_F(SecondBuild, ClosingTheHubWhileAFormIsOpenLeavesNothingBehind) {
+  QPointer<QWidget> form;
+  {
+    auto* hub = new TfrmWtrCcl();
+    hub->setAttribute(Qt::WA_DeleteOnClose);
+    hub->show();
+    form = hub->btnEvpClick();
+    hub->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The form outlives the hub and closes without reaching for it.
+  ASSERT_FALSE(form.isNull());
+  form->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(SecondBuild, EveryFormFitsTheSmallScreen) {
+  TfrmWtrCcl hub;
+  ui::testing::expectFitsSmallScreen(hub, "hub");
+  TfrmCclEvp evp;
+  ui::testing::expectFitsSmallScreen(evp, "evapotranspiration");
+  evp.chbTmn->click();
+  evp.chbTmx->click();
+  evp.chbMsk->click();
+  ui::testing::expectFitsSmallScreen(evp, "evapotranspiration with every input");
+  TfrmCclClmRst rst;
+  ui::testing::expectFitsSmallScreen(rst, "time series");
+  TfrmCclRnf rnf;
+  ui::testing::expectFitsSmallScreen(rnf, "runoff");
+}
+
+using RefEtForm = SecondBuild;
+
+TEST_F(RefEtForm, MethodsShowTheirInputsAndAcceptNeedsWhatTheyRead) {
+  TfrmCclEvp form;
+  form.show();
+  EXPECT_EQ(form.cmbETo->currentText(), QString::fromUtf8(kFao));
+  EXPECT_TRUE(form.grbFAO->isVisible());
+  EXPECT_TRUE(form.grbDEM->isVisible());
+  EXPECT_FALSE(form.grbPrc->isVisible());
+  EXPECT_FALSE(form.edtTmn->isVisible());
+  EXPECT_FALSE(form.btnYes->isEnabled());
+  EXPECT_EQ(form.cmbTpr->count(), 3);
+  EXPECT_FALSE(form.cmbTpr->isEditable());
+
+  const gis::Frame f = gistest::cellFrame(2, 2, 1);
+  for (const char* n : {"tmd.rst", "tmn.rst", "tmx.rst", "dem.rst"}) put(dir_.path() / n, f, {1, 2, 3, 4});
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile(w() + "tmd.rst");
+  form.btnTmd->click();
+  EXPECT_EQ(form.edtTmd->text(), "tmd");
+  EXPECT_EQ(form.btnTmd->text(), ".rst");
+  form.edtOut->setText("eto");
+  ui.choosePickFile(w() + "dem.rst");
+  form.btnDEM->click();
+  EXPECT_EQ(form.btnDEM->text(), ".rst");  // this picker keeps its caption
+  // FAO reads the minimum and maximum: not enough yet.
+  EXPECT_FALSE(form.btnYes->isEnabled());
+  form.chbTmn->click();
+  form.chbTmx->click();
+  EXPECT_TRUE(form.edtTmn->isVisible());
+  ui.choosePickFile(w() + "tmn.rst");
+  form.btnTmn->click();
+  ui.choosePickFile(w() + "tmx.rst");
+  form.btnTmx->click();
+  EXPECT_TRUE(form.btnYes->isEnabled());
+  // Unchecking "media" empties its edit and resets its button: "Aceptar" waits for a new pick.
+  form.chbTmd->click();
+  EXPECT_TRUE(form.edtTmd->text().isEmpty());
+  EXPECT_EQ(form.btnTmd->text(), "...");
+  EXPECT_FALSE(form.btnYes->isEnabled());
+  // A cancelled chooser empties the edit and the stored name.
+  form.chbTmd->click();
+  ui.choosePickFile("");
+  form.btnTmd->click();
+  EXPECT_TRUE(form.stored().tmd.empty());
+  // Turc: the precipitation replaces the elevation model.
+  form.cmbETo->setCurrentText(QString::fromUtf8(kTurc));
+  EXPECT_FALSE(form.grbFAO->isVisible());
+  EXPECT_FALSE(form.grbDEM->isVisible());
+  EXPECT_TRUE(form.grbPrc->isVisible());
+  form.cmbETo->setCurrentText(QString::fromUtf8(kThornthwaite));
+  EXPECT_FALSE(form.grbDEM->isVisible());
+  EXPECT_FALSE(form.grbPrc->isVisible());
+}
+
+TEST_F(RefEtForm, AcceptRunsTheChainAndShowsTheResult) {
+  const gis::Frame f = [] {
+    gis::Frame g = gistest::frame(2, 2, -70, -68, -20, -16);
+    g.refSystem = "latlong";
+    g.refUnits = "deg";
+    return g;
+  }();
+  const fs::path in = dir_.path() / "clima";
+  fs::create_directories(in);
+  put(in / "tmd.rst", f, {250, 200, 150, 100});  // tenths of a degree
+  put(in / "tmn.rst", f, {180, 120, 60, 20});
+  put(in / "tmx.rst", f, {320, 280, 240, 180});
+  put(in / "dem.rst", f, {300, 1200, 2500, 3800});
+  TfrmCclEvp form;
+  form.show();
+  ui::testing::ScriptedUi ui;
+  form.chbTmn->click();
+  form.chbTmx->click();
+  for (auto [button, name] : {std::pair{form.btnTmd, "tmd"}, std::pair{form.btnTmn, "tmn"},
+                              std::pair{form.btnTmx, "tmx"}, std::pair{form.btnDEM, "dem"}}) {
+    ui.choosePickFile((in / (std::string(name) + ".rst")).string());
+    button->click();
+  }
+  form.cmbTpr->setCurrentText("C*10");
+  form.edtOut->setText("eto");
+  ASSERT_TRUE(form.btnYes->isEnabled());
+  form.btnYes->click();
+  EXPECT_EQ(ui.verify(), "");
+  ASSERT_TRUE(fs::exists(dir_.path() / "eto.rst"));
+  // The same request run on rasters already in degrees gives the same result.
+  RefEtRequest direct = form.request();
+  EXPECT_EQ(direct.unit, TemperatureUnit::CelsiusTimes10);
+  direct.unit = TemperatureUnit::Celsius;
+  direct.tmd = (in / "tmd~C~.rst").string();
+  direct.tmn = (in / "tmn~C~.rst").string();
+  direct.tmx = (in / "tmx~C~.rst").string();
+  direct.out = "eto2";
+  referenceEt(direct);
+  EXPECT_EQ(base::readFileBytes(dir_.path() / "eto.rst"), base::readFileBytes(dir_.path() / "eto2.rst"));
+  EXPECT_FALSE(ui.progressReports().empty());
+  // The temporaries are gone, the converted rasters stay.
+  EXPECT_FALSE(fs::exists(dir_.path() / "~$~Ra.rst"));
+  EXPECT_TRUE(fs::exists(in / "tmd~C~.rst"));
+  EXPECT_TRUE(form.btnYes->isEnabled());
+}
+
+TEST_F(RefEtForm, MethodsWithoutComputationSaySoAndWriteNothing) {
+  const gis::Frame f = gistest::cellFrame(2, 2, 1);
+  for (const char* n : {"tmd.rst", "dem.rst"}) put(dir_.path() / n, f, {1, 2, 3, 4});
+  TfrmCclEvp form;
+  form.show();
+  form.cmbETo->setCurrentText(QString::fromUtf8(kHargreaves));
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile(w() + "tmd.rst");
+  form.btnTmd->click();
+  ui.choosePickFile(w() + "dem.rst");
+  form.btnDEM->click();
+  form.edtOut->setText("eto");
+  ASSERT_TRUE(form.btnYes->isEnabled());
+  ui.expectValidation("Método no disponible en esta versión.");
+  form.btnYes->click();
+  EXPECT_FALSE(fs::exists(dir_.path() / "eto.rst"));
+}
+
+using TimeSeriesSetup = SecondBuild;
+
+TEST_F(TimeSeriesSetup, PickingAGroupWritesItsTsf) {
+  const fs::path datos = dir_.path() / "datos";
+  fs::create_directories(datos);
+  base::writeTextLines(datos / "lluvia.rgf", {"12", "ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep",
+                                              "oct", "nov", "dic"});
+  TfrmCclClmRst form;
+  form.show();
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile((datos / "lluvia.rgf").string());
+  // The first raster is not found: its resolved name is shown all the same.
+  ui.expectMessage("ene.rst");
+  form.btnInpRgf->click();
+  EXPECT_EQ(form.edtInpRgf->text(), "lluvia");
+  const std::string bytes = base::readFileBytes(datos / "lluvia.tsf");
+  const std::vector<std::string> lines = base::splitLines(bytes);
+  ASSERT_EQ(lines.size(), 38u);
+  EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+  EXPECT_EQ(lines[0], "Version     : IDRISI Time Series A.2");
+  EXPECT_EQ(lines[6], "Start Date  : 1/01/2000");
+  EXPECT_EQ(lines[8], "End Date    : 10/12/2010");
+  EXPECT_EQ(lines[13], "Start Posn  : 1");
+  EXPECT_EQ(lines[14], "DoY   1     : 15.5");
+  EXPECT_EQ(lines[25], "DoY  12     : 349.5");
+  EXPECT_EQ(lines[26], "Caption   1 : Jan");
+  EXPECT_EQ(lines[37], "Caption  12 : Dec");
+  // Picking again rewrites it with the spins of the moment; a cancel changes nothing.
+  form.speM1->setValue(3);
+  form.speY1->setValue(1995);
+  ui.choosePickFile((datos / "lluvia.rgf").string());
+  ui.expectMessage();
+  form.btnOutTsf->click();
+  EXPECT_EQ(base::splitLines(base::readFileBytes(datos / "lluvia.tsf"))[6], "Start Date  : 3/01/1995");
+  ui.choosePickFile("");
+  form.btnInpRgf->click();
+  EXPECT_EQ(form.edtInpRgf->text(), "lluvia");
+  EXPECT_FALSE(form.btnYes->isEnabled());
+}
+
+TEST_F(TimeSeriesSetup, FrameFromAVectorAndFromARaster) {
+  TfrmCclClmRst form;
+  form.show();
+  form.chbExt->click();
+  EXPECT_TRUE(form.edtExt->isVisible());
+  EXPECT_TRUE(form.edtOutXmn->isEnabled());
+  EXPECT_FALSE(form.chbOutRfS->isEnabled());
+  // A raster of 100 x 80 cells over X 0..1000 and Y 0..900: resolution 10, max Y 800.
+  put(dir_.path() / "r.rst", gistest::frame(100, 80, 0, 1000, 0, 900), std::vector<float>(8000, 1));
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile(w() + "r.rst");
+  form.btnExt->click();
+  EXPECT_EQ(form.cmbOutRsl->currentText(), "10");
+  EXPECT_EQ(form.edtOutYmx->text(), "800");
+  EXPECT_EQ(form.speOutCls->value(), 100);
+  EXPECT_EQ(form.speOutRws->value(), 80);
+  EXPECT_EQ(form.btnExt->text(), ".rst");
+  // "plane" differs from the input's "latlong": the projection box is checked.
+  EXPECT_TRUE(form.chbOutRfS->isChecked());
+  // A vector of bounds 0.4..2600.2 x 10.7..1200.1.
+  std::vector<gis::Feature> points = {{1, {{{0.4, 10.7}}}}, {2, {{{2600.2, 1200.1}}}}};
+  gis::writeVector(dir_.path() / "v.vct", gis::ObjectType::Point, points, gis::VectorDoc{});
+  ui.choosePickFile(w() + "v.vct");
+  form.btnExt->click();
+  EXPECT_EQ(form.edtOutXmn->text(), "0");
+  EXPECT_EQ(form.edtOutXmx->text(), "2601");
+  EXPECT_EQ(form.edtOutYmn->text(), "10");
+  EXPECT_EQ(form.edtOutYmx->text(), "1201");
+  EXPECT_EQ(form.cmbOutRsl->currentText(), "3");
+  EXPECT_EQ(form.speOutCls->value(), 867);
+  EXPECT_EQ(form.speOutRws->value(), 397);
+  form.chbExt->click();
+  EXPECT_FALSE(form.edtExt->isVisible());
+  EXPECT_TRUE(form.chbOutRfS->isEnabled());
+  EXPECT_FALSE(form.chbOutRfS->isChecked());
+}
+
+using RunoffPxCe = SecondBuild;
+
+TEST_F(RunoffPxCe, TwelveProductsAgainstGdal) {
+  const gis::Frame f = gistest::cellFrame(3, 2, 100);
+  std::vector<std::string> members = {"12"};
+  for (int m = 0; m < 12; ++m) {
+    std::vector<float> cells(6);
+    for (int i = 0; i < 6; ++i) cells[i] = float(10 * m + i);
+    put(dir_.path() / ("p" + std::to_string(m) + ".rst"), f, cells);
+    members.push_back("p" + std::to_string(m));
+  }
+  base::writeTextLines(dir_.path() / "lluvia.rgf", members);
+  put(dir_.path() / "ce.rst", f, {0.1f, 0.25f, 0.5f, 0, 1, 0.75f});
+  TfrmCclRnf form;
+  form.show();
+  EXPECT_EQ(form.cmbMthRnf->count(), 1);  // no "Balance" in this build
+  EXPECT_FALSE(form.btnYes->isEnabled());
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile(w() + "lluvia.rgf");
+  form.btnPrc->click();
+  EXPECT_EQ(form.lblLstPrc->text(), QString::fromUtf8("12 imágenes"));
+  EXPECT_EQ(form.precipitation().names.size(), 12u);
+  ui.choosePickFile(w() + "ce.rst");
+  form.btnEvp->click();
+  EXPECT_EQ(form.lblLstEvp->text(), QString::fromUtf8("1 imagen"));
+  form.edtOut->setText("esc");
+  ASSERT_TRUE(form.btnYes->isEnabled());
+  form.btnYes->click();
+  EXPECT_EQ(ui.verify(), "");
+  GDALAllRegister();
+  auto band = [](const fs::path& file) {
+    GDALDatasetUniquePtr ds(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    EXPECT_TRUE(ds) << file;
+    std::vector<float> v(6);
+    if (ds && ds->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 3, 2, v.data(), 3, 2, GDT_Float32, 0, 0) != CE_None)
+      ADD_FAILURE() << file;
+    return v;
+  };
+  const std::vector<float> ce = band(dir_.path() / "ce.rst");
+  for (int m = 0; m < 12; ++m) {
+    const std::vector<float> p = band(dir_.path() / ("p" + std::to_string(m) + ".rst"));
+    const std::vector<float> out = band(dir_.path() / ("esc_" + std::to_string(m) + ".rst"));
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(out[i], p[i] * ce[i]) << m << "," << i;
+  }
+  // A group as coefficient computes nothing and says why; a cancel empties the list.
+  ui.choosePickFile(w() + "lluvia.rgf");
+  form.btnEvp->click();
+  EXPECT_EQ(form.lblLstEvp->text(), QString::fromUtf8("12 imágenes"));
+  ui.expectValidation("El coeficiente de escurrimiento debe ser una sola imagen.");
+  form.btnYes->click();
+  ui.choosePickFile("");
+  form.btnPrc->click();
+  EXPECT_EQ(form.lblLstPrc->text(), QString::fromUtf8("0 imagen"));
+  EXPECT_TRUE(form.precipitation().names.empty());
+  EXPECT_FALSE(form.btnYes->isEnabled());
+}
+
+TEST_F(RunoffPxCe, AnExistingDatabaseIsAskedAbout) {
+  const gis::Frame f = gistest::cellFrame(1, 1, 1);
+  put(dir_.path() / "p.rst", f, {10});
+  put(dir_.path() / "ce.rst", f, {0.5f});
+  base::writeTextLines(dir_.path() / "esc.mdb", {"x"});
+  TfrmCclRnf form;
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile(w() + "p.rst");
+  form.btnPrc->click();
+  ui.choosePickFile(w() + "ce.rst");
+  form.btnEvp->click();
+  form.edtOut->setText("esc");
+  ui.answerQuestion(ui::Answer::No, "Output file DataBase exists. Overwrite?");
+  form.btnYes->click();
+  EXPECT_FALSE(fs::exists(dir_.path() / "esc_0.rst"));
+  ui.answerQuestion(ui::Answer::Yes);
+  form.btnYes->click();
+  EXPECT_TRUE(fs::exists(dir_.path() / "esc_0.rst"));
+}
+
+}  // namespace
