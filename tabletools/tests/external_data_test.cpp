@@ -14,6 +14,7 @@
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/db/sources/table_source.hpp"
+#include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 #include "tabletools/external_data.hpp"
@@ -474,6 +475,51 @@ TEST_F(HealthData, FieldModeCountsTheMissingValueAsItsOutput) {
   rq.missingOutput = "cero";
   EXPECT_THROW(prepareExternalData(*input, rq), std::runtime_error);
   EXPECT_EQ(ui.verify(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A raster extent: used as it is in the results' reference system (a real raster made whole
+// first), turned into polygons and projected in another.
+TEST_F(ExternalData, RasterExtentInTheSameAndInAnotherSystem) {
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-14n";
+  doc.refUnits = "m";
+  auto utm = [](double id, double x0) { return square(id, 500000 + x0 * 1000, 2000000, 10000); };
+  gis::writeVector(data() + "munutm.vct", gis::ObjectType::Polygon, {utm(1, 0), utm(2, 10), utm(3, 20)}, doc);
+  // 1 over the first 19 km, 0 beyond: the extent reaches into polygon 2, not 3.
+  gis::Frame f;
+  f.cols = 30;
+  f.rows = 10;
+  f.minX = 500000;
+  f.maxX = 530000;
+  f.minY = 2000000;
+  f.maxY = 2010000;
+  f.refSystem = "utm-14n";
+  std::vector<float> cells(f.cellCount());
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c) cells[size_t(r * f.cols + c)] = c < 19 ? 1.0f : 0.0f;
+  gis::writeRaster(data() + "zona.rst", f, gis::DataType::Real, cells);
+  for (const char* outRef : {"utm-14n", "utm-15n"}) {
+    ui::testing::ScriptedUi ui;
+    if (fs::exists(W() + "salida.vct")) ui.answerOverwrite(ui::Answer::Yes, "salida.vct");
+    for (const char* n : {"A", "B", "C"})
+      if (fs::exists(W() + "salida!" + std::string(n) + ".vlx")) ui.answerOverwrite(ui::Answer::Yes);
+    ExternalDataRequest rq = request(standardTree(), "munutm.vct");
+    rq.spatial.outputRefSystem = outRef;
+    rq.spatial.extraction = Extraction::Clip;
+    rq.spatial.extentFile = data() + "zona.rst";
+    ExternalDataResult r = prepareExternalData(*input, rq);
+    // GDAL reads the output vector: the entities inside the extent, in the results' system.
+    std::set<long long> ids;
+    for (const auto& p : tabletools_test::readByGdal(W() + "salida.vct")) ids.insert(p.id);
+    EXPECT_EQ(ids, (std::set<long long>{1, 2})) << outRef;
+    EXPECT_EQ(gis::readVector(W() + "salida.vct").doc.refSystem, outRef);
+    EXPECT_EQ(table("B")["5"].size(), 2u) << outRef;
+    EXPECT_EQ(ui.verify(), "") << outRef;
+  }
 }
 
 }  // namespace
