@@ -269,7 +269,8 @@ void BurdenGrid::paste(int top, int left, const std::string& t) {
     for (int j = 0;; ++j) {
       const std::size_t tab = lines[i].find('\t', start);
       const std::string value = lines[i].substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-      if (left + j < columnCount()) setCell(row, left + j, value);
+      // The captions and the input fields are not typed over.
+      if (row >= 1 && left + j >= fixedColumns() && left + j < columnCount()) setCell(row, left + j, value);
       if (tab == std::string::npos) break;
       start = tab + 1;
     }

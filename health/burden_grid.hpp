@@ -83,7 +83,8 @@ class BurdenGrid {
   // The block's text: cells joined by tabs, rows by CR LF, nothing after the last row.
   std::string copy(int top, int left, int bottom, int right) const;
   // A block of text written from (top, left): lines split at CR LF, CR or LF, cells at tabs; cells
-  // outside the grid are skipped and the grid does not grow; nothing after a final line break.
+  // outside the grid, in the caption row or in the input-field columns are skipped and the grid
+  // does not grow; nothing after a final line break.
   void paste(int top, int left, const std::string& text);
   // Rows below `row` move up; the grid keeps one group row at least.
   void deleteRow(int row);

@@ -105,10 +105,11 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
 
   QWidget* content = nullptr;
   grbClc = group("Criterios previos de los datos", this, 8, 172, 624, 220);
-  btnRfrPrm = button("Definir parámetros de referencia", grbClc, 10, 18, 260, 24);
+  scbClc = scrollBox(grbClc, 24, kRows * kRowStep + 8, content);
+  // On the group's caption line, so that the rows keep their room.
+  btnRfrPrm = button("Definir parámetros de referencia", grbClc, 354, 0, 260, 22);
   btnRfrPrm->setStyleSheet("QPushButton { color: maroon; font-weight: bold; }");
   btnRfrPrm->hide();
-  scbClc = scrollBox(grbClc, 46, kRows * kRowStep + 8, content);
   for (int i = 0; i < kRows; ++i) {
     const QString n = QString("%1").arg(i + 1, 2, 10, QChar('0'));
     const int y = 4 + i * kRowStep;
@@ -147,7 +148,7 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
   lblCrtPplDst = new ui::ClickLabel("Crear", content);
   lblCrtPplDst->setStyleSheet("QLabel { color: blue; text-decoration: underline; }");
   lblCrtPplDst->setCursor(Qt::PointingHandCursor);
-  lblCrtPplDst->setGeometry(200, 7, 44, 18);
+  lblCrtPplDst->setGeometry(215, 7, 34, 18);
   lblCrtPplDst->hide();
 
   grbVrb = group("Selección de variables", this, 8, 396, 624, 176);
@@ -658,10 +659,8 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
   r.createPopulation = image >= 0 && !cmbClcMth[std::size_t(image)]->isEnabled();
   r.distribution = Distribution(std::max(0, index(kMethod)));
   r.localities = localities_;
-  const int table = rowOf(kTable);
   r.localitiesTable = text(kTable);
   r.localitiesField = text(kField);
-  (void)table;
   r.temperature = text(kTemperature);
   r.precipitation = text(kPrecipitation);
   r.dryness = index(kDryness) == 1 ? Dryness::Lang : Dryness::DeMartonne;

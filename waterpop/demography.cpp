@@ -57,6 +57,9 @@ std::vector<DemographicRole> demographicRoles(const DemographicItems& c) {
   return roles;
 }
 
+namespace {
+
+// Pearson's correlation of (x, y); nullopt when the term under the root is 0 or below.
 std::optional<double> pearson(const std::vector<double>& x, const std::vector<double>& y) {
   const double n = double(x.size());
   double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -71,8 +74,6 @@ std::optional<double> pearson(const std::vector<double>& x, const std::vector<do
   if (!(under > 0)) return std::nullopt;
   return (n * sxy - sx * sy) / std::sqrt(under);
 }
-
-namespace {
 
 std::string col(const std::string& table, const std::string& column) { return quoteId(table) + "." + quoteId(column); }
 
@@ -200,7 +201,7 @@ class Run {
       : r_(r), in_(std::move(in)), out_(out), W_(gis::Engine::instance().GetWorkingFolder()) {}
 
   void copies(const std::vector<Copy>& copies, int& step, int steps);
-  void idp(PieceSet& result, PieceSet& annex);
+  void idp(PieceSet& result);
   void ipza(PieceSet& result, PieceSet& annex);
   void icdea(PieceSet& result);
   void icp(PieceSet& result);
@@ -373,7 +374,7 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   return W_ + out;
 }
 
-void Run::idp(PieceSet& result, PieceSet& annex) {
+void Run::idp(PieceSet& result) {
   ui::progress("Indicador de distribución de población", 0, 0);
   db::selectInto(d(), "TmpSmaPbl", "SELECT Sum(\"PblTtl\") AS \"SmaPbl\" FROM \"TmpPblTtl\"", {}, reals({"SmaPbl"}));
   db::selectInto(d(), "IncDstPbl",
@@ -382,7 +383,6 @@ void Run::idp(PieceSet& result, PieceSet& annex) {
                      "\"TmpPblTtl\", \"TmpSmaPbl\"",
                  {}, reals({"IDP"}));
   result.add("IncDstPbl", "IDP", link_);
-  (void)annex;
   if (r_.items[IPZA]) return;
   ui::progress("Imagen de identificadores", 0, 0);
   populationSurface(identifierRaster(), true);
@@ -674,7 +674,6 @@ void Run::icp(PieceSet& resultSet) {
   } else {
     ui::progress("Correlación de los censos", 0, 0);
     correlations();
-    const std::string c = num(r_.coefficient);
     db::selectInto(o, "~$~CnsExp",
                    "SELECT \"~$~PblCnj\".* FROM " + join("~$~PblCnj", "~$~Fit", link_, link_) +
                        " WHERE \"~$~Fit\".\"rExp\" >= ?1",
@@ -683,7 +682,6 @@ void Run::icp(PieceSet& resultSet) {
                    "SELECT \"~$~PblCnj\".* FROM " + join("~$~PblCnj", "~$~Fit", link_, link_) +
                        " WHERE \"~$~Fit\".\"rExp\" < ?1 OR \"~$~Fit\".\"rExp\" IS NULL",
                    {r_.coefficient});
-    (void)c;
     for (int k = 0; k + 1 < n; ++k) {
       ui::progress("Tasa de crecimiento " + pairField("", k), k + 1, n - 1);
       const std::string K = std::to_string(k), F = pairField("ICP", k);
@@ -886,7 +884,7 @@ DemographyResult runDemography(const DemographyRequest& r) {
     db::Database& d = out.database();
     db::Transaction tx = d.transaction();
     PieceSet result, annex;
-    if (c[IDP]) run.idp(result, annex);
+    if (c[IDP]) run.idp(result);
     if (c[IPZA]) run.ipza(result, annex);
     if (c[ICDEA]) run.icdea(result);
     if (c[ICP]) run.icp(result);

@@ -8,7 +8,6 @@
 // same way.
 #include <array>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,9 +88,5 @@ struct DemographyResult {
 // error; the earlier output collection is then left as it was and the rasters named after the
 // output that the run made are removed ("~$~" files stay).
 DemographyResult runDemography(const DemographyRequest& request);
-
-// The formulas of the growth and projection tables, for the checks of their inputs.
-// Pearson's correlation of (x, y); nullopt when the term under the root is 0 or below.
-std::optional<double> pearson(const std::vector<double>& x, const std::vector<double>& y);
 
 }  // namespace waterpop

@@ -1,6 +1,7 @@
 // The burden form driven as a user would, offscreen: the main form's labels, the index boxes and
 // their interlocks, collections picked, fields added, "Calcular", "Aceptar" with a surface.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -122,6 +123,24 @@ TEST_F(BurdenForm, EachLabelOpensTheFormWithItsIndexAndTheInterlocks) {
   EXPECT_TRUE(g->edtC->isVisible());
   EXPECT_EQ(g->edtK->text(), "1.0");
   g->close();
+}
+
+TEST_F(BurdenForm, ClosingTheMainFormWithBurdenFormsOpenLeavesNoWindow) {
+  auto* main = new TfrmHlt;
+  main->show();
+  QPointer<TfrmHlt> guard(main);
+  main->spbMsr->click();
+  QPointer<TfrmHltMsrBrd> a = main->lblBrdClick(main->lblAVP);
+  a->btnEndClick();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main->isVisible());
+  QPointer<TfrmHltMsrBrd> b = main->lblBrdClick(main->lblLfE);
+  QPointer<TfrmHltMsrBrd> c = main->lblBrdClick(main->lblBrd);
+  main->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(guard);
+  EXPECT_FALSE(a || b || c);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
 }
 
 // An analyst's run: AVAD per 100 with life expectancy, the three collections picked, their age

@@ -192,6 +192,10 @@ TEST(BurdenGridClipboard, BlocksCopyWithTabsAndCrLfAndPasteOnlyWhereTheyFit) {
   EXPECT_EQ(g.texts(GridRole::Mean), (Texts{"7", "8", "0.5", "3"}));
   g.paste(1, x + 1, "9\r10\r\n11");
   EXPECT_EQ(g.texts(GridRole::Mean), (Texts{"9", "10", "11", "3"}));
+  // Pasted over the field and result columns, only the result takes the text.
+  g.paste(1, 0, "X\tY");
+  EXPECT_EQ(g.cell(1, 0), "E0");
+  EXPECT_EQ(g.cell(1, 1), "Y");
 }
 
 TEST(BurdenGridRows, DeletionMovesRowsUpAndKeepsOneGroupRow) {

@@ -60,6 +60,21 @@ const WindowCase kWindows[] = {
        f->chbRst->click();
        return f;
      }},
+    {"Índices sintéticos en salud, AVD", [] {
+       auto* f = new TfrmHltMsrBrd;
+       f->chbYLD->click();
+       return f;
+     }},
+    {"Índices sintéticos en salud, AVP", [] {
+       auto* f = new TfrmHltMsrBrd;
+       f->chbYLL->click();
+       return f;
+     }},
+    {"Índices sintéticos en salud, esperanza de vida", [] {
+       auto* f = new TfrmHltMsrBrd;
+       f->chbLfE->click();
+       return f;
+     }},
     {"Índices sintéticos en salud, todos los índices, cuadro ampliado y espacialización",
      [] {
        auto* f = new TfrmHltMsrBrd;

@@ -391,3 +391,31 @@ TEST_F(RefEtRun, ChainInMemoryMatchesModuleRunsOnAwkwardNames) {
 }
 
 }  // namespace
+
+#include "hydrocycle/evapotranspiration.hpp"
+
+namespace {
+
+// The second build's Turc on rasters and the first build's give the same annual values.
+TEST_F(RefEtRun, TurcEqualsTheFirstBuildsTurc) {
+  const gis::Frame f = gistest::cellFrame(3, 2, 500);
+  const std::vector<float> t = {20, 10, 0, -5, 27.5f, 14.2f}, p = {800, 1500, 300, 0, 2200, 640};
+  put(dir_.path() / "t.rst", f, t);
+  put(dir_.path() / "p.rst", f, p);
+  refet::RefEtRequest r;
+  r.workingFolder = w();
+  r.method = refet::Method::Turc;
+  r.tmd = w() + "t.rst";
+  r.precipitation = w() + "p.rst";
+  r.out = "etr";
+  r.deleteTemporaries = false;
+  refet::referenceEt(r);
+  hydrocycle::CalcTurc(w() + "t.rst", w() + "p.rst");
+  const auto second = cells(dir_.path() / "etr.rst"), first = cells(dir_.path() / "~$~ETr.rst");
+  for (std::size_t i = 0; i < second.size(); ++i) {
+    EXPECT_NEAR(second[i], first[i], 1e-4 * std::max(1.0f, std::abs(first[i]))) << i;
+    EXPECT_NEAR(second[i], hydrocycle::turc(t[i], p[i]), 0.05) << i;
+  }
+}
+
+}  // namespace

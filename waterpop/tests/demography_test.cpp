@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 
+#include <Eigen/Dense>
+
 #include "fixture.hpp"
 #include "platform/gis/raster.hpp"
 #include "waterpop/demography.hpp"
@@ -385,6 +387,73 @@ TEST_F(Growth, LeastSquaresPicksTheGeneratingCurve) {
   // The same population at every census has no correlation: a row with Nulls.
   EXPECT_EQ(by.count(5), 0u);
   EXPECT_EQ(got.back()[0].integer(), 5);
+}
+
+// Least squares on censuses that no curve generates exactly: the curve of the strongest correlation
+// (computed here) projected with the coefficients of an Eigen fit of that curve.
+TEST_F(Growth, LeastSquaresAgreesWithAnEigenFit) {
+  const std::vector<double> years{10, 20, 30, 40, 50, 60};
+  const std::vector<std::vector<double>> series{{1000, 1180, 1270, 1490, 1610, 1700},
+                                                {800, 950, 1210, 1500, 2050, 2500},
+                                                {5000, 4700, 4650, 4300, 4200, 3900},
+                                                {300, 900, 1200, 1380, 1500, 1640}};
+  censuses(series);
+  DemographyRequest r = growth(10, 10);
+  r.project = true;
+  r.projection = waterpop::Projection::LeastSquares;
+  r.projections = 2;
+  r.yearsBetweenProjections = 5;
+  waterpop::runDemography(r);
+  auto correlation = [](const std::vector<double>& x, const std::vector<double>& y) {
+    Eigen::Map<const Eigen::VectorXd> X(x.data(), Eigen::Index(x.size())), Y(y.data(), Eigen::Index(y.size()));
+    const Eigen::VectorXd dx = X.array() - X.mean(), dy = Y.array() - Y.mean();
+    return dx.dot(dy) / std::sqrt(dx.squaredNorm() * dy.squaredNorm());
+  };
+  for (std::size_t e = 0; e < series.size(); ++e) {
+    std::vector<double> lnYears, lnP;
+    for (double y : years) lnYears.push_back(std::log(y));
+    for (double p : series[e]) lnP.push_back(std::log(p));
+    const double rs[4] = {std::abs(correlation(years, series[e])), std::abs(correlation(years, lnP)),
+                          std::abs(correlation(lnYears, series[e])), std::abs(correlation(lnYears, lnP))};
+    const int best = int(std::max_element(rs, rs + 4) - rs);
+    const std::vector<double>& x = best == 0 || best == 1 ? years : lnYears;
+    const std::vector<double>& y = best == 0 || best == 2 ? series[e] : lnP;
+    Eigen::MatrixXd A(x.size(), 2);
+    for (std::size_t i = 0; i < x.size(); ++i) A.row(Eigen::Index(i)) << 1.0, x[i];
+    const Eigen::VectorXd c =
+        A.colPivHouseholderQr().solve(Eigen::Map<const Eigen::VectorXd>(y.data(), Eigen::Index(y.size())));
+    const double year = 70;
+    const double X = best == 0 || best == 1 ? year : std::log(year);
+    const double fitted = best == 0 || best == 2 ? c(0) + c(1) * X : std::exp(c(0) + c(1) * X);
+    const char* tags[4] = {"Lnl", "Exp", "Lgr", "Pnt"};
+    const std::vector<Row> got = rows("pob.mdb", "PryPbl2");
+    ASSERT_GT(got.size(), e);
+    EXPECT_EQ(got[e][2].text(), tags[best]) << e;
+    EXPECT_NEAR(*got[e][1].number(), halfEven(fitted, 0), 1.0) << e << " " << tags[best];
+  }
+}
+
+// Curves that leave the doubles: the exponential projection becomes Null and keeps its row; a
+// potential curve that cannot give the first projection gives way to the best of the others.
+TEST_F(Growth, LeastSquaresBeyondTheLargestNumber) {
+  std::vector<double> expo, power;
+  for (double y : {10.0, 20.0, 30.0, 40.0, 50.0}) {
+    expo.push_back(1e10 * std::exp(2 * (y - 10)));
+    power.push_back(std::pow(y, 80.0));  // up to 1e136: its squares still fit
+  }
+  censuses({expo, power});
+  DemographyRequest r = growth(10, 10);
+  r.project = true;
+  r.projection = waterpop::Projection::LeastSquares;
+  r.projections = 1;
+  r.yearsBetweenProjections = 9950;  // the year 10000: 1e320 on the potential curve
+  waterpop::runDemography(r);
+  const std::vector<Row> got = rows("pob.mdb", "PryPbl1");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0][2].text(), "Exp");
+  EXPECT_TRUE(got[0][1].isNull());
+  ASSERT_TRUE(got[1][2].isText());
+  EXPECT_NE(got[1][2].text(), "Pnt");
 }
 
 TEST_F(Growth, Refusals) {

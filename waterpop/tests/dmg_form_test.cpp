@@ -100,9 +100,12 @@ TEST_F(DmgForm, LayoutsOfTheCheckedIndicators) {
     EXPECT_EQ(f.btnRfrPrm->isVisible(), c.frameButton) << c.first;
     EXPECT_EQ(variables(f), c.variableRows) << c.first;
   }
+  check(f, {IDP, ICDEA});
+  screenshot(f, "TfrmWtrPplDmg_idp");
   // IPZA alone: the "Crear" link, the method and localities rows disabled until it is used.
   check(f, {IPZA});
   EXPECT_TRUE(f.lblCrtPplDst->isVisible());
+  screenshot(f, "TfrmWtrPplDmg_ipza");
   EXPECT_FALSE(f.cmbClcMth[1]->isEnabled());
   EXPECT_TRUE(f.btnOpn[0]->isVisible());
   EXPECT_EQ(ss(f.lblClcMth[5]->text()), "Imagen de temperatura (C)");
