@@ -444,6 +444,9 @@ TfrmPrp::TfrmPrp(QWidget* parent, Preparation build) : QWidget(parent, Qt::Windo
   setAttribute(Qt::WA_DeleteOnClose);
   ui::keepSpaceWhenHidden({chbInpTbl, grbOpr, grbRfr, DBGInp, DBNInp, DBGVct, DBGRfr, lblGrpNme, edtGrp, lblGrpOpr,
                            cmbGrpOpr, cmbFld, btnFldSpr, chbRng, cmbExtOpr, lblGrp, speGrp});
+  // The health build keeps a field-separation dialog from the start, never shown, that follows
+  // the input table; each "|" opens a dialog of its own.
+  if (health()) hiddenSplit_ = new TfrmFldSpr(this, false, this);
   FormShow();
   adjustSize();
   ui::placeOnScreen(this, {0, 70});
@@ -544,7 +547,12 @@ bool TfrmPrp::openInput(const std::string& file) {
     cmbInpTbl->setEnabled(false);
   }
   if (split_) split_->FormShow();
+  if (hiddenSplit_) hiddenSplit_->edtInpMdb->setText(q(bare));
   cmbInpTblChange();
+  if (hiddenSplit_) {
+    hiddenSplit_->cmbInpTbl->clear();
+    hiddenSplit_->cmbInpTbl->addItem(cmbInpTbl->currentText());
+  }
   return true;
 }
 
@@ -994,9 +1002,11 @@ void TfrmPrp::chbRfrClick() {
 }
 
 void TfrmPrp::btnRfrMdbClick() {
-  std::string picked = engine().PickFile(21, "*.mdb,*.dbf,*.xls,*.csv,*.sav,*.txt", 1, 3, 0);
+  // The health build looks up an Access database only.
+  std::string picked = health() ? engine().PickFile(24, "*.mdb", 1, 0, 0)
+                                : engine().PickFile(21, "*.mdb,*.dbf,*.xls,*.csv,*.sav,*.txt", 1, 3, 0);
   if (picked.empty()) return;
-  std::string name = picked, folder, bare, ext;
+  std::string name = picked, folder, bare, ext = health() ? ".mdb" : "";
   if (!gisattr::PthFNmExt(name, folder, bare, ext)) return;
   const std::string kind = base::lowerCase(ext);
   edtRfrMdb->setText(q(bare));

@@ -115,6 +115,9 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   const std::vector<std::string>& linkFields() const { return linkFields_; }
   const std::vector<SpecialPair>& pairs() const;
   QPointer<TfrmCnvTblVlx> pointsForm() const { return points_; }
+  // The open field-separation dialog, and the health build's hidden one that follows the input.
+  QPointer<TfrmFldSpr> splitForm() const { return split_; }
+  QPointer<TfrmFldSpr> hiddenSplitForm() const { return hiddenSplit_; }
 
   QLineEdit *edtInpMdb, *edtSpt, *edtGrp, *edtRfrMdb, *edtExt, *edtOut, *edtOutRfS;
   QPushButton *btnInpMdb, *btnTblMrg, *btnSptTbl, *btnSptVct, *btnSptVlx, *bbtStr, *btnFldSpr, *btnRfrMdb, *btnExt,
@@ -167,6 +170,7 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   bool syncing_ = false;
   QPointer<TfrmStr> structure_;
   QPointer<TfrmFldSpr> split_;
+  QPointer<TfrmFldSpr> hiddenSplit_;
   QPointer<TfrmTblMrg> merge_;
   QPointer<TfrmCnvTblVlx> points_;
 };

@@ -3,7 +3,9 @@
 // class, the collection handed over by the table-to-points form, and the main form coming back.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "health/HltPrp.hpp"
 #include "platform/ui/testing.hpp"
 #include "tabletools/CnvTblVlx.hpp"
+#include "tabletools/FldSpr.hpp"
 
 namespace {
 
@@ -125,6 +128,120 @@ TEST_F(DataPreparation, CollectionHandedOverByTheTableToPointsForm) {
   ASSERT_TRUE(f->btnExtRst);
   EXPECT_EQ(f->btnExt->text(), ".vct");
   f->pointsForm()->close();
+  f->close();
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// A record code "cause/age/sex" split into two fields through "|": the dialog works on the form's
+// input, the form switches to the new table with a fresh tree, and the run groups by the parts.
+TEST_F(DataPreparation, FieldSplitThroughTheForm) {
+  std::ofstream(w + "registros.csv") << "Mun,Codigo,Anio\n"
+                                        "1,A01/0/H,2000\n1,A01/1/M,2000\n2,A02/0/M,2000\n2,A01/ 5/H,2001\n3,A01/0/H,2001\n";
+  ui::testing::ScriptedUi ui;
+  TfrmHlt main;
+  QPointer<TfrmHltPrp> f = main.btnHltPrpClick();
+  ASSERT_TRUE(f);
+  // The form keeps a hidden dialog from the start, which follows the chosen input.
+  QPointer<tabletools::TfrmFldSpr> hidden = f->hiddenSplitForm();
+  ASSERT_TRUE(hidden);
+  EXPECT_FALSE(hidden->isVisible());
+  ui.choosePickFile(w + "registros.csv");
+  f->btnInpMdbClick();
+  EXPECT_EQ(hidden->edtInpMdb->text(), "registros");
+  EXPECT_EQ(hidden->cmbInpTbl->currentText(), "registros");
+  choose(*f, "Mun");  // a level of the old table, gone with the split
+  f->cmbFld->setCurrentText("Codigo");
+  f->btnFldSprClick();
+  QPointer<tabletools::TfrmFldSpr> d = f->splitForm();
+  ASSERT_TRUE(d);
+  EXPECT_NE(d, hidden);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(f->isEnabled());
+  EXPECT_EQ(d->edtInpMdb->text(), "registros");
+  EXPECT_EQ(d->cmbFld->currentText(), "Codigo");
+  d->rdbSpr->setChecked(true);
+  d->rdbSprClick();
+  d->edtFld->setText("Causa");
+  d->cmbSpr->setCurrentText("/");
+  d->edtFldExit();
+  d->speFld->setValue(2);
+  d->edtFld->setText("Edad");
+  d->edtFldExit();
+  d->chbDlt->setChecked(true);
+  d->edtOut->setText("separados");
+  ASSERT_TRUE(d->btnYesClick());
+  // The new table is selected with its fields in place of the split one, and the tree is new.
+  EXPECT_FALSE(f->isEnabled());
+  EXPECT_EQ(f->cmbInpTbl->currentText(), "separados");
+  std::vector<std::string> fields;
+  for (int i = 0; i < f->cmbFld->count(); ++i) fields.push_back(f->cmbFld->itemText(i).toStdString());
+  EXPECT_EQ(fields, (std::vector<std::string>{"Mun", "Causa", "Edad", "Anio"}));
+  EXPECT_TRUE(f->tree()->parameters()[TPrmNde::kSpace].levels.empty());
+  {
+    // The subfields keep their blanks.
+    db::Cursor c = f->splitSource().query("SELECT \"Edad\" FROM \"separados\" WHERE \"Mun\" = 2 AND \"Anio\" = 2001");
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.value(0).toText(), " 5");
+  }
+  d->close();
+  EXPECT_TRUE(f->isEnabled());
+
+  // Per municipality and year, the records of cause A01 aged 0.
+  choose(*f, "Mun");
+  f->rdbPrmClick(TPrmNde::kFields);
+  choose(*f, "Edad");
+  pick(f->lsbItm, {"0"});
+  f->lsbItmDblClick();
+  f->rdbPrmClick(TPrmNde::kTables);
+  choose(*f, "Anio");
+  f->rdbPrmClick(TPrmNde::kFirstOther);
+  f->cmbPrm->setCurrentText("Causa");
+  choose(*f, "Causa");
+  pick(f->lsbItm, {"A01"});
+  f->lsbItmDblClick();
+  ASSERT_TRUE(f->openSpatial(w + "Mun.vct", false));
+  f->edtOut->setText("salud");
+  ASSERT_TRUE(f->btnYes->isEnabled());
+  EXPECT_TRUE(f->btnYesClick());
+  db::Database out = db::open(w + "salud.mdb");
+  auto column = [&](const char* table) {
+    std::map<long long, double> m;
+    db::Cursor c = out.query("SELECT \"SptLnk\", \"0\" FROM " + db::quoteId(table));
+    while (c.next()) m[c.value(0).integer()] = *c.value(1).number();
+    return m;
+  };
+  EXPECT_EQ(column("2000"), (std::map<long long, double>{{1, 1}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(column("2001"), (std::map<long long, double>{{1, 0}, {2, 0}, {3, 1}}));
+
+  // Closing the form while a dialog is open closes the dialog too.
+  f->btnFldSprClick();
+  d = f->splitForm();
+  ASSERT_TRUE(d);
+  f->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(f);
+  EXPECT_FALSE(d);
+  EXPECT_FALSE(hidden);
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// The reference table is looked up in an Access database.
+TEST_F(DataPreparation, ReferenceTableFromAnAccessDatabase) {
+  collection("Claves", "Mun", "Municipios", {"Pob"}, {{1, {10}}, {2, {20}}});
+  ui::testing::ScriptedUi ui;
+  TfrmHlt main;
+  QPointer<TfrmHltPrp> f = main.btnHltPrpClick();
+  f->chbRfr->setChecked(true);
+  f->chbRfrClick();
+  ui.choosePickFile(w + "Claves");
+  f->btnRfrMdbClick();
+  ASSERT_EQ(ui.shown(ui::Kind::PickFile).size(), 1u);
+  EXPECT_EQ(ui.shown(ui::Kind::PickFile).back().caption, "24");
+  EXPECT_EQ(ui.shown(ui::Kind::PickFile).back().text, "*.mdb");
+  EXPECT_EQ(f->edtRfrMdb->text(), "Claves");
+  EXPECT_EQ(f->cmbRfrTbl->currentText(), "Municipios");
+  EXPECT_EQ(f->cmbRfrFld->count(), 2);
   f->close();
   EXPECT_EQ(ui.verify(), "");
 }
