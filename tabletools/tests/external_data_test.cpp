@@ -523,3 +523,147 @@ TEST_F(ExternalData, RasterExtentInTheSameAndInAnotherSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The health preparation reads each kind of record table the form offers: the stations of the
+// workbook fixture, and the same records written as the suite's database, dBASE, and comma- and
+// tab-delimited text. The workbook's CSV twin is the oracle; the names carry accents.
+TEST_F(ExternalData, HealthPreparationReadsEachSourceKind) {
+  const fs::path xls = tabletools_test::fixtures() / "excel" / "estaciones.xls";
+  if (!fs::exists(xls)) GTEST_SKIP() << "fixtures missing";
+  struct Station {
+    std::vector<std::string> text;  // Clave, Nombre, Ene, Jun, Jul as the twin writes them
+    long long clave;
+    double ene, jun, jul;
+  };
+  std::vector<Station> stations;
+  {
+    std::ifstream in(tabletools_test::fixtures() / "excel" / "estaciones.csv");
+    std::string line;
+    std::getline(in, line);  // Clave,Nombre,Longitud,Latitud,Altitud,Ene,...,Jun,Jul,...
+    while (std::getline(in, line)) {
+      std::vector<std::string> f;
+      std::istringstream ls(line);
+      for (std::string x; std::getline(ls, x, ',');) f.push_back(x);
+      stations.push_back({{f[0], f[1], f[5], f[10], f[11]}, std::stoll(f[0]), std::stod(f[5]), std::stod(f[10]),
+                          std::stod(f[11])});
+    }
+  }
+  ASSERT_EQ(stations.size(), 8u);
+  const std::set<std::string> north{"Presa Norte", "San Miguel", "El Salto", "La Cañada"};
+  const std::vector<std::string> south{"Tres Ríos", "Ojo de Agua", "Santa Fe", "Los Pinos"};
+  std::vector<gis::Feature> squares;
+  for (const Station& s : stations) squares.push_back(square(double(s.clave), double(s.clave - 1001) * 10, 0, 10));
+  gis::VectorDoc doc;
+  doc.refSystem = "plane";
+  doc.refUnits = "m";
+  gis::writeVector(data() + "est.vct", gis::ObjectType::Polygon, squares, doc);
+
+  // The same records in each kind.
+  const V header{"Clave", "Nombre", "Ene", "Jun", "Jul"};
+  for (char delim : {',', '\t'}) {
+    std::ofstream out(data() + (delim == ',' ? "est.csv" : "est.txt"));
+    for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delim) : "") << header[i];
+    out << "\n";
+    for (const Station& s : stations) {
+      for (std::size_t i = 0; i < s.text.size(); ++i) out << (i ? std::string(1, delim) : "") << s.text[i];
+      out << "\n";
+    }
+  }
+  {
+    db::Database d = db::create(data() + "est.mdb");
+    db::createTable(d, "Estaciones", {{"Clave", "int"}, {"Nombre", "Text"}, {"Ene", "double"}, {"Jun", "double"},
+                                      {"Jul", "double"}});
+    for (const Station& s : stations)
+      d.exec("INSERT INTO \"Estaciones\" VALUES (?, ?, ?, ?, ?)", {s.clave, s.text[1], s.ene, s.jun, s.jul});
+  }
+  {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), (data() + "est.dbf").c_str(), 0, 0, 0,
+                                 GDT_Unknown, nullptr);
+    ASSERT_NE(ds, nullptr);
+    const char* opts[] = {"ENCODING=UTF-8", nullptr};
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, "est", nullptr, wkbNone, const_cast<char**>(opts));
+    for (const std::string& name : header) {
+      OGRFieldDefnH f = OGR_Fld_Create(name.c_str(), name == "Clave" ? OFTInteger : name == "Nombre" ? OFTString : OFTReal);
+      OGR_Fld_SetWidth(f, name == "Nombre" ? 30 : 10);
+      if (name != "Clave" && name != "Nombre") OGR_Fld_SetPrecision(f, 2);
+      OGR_L_CreateField(layer, f, 1);
+      OGR_Fld_Destroy(f);
+    }
+    for (const Station& s : stations) {
+      OGRFeatureH feat = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+      OGR_F_SetFieldInteger(feat, 0, int(s.clave));
+      OGR_F_SetFieldString(feat, 1, s.text[1].c_str());
+      OGR_F_SetFieldDouble(feat, 2, s.ene);
+      OGR_F_SetFieldDouble(feat, 3, s.jun);
+      OGR_F_SetFieldDouble(feat, 4, s.jul);
+      EXPECT_EQ(OGR_L_CreateFeature(layer, feat), OGRERR_NONE);
+      OGR_F_Destroy(feat);
+    }
+    GDALClose(ds);
+  }
+
+  struct Kind {
+    std::string file, kind, table, textName;
+  };
+  const std::vector<Kind> kinds{{data() + "est.mdb", ".mdb", "Estaciones", ""},
+                                {xls.string(), ".xls", "Estaciones$", ""},
+                                {data() + "est.dbf", ".dbf", "est", ""},
+                                {data() + "est.csv", ".csv", "est", "est"},
+                                {data() + "est.txt", ".txt", "est", "est"}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    ui::testing::ScriptedUi ui;
+    db::Database src = db::openSource(k.file, k.kind, k.textName);
+    V fields;
+    for (const auto& c : src.columns(k.table)) fields.push_back(c.name);
+    // Stations by key; a table per half of the names; the months as columns and a class of two.
+    TPrmNde t({"Espacio", "Meses", "Zona", ""}, fields,
+              [&](const LevelListing& l) { return listLevelValues(src, k.table, l); });
+    t.setLevelField("Clave");
+    t.selectParameter(TPrmNde::kTables);
+    t.setLevelField("Nombre");
+    t.stepClass(1);
+    t.nameClass("Norte");
+    t.addSelection(V(north.begin(), north.end()));
+    t.stepClass(2);
+    t.nameClass("Sur");
+    t.addSelection(south);
+    t.selectParameter(TPrmNde::kFields);
+    t.chooseFields();
+    t.addSelection({"Ene", "Jun", "Jul"});
+    t.stepClass(1);
+    t.nameClass("Lluvias");
+    t.addSelection({"Jun", "Jul"});
+    ExternalDataRequest rq = request(t, "est.vct");
+    rq.preparation = Preparation::Health;
+    rq.table = k.table;
+    rq.outputName = "salida" + k.kind.substr(1);
+    rq.outputDatabase = W() + rq.outputName + ".mdb";
+    rq.valueAggregate = Aggregate::Sum;
+    rq.classAggregate = Aggregate::Sum;
+    ExternalDataResult r = prepareExternalData(src, rq);
+    EXPECT_EQ(r.tables, (V{"Norte", "Sur"}));
+    db::Database out = db::open(rq.outputDatabase);
+    for (const std::string table : {"Norte", "Sur"}) {
+      std::map<long long, std::map<std::string, double>> got;
+      db::Cursor c = out.query("SELECT \"SptLnk\", \"Ene\", \"Jun\", \"Jul\", \"Lluvias\" FROM " + db::quoteId(table));
+      while (c.next())
+        for (int i = 1; i < 5; ++i) got[c.value(0).integer()][c.columnName(i)] = c.value(i).number().value_or(-1);
+      ASSERT_EQ(got.size(), stations.size()) << table;
+      for (const Station& s : stations) {
+        const bool in = north.count(s.text[1]) == (table == "Norte" ? 1u : 0u);
+        auto& row = got[s.clave];
+        EXPECT_NEAR(row["Ene"], in ? s.ene : 0, 1e-9) << table << " " << s.clave;
+        EXPECT_NEAR(row["Jun"], in ? s.jun : 0, 1e-9) << table << " " << s.clave;
+        EXPECT_NEAR(row["Jul"], in ? s.jul : 0, 1e-9) << table << " " << s.clave;
+        EXPECT_NEAR(row["Lluvias"], in ? s.jun + s.jul : 0, 1e-9) << table << " " << s.clave;
+      }
+    }
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
+}  // namespace
