@@ -17,7 +17,9 @@ void TfrmHltPrp::showEvent(QShowEvent* event) {
   tabletools::TfrmPrp::showEvent(event);
   if (event->spontaneous()) return;
   if (main_) main_->hide();
-  if (!structure_) return;
+  // Back from the table-to-points form, the choices made so far stay.
+  if (!structure_ || worded_) return;
+  worded_ = true;
   // The dimensions' words of the structure form; the collection words less the one chosen name
   // the further parameters.
   std::vector<std::string> others;

@@ -23,6 +23,7 @@ class TfrmHltPrp : public tabletools::TfrmPrp {
  private:
   QPointer<TfrmHltStr> structure_;
   QPointer<QWidget> main_;
+  bool worded_ = false;
 };
 
 }  // namespace health

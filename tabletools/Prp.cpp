@@ -615,15 +615,18 @@ void TfrmPrp::btnSptTblClick() {
     return;
   }
   // The table-to-points form leaves this form enabled. The health build takes the collection it
-  // writes as its spatial entities.
+  // writes as its spatial entities, and stands aside while that form is open.
   if (health()) {
     points_ = new TfrmCnvTblVlx(nullptr, Build::Current);
     points_->setWindowTitle("Conversion de una tabla en un vector de puntos");
     connect(points_, &TfrmCnvTblVlx::collectionReady, this,
             [this](const QString& vlx) { ui::guard(this, [&] { openSpatial(s(vlx), true); }); });
-  } else {
-    points_ = new TfrmCnvTblVlx(nullptr, Build::Mar2008, Mar2008Caller::Datastruct);
+    connect(points_, &TfrmCnvTblVlx::closed, this, [this] { show(); });
+    points_->show();
+    hide();
+    return;
   }
+  points_ = new TfrmCnvTblVlx(nullptr, Build::Mar2008, Mar2008Caller::Datastruct);
   points_->show();
 }
 

@@ -116,9 +116,15 @@ TEST_F(DataPreparation, CollectionHandedOverByTheTableToPointsForm) {
   ui::testing::ScriptedUi ui;
   collection("Pozos", "Mun", "Pozos", {"a"}, {{1, {1}}, {2, {2}}, {3, {3}}});
   TfrmHlt main;
+  main.show();
   QPointer<TfrmHltPrp> f = main.btnHltPrpClick();
+  ASSERT_TRUE(f->openInput(w + "defunciones.csv"));
+  choose(*f, "Mun");
+  // The form stands aside while the table-to-points form is open.
   f->btnSptTblClick();
   ASSERT_TRUE(f->pointsForm());
+  EXPECT_TRUE(f->pointsForm()->isVisible());
+  EXPECT_FALSE(f->isVisible());
   EXPECT_EQ(f->pointsForm()->windowTitle(), "Conversion de una tabla en un vector de puntos");
   emit f->pointsForm()->collectionReady(QString::fromStdString(w + "Pozos.vlx"));
   EXPECT_EQ(f->edtSpt->text(), "Pozos");
@@ -127,7 +133,12 @@ TEST_F(DataPreparation, CollectionHandedOverByTheTableToPointsForm) {
   // The extent pickers: ".vct" of polygons and ".rst".
   ASSERT_TRUE(f->btnExtRst);
   EXPECT_EQ(f->btnExt->text(), ".vct");
+  // It comes back when that form closes, with the collection and the choices made before.
   f->pointsForm()->close();
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(f->edtSpt->text(), "Pozos");
+  EXPECT_EQ(f->tree()->parameters()[TPrmNde::kSpace].levels.size(), 1u);
   f->close();
   EXPECT_EQ(ui.verify(), "");
 }
