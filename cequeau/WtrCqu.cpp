@@ -1,6 +1,7 @@
 #include "cequeau/WtrCqu.hpp"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -52,7 +53,7 @@ QLineEdit* readOnly() {
 
 }  // namespace
 
-TfrmWtrCqu::TfrmWtrCqu(QWidget* parent) : QWidget(parent, Qt::Window) {
+TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::Window), build_(build) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Modelink (Julio 2008)");
   setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -267,7 +268,7 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(btnHdrLne, &QPushButton::clicked, this, guarded(&TfrmWtrCqu::btnHdrLneClick));
   connect(btnHdrPlg, &QPushButton::clicked, this, guarded(&TfrmWtrCqu::btnHdrPlgClick));
   connect(btnEHdTbl, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnEHdTblClick(btnEHdTbl); }); });
-  connect(btnEMtTbl, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnEHdTblClick(btnEMtTbl); }); });
+  connect(btnEMtTbl, &QPushButton::clicked, this, guarded(&TfrmWtrCqu::btnEMtTblClick));
   connect(rdbCncPrp, &QRadioButton::clicked, this, guarded(&TfrmWtrCqu::rdbCncPrpClick));
   connect(rdbCncYes, &QRadioButton::clicked, this, guarded(&TfrmWtrCqu::rdbCncYesClick));
   connect(chbHdrRst, &QCheckBox::clicked, this, guarded(&TfrmWtrCqu::chbHdrRstClick));
@@ -309,8 +310,46 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(btnEnd, &QPushButton::clicked, this, &QWidget::close);
   connect(btnHlp, &QPushButton::clicked, this, guarded(&TfrmWtrCqu::btnHlpClick));
 
+  if (hydro()) {
+    // The older build: the input layers are only picked, and the pickers' buttons name the kind.
+    for (QLineEdit* e : {edtAlt, edtOcp, edtEMt, edtEHd}) e->setReadOnly(true);
+    btnAlt->setText(".rst");
+    btnOcp->setText(".rst");
+    btnCnc->setText(".vct");
+  }
+
   adjustSize();
-  ui::placeOnScreen(this, QPoint(0, 0));
+  ui::placeOnScreen(this, hydro() ? QPoint(0, 78) : QPoint(0, 0));
+}
+
+void TfrmWtrCqu::adjustAsModel() {
+  setWindowTitle("Modelink");
+  rdbCncYes->setChecked(true);
+  rdbCncYesClick();
+  rdbCncPrp->hide();
+  rdbCncYes->hide();
+  adjustSize();
+}
+
+void TfrmWtrCqu::adjustAsAltitude() {
+  setWindowTitle("Ajuste de altitud y estaciones en red");
+  rdbCncPrp->setChecked(true);
+  rdbCncPrpClick();
+  rdbCncPrp->hide();
+  rdbCncYes->hide();
+  adjustSize();
+}
+
+void TfrmWtrCqu::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  // hydrocycle's build goes back to the form that opened it, whatever its caption reads: a form
+  // closed without showing its opener would leave the program running without a window.
+  if (hydro()) emit closed();
+}
+
+std::string TfrmWtrCqu::stationSymbol(bool hydrometric) const {
+  if (hydro()) return hydrometric ? "Pnt_C04UniformBlue2" : "Pnt_C04UniformBlue4";
+  return hydrometric ? "Pnt_C08UniformBlue2" : "Pnt_C08UniformBlue4";
 }
 
 void TfrmWtrCqu::setDeepeningEnabled(bool on) {
@@ -366,13 +405,21 @@ void TfrmWtrCqu::btnAltClick() {
       engine().AddLayer(basin + ".vct", "PolyOutUniformBlue2", 1, 0, 255);
       CquConvertCncCdr(basin);
     }
-    if (!edtEMt->text().isEmpty()) engine().AddLayer(meteoStations, "Pnt_C08UniformBlue4", 1, 0, 255);
+    if (!edtEMt->text().isEmpty()) engine().AddLayer(meteoStations, stationSymbol(false), 1, 0, 255);
   }
-  if (!edtEHd->text().isEmpty()) engine().AddLayer(hydroStations + ".vct", "Pnt_C08UniformBlue2", 1, 0, 255);
+  if (!edtEHd->text().isEmpty()) engine().AddLayer(hydroStations + ".vct", stationSymbol(true), 1, 0, 255);
 }
 
 void TfrmWtrCqu::btnEHdClick() {
-  if (pick(35, "*.vct", ".vct", edtEHd, hydroStations)) addLayer(hydroStations + ".vct", "Pnt_C08UniformBlue2");
+  std::string picked;
+  if (!pick(35, "*.vct", ".vct", edtEHd, picked)) return;
+  hydroStations = picked;
+  if (hydro()) {
+    // The older build works on a copy of the stations with whole-number identifiers.
+    engine().RunModule("Convert", picked + ".vct*~$~intEHd.vct*V*1*2*2");
+    hydroStations = engine().GetWorkingFolder() + "~$~intEHd";
+  }
+  addLayer(picked + ".vct", stationSymbol(true));
 }
 
 void TfrmWtrCqu::btnCncClick() {
@@ -384,7 +431,7 @@ void TfrmWtrCqu::btnCncClick() {
 void TfrmWtrCqu::btnOcpClick() { pick(1, "*.rst", ".rst", edtOcp, landCover); }
 
 void TfrmWtrCqu::btnEMtClick() {
-  if (pick(35, "*.vct", ".vct", edtEMt, meteoStations)) addLayer(meteoStations, "Pnt_C08UniformBlue4");
+  if (pick(35, "*.vct", ".vct", edtEMt, meteoStations)) addLayer(meteoStations, stationSymbol(false));
 }
 
 void TfrmWtrCqu::btnHdrRstClick() { pick(1, "*.rst", ".rst", edtHdrRst, hydrography); }
@@ -399,7 +446,35 @@ void TfrmWtrCqu::btnHdrPlgClick() {
   if (pick(37, "*.vct", ".vct", edtHdrPlg, slot)) addLayer(slot + ".vct", "PolySldUniformBlue3");
 }
 
+void TfrmWtrCqu::btnEMtTblClick() { btnEHdTblClick(btnEMtTbl); }
+
 void TfrmWtrCqu::btnEHdTblClick(QPushButton* clicked) {
+  if (hydro()) {
+    // hydrocycle's conversion form tells its caller by the blanks ending its caption: one for the
+    // hydrometric stations, two for the meteorological ones. It takes this form's place and hands
+    // back the new point vector when it closes.
+    const bool hydrometric = clicked == btnEHdTbl;
+    auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowTitle(QString::fromUtf8("Conversión de una tabla en un vector de puntos") +
+                         (hydrometric ? " " : "  "));
+    tableForm_ = form;
+    QPointer<QLineEdit> target = hydrometric ? edtEHd : edtEMt;
+    QPointer<TfrmWtrCqu> self = this;
+    connect(form, &tabletools::TfrmCnvTblVlx::resultReady, this, [target](const QString& vector) {
+      if (target) target->setText(vector);
+    });
+    connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] {
+      if (!self) return;
+      ui::placeOnScreen(self, {0, 78});
+      self->show();
+      self->raise();
+    });
+    hide();
+    form->show();
+    form->raise();
+    return;
+  }
   auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Mar2008, tabletools::Mar2008Caller::Cequeaulink);
   form->setAttribute(Qt::WA_DeleteOnClose);
   tableForm_ = form;
@@ -609,7 +684,8 @@ void TfrmWtrCqu::btnYesClick() {
     CquProcesar();
   else
     CquPreprocesar();
-  gisattr::DeleteTmp(engine().GetWorkingFolder(), "~$~");
+  // hydrocycle's build leaves its temporary files (its stations copy among them) in place.
+  if (!hydro()) gisattr::DeleteTmp(engine().GetWorkingFolder(), "~$~");
 }
 
 void TfrmWtrCqu::CquPreprocesar() {
@@ -628,6 +704,7 @@ void TfrmWtrCqu::CquPreprocesar() {
   r.depth = s(cmbHdrDpt->currentText());
   r.relocate = chbEHd->isChecked() && !edtEHdBfr->text().isEmpty();
   r.radius = speEHd->value();
+  r.olderBuild = hydro();
   if (r.hydrography != Hydrography::None && !r.width.empty() && !r.depth.empty())
     if (const std::string problem = deepeningProblem(r.widthCells, r.depth); !problem.empty()) {
       ui::validation(problem);
@@ -643,9 +720,12 @@ void TfrmWtrCqu::CquPreprocesar() {
   hydroStations = res.stations;
   if (r.hydrography != Hydrography::None && res.workingElevation != elevation)
     engine().DisplayFile(res.workingElevation + ".rst", "quant", 0, 1, 0, 0, 0, -1, elevation + ".rst");
-  if (r.relocate) engine().AddLayer(res.stations + ".vct", "Pnt_C08UniformBlue2", 1, 0, 255);
+  if (r.relocate) engine().AddLayer(res.stations + ".vct", stationSymbol(true), 1, 0, 255);
   engine().AddLayer(res.basin + ".vct", "PolyOutUniformBlue2", 1, 0, 255);
   if (const std::string m = unmovedMessage(res.unmoved); !m.empty()) ui::message(m);
+  basin = res.basin;
+  // hydrocycle's build stays in Generar: the adjusted elevation and stations are its result.
+  if (hydro()) return;
   rdbCncYes->setChecked(true);
   rdbCncYesClick();
   edtCnc->setText(q(res.basinName + ".vct"));
@@ -692,6 +772,7 @@ void TfrmWtrCqu::CquProcesar() {
   g.columns = int(v.columns);
   g.rows = int(v.rows);
   g.factor = v.factor;
+  g.olderBuild = hydro();
   ui::Command command(this, btnYes);
   GridResult grid;
   command.run([&] {

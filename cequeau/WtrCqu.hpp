@@ -8,6 +8,7 @@
 #include <string>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -22,10 +23,20 @@ class TfrmCnvTblVlx;
 
 namespace cequeau {
 
+// The two builds of the form: cequeaulink's, and the older one hydrocycle opens from its main
+// form ("MH" or "Ajuste de altitud y estaciones en red"), which returns to that form on closing.
+enum class LinkBuild { Cequeaulink, Hydrocycle };
+
 class TfrmWtrCqu : public QWidget {
   Q_OBJECT
  public:
-  explicit TfrmWtrCqu(QWidget* parent = nullptr);
+  explicit TfrmWtrCqu(QWidget* parent = nullptr, LinkBuild build = LinkBuild::Cequeaulink);
+  LinkBuild build() const { return build_; }
+
+  // hydrocycle's two openings: "Modelink" (Existente, no mode radios) and "Ajuste de altitud y
+  // estaciones en red" (Generar, no mode radios, only the preprocessing group).
+  void adjustAsModel();
+  void adjustAsAltitude();
 
   QRadioButton *rdbCncPrp, *rdbCncYes;
   QLineEdit *edtCnc, *edtAlt, *edtEHd;
@@ -59,6 +70,7 @@ class TfrmWtrCqu : public QWidget {
   void btnHdrLneClick();
   void btnHdrPlgClick();
   void btnEHdTblClick(QPushButton* clicked);
+  void btnEMtTblClick();
   void rdbCncPrpClick();
   void rdbCncYesClick();
   void chbHdrRstClick();
@@ -84,6 +96,13 @@ class TfrmWtrCqu : public QWidget {
   std::string elevation, workingElevation, landCover, meteoStations, hydroStations, hydrography, basin, grid;
   std::array<std::string, 9> rivers, lakes;
 
+ signals:
+  // hydrocycle's build, once closed: its opener shows itself again.
+  void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void CquPreprocesar();
   void CquProcesar();
@@ -92,6 +111,10 @@ class TfrmWtrCqu : public QWidget {
   // Picks a file; false when cancelled. `path` gets folder + bare name, the edit bare name + ext.
   bool pick(int kind, const char* mask, const char* ext, QLineEdit* edit, std::string& path);
   void addLayer(const std::string& file, const std::string& symbol);
+  bool hydro() const { return build_ == LinkBuild::Hydrocycle; }
+  // The symbol files of the station layers (hydrometric or meteorological) of this build.
+  std::string stationSymbol(bool hydrometric) const;
+  LinkBuild build_;
   QPointer<tabletools::TfrmCnvTblVlx> tableForm_;
   bool settingGrid_ = false;
 };

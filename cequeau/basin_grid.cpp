@@ -115,12 +115,18 @@ GridResult buildGrid(const GridRequest& r) {
   engine().runModule("Pixel_location", {W + "~$~XY_.rst", "1", W + "~$~X.rst", W + "~$~Y.rst"});
   engine().runModule("Scalar", {W + "~$~X.rst", W + "~$~X_.rst", "3", "100"});
   engine().runModule("Overlay", {"1", W + "~$~X_.rst", W + "~$~Y.rst", W + "~$~XY.rst"});
-  engine().runModule("Convert", {"1", W + "~$~XY.rst", out.grid + ".rst", "1", "2", "2"});
+  if (r.olderBuild)
+    engine().RunModule("Convert", "~$~XY.rst*" + out.grid + ".rst*I*1*2*2");
+  else
+    engine().runModule("Convert", {"1", W + "~$~XY.rst", out.grid + ".rst", "1", "2", "2"});
   engine().WriteDocField(out.grid + ".rdc", 9, num(r.west));
   engine().WriteDocField(out.grid + ".rdc", 10, num(r.east));
   engine().WriteDocField(out.grid + ".rdc", 11, num(r.south));
   engine().WriteDocField(out.grid + ".rdc", 12, num(r.north));
-  engine().runModule("Rastervector", {"2", "3", out.grid + ".rst", "1", out.grid + ".vct", "N"});
+  if (r.olderBuild)
+    engine().runModule("Rastervector", {"2", "3", out.grid + ".rst", "1", out.grid + ".vct", "Y", "0"});
+  else
+    engine().runModule("Rastervector", {"2", "3", out.grid + ".rst", "1", out.grid + ".vct", "N"});
   engine().runModule("Expand", {out.grid + ".rst", W + "~$~Cdr.rst", std::to_string(r.factor)});
   if (fs::exists(r.basin + ".rst")) {
     engine().runModule("Window", {r.basin + ".rst", W + "~$~Cnc.rst", "3", W + "~$~Cdr.rst"});

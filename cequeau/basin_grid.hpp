@@ -86,6 +86,7 @@ struct GridRequest {
   int firstColumn = 10, firstRow = 10;
   int columns = 1, rows = 1;
   long long factor = 10;
+  bool olderBuild = false;  // hydrocycle's build: its own spelling of the grid's module lines
 };
 struct GridResult {
   std::string grid;  // W + "CquCdr" + S

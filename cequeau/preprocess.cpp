@@ -98,7 +98,10 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   engine().runModule("Rastervector", {"1", "1", out.stations + ".vct", W + "~$~EHd.rst", "1"});
   engine().RunModule("Reclass", "I*" + W + "~$~EHd.rst*" + W + "~$~Ext.rst*2*1*1*99999*-9999*1");
   out.basin = W + out.basinName;
-  engine().runModule("Watershed", {W + "~$~AltPFr.rst", out.basin + ".rst", "N", W + "~$~Ext.rst", "N"});
+  if (r.olderBuild)
+    engine().RunModule("watershed", "~$~AltPFr.rst*" + out.basin + ".rst*n*~$~Ext.rst*n*n");
+  else
+    engine().runModule("Watershed", {W + "~$~AltPFr.rst", out.basin + ".rst", "N", W + "~$~Ext.rst", "N"});
   engine().runModule("Rastervector", {"2", "3", out.basin + ".rst", "1", out.basin + ".vct", "Y", "0"});
   return out;
 }

@@ -26,6 +26,7 @@ struct PreprocessRequest {
   std::string depth;       // cmbHdrDpt, value units
   bool relocate = false;
   int radius = 1;          // speEHd, cells
+  bool olderBuild = false;  // hydrocycle's build: its own spelling of the basin's module line
 };
 
 struct PreprocessResult {

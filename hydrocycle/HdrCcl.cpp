@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include "cequeau/WtrCqu.hpp"
 #include "hydrocycle/HdrCcl_Evp.hpp"
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
@@ -82,25 +83,25 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(lblDtsClm, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(lblDtsClm1, &ClickLabel::clicked, this, &TfrmCclHdr::lblDtsClmClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmCclHdr::btnGprClick);
+  connect(btnHdrMdl, &QPushButton::clicked, this, &TfrmCclHdr::btnHdrMdlClick);
   connect(lblEvp, &ClickLabel::clicked, this, &TfrmCclHdr::lblEvpClick);
   connect(lblInf, &ClickLabel::clicked, this, &TfrmCclHdr::lblInfClick);
   connect(lblRnf, &ClickLabel::clicked, this, &TfrmCclHdr::lblRnfClick);
 
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
-  notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
   notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
   // Preprocessing items whose forms are still to come stay in the list, greyed; the button
   // follows the chosen item.
   if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
-    for (int i : {0, 1}) {
+    for (int i : {0}) {
       QStandardItem* item = model->item(i);
       item->setEnabled(false);
       item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
     }
   }
   auto followItem = [this] {
-    const bool built = cmbGpr->currentIndex() == 2;
+    const bool built = cmbGpr->currentIndex() == 1 || cmbGpr->currentIndex() == 2;
     btnGpr->setEnabled(built);
     btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
   };
@@ -153,7 +154,33 @@ TfrmPrc* TfrmCclHdr::lblPrcClick() {
   return form;
 }
 
+cequeau::TfrmWtrCqu* TfrmCclHdr::btnHdrMdlClick() { return openCequeau(false); }
+
+cequeau::TfrmWtrCqu* TfrmCclHdr::openAltitudeAdjustment() { return openCequeau(true); }
+
+cequeau::TfrmWtrCqu* TfrmCclHdr::openCequeau(bool altitude) {
+  hide();
+  // A top-level window, as the other task forms; it brings the main form back when it closes.
+  auto* form = new cequeau::TfrmWtrCqu(nullptr, cequeau::LinkBuild::Hydrocycle);
+  if (altitude)
+    form->adjustAsAltitude();
+  else
+    form->adjustAsModel();
+  connect(form, &cequeau::TfrmWtrCqu::closed, this, [this] {
+    ui::placeOnScreen(this, {0, 78});
+    show();
+    raise();
+  });
+  form->show();
+  form->raise();
+  return form;
+}
+
 tabletools::TfrmCnvTblVlx* TfrmCclHdr::btnGprClick() {
+  if (cmbGpr->currentIndex() == 1) {
+    openAltitudeAdjustment();
+    return nullptr;
+  }
   if (cmbGpr->currentIndex() != 2) return nullptr;
   // Opened by the main form: the designed caption (no trailing blanks); closing it releases it and
   // brings the main form back, as the task forms do.

@@ -15,6 +15,10 @@ namespace tabletools {
 class TfrmCnvTblVlx;
 }
 
+namespace cequeau {
+class TfrmWtrCqu;
+}
+
 namespace ui {
 class ClickLabel;
 }
@@ -68,6 +72,10 @@ class TfrmCclHdr : public QWidget {
   TfrmRnf* lblRnfClick();
   // Opens the form of the chosen preprocessing item (only the table-to-points conversion so far).
   tabletools::TfrmCnvTblVlx* btnGprClick();
+  // The CEQUEAU link form as "Modelink" ("MH") or as the altitude and stations adjustment (the
+  // second preprocessing item).
+  cequeau::TfrmWtrCqu* btnHdrMdlClick();
+  cequeau::TfrmWtrCqu* openAltitudeAdjustment();
 
  protected:
   // Closing the main form ends the program, map windows included.
@@ -76,6 +84,7 @@ class TfrmCclHdr : public QWidget {
  private:
   ClickLabel* captionLabel(const char* text, int left, int top);
   ClickLabel* pictureLabel(const QPixmap& picture, const char* hint, int left, int top);
+  cequeau::TfrmWtrCqu* openCequeau(bool altitude);
 };
 
 }  // namespace hydrocycle

@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include "cequeau/WtrCqu.hpp"
 #include "hydrocycle/HdrCcl.hpp"
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
@@ -100,16 +101,15 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
   notAvailable(imgWshDlm, QString::fromUtf8("Delimitación de cuenca"));
   notAvailable(imgWshPrm, QString::fromUtf8("Parámetros de cuenca"));
   notAvailable(imgEHd, QString::fromUtf8("Estaciones Hidrométricas"));
-  notAvailable(btnHdrMdl, QString::fromUtf8("Modelos Hidrológicos"));
   if (auto* model = qobject_cast<QStandardItemModel*>(cmbGpr->model())) {
-    for (int i : {0, 1}) {
+    for (int i : {0}) {
       QStandardItem* item = model->item(i);
       item->setEnabled(false);
       item->setToolTip(item->text() + QString::fromUtf8(kNotYet));
     }
   }
   auto followItem = [this] {
-    const bool built = cmbGpr->currentIndex() == 2;
+    const bool built = cmbGpr->currentIndex() == 1 || cmbGpr->currentIndex() == 2;
     btnGpr->setEnabled(built);
     btnGpr->setToolTip(built ? QString() : QString::fromUtf8("Preprocesamientos") + QString::fromUtf8(kNotYet));
   };
@@ -205,12 +205,28 @@ QWidget* TfrmWtrCcl::lblInfClick() {
 QWidget* TfrmWtrCcl::imgWshDlmClick() { return nullptr; }
 QWidget* TfrmWtrCcl::imgWshPrmClick() { return nullptr; }
 QWidget* TfrmWtrCcl::imgEHdClick() { return nullptr; }
-QWidget* TfrmWtrCcl::btnHdrMdlClick() { return nullptr; }
+// The CEQUEAU form as "Modelink" or as the altitude and stations adjustment; closing it brings
+// this hub back.
+static QWidget* cequeauForm(TfrmWtrCcl* hub, bool altitude) {
+  auto* form = new cequeau::TfrmWtrCqu(nullptr, cequeau::LinkBuild::Hydrocycle);
+  if (altitude)
+    form->adjustAsAltitude();
+  else
+    form->adjustAsModel();
+  QObject::connect(form, &cequeau::TfrmWtrCqu::closed, hub, [hub] {
+    ui::placeOnScreen(hub, {0, 70});
+    hub->show();
+    hub->raise();
+  });
+  return form;
+}
+
+QWidget* TfrmWtrCcl::btnHdrMdlClick() { return present(cequeauForm(this, false)); }
 
 QWidget* TfrmWtrCcl::btnGprClick() {
   // The index is tested against 1, then 0, then 2.
   const int i = cmbGpr->currentIndex();
-  if (i == 1) return nullptr;
+  if (i == 1) return present(cequeauForm(this, true));
   if (i == 0) return nullptr;
   if (i != 2) return nullptr;
   auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle);

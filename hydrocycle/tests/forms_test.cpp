@@ -59,12 +59,12 @@ TEST_F(Forms, ClimateLabelsOpenTheRegressionVariantAndPrecipitationTheOther) {
 
 TEST_F(Forms, FormsNotYetBuiltAreDisabledAndSaySo) {
   TfrmCclHdr main;
-  for (QWidget* w : std::initializer_list<QWidget*>{main.imgWshDlm, main.imgWshPrm, main.btnHdrMdl, main.imgEHd,
-                                                    main.btnGpr}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{main.imgWshDlm, main.imgWshPrm, main.imgEHd, main.btnGpr}) {
     EXPECT_FALSE(w->isEnabled());
     EXPECT_TRUE(w->toolTip().contains(QString::fromUtf8("no disponible")));
   }
   EXPECT_TRUE(main.lblPrc->isEnabled());
+  EXPECT_TRUE(main.btnHdrMdl->isEnabled());  // the CEQUEAU link form
   EXPECT_TRUE(main.lblInf->isEnabled());
   EXPECT_TRUE(main.lblRnf->isEnabled());
   EXPECT_EQ(main.cmbGpr->count(), 3);

@@ -25,7 +25,7 @@ TEST_F(Preprocessing, TableToPointsOpensInPlaceOfTheMainFormAndReturns) {
   auto* model = qobject_cast<QStandardItemModel*>(main.cmbGpr->model());
   ASSERT_NE(model, nullptr);
   EXPECT_FALSE(model->item(0)->isEnabled());
-  EXPECT_FALSE(model->item(1)->isEnabled());
+  EXPECT_TRUE(model->item(1)->isEnabled());  // the CEQUEAU form's altitude adjustment
   EXPECT_TRUE(model->item(2)->isEnabled());
   EXPECT_EQ(main.cmbGpr->currentIndex(), 0);
   EXPECT_FALSE(main.btnGpr->isEnabled());

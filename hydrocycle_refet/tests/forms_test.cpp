@@ -67,6 +67,7 @@ TEST_F(SecondBuild, HubOpensEachFormWithItsCaptionAndComesBack) {
       {&TfrmWtrCcl::btnEvpClick, "Evapotranspiración de referencia"},
       {&TfrmWtrCcl::lblRnfClick, "Escurrimiento"},
       {&TfrmWtrCcl::lblInfClick, "Infiltración"},
+      {&TfrmWtrCcl::btnHdrMdlClick, "Modelink"},
   };
   for (const Opener& o : openers) {
     QWidget* first = (hub.*o.open)();
@@ -101,6 +102,16 @@ TEST_F(SecondBuild, HubOpensEachFormWithItsCaptionAndComesBack) {
   ASSERT_NE(points, nullptr);
   EXPECT_FALSE(hub.isVisible());
   points->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(hub.isVisible());
+  // Item 1 opens the CEQUEAU form as the altitude and stations adjustment.
+  hub.cmbGpr->setCurrentIndex(1);
+  ASSERT_TRUE(hub.btnGpr->isEnabled());
+  QWidget* adjust = hub.btnGprClick();
+  ASSERT_NE(adjust, nullptr);
+  EXPECT_EQ(adjust->windowTitle(), QString::fromUtf8("Ajuste de altitud y estaciones en red"));
+  EXPECT_FALSE(hub.isVisible());
+  adjust->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(hub.isVisible());
   // "?" and the captions do nothing.

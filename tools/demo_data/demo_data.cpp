@@ -24,6 +24,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
+#include "tools/demo_data/cequeau_layers.hpp"
 #include "tools/demo_data/land.hpp"
 #include "tools/demo_data/municipalities.hpp"
 #include "tools/demo_data/demography.hpp"
@@ -337,6 +338,16 @@ void writeReadme(const fs::path& dir) {
       "con 5 censos, 10 años entre censos, año inicial 1980 y sus proyecciones.",
       "Ejemplo: en healthchain, \"Medidas de salud\", \"Tasa de mortalidad ajustada\": numerador",
       "defunciones.vlx, divisor poblacion.vlx, los seis grupos de edad de cada lista al cuadro.",
+      "",
+      "ocupacion.rst      Ocupación del suelo en las clases de CEQUeau: 1 lagos, 2 bosques,",
+      "                   3 ciénegas, 4 otros.",
+      "rios.vct           Ríos (líneas): 1 el valle principal hasta la salida, 2 el afluente oeste.",
+      "hidrometricas.vct  Dos estaciones hidrométricas: 1 sobre el río cerca de la salida, 2 una",
+      "                   celda al este del afluente.",
+      "",
+      "Ejemplo: en cequeaulink, \"Generar\": Altitud dem.rst, estaciones hidrometricas.vct,",
+      "\"Vectorial\" con el río rios.vct, \"Reubicar estaciones\" en un radio de 2; \"Preprocesar\".",
+      "Después, en \"Existente\": ocupacion.rst y estaciones.vct, factor 10; \"Procesar\".",
       "Ejemplo: en healthchain, \"Carga de enfermedades\" con \"Esperanza de vida\": casos.vlx,",
       "defunciones.vlx y poblacion.vlx, los seis grupos de edad de cada lista al cuadro, un nombre",
       "de resultado, \"Calcular\" y \"Aceptar\" (con \"Espacialización\" si se quiere la superficie).",
@@ -368,6 +379,7 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   demOptions.valueUnits = "m";
   gis::writeRaster(dir / "dem.rst", f, gis::DataType::Real, dem, demOptions);
   writeZones(dir, f);
+  writeCequeauLayers(dir);
   writeLandLayers(dir, f, dem);
   writeStations(dir, placeStations(f, dem, rnd), rnd);
   writeMunicipalities(dir, f);

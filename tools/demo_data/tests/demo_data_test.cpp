@@ -71,7 +71,8 @@ TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
   for (const char* name : {"dem.rst", "dem.rdc", "zonas.rst", "zonas.rdc", "zonas.rgf", "zona1.rst", "zona2.rst",
                            "zona3.rst", "estaciones.vct", "estaciones.vdc", "estaciones.mdb", "estaciones.vlx",
                            "estaciones!estaciones.adc", "usoagua.mdb", "usoagua.vlx", "demografia.mdb", "demografia.vlx",
-                           "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct", "README.txt"})
+                           "ocupacion.rst", "ocupacion.rdc", "rios.vct", "rios.vdc", "hidrometricas.vct",
+                           "hidrometricas.vdc", "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct", "README.txt"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   for (const auto& e : fs::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
@@ -310,7 +311,8 @@ TEST_F(DemoFolder, ReadmeNamesEveryFile) {
   std::string text;
   for (const std::string& line : base::readTextLines(dir_ / "README.txt")) text += line + "\n";
   for (const char* name : {"dem.rst", "zonas.rst", "zonas.rgf", "estaciones.vlx", "estaciones.vct", "estaciones.mdb",
-                           "usoagua.vlx", "demografia.vlx", "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct"})
+                           "usoagua.vlx", "demografia.vlx", "ocupacion.rst", "rios.vct", "hidrometricas.vct",
+                           "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
@@ -469,6 +471,74 @@ TEST_F(DemoFolder, MunicipalitiesTileTheFrameWithDeathsAndPopulation) {
   while (all.next())
     for (int a = 0; a < 6; ++a)
       EXPECT_EQ((records[{all.value(0).integer(), a}]), *all.value(a + 1).number()) << all.value(0).integer() << " " << a;
+}
+
+namespace {
+
+struct OgrFeature {
+  long long id;
+  std::vector<std::pair<double, double>> points;
+};
+
+std::vector<OgrFeature> readWithOgr(const fs::path& file) {
+  GDALAllRegister();
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+  if (!ds) throw std::runtime_error("GDAL cannot open " + file.string());
+  std::vector<OgrFeature> out;
+  OGRLayer* layer = ds->GetLayer(0);
+  for (auto& feature : *layer) {
+    OgrFeature f{feature->GetFID(), {}};
+    const int idField = feature->GetFieldIndex("id");
+    if (idField >= 0) f.id = feature->GetFieldAsInteger64(idField);
+    const OGRGeometry* g = feature->GetGeometryRef();
+    if (const auto* p = dynamic_cast<const OGRPoint*>(g)) f.points.push_back({p->getX(), p->getY()});
+    if (const auto* l = dynamic_cast<const OGRLineString*>(g))
+      for (int i = 0; i < l->getNumPoints(); ++i) f.points.push_back({l->getX(i), l->getY(i)});
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The CEQUEAU layers: land cover of the four classes all present in the basin, the two rivers
+// inside the basin, station 1 on the main river and station 2 one cell beside the tributary.
+TEST_F(DemoFolder, CequeauLayersFitTheBasin) {
+  const Grid zones = readWithGdal(dir_ / "zonas.rst");
+  const Grid cover = readWithGdal(dir_ / "ocupacion.rst");
+  ASSERT_EQ(cover.cols, zones.cols);
+  ASSERT_EQ(cover.rows, zones.rows);
+  std::map<int, int> inBasin;
+  for (std::size_t i = 0; i < cover.cells.size(); ++i) {
+    const double v = cover.cells[i];
+    ASSERT_TRUE(v == 1 || v == 2 || v == 3 || v == 4) << v;
+    if (zones.cells[i] != 0) ++inBasin[int(v)];
+  }
+  for (int k = 1; k <= 4; ++k) EXPECT_GT(inBasin[k], 20) << "class " << k;
+
+  const auto zoneAt = [&](double x, double y) {
+    const int c = int((x - zones.gt[0]) / zones.gt[1]), r = int((y - zones.gt[3]) / zones.gt[5]);
+    return zones.at(c, r);
+  };
+  const std::vector<OgrFeature> rivers = readWithOgr(dir_ / "rios.vct");
+  ASSERT_EQ(rivers.size(), 2u);
+  for (const OgrFeature& river : rivers) {
+    EXPECT_GT(river.points.size(), 40u);
+    // Every vertex but possibly the last few at the outlet lies in the basin.
+    std::size_t inside = 0;
+    for (const auto& [x, y] : river.points) inside += zoneAt(x, y) != 0;
+    EXPECT_GE(inside + 3, river.points.size());
+  }
+  const std::vector<OgrFeature> stations = readWithOgr(dir_ / "hidrometricas.vct");
+  ASSERT_EQ(stations.size(), 2u);
+  const auto nearest = [](const OgrFeature& line, std::pair<double, double> p) {
+    double best = 1e300;
+    for (const auto& [x, y] : line.points) best = std::min(best, std::hypot(x - p.first, y - p.second));
+    return best;
+  };
+  EXPECT_NEAR(nearest(rivers[0], stations[0].points.at(0)), 0, 1e-6);
+  EXPECT_NEAR(nearest(rivers[1], stations[1].points.at(0)), 100, 1e-6);
+  for (const OgrFeature& s : stations) EXPECT_NE(zoneAt(s.points[0].first, s.points[0].second), 0);
 }
 
 // Land cover 1 to 5 and soil type 1 to 3 on the DEM's grid, every cell classed and every class

@@ -63,7 +63,7 @@ std::size_t deepenChannels(const Frame& frame, std::span<float> dem, std::span<c
 
 std::vector<SnappedPoint> snapToAttraction(const Frame& frame, std::span<const float> attraction,
                                            std::span<const PointXY> points, int radius,
-                                           double tolerance) {
+                                           double tolerance, bool overhang) {
   if (attraction.size() != frame.cellCount()) throw std::invalid_argument("the raster differs from the grid");
   if (radius < 0) throw std::invalid_argument("the radius must be 0 or more");
   const double cw = frame.cellWidth(), ch = frame.cellHeight();
@@ -74,16 +74,26 @@ std::vector<SnappedPoint> snapToAttraction(const Frame& frame, std::span<const f
     SnappedPoint s;
     s.x = p.x;
     s.y = p.y;
-    if (!(p.x >= frame.minX && p.x <= frame.maxX && p.y >= frame.minY && p.y <= frame.maxY)) {
+    const bool inside = p.x >= frame.minX && p.x <= frame.maxX && p.y >= frame.minY && p.y <= frame.maxY;
+    if (!inside && !(overhang && std::isfinite(p.x) && std::isfinite(p.y))) {
       s.status = SnappedPoint::OffGrid;
       out.push_back(s);
       continue;
     }
-    const int c = std::min(frame.cols - 1, int((p.x - frame.minX) / cw));
-    const int l = std::min(frame.rows - 1, int((p.y - frame.minY) / ch));
+    // Cells counted past the edges stay within int for any point whose window can meet the raster.
+    const double limit = 4.0 * (double(frame.cols) + double(frame.rows) + radius) + 8;
+    const double fc = std::clamp(std::trunc((p.x - frame.minX) / cw), -limit, limit);
+    const double fl = std::clamp(std::trunc((p.y - frame.minY) / ch), -limit, limit);
+    const int c = inside ? std::min(frame.cols - 1, int(fc)) : int(fc);
+    const int l = inside ? std::min(frame.rows - 1, int(fl)) : int(fl);
     const int pr = frame.rows - 1 - l;  // the point's row from the top
     const int c0 = std::max(0, c - radius), c1 = std::min(frame.cols - 1, c + radius);
     const int r0 = std::max(0, pr - radius), r1 = std::min(frame.rows - 1, pr + radius);
+    if (c0 > c1 || r0 > r1) {
+      s.status = SnappedPoint::OffGrid;
+      out.push_back(s);
+      continue;
+    }
     // Weighted values as the module chain stores them: each step rounded to a 4-byte real.
     auto weighted = [&](int col, int row) {
       const double dx = double(col - c) * dw, dy = double(row - pr) * dh;

@@ -129,8 +129,11 @@ struct SnappedPoint {
 // A point outside the raster is OffGrid and a window without a finite value is NoCandidate; both
 // keep their position. The point's cell counts columns from the west edge and rows from the south
 // edge, truncated; a point on the east or north edge belongs to the last column or row.
+// With `overhang`, a point off the raster whose window still meets it is moved too: its cell is
+// counted as (x - minX) / side and (y - minY) / side truncated toward zero, beyond the raster's
+// edges, and its window is clipped to the raster; only a window that misses the raster is OffGrid.
 std::vector<SnappedPoint> snapToAttraction(const Frame& frame, std::span<const float> attraction,
                                            std::span<const PointXY> points, int radius,
-                                           double tolerance);
+                                           double tolerance, bool overhang = false);
 
 }  // namespace gis::hydro

@@ -259,6 +259,28 @@ TEST(SnapToAttraction, CornerWindowTiesOffRasterAndTolerance) {
   EXPECT_EQ(all[3].x, 1010);
 }
 
+// With overhang, a point off the raster moves when its window meets the raster, its distances
+// counted from its own cell beyond the edge; a window that misses the raster keeps the point.
+TEST(SnapToAttraction, OverhangingWindows) {
+  const Frame f = gistest::cellFrame(10, 10, 25, 1000, 2000);
+  std::vector<float> att(f.cellCount(), 1);
+  att[at(f, 0, 4)] = 9;  // first column, row 4 from the top
+  att[at(f, 1, 5)] = 10;
+  // 60 m west of the raster is column -2 (truncated toward zero), row 5 from the top: with radius
+  // 2 only column 0 is left; 9 / (sqrt(4 + 1) + 1) = 2.78 beats 1 / 3 elsewhere.
+  const std::vector<hydro::PointXY> pts = {{940, 2000 + 4.5 * 25}, {940 - 25, 2000 + 4.5 * 25}, {1010, 1990}};
+  const auto off = hydro::snapToAttraction(f, att, pts, 2, 0);
+  for (const auto& s : off) EXPECT_EQ(s.status, hydro::SnappedPoint::OffGrid);
+  const auto on = hydro::snapToAttraction(f, att, pts, 2, 0, true);
+  ASSERT_EQ(on[0].status, hydro::SnappedPoint::Moved);
+  EXPECT_EQ(on[0].col, 0);
+  EXPECT_EQ(on[0].row, 4);
+  EXPECT_EQ(on[1].status, hydro::SnappedPoint::OffGrid);  // column -3: the window ends at column -1
+  EXPECT_EQ(on[1].x, 940 - 25);
+  // 10 m south of the raster truncates to row 0 from the bottom: an ordinary window.
+  EXPECT_EQ(on[2].status, hydro::SnappedPoint::Moved);
+}
+
 TEST_F(ChannelChains, SnappingWeightsEqualTheModuleChain) {
   // The chain's weighting on a clipped window: the station cell burnt into zeros, Distance,
   // divided by the cell side, plus one, the accumulation divided by it. The maximum of the

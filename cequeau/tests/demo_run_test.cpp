@@ -1,0 +1,105 @@
+// The link form on the demo working folder, as a new user runs it: "Generar" with the rivers
+// deepened and the stations moved onto them, then "Existente" with land cover and climate stations
+// to the CEQUEAU files.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cequeau/WtrCqu.hpp"
+#include "cequeau/tests/fixture.hpp"
+#include "platform/db/database.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/gis/vector.hpp"
+#include "platform/ui/scripted.hpp"
+#include "tools/demo_data/demo_data.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoRun : public cequeau_test::WorkFolder {
+ protected:
+  void SetUp() override {
+    cequeau_test::WorkFolder::SetUp();
+    demo::writeDemoFolder(W());  // the demo is written into the engine's working folder
+    const char* h = std::getenv("HOME");
+    savedHome_ = h ? h : "";
+    setenv("HOME", home().c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("HOME", savedHome_.c_str(), 1);
+    cequeau_test::WorkFolder::TearDown();
+  }
+  std::string savedHome_;
+};
+
+TEST_F(DemoRun, FromGenerarToTheModelFiles) {
+  ui::ScriptedInteraction ui;
+  ui::InteractionScope use(ui);
+  auto* form = new cequeau::TfrmWtrCqu;
+
+  ui.choosePickFile(W() + "dem.rst");
+  form->btnAltClick();
+  EXPECT_EQ(form->edtAltRsl->text(), "100");
+  ui.choosePickFile(W() + "hidrometricas.vct");
+  form->btnEHdClick();
+  form->chbHdrVct->setChecked(true);
+  form->chbHdrVctClick();
+  ui.choosePickFile(W() + "rios.vct");
+  form->btnHdrLneClick();
+  EXPECT_EQ(form->edtHdrLne->text(), "rios.vct");
+  form->chbEHd->setChecked(true);
+  form->chbEHdClick();
+  form->speEHd->setValue(2);
+  EXPECT_EQ(form->edtCnc->text(), "Cnc1x10x2.vct");
+  ASSERT_TRUE(form->btnYes->isEnabled());
+  form->btnYesClick();
+
+  // The basin drains to both stations: station 2, one cell beside its river, was moved onto it.
+  ASSERT_TRUE(fs::exists(W() + "Cnc1x10x2.vct"));
+  const gis::Vector moved = gis::readVector(W() + "EHdMdf2.vct");
+  const gis::Vector rivers = gis::readVector(W() + "rios.vct");
+  ASSERT_EQ(moved.features.size(), 2u);
+  bool onRiver = false;
+  for (const gis::Point2& p : rivers.features[1].parts[0])
+    onRiver |= std::hypot(p.x - moved.features[1].parts[0][0].x, p.y - moved.features[1].parts[0][0].y) < 1e-6;
+  EXPECT_TRUE(onRiver);
+  const gis::Raster basin = gis::readRaster(W() + "Cnc1x10x2.rst");
+  const gis::Raster zones = gis::readRaster(W() + "zonas.rst");
+  std::size_t both = 0, zoneCells = 0, basinCells = 0;
+  for (std::size_t i = 0; i < basin.cells.size(); ++i) {
+    zoneCells += zones.cells[i] != 0;
+    basinCells += basin.cells[i] != 0;
+    both += zones.cells[i] != 0 && basin.cells[i] != 0;
+  }
+  // Station 1 lies a little above the demo's outlet: most of the demo basin, nothing outside it.
+  EXPECT_GT(basinCells, zoneCells * 8 / 10);
+  EXPECT_EQ(both, basinCells);
+
+  ASSERT_EQ(form->btnYes->text(), "Procesar");
+  ui.choosePickFile(W() + "ocupacion.rst");
+  form->btnOcpClick();
+  ui.choosePickFile(W() + "estaciones.vct");
+  form->btnEMtClick();
+  ASSERT_TRUE(form->btnYes->isEnabled());
+  ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+  const std::string F = home() + "/Cqu/work/10/";
+  ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + F);
+  form->btnYesClick();
+  for (const char* ext : {".prj", ".Phy", ".Bv", ".Pah", ".Dhm"}) EXPECT_TRUE(fs::exists(F + "work10" + ext)) << ext;
+  EXPECT_TRUE(fs::exists(W() + "CquFlj10.vct"));
+  EXPECT_TRUE(fs::exists(W() + "CquCdr10.vct"));
+  db::Database d = db::open(W() + "CdrEnt.mdb", db::Access::ReadOnly);
+  EXPECT_GT(d.rowCount("CdrEnt"), 100);
+  EXPECT_EQ(ui.verify(), "");
+  delete form;
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// mainstream: the main stream of a hydrometric station's watershed and its measures.
+#include <QApplication>
+
+#include "hydrocycle/HdrCcl_Utl.hpp"
+#include "terrain/RvrPrc.hpp"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName("mainstream");
+  auto* form = new terrain::TFrmRvrPrc();
+  // Closing the form ends the program, map windows included.
+  QObject::connect(form, &QObject::destroyed, &app, &QApplication::quit);
+  // The holder of the cleanup routine, never shown.
+  hydrocycle::TfrmUtl utility;
+  (void)utility;
+  form->show();
+  return app.exec();
+}

@@ -1,0 +1,14 @@
+// pointshift: moves points (hydrometric stations) onto the flow of an elevation model.
+#include <QApplication>
+
+#include "terrain/PntRps.hpp"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName("pointshift");
+  auto* form = new terrain::TfrmPntRps();
+  // Closing the form ends the program, map windows included.
+  QObject::connect(form, &QObject::destroyed, &app, &QApplication::quit);
+  form->show();
+  return app.exec();
+}
