@@ -1,4 +1,5 @@
 #include "health/Hlt.hpp"
+#include "health/HltPrp.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,9 +28,6 @@ namespace health {
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-// The burden and data-preparation forms are not part of this build yet.
-const char* kNotYet = "Disponible en una versión próxima";
 
 struct Preset {
   const char* caption;
@@ -292,8 +290,8 @@ TfrmHlt::TfrmHlt() {
   connect(btnStr, &QPushButton::clicked, this, &TfrmHlt::btnHltStrClick);
   btnHltPrp = new QPushButton("Preprocesar", imgHlt);
   btnHltPrp->setGeometry(110, 318, 90, 26);
-  btnHltPrp->setToolTip(u(kNotYet));
-  btnHltPrp->setEnabled(false);
+  btnHltPrp->setToolTip("Prepoceso de datos");
+  connect(btnHltPrp, &QPushButton::clicked, this, &TfrmHlt::btnHltPrpClick);
   btnHlp = new QPushButton("?", imgHlt);
   btnHlp->setGeometry(466, 318, 26, 26);
   connect(btnHlp, &QPushButton::clicked, this, &TfrmHlt::btnHlpClick);
@@ -377,16 +375,20 @@ TfrmHltTrn* TfrmHlt::lblTrnClick() {
 void TfrmHlt::spbMsrClick() {
   const bool down = spbMsr->isChecked();
   pnlMsr->setVisible(down);
-  for (QWidget* w : std::initializer_list<QWidget*>{lblCnt, lblExp, lblSrv, lblRsk, lblTrn, btnStr, btnHlp})
+  for (QWidget* w : std::initializer_list<QWidget*>{lblCnt, lblExp, lblSrv, lblRsk, lblTrn, btnStr, btnHltPrp, btnHlp})
     w->setEnabled(!down);
-  // "Preprocesar" stays disabled until its form is part of the program.
-  btnHltPrp->setEnabled(false);
   adjustSize();
 }
 
 void TfrmHlt::btnHltStrClick() {
   hide();
   frmHltStr_->show();
+}
+
+TfrmHltPrp* TfrmHlt::btnHltPrpClick() {
+  auto* f = new TfrmHltPrp(frmHltStr_, this);
+  f->show();
+  return f;
 }
 
 void TfrmHlt::btnHlpClick() {

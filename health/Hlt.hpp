@@ -24,6 +24,7 @@ namespace health {
 
 using ui::ClickLabel;
 class TfrmHltMsrRte;
+class TfrmHltPrp;
 class TfrmHltMsrBrd;
 
 // Set on the main form while it closes: the task forms closing with it do not show it again.
@@ -149,6 +150,7 @@ class TfrmHlt : public QWidget {
   TfrmHltTrn* lblTrnClick();
   void spbMsrClick();
   void btnHltStrClick();
+  TfrmHltPrp* btnHltPrpClick();
   void btnHlpClick();
   TfrmHltPpl* lblPplClick();
   // The rate form preset for the clicked measure label.

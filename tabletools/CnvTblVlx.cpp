@@ -683,6 +683,7 @@ bool TfrmCnvTblVlx::btnYesClick() {
                       rq.outputName + "." + r.linkField);
     }
     emit resultReady(q(rq.outputName + ".vct"));
+    emit collectionReady(q(r.vlxPath));
     // In hydrocycle a caller other than the main form (one to three blanks) takes the result and
     // comes back at once.
     if (hydro() && callerBlanks() >= 1 && callerBlanks() <= 3) close();

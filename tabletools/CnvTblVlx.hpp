@@ -100,6 +100,8 @@ class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
  signals:
   // After a successful conversion: the point vector's name (bare name + ".vct").
   void resultReady(const QString& vector);
+  // The same success: the full path of the vector link file written.
+  void collectionReady(const QString& vlx);
   void closed();
 
  protected:

@@ -93,12 +93,17 @@ std::string ReadRefSystemName(const std::string& refSystem) {
   return base::lowerCase(lines[1].substr(14));
 }
 
+// The file with the extension its picker is for, when the picker gave none.
+std::string withExtension(const std::string& file, const char* ext) {
+  return base::lowerCase(fileNameOf(file)).find('.') == std::string::npos ? file + ext : file;
+}
+
 const char* kAggregates[] = {"Cuenta", "Suma", "Promedio", "Mínimo", "Máximo"};
 
 }  // namespace
 
-TfrmPrp::TfrmPrp(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setWindowTitle("Preparar datos externos (29 jun 2009)");
+TfrmPrp::TfrmPrp(QWidget* parent, Preparation build) : QWidget(parent, Qt::Window), build_(build) {
+  setWindowTitle(health() ? "Preparar datos de salud" : "Preparar datos externos (29 jun 2009)");
   setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* columns = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -156,7 +161,7 @@ TfrmPrp::TfrmPrp(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* grbPrm = new QGroupBox(QString::fromUtf8("Parámetro"));
   auto* gp = new QGridLayout(grbPrm);
   bbtStr = button("Estructura", "Estructura de datos");
-  rdbGgr = new QRadioButton("Unidad espacial");
+  rdbGgr = new QRadioButton(health() ? "Espacio" : "Unidad espacial");
   rdbFld = new QRadioButton("Campos");
   rdbTbl = new QRadioButton("Tabla(s)");
   rdbPrm = new QRadioButton("Otro(s)");
@@ -287,6 +292,19 @@ TfrmPrp::TfrmPrp(QWidget* parent) : QWidget(parent, Qt::Window) {
   for (QComboBox* c : {cmbFlgInp, cmbFlgOut}) c->setCurrentIndex(-1);
   for (QWidget* w : {static_cast<QWidget*>(speFlg), static_cast<QWidget*>(cmbFlgInp), static_cast<QWidget*>(cmbFlgOut)})
     w->setEnabled(false);
+  if (health()) {
+    // One missing-data pair, always in use by the field columns.
+    for (QComboBox* c : {cmbFlgInp, cmbFlgOut}) {
+      c->clear();
+      for (const char* i : {"-99999", "-1", "0", "99999", "Null"}) c->addItem(i);
+      c->setEnabled(true);
+    }
+    cmbFlgInp->setCurrentText("-99999");
+    cmbFlgInp->setToolTip("Valor para datos faltantes de entrada");
+    cmbFlgOut->setCurrentText("0");
+    chbFlg->setVisible(false);
+    speFlg->setVisible(false);
+  }
   gop->addWidget(new QLabel(QString::fromUtf8("Operación :")), 0, 0);
   gop->addWidget(cmbOpr, 0, 1, 1, 2);
   gop->addWidget(new QLabel("Decimales :"), 1, 0);
@@ -316,9 +334,16 @@ TfrmPrp::TfrmPrp(QWidget* parent) : QWidget(parent, Qt::Window) {
   btnExt->setEnabled(false);
   ge->addWidget(chbExt, 0, 0, 1, 2);
   ge->addWidget(cmbExt, 1, 0);
-  ge->addWidget(cmbExtOpr, 1, 1);
+  ge->addWidget(cmbExtOpr, 1, 1, 1, 2);
   ge->addWidget(edtExt, 2, 0);
   ge->addWidget(btnExt, 2, 1);
+  if (health()) {
+    btnExt->setText(".vct");
+    btnExt->setToolTip(QString::fromUtf8("Polígonos"));
+    btnExtRst = button(".rst", nullptr, 40);
+    btnExtRst->setEnabled(false);
+    ge->addWidget(btnExtRst, 2, 2);
+  }
   right->addWidget(grbExt);
 
   // A reference table, only to look at.
@@ -356,7 +381,11 @@ TfrmPrp::TfrmPrp(QWidget* parent) : QWidget(parent, Qt::Window) {
   grids->addWidget(DBGVct, 1);
   grids->addWidget(DBGRfr, 1);
 
-  pairEditor_ = new SpecialPairEditor(speFlg, cmbFlgInp, cmbFlgOut, this);
+  if (!health()) pairEditor_ = new SpecialPairEditor(speFlg, cmbFlgInp, cmbFlgOut, this);
+  if (btnExtRst) connect(btnExtRst, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnExtRstClick(); }); });
+  // The health build has neither the structure button nor the row union.
+  bbtStr->setVisible(!health());
+  btnTblMrg->setVisible(!health());
   auto guarded = [this](auto f) { return [this, f] { ui::guard(this, [&] { (this->*f)(); }); }; };
   connect(btnInpMdb, &QPushButton::clicked, this, guarded(&TfrmPrp::btnInpMdbClick));
   connect(cmbInpTbl, qOverload<int>(&QComboBox::activated), this, guarded(&TfrmPrp::cmbInpTblChange));
@@ -415,6 +444,9 @@ TfrmPrp::TfrmPrp(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   ui::keepSpaceWhenHidden({chbInpTbl, grbOpr, grbRfr, DBGInp, DBNInp, DBGVct, DBGRfr, lblGrpNme, edtGrp, lblGrpOpr,
                            cmbGrpOpr, cmbFld, btnFldSpr, chbRng, cmbExtOpr, lblGrp, speGrp});
+  // The health build keeps a field-separation dialog from the start, never shown, that follows
+  // the input table; each "|" opens a dialog of its own.
+  if (health()) hiddenSplit_ = new TfrmFldSpr(this, false, this);
   FormShow();
   adjustSize();
   ui::placeOnScreen(this, {0, 70});
@@ -440,6 +472,16 @@ void TfrmPrp::setStructureForm(TfrmStr* form) {
   FormShow();
 }
 
+void TfrmPrp::setWords(const QString& spatial, const QString& fields, const QString& tables, const QString& group,
+                       const std::vector<std::string>& otherNames) {
+  rdbGgr->setText(spatial);
+  rdbFld->setText(fields);
+  rdbTbl->setText(tables);
+  grbOut->setTitle("Resultado (" + group + ")");
+  otherNames_ = otherNames;
+  FormShow();
+}
+
 std::vector<std::string> TfrmPrp::captions() const {
   return {s(rdbGgr->text()), s(rdbFld->text()), s(rdbTbl->text()), s(cmbPrm->currentText())};
 }
@@ -455,14 +497,15 @@ void TfrmPrp::FormShow() {
   linkFields_.clear();
   if (!spatialPath_.empty() && spatialCollection_ && cmbSptLnk->currentIndex() >= 0)
     linkFields_.push_back(s(cmbSptLnk->currentText()));
-  chbFlg->setChecked(false);
-  chbFlgClick();
+  if (!health()) {
+    chbFlg->setChecked(false);
+    chbFlgClick();
+  }
   sgrRng->setHorizontalHeaderLabels({"  [Mín.", "  Máx.[", "Nombre"});
   {
     QSignalBlocker block(cmbPrm);
     cmbPrm->clear();
-    if (structure_)
-      for (const auto& w : structure_->otherParameterNames()) cmbPrm->addItem(q(w));
+    for (const auto& w : structure_ ? structure_->otherParameterNames() : otherNames_) cmbPrm->addItem(q(w));
     cmbPrm->setCurrentIndex(-1);
   }
   buildTree();
@@ -473,7 +516,8 @@ void TfrmPrp::FormShow() {
 // ---- input ----
 
 void TfrmPrp::btnInpMdbClick() {
-  std::string picked = engine().PickFile(21, "*.mdb,*.dbf,*.xls,*.csv,*.sav,*.txt", 1, 3, 0);
+  const char* mask = health() ? "*.mdb,*.dbf,*.xls,*.csv,*.txt" : "*.mdb,*.dbf,*.xls,*.csv,*.sav,*.txt";
+  std::string picked = engine().PickFile(21, mask, 1, 3, 0);
   if (picked.empty()) return;
   openInput(picked);
 }
@@ -482,11 +526,14 @@ bool TfrmPrp::openInput(const std::string& file) {
   std::string name = file, folder, bare, ext;
   if (!gisattr::PthFNmExt(name, folder, bare, ext)) return false;
   const std::string kind = base::lowerCase(ext);
-  if (!db::isSourceKind(kind)) {
-    ui::validation("El archivo " + name + " no es una tabla que se pueda leer (.mdb, .dbf, .xls, .csv, .sav, .txt).");
+  if (!db::isSourceKind(kind) || (health() && kind == ".sav")) {
+    ui::validation("El archivo " + name + " no es una tabla que se pueda leer (.mdb, .dbf, .xls, .csv" +
+                   (health() ? "" : ", .sav") + ", .txt).");
     return false;
   }
-  auto source = std::make_unique<db::Database>(db::openSource(name, kind));
+  // The health build knows a text table by its bare name.
+  const std::string textName = health() && (kind == ".csv" || kind == ".txt") ? bare : std::string();
+  auto source = std::make_unique<db::Database>(db::openSource(name, kind, textName));
   DBGInp->clearTable();
   input_ = std::move(source);
   edtInpMdb->setText(q(bare));
@@ -496,11 +543,16 @@ bool TfrmPrp::openInput(const std::string& file) {
     for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
     cmbInpTbl->setEnabled(true);
   } else {
-    cmbInpTbl->addItem(q(db::sourceTableName(name)));
+    cmbInpTbl->addItem(q(textName.empty() ? db::sourceTableName(name) : textName));
     cmbInpTbl->setEnabled(false);
   }
   if (split_) split_->FormShow();
+  if (hiddenSplit_) hiddenSplit_->edtInpMdb->setText(q(bare));
   cmbInpTblChange();
+  if (hiddenSplit_) {
+    hiddenSplit_->cmbInpTbl->clear();
+    hiddenSplit_->cmbInpTbl->addItem(cmbInpTbl->currentText());
+  }
   return true;
 }
 
@@ -562,7 +614,18 @@ void TfrmPrp::btnSptTblClick() {
     points_->raise();
     return;
   }
-  // The table-to-points form leaves this form enabled; it sits at the top left.
+  // The table-to-points form leaves this form enabled. The health build takes the collection it
+  // writes as its spatial entities, and stands aside while that form is open.
+  if (health()) {
+    points_ = new TfrmCnvTblVlx(nullptr, Build::Current);
+    points_->setWindowTitle("Conversion de una tabla en un vector de puntos");
+    connect(points_, &TfrmCnvTblVlx::collectionReady, this,
+            [this](const QString& vlx) { ui::guard(this, [&] { openSpatial(s(vlx), true); }); });
+    connect(points_, &TfrmCnvTblVlx::closed, this, [this] { show(); });
+    points_->show();
+    hide();
+    return;
+  }
   points_ = new TfrmCnvTblVlx(nullptr, Build::Mar2008, Mar2008Caller::Datastruct);
   points_->show();
 }
@@ -699,17 +762,23 @@ void TfrmPrp::cmbExtChange() {
   const bool extent = on && cmbExt->currentIndex() != 0;
   edtExt->setEnabled(extent);
   btnExt->setEnabled(extent);
+  if (btnExtRst) btnExtRst->setEnabled(extent);
   if (!extent) {
     extentPath_.clear();
     edtExt->clear();
-    btnExt->setText("...");
+    if (!health()) btnExt->setText("...");
   }
   btnYesAll();
 }
 
 void TfrmPrp::btnExtClick() {
-  std::string picked = engine().PickFile(21, "*.rst,*.vct", 1, 3, 0);
-  if (!picked.empty()) openExtent(picked);
+  std::string picked = health() ? engine().PickFile(37, "*.vct", 1, 0, 0) : engine().PickFile(21, "*.rst,*.vct", 1, 3, 0);
+  if (!picked.empty()) openExtent(health() ? withExtension(picked, ".vct") : picked);
+}
+
+void TfrmPrp::btnExtRstClick() {
+  std::string picked = engine().PickFile(1, "*.rst", 1, 0, 0);
+  if (!picked.empty()) openExtent(withExtension(picked, ".rst"));
 }
 
 bool TfrmPrp::openExtent(const std::string& file) {
@@ -722,18 +791,23 @@ bool TfrmPrp::openExtent(const std::string& file) {
       ui::message("The object type of the vector file must be Polygon.");
       extentPath_.clear();
       edtExt->clear();
-      btnExt->setText("...");
+      if (!health()) btnExt->setText("...");
       btnYesAll();
       return false;
     }
     ref = engine().ReadVectorDocField(name, 6);
-    if (db::equalsNoCase(ref, spatialRef_)) engine().AddLayer(name, "Qual", 1, 0, 255);
+    if (db::equalsNoCase(ref, spatialRef_)) engine().AddLayer(name, health() ? "PolyOutUniformRed2" : "Qual", 1, 0, 255);
   } else {
     ref = engine().ReadRasterDocField(folder + bare + ".rdc", 6);
   }
   extentPath_ = name;
   edtExt->setText(q(bare));
-  btnExt->setText(q(kind));
+  if (health()) {
+    setBold(btnExt, kind == ".vct");
+    setBold(btnExtRst, kind != ".vct");
+  } else {
+    btnExt->setText(q(kind));
+  }
   if (ReadRefSystemName(ref) != "none") edtOutRfS->setText(q(ref));
   btnYesAll();
   return true;
@@ -784,6 +858,8 @@ void TfrmPrp::showLevel() {
   for (const auto& v : tree_->items()) lsbItm->addItem(q(v));
   const auto& p = tree_->parameters()[size_t(tree_->current())];
   speGrp->setEnabled(!tree_->shownField().empty() && p.mode != kModeValuesFields);
+  // The health build aggregates values by counting only.
+  if (health() && tree_->current() == TPrmNde::kFields) cmbOpr->setEnabled(fields);
   syncing_ = false;
   showClass();
   btnYesAll();
@@ -913,10 +989,13 @@ void TfrmPrp::chbFlgClick() {
   const bool on = chbFlg->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(speFlg), static_cast<QWidget*>(cmbFlgInp), static_cast<QWidget*>(cmbFlgOut)})
     w->setEnabled(on);
-  if (!on) pairEditor_->clear();
+  if (!on && pairEditor_) pairEditor_->clear();
 }
 
-const std::vector<SpecialPair>& TfrmPrp::pairs() const { return pairEditor_->pairs(); }
+const std::vector<SpecialPair>& TfrmPrp::pairs() const {
+  static const std::vector<SpecialPair> none;
+  return pairEditor_ ? pairEditor_->pairs() : none;
+}
 
 // ---- reference table ----
 
@@ -926,9 +1005,11 @@ void TfrmPrp::chbRfrClick() {
 }
 
 void TfrmPrp::btnRfrMdbClick() {
-  std::string picked = engine().PickFile(21, "*.mdb,*.dbf,*.xls,*.csv,*.sav,*.txt", 1, 3, 0);
+  // The health build looks up an Access database only.
+  std::string picked = health() ? engine().PickFile(24, "*.mdb", 1, 0, 0)
+                                : engine().PickFile(21, "*.mdb,*.dbf,*.xls,*.csv,*.sav,*.txt", 1, 3, 0);
   if (picked.empty()) return;
-  std::string name = picked, folder, bare, ext;
+  std::string name = picked, folder, bare, ext = health() ? ".mdb" : "";
   if (!gisattr::PthFNmExt(name, folder, bare, ext)) return;
   const std::string kind = base::lowerCase(ext);
   edtRfrMdb->setText(q(bare));
@@ -1006,7 +1087,12 @@ ExternalDataRequest TfrmPrp::request() const {
   r.tree = tree_->parameters();
   const std::vector<std::string> words = captions();
   for (size_t i = 0; i < 3 && i < r.tree.size(); ++i) r.tree[i].caption = words[i];
-  r.replaceSpecial = chbFlg->isChecked();
+  r.replaceSpecial = !health() && chbFlg->isChecked();
+  if (health()) {
+    r.preparation = Preparation::Health;
+    r.missingInput = s(cmbFlgInp->currentText());
+    r.missingOutput = s(cmbFlgOut->currentText());
+  }
   if (r.replaceSpecial) {
     if (int k = pairEditor_->incompletePair())
       throw std::runtime_error("El par " + std::to_string(k) + " de datos especiales no tiene entrada y salida.");

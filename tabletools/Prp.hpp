@@ -4,6 +4,9 @@
 // form the spatial key, the columns, the tables and the further restrictions, and "Aceptar" writes
 // one class table with its vector link file per value or class of the tables parameter
 // (prepareExternalData). The tree and its editing rules live in TPrmNde; the form only shows them.
+// The health build ("Preparar datos de salud", healthchain) is the same form with one missing-data
+// pair always in use, separate ".vct" and ".rst" extent pickers and the words of the health
+// structure form; its runs are the health preparation.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -45,11 +48,16 @@ class TfrmTblMrg;
 class TfrmPrp : public QWidget, public FieldSplitHost {
   Q_OBJECT
  public:
-  explicit TfrmPrp(QWidget* parent = nullptr);
+  explicit TfrmPrp(QWidget* parent = nullptr, Preparation build = Preparation::Datastruct);
+  Preparation build() const { return build_; }
   ~TfrmPrp() override;
 
   // The structure form whose words and collection list this form shows ("Estructura").
   void setStructureForm(TfrmStr* form);
+  // The health build's words: the spatial, field, table and collection words, and the names of
+  // the further parameters.
+  void setWords(const QString& spatial, const QString& fields, const QString& tables, const QString& group,
+                const std::vector<std::string>& otherNames);
 
   // Handlers, public so that tests drive the form as a user does.
   void FormShow();
@@ -70,7 +78,8 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   void btnOutRfSClick();
   void chbExtClick();
   void cmbExtChange();
-  void btnExtClick();
+  void btnExtClick();     // the ".vct" extent of the health build
+  void btnExtRstClick();  // the health build's ".rst" extent
   bool openExtent(const std::string& file);
   void rdbPrmClick(int index);
   void rdbVlsClick();
@@ -106,9 +115,13 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   const std::vector<std::string>& linkFields() const { return linkFields_; }
   const std::vector<SpecialPair>& pairs() const;
   QPointer<TfrmCnvTblVlx> pointsForm() const { return points_; }
+  // The open field-separation dialog, and the health build's hidden one that follows the input.
+  QPointer<TfrmFldSpr> splitForm() const { return split_; }
+  QPointer<TfrmFldSpr> hiddenSplitForm() const { return hiddenSplit_; }
 
   QLineEdit *edtInpMdb, *edtSpt, *edtGrp, *edtRfrMdb, *edtExt, *edtOut, *edtOutRfS;
   QPushButton *btnInpMdb, *btnTblMrg, *btnSptTbl, *btnSptVct, *btnSptVlx, *bbtStr, *btnFldSpr, *btnRfrMdb, *btnExt,
+      *btnExtRst = nullptr,
       *btnOutMdb, *btnOutRfS, *btnYes, *btnEnd, *btnCnfWrt, *btnCnfRtr, *btnHlp;
   QComboBox *cmbInpTbl, *cmbSptLnk, *cmbPrm, *cmbFld, *cmbGrpOpr, *cmbOpr, *cmbFldAgr, *cmbFlgInp, *cmbFlgOut, *cmbRfrTbl,
       *cmbRfrFld, *cmbExt, *cmbExtOpr;
@@ -143,6 +156,9 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   void showLevel();   // the level, its items, its selection and its class, as the tree holds them
   void showClass();
   void showParameterControls();
+  bool health() const { return build_ == Preparation::Health; }
+  Preparation build_;
+  std::vector<std::string> otherNames_;
   std::vector<std::string> captions() const;
   std::vector<std::string> tableFields_;
   std::unique_ptr<TPrmNde> tree_;
@@ -154,6 +170,7 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   bool syncing_ = false;
   QPointer<TfrmStr> structure_;
   QPointer<TfrmFldSpr> split_;
+  QPointer<TfrmFldSpr> hiddenSplit_;
   QPointer<TfrmTblMrg> merge_;
   QPointer<TfrmCnvTblVlx> points_;
 };

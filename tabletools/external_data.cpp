@@ -427,9 +427,14 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
     return out;
   }
   // A fields level: a column per field, and per class the sum of its member fields.
+  const bool health = rq.preparation == Preparation::Health;
+  if (health && last.every && last.classes.empty())
+    throw std::runtime_error("Los campos del parámetro \"" + fields.caption +
+                             "\" siguen en {*}: elija los campos o las clases; la tabla con todos los campos no está disponible.");
   const std::vector<db::ColumnInfo> columns = input.columns(rq.table);
   auto item = [&](const std::string& f) -> SqlPiece {
     const db::ColumnInfo& c = columnOf(columns, rq.table, f);
+    if (health) return specialValueChain(c.name, isNumericWord(c.typeWord), {{rq.missingInput, rq.missingOutput}});
     if (!rq.replaceSpecial) return {q(c.name), {}};
     return specialValueChain(c.name, isNumericWord(c.typeWord), rq.pairs);
   };
@@ -440,7 +445,8 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
     SqlPiece e = item(f);
     out.selectItems.push_back(e.sql + " AS " + q(c.name));
     out.selectParams.push_back(e.params);
-    if (rq.replaceSpecial) out.computed.push_back({c.name, isNumericWord(c.typeWord) ? "DOUBLE" : "TEXT(255) COLLATE NOCASE"});
+    if (rq.replaceSpecial || health)
+      out.computed.push_back({c.name, isNumericWord(c.typeWord) ? "DOUBLE" : "TEXT(255) COLLATE NOCASE"});
     out.workColumns.push_back(c.name);
     out.names.push_back(c.name);
     out.aggregates.push_back({std::string(A) + "(" + q(c.name) + ")", {}});
@@ -461,7 +467,15 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
       sum.params.insert(sum.params.end(), e.params.begin(), e.params.end());
     }
     SqlPiece expr = cl.members.empty() ? SqlPiece{"NULL", {}} : allNull;
-    if (!cl.members.empty()) {
+    if (health && !cl.members.empty()) {
+      // A plain sum: one empty member leaves the class empty.
+      expr = SqlPiece{"", {}};
+      for (size_t i = 0; i < cl.members.size(); ++i) {
+        expr.sql += i ? " + (" : "(";
+        expr += item(cl.members[i]);
+        expr.sql += ")";
+      }
+    } else if (!cl.members.empty()) {
       expr.sql += " THEN NULL ELSE ";
       expr += sum;
       expr.sql += " END";
@@ -531,6 +545,10 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
     if (p.mode == kModeValuesFields)
       throw std::runtime_error("La combinación de valores y campos del parámetro \"" + p.caption +
                                "\" no está disponible.");
+  if (rq.preparation == Preparation::Health)
+    for (const std::string* v : {&rq.missingInput, &rq.missingOutput})
+      if (!isEmptyText(*v) && !base::parseNumber(*v))
+        throw std::runtime_error("El valor de datos faltantes \"" + *v + "\" no es un número ni \"Null\".");
   try {
     db::checkNewName(rq.outputName);
   } catch (const db::Error& e) {
@@ -548,15 +566,13 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
   const FieldColumns F = fieldColumns(input, rq, Fk);
   const SqlPiece C = recordCondition(input, rq.table, rq.tree, false);
   const SqlPiece C0 = recordCondition(input, rq.table, rq.tree, true);
+  // The condition of each table on the records kept by C (their table key in "~$~Tbl").
+  const char* kTableKey = "~$~Tbl";
   std::vector<SqlPiece> Ct;
   for (const auto& t : outs) {
-    SqlPiece c = C;
-    c.sql += c.sql.empty() ? " WHERE (" : " AND (";
-    SqlPiece in = keyIn(Yt, t.members);
+    SqlPiece in = keyIn(ParameterKey{q(kTableKey), Yt.fields, Yt.text}, t.members);
     if (in.sql.empty()) in.sql = "0";
-    c += in;
-    c.sql += ")";
-    Ct.push_back(c);
+    Ct.push_back({" WHERE " + in.sql, in.params});
   }
 
   const std::string& D = rq.outputDatabase;
@@ -619,6 +635,26 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
     db::Transaction tx = input.transaction();
     for (const auto& name : input.tablesIn(s))
       if (name.rfind("~$~", 0) == 0 && name.rfind("~$~Ngh", 0) != 0) db::dropTable(input, name, s);
+    // The records that pass C, read once with their key, field columns and table key; each table
+    // then takes its own through an index rather than reading the whole input again.
+    const std::string records = "~$~Records";
+    if (input.findTableIn("temp", records)) db::dropTable(input, records, "temp");
+    {
+      std::string select = "SELECT " + K.expression + " AS " + q(kSptLnk);
+      db::Params params;
+      for (size_t i = 0; i < F.selectItems.size(); ++i) {
+        select += ", " + F.selectItems[i];
+        params.insert(params.end(), F.selectParams[i].begin(), F.selectParams[i].end());
+      }
+      select += ", " + Yt.sql + " AS " + q(kTableKey) + " FROM " + q(rq.table) + C.sql;
+      params.insert(params.end(), C.params.begin(), C.params.end());
+      std::vector<db::ColumnDef> computed = F.computed;
+      computed.push_back({kSptLnk, "INTEGER"});
+      if (Yt.fields.size() > 1) computed.push_back({kTableKey, "TEXT(255) COLLATE NOCASE"});
+      ui::progress("Registros de la tabla " + rq.table);
+      db::selectInto(input, records, select, params, computed, "temp");
+      input.exec("CREATE INDEX \"temp\"." + q("~$~RecordsTbl") + " ON " + q(records) + " (" + q(kTableKey) + ")");
+    }
     for (size_t ti = 0; ti < outs.size(); ++ti) {
       const std::string& T = outs[ti].name;
       ui::progress("Tabla " + T, (long long)ti + 1, (long long)outs.size());
@@ -632,22 +668,20 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
         for (const auto& [l, k] : links) input.exec("INSERT INTO " + S + q(T) + " VALUES (?, ?)", {l, k});
       }
       // The records of T with their key and field columns.
-      const std::string t0 = "~$~" + T + "_0", t1 = "~$~" + T + "_1", t2 = "~$~" + T + "_2";
-      std::string select = "SELECT " + K.expression + " AS " + q(kSptLnk);
-      db::Params params;
-      for (size_t i = 0; i < F.selectItems.size(); ++i) {
-        select += ", " + F.selectItems[i];
-        params.insert(params.end(), F.selectParams[i].begin(), F.selectParams[i].end());
+      const bool health = rq.preparation == Preparation::Health;
+      const std::string t0 = health ? "~$~Slc" + T : "~$~" + T + "_0";
+      const std::string t1 = health ? t0 : "~$~" + T + "_1";
+      const std::string t2 = health ? "~$~Grp" + T : "~$~" + T + "_2";
+      std::string select = "SELECT " + q(kSptLnk);
+      for (const auto& w : F.workColumns) select += ", " + q(w);
+      select += " FROM \"temp\"." + q(records) + Ct[ti].sql;
+      db::selectInto(input, t0, select, Ct[ti].params, {}, s);
+      if (!health) {
+        if (rq.replaceSpecial) removeSpecialRows(input, s, t0, rq.pairs);
+        std::string reduce = "SELECT " + q(kSptLnk);
+        for (const auto& w : F.workColumns) reduce += ", " + q(w);
+        db::selectInto(input, t1, reduce + " FROM " + S + q(t0), {}, {}, s);
       }
-      select += " FROM " + q(rq.table) + Ct[ti].sql;
-      params.insert(params.end(), Ct[ti].params.begin(), Ct[ti].params.end());
-      std::vector<db::ColumnDef> computed = F.computed;
-      computed.push_back({kSptLnk, "INTEGER"});
-      db::selectInto(input, t0, select, params, computed, s);
-      if (rq.replaceSpecial) removeSpecialRows(input, s, t0, rq.pairs);
-      std::string reduce = "SELECT " + q(kSptLnk);
-      for (const auto& w : F.workColumns) reduce += ", " + q(w);
-      db::selectInto(input, t1, reduce + " FROM " + S + q(t0), {}, {}, s);
       // Every column of T in one pass over the records, then into T (0 where an entity has none).
       std::string grouped = "SELECT " + q(kSptLnk);
       db::Params gparams;
@@ -662,7 +696,7 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
       if (!F.names.empty()) {
         std::string set, zero;
         for (size_t i = 0; i < F.names.size(); ++i) {
-          input.exec("ALTER TABLE " + S + q(T) + " ADD COLUMN " + q(F.names[i]) + " DOUBLE");
+          input.exec("ALTER TABLE " + S + q(T) + " ADD COLUMN " + q(F.names[i]) + (health ? " REAL" : " DOUBLE"));
           set += (i ? ", " : "") + q(F.names[i]) + " = g." + q("c" + std::to_string(i));
           zero += (i ? ", " : "") + q(F.names[i]) + " = coalesce(" + q(F.names[i]) + ", 0)";
         }
@@ -673,6 +707,7 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
       db::dropTable(input, t2, s);
       result.tables.push_back(T);
     }
+    db::dropTable(input, records, "temp");
     tx.commit();
   }
   commitOutputVector(plan);

@@ -119,14 +119,27 @@ void commitOutputVector(const SpatialPlan& plan);
 // The identifiers of the output vector, through its export text W + "tmpVctLnk.vxp".
 std::vector<long long> outputVectorIds(const SpatialPlan& plan, const std::string& workingFolder);
 
-// The whole command of datastruct.
+// The two preparations over the same tree. They differ only in how the columns of a class table
+// are made from the records:
+// - Datastruct: the records go to "~$~T_0" (special-value pairs applied in field mode, rows of a
+//   "<Quitar línea>" pair removed), reduced to "~$~T_1"; a class of fields is the sum of its
+//   member fields, empty members skipped; columns declared "number".
+// - Health: the records go to one slice "~$~Slc" + T; in field mode one missing-data value (an
+//   input and what it counts as, each a number or "Null") applies to every field, and a class of
+//   fields is the plain sum of its members (empty when one is empty); a fields level still on
+//   "{*}" is refused; columns declared "real".
+enum class Preparation { Datastruct, Health };
+
+// The whole command of datastruct, and of the health data preparation with `preparation` Health.
 struct ExternalDataRequest {
+  Preparation preparation = Preparation::Datastruct;
   std::string workingFolder;  // W, ending in "/"
   std::string table;          // the input table of the source passed with the request
   SpatialEntities spatial;
   std::vector<PrmParameter> tree;  // spatial unit, fields, tables, further parameters
   bool replaceSpecial = false;     // "Sustitución de datos especiales :"
   std::vector<SpecialPair> pairs;
+  std::string missingInput = "-99999", missingOutput = "0";  // the health preparation's pair
   Aggregate valueAggregate = Aggregate::Count;  // cmbOpr
   Aggregate classAggregate = Aggregate::Count;  // cmbGrpOpr
   std::string outputName;      // the bare name of edtOut

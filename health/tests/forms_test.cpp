@@ -60,9 +60,9 @@ TEST_F(Forms, MeasuresPanelTogglesExactlyItsEightControls) {
   main.spbMsr->click();
   EXPECT_FALSE(main.pnlMsr->isVisible());
   for (QWidget* w : eight) EXPECT_TRUE(w->isEnabled());
-  // The data preparation form is announced, not opened; the burden labels open their form.
-  EXPECT_FALSE(main.btnHltPrp->isEnabled());
-  EXPECT_FALSE(main.btnHltPrp->toolTip().isEmpty());
+  EXPECT_TRUE(main.btnHltPrp->isEnabled());
+  EXPECT_EQ(main.btnHltPrp->toolTip(), "Prepoceso de datos");
+  // The burden labels open their form.
   for (QWidget* w : {main.lblBrd, main.lblAVD, main.lblAVP, main.lblLfE}) EXPECT_TRUE(w->isEnabled());
   // Under construction: a message, and the main form comes back.
   ui::testing::ScriptedUi ui;

@@ -16,6 +16,7 @@
 #include "fixture.hpp"
 #include "health/Hlt.hpp"
 #include "health/HltMsrBrd.hpp"
+#include "health/HltPrp.hpp"
 #include "health/HltMsrRte.hpp"
 #include "health/surface_box.hpp"
 #include "platform/ui/table_view.hpp"
@@ -43,6 +44,7 @@ const WindowCase kWindows[] = {
     {"Estructura", [] { return new TfrmHltStr(nullptr); }},
     {"Modelos de transmisión", [] { return new TfrmHltTrn(nullptr); }},
     {"Población", [] { return new TfrmHltPpl(nullptr); }},
+    {"Preparar datos de salud", [] { return new TfrmHltPrp(nullptr, nullptr); }},
     {"Tasa de mortalidad ajustada, todas las opciones",
      [] {
        auto* f = new TfrmHltMsrRte;

@@ -14,6 +14,7 @@
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/db/sources/table_source.hpp"
+#include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 #include "tabletools/external_data.hpp"
@@ -371,6 +372,296 @@ TEST_F(ExternalData, ProjectedIntoTheOutputReferenceSystem) {
     for (const auto& f : out.features) ids.insert(std::llround(f.id));
     EXPECT_EQ(ids, extract ? (std::set<long long>{1, 2}) : (std::set<long long>{1, 2, 3})) << extract;
     EXPECT_EQ(table("A")["0"].size(), ids.size());
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The health preparation over the same tree: one slice per table, one missing-data value in field
+// mode, plain class sums, "real" columns.
+class HealthData : public ExternalData {
+ protected:
+  void SetUp() override {
+    ExternalData::SetUp();
+    std::ofstream(data() + "defun.csv") << "Mun,Edad,Causa,H0,H1\n"
+                                           "1,0,A01,2,1\n"
+                                           "1,1,A02,1,-99999\n"
+                                           "2,1,A01,0,3\n"
+                                           "2,7,B10,4,4\n"
+                                           "3,0,C_20,1,\n"
+                                           "1,7,B10,5,5\n";
+    input = std::make_unique<db::Database>(db::openSource(data() + "defun.csv", ".csv"));
+  }
+  TPrmNde healthTree() {
+    TPrmNde t({"Espacio", "Edad", "Causa", ""}, {"Mun", "Edad", "Causa", "H0", "H1"},
+              [this](const LevelListing& l) { return listLevelValues(*input, "defun#csv", l); });
+    t.setLevelField("Mun");
+    t.selectParameter(TPrmNde::kTables);
+    t.setLevelField("Causa");
+    t.addSelection({"A01", "A02"});
+    t.stepClass(1);
+    t.nameClass("Resto");
+    t.addSelection({"B10", "C_20"});
+    return t;
+  }
+  ExternalDataRequest healthRequest(const TPrmNde& t) {
+    ExternalDataRequest r = request(t);
+    r.preparation = Preparation::Health;
+    r.table = "defun#csv";
+    return r;
+  }
+};
+
+TEST_F(HealthData, ValueTablesThenClassTablesCountingAgeClasses) {
+  ui::testing::ScriptedUi ui;
+  TPrmNde t = healthTree();
+  t.selectParameter(TPrmNde::kFields);
+  t.setLevelField("Edad");
+  t.stepClass(1);
+  t.nameClass("Ninos");
+  t.addSelection({"0", "1"});
+  {
+    // A neighbourhood table of another run survives; other working tables go.
+    db::Database d = db::create(W() + "salida.mdb");
+    d.exec("CREATE TABLE \"~$~NghOrd1\" (\"x\" INTEGER)");
+    d.exec("CREATE TABLE \"~$~SlcViejo\" (\"x\" INTEGER)");
+  }
+  ExternalDataResult r = prepareExternalData(*input, healthRequest(t));
+  EXPECT_EQ(r.tables, (V{"A01", "A02", "Resto"}));
+  // "Cuenta" of ages 0 and 1 per entity; an entity without records is 0.
+  EXPECT_EQ(table("A01")["Ninos"], (std::map<long long, double>{{1, 1}, {2, 1}, {3, 0}}));
+  EXPECT_EQ(table("A02")["Ninos"], (std::map<long long, double>{{1, 1}, {2, 0}, {3, 0}}));
+  // The class of causes with a value holding "_" takes its records as a whole value.
+  EXPECT_EQ(table("Resto")["Ninos"], (std::map<long long, double>{{1, 0}, {2, 0}, {3, 1}}));
+  db::Database d = db::open(W() + "salida.mdb");
+  EXPECT_TRUE(d.findTable("~$~NghOrd1"));
+  EXPECT_FALSE(d.findTable("~$~SlcViejo"));
+  EXPECT_TRUE(d.findTable("~$~SlcResto"));
+  EXPECT_FALSE(d.findTable("~$~A01_0"));
+  EXPECT_EQ(d.columns("A01")[1].typeWord, "real");
+  EXPECT_EQ(ui.verify(), "");
+}
+
+TEST_F(HealthData, FieldModeCountsTheMissingValueAsItsOutput) {
+  ui::testing::ScriptedUi ui;
+  TPrmNde t = healthTree();
+  t.selectParameter(TPrmNde::kFields);
+  t.chooseFields();
+  // A fields level still on "{*}" has no defined columns.
+  ExternalDataRequest rq = healthRequest(t);
+  EXPECT_THROW(prepareExternalData(*input, rq), std::runtime_error);
+  t.addSelection({"H0", "H1"});
+  t.stepClass(1);
+  t.nameClass("Total");
+  t.addSelection({"H0", "H1"});
+  rq = healthRequest(t);
+  rq.valueAggregate = Aggregate::Sum;
+  rq.classAggregate = Aggregate::Sum;
+  prepareExternalData(*input, rq);
+  // -99999 counts as 0, in the field column and in the class sum; an empty member leaves the
+  // record's class empty (entity 3 of "Resto").
+  EXPECT_EQ(table("A02")["H1"], (std::map<long long, double>{{1, 0}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(table("A02")["Total"], (std::map<long long, double>{{1, 1}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(table("Resto")["Total"], (std::map<long long, double>{{1, 10}, {2, 8}, {3, 0}}));
+  // "Null" as the input stands for the empty cells; a second run asks about the link files.
+  rq.missingInput = "Null";
+  rq.missingOutput = "100";
+  for (const char* n : {"A01", "A02", "Resto"}) ui.answerOverwrite(ui::Answer::Yes, std::string("salida!") + n);
+  prepareExternalData(*input, rq);
+  EXPECT_EQ(table("Resto")["H1"], (std::map<long long, double>{{1, 5}, {2, 4}, {3, 100}}));
+  rq.missingOutput = "cero";
+  EXPECT_THROW(prepareExternalData(*input, rq), std::runtime_error);
+  EXPECT_EQ(ui.verify(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A raster extent: used as it is in the results' reference system (a real raster made whole
+// first), turned into polygons and projected in another.
+TEST_F(ExternalData, RasterExtentInTheSameAndInAnotherSystem) {
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-14n";
+  doc.refUnits = "m";
+  auto utm = [](double id, double x0) { return square(id, 500000 + x0 * 1000, 2000000, 10000); };
+  gis::writeVector(data() + "munutm.vct", gis::ObjectType::Polygon, {utm(1, 0), utm(2, 10), utm(3, 20)}, doc);
+  // 1 over the first 19 km, 0 beyond: the extent reaches into polygon 2, not 3.
+  gis::Frame f;
+  f.cols = 30;
+  f.rows = 10;
+  f.minX = 500000;
+  f.maxX = 530000;
+  f.minY = 2000000;
+  f.maxY = 2010000;
+  f.refSystem = "utm-14n";
+  std::vector<float> cells(f.cellCount());
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c) cells[size_t(r * f.cols + c)] = c < 19 ? 1.0f : 0.0f;
+  gis::writeRaster(data() + "zona.rst", f, gis::DataType::Real, cells);
+  for (const char* outRef : {"utm-14n", "utm-15n"}) {
+    ui::testing::ScriptedUi ui;
+    if (fs::exists(W() + "salida.vct")) ui.answerOverwrite(ui::Answer::Yes, "salida.vct");
+    for (const char* n : {"A", "B", "C"})
+      if (fs::exists(W() + "salida!" + std::string(n) + ".vlx")) ui.answerOverwrite(ui::Answer::Yes);
+    ExternalDataRequest rq = request(standardTree(), "munutm.vct");
+    rq.spatial.outputRefSystem = outRef;
+    rq.spatial.extraction = Extraction::Clip;
+    rq.spatial.extentFile = data() + "zona.rst";
+    ExternalDataResult r = prepareExternalData(*input, rq);
+    // GDAL reads the output vector: the entities inside the extent, in the results' system.
+    std::set<long long> ids;
+    for (const auto& p : tabletools_test::readByGdal(W() + "salida.vct")) ids.insert(p.id);
+    EXPECT_EQ(ids, (std::set<long long>{1, 2})) << outRef;
+    EXPECT_EQ(gis::readVector(W() + "salida.vct").doc.refSystem, outRef);
+    EXPECT_EQ(table("B")["5"].size(), 2u) << outRef;
+    EXPECT_EQ(ui.verify(), "") << outRef;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The health preparation reads each kind of record table the form offers: the stations of the
+// workbook fixture, and the same records written as the suite's database, dBASE, and comma- and
+// tab-delimited text. The workbook's CSV twin is the oracle; the names carry accents.
+TEST_F(ExternalData, HealthPreparationReadsEachSourceKind) {
+  const fs::path xls = tabletools_test::fixtures() / "excel" / "estaciones.xls";
+  if (!fs::exists(xls)) GTEST_SKIP() << "fixtures missing";
+  struct Station {
+    std::vector<std::string> text;  // Clave, Nombre, Ene, Jun, Jul as the twin writes them
+    long long clave;
+    double ene, jun, jul;
+  };
+  std::vector<Station> stations;
+  {
+    std::ifstream in(tabletools_test::fixtures() / "excel" / "estaciones.csv");
+    std::string line;
+    std::getline(in, line);  // Clave,Nombre,Longitud,Latitud,Altitud,Ene,...,Jun,Jul,...
+    while (std::getline(in, line)) {
+      std::vector<std::string> f;
+      std::istringstream ls(line);
+      for (std::string x; std::getline(ls, x, ',');) f.push_back(x);
+      stations.push_back({{f[0], f[1], f[5], f[10], f[11]}, std::stoll(f[0]), std::stod(f[5]), std::stod(f[10]),
+                          std::stod(f[11])});
+    }
+  }
+  ASSERT_EQ(stations.size(), 8u);
+  const std::set<std::string> north{"Presa Norte", "San Miguel", "El Salto", "La Cañada"};
+  const std::vector<std::string> south{"Tres Ríos", "Ojo de Agua", "Santa Fe", "Los Pinos"};
+  std::vector<gis::Feature> squares;
+  for (const Station& s : stations) squares.push_back(square(double(s.clave), double(s.clave - 1001) * 10, 0, 10));
+  gis::VectorDoc doc;
+  doc.refSystem = "plane";
+  doc.refUnits = "m";
+  gis::writeVector(data() + "est.vct", gis::ObjectType::Polygon, squares, doc);
+
+  // The same records in each kind.
+  const V header{"Clave", "Nombre", "Ene", "Jun", "Jul"};
+  for (char delim : {',', '\t'}) {
+    std::ofstream out(data() + (delim == ',' ? "est.csv" : "est.txt"));
+    for (std::size_t i = 0; i < header.size(); ++i) out << (i ? std::string(1, delim) : "") << header[i];
+    out << "\n";
+    for (const Station& s : stations) {
+      for (std::size_t i = 0; i < s.text.size(); ++i) out << (i ? std::string(1, delim) : "") << s.text[i];
+      out << "\n";
+    }
+  }
+  {
+    db::Database d = db::create(data() + "est.mdb");
+    db::createTable(d, "Estaciones", {{"Clave", "int"}, {"Nombre", "Text"}, {"Ene", "double"}, {"Jun", "double"},
+                                      {"Jul", "double"}});
+    for (const Station& s : stations)
+      d.exec("INSERT INTO \"Estaciones\" VALUES (?, ?, ?, ?, ?)", {s.clave, s.text[1], s.ene, s.jun, s.jul});
+  }
+  {
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("ESRI Shapefile"), (data() + "est.dbf").c_str(), 0, 0, 0,
+                                 GDT_Unknown, nullptr);
+    ASSERT_NE(ds, nullptr);
+    const char* opts[] = {"ENCODING=UTF-8", nullptr};
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, "est", nullptr, wkbNone, const_cast<char**>(opts));
+    for (const std::string& name : header) {
+      OGRFieldDefnH f = OGR_Fld_Create(name.c_str(), name == "Clave" ? OFTInteger : name == "Nombre" ? OFTString : OFTReal);
+      OGR_Fld_SetWidth(f, name == "Nombre" ? 30 : 10);
+      if (name != "Clave" && name != "Nombre") OGR_Fld_SetPrecision(f, 2);
+      OGR_L_CreateField(layer, f, 1);
+      OGR_Fld_Destroy(f);
+    }
+    for (const Station& s : stations) {
+      OGRFeatureH feat = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+      OGR_F_SetFieldInteger(feat, 0, int(s.clave));
+      OGR_F_SetFieldString(feat, 1, s.text[1].c_str());
+      OGR_F_SetFieldDouble(feat, 2, s.ene);
+      OGR_F_SetFieldDouble(feat, 3, s.jun);
+      OGR_F_SetFieldDouble(feat, 4, s.jul);
+      EXPECT_EQ(OGR_L_CreateFeature(layer, feat), OGRERR_NONE);
+      OGR_F_Destroy(feat);
+    }
+    GDALClose(ds);
+  }
+
+  struct Kind {
+    std::string file, kind, table, textName;
+  };
+  const std::vector<Kind> kinds{{data() + "est.mdb", ".mdb", "Estaciones", ""},
+                                {xls.string(), ".xls", "Estaciones$", ""},
+                                {data() + "est.dbf", ".dbf", "est", ""},
+                                {data() + "est.csv", ".csv", "est", "est"},
+                                {data() + "est.txt", ".txt", "est", "est"}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    ui::testing::ScriptedUi ui;
+    db::Database src = db::openSource(k.file, k.kind, k.textName);
+    V fields;
+    for (const auto& c : src.columns(k.table)) fields.push_back(c.name);
+    // Stations by key; a table per half of the names; the months as columns and a class of two.
+    TPrmNde t({"Espacio", "Meses", "Zona", ""}, fields,
+              [&](const LevelListing& l) { return listLevelValues(src, k.table, l); });
+    t.setLevelField("Clave");
+    t.selectParameter(TPrmNde::kTables);
+    t.setLevelField("Nombre");
+    t.stepClass(1);
+    t.nameClass("Norte");
+    t.addSelection(V(north.begin(), north.end()));
+    t.stepClass(2);
+    t.nameClass("Sur");
+    t.addSelection(south);
+    t.selectParameter(TPrmNde::kFields);
+    t.chooseFields();
+    t.addSelection({"Ene", "Jun", "Jul"});
+    t.stepClass(1);
+    t.nameClass("Lluvias");
+    t.addSelection({"Jun", "Jul"});
+    ExternalDataRequest rq = request(t, "est.vct");
+    rq.preparation = Preparation::Health;
+    rq.table = k.table;
+    rq.outputName = "salida" + k.kind.substr(1);
+    rq.outputDatabase = W() + rq.outputName + ".mdb";
+    rq.valueAggregate = Aggregate::Sum;
+    rq.classAggregate = Aggregate::Sum;
+    ExternalDataResult r = prepareExternalData(src, rq);
+    EXPECT_EQ(r.tables, (V{"Norte", "Sur"}));
+    db::Database out = db::open(rq.outputDatabase);
+    for (const std::string table : {"Norte", "Sur"}) {
+      std::map<long long, std::map<std::string, double>> got;
+      db::Cursor c = out.query("SELECT \"SptLnk\", \"Ene\", \"Jun\", \"Jul\", \"Lluvias\" FROM " + db::quoteId(table));
+      while (c.next())
+        for (int i = 1; i < 5; ++i) got[c.value(0).integer()][c.columnName(i)] = c.value(i).number().value_or(-1);
+      ASSERT_EQ(got.size(), stations.size()) << table;
+      for (const Station& s : stations) {
+        const bool in = north.count(s.text[1]) == (table == "Norte" ? 1u : 0u);
+        auto& row = got[s.clave];
+        EXPECT_NEAR(row["Ene"], in ? s.ene : 0, 1e-9) << table << " " << s.clave;
+        EXPECT_NEAR(row["Jun"], in ? s.jun : 0, 1e-9) << table << " " << s.clave;
+        EXPECT_NEAR(row["Jul"], in ? s.jul : 0, 1e-9) << table << " " << s.clave;
+        EXPECT_NEAR(row["Lluvias"], in ? s.jun + s.jul : 0, 1e-9) << table << " " << s.clave;
+      }
+    }
     EXPECT_EQ(ui.verify(), "");
   }
 }

@@ -332,6 +332,8 @@ void writeReadme(const fs::path& dir) {
       "  poblacion.vlx    población por grupo de edad (tabla \"Poblacion\", los mismos campos).",
       "  casos.vlx        casos anuales de una enfermedad por grupo de edad (tabla \"Casos\", los",
       "                   mismos campos).",
+      "registros.csv   las mismas defunciones, una por renglón: IdMun, Edad, Anio (2008 a 2010),",
+      "                Sexo (H, M) y Causa (A09, C34, E11, I21, J18).",
       "",
       "Ejemplo: en hydrocycle, \"Precipitación\": colección estaciones.vlx, campos PEne..PDic,",
       "zonas zonas.rst o zonas.rgf, método Interpol o Trend.",
@@ -392,6 +394,8 @@ void writeReadme(const fs::path& dir) {
       "Ejemplo: en healthchain, \"Carga de enfermedades\" con \"Esperanza de vida\": casos.vlx,",
       "defunciones.vlx y poblacion.vlx, los seis grupos de edad de cada lista al cuadro, un nombre",
       "de resultado, \"Calcular\" y \"Aceptar\" (con \"Espacialización\" si se quiere la superficie).",
+      "Ejemplo: en healthchain, \"Preprocesar\": entrada registros.csv, entidades municipios.vct,",
+      "Espacio IdMun, campos Edad con clases de edades, tablas Anio; una tabla por año con su .vlx.",
   });
 }
 

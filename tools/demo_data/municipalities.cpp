@@ -7,6 +7,7 @@
 // a disease follow age-specific incidences with the same local risk.
 
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -103,6 +104,19 @@ void writeMunicipalities(const fs::path& dir, const gis::Frame& f) {
   collectionTable(dir, "casos", "Casos", counts, cases);
   collectionTable(dir, "defunciones", "Defunciones", counts, deaths);
   collectionTable(dir, "poblacion", "Poblacion", counts, people);
+
+  // The same deaths as records, one per death, for the health data preparation: an age inside
+  // the death's group, a year of 2008 to 2010, the sex and a cause.
+  const char* causes[] = {"A09", "C34", "E11", "I21", "J18"};
+  std::ofstream records(dir / "registros.csv", std::ios::binary);
+  records << "IdMun,Edad,Anio,Sexo,Causa\r\n";
+  for (const db::Params& d : deaths)
+    for (int a = 0; a < 6; ++a)
+      for (long long k = 0; k < (long long)*d[std::size_t(a + 1)].number(); ++k) {
+        const int age = a * 15 + int(unit(rnd) * (a == 5 ? 21 : 15));
+        records << d[0].integer() << ',' << age << ',' << 2008 + int(unit(rnd) * 3) << ','
+                << (unit(rnd) < 0.5 ? "H" : "M") << ',' << causes[int(unit(rnd) * 5)] << "\r\n";
+      }
 }
 
 }  // namespace demo

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <queue>
@@ -458,6 +459,21 @@ TEST_F(DemoFolder, MunicipalitiesTileTheFrameWithDeathsAndPopulation) {
   EXPECT_GT(children, 2 * adults);
   for (const char* name : {"municipios.vlx", "casos.vlx", "defunciones.vlx", "poblacion.vlx", "defunciones!Defunciones.adc"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
+  // The death records add up to the deaths of each municipality and age group.
+  std::map<std::pair<long long, int>, double> records;
+  std::ifstream in(dir_ / "registros.csv");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "IdMun,Edad,Anio,Sexo,Causa\r");
+  while (std::getline(in, line)) {
+    const long long id = std::stoll(line.substr(0, line.find(',')));
+    const int age = std::stoi(line.substr(line.find(',') + 1));
+    records[{id, std::min(age / 15, 5)}] += 1;
+  }
+  db::Cursor all = deaths.query("SELECT * FROM \"Defunciones\"");
+  while (all.next())
+    for (int a = 0; a < 6; ++a)
+      EXPECT_EQ((records[{all.value(0).integer(), a}]), *all.value(a + 1).number()) << all.value(0).integer() << " " << a;
 }
 
 namespace {
