@@ -36,20 +36,20 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   // The picture itself takes no clicks; the labels and small pictures over it do.
   ImgCclHdr->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  lblPrc = captionLabel("Precipitación", 167, 32);
-  lblDtsClm = captionLabel("Datos", 240, 75);
-  lblDtsClm1 = captionLabel("climatológicos", 214, 95);
-  lblEvp = captionLabel("Evapotranspiración", 325, 126);
-  imgWshDlm = pictureLabel(drawWatershedIcon(), "Delimitación de cuenca", 88, 145);
-  imgWshPrm = pictureLabel(drawParametersIcon(), "Parámetros de cuenca", 132, 170);
+  lblPrc = cycleCaption(this, "Precipitación", 167, 32);
+  lblDtsClm = cycleCaption(this, "Datos", 240, 75);
+  lblDtsClm1 = cycleCaption(this, "climatológicos", 214, 95);
+  lblEvp = cycleCaption(this, "Evapotranspiración", 325, 126);
+  imgWshDlm = cyclePicture(this, drawWatershedIcon(), "Delimitación de cuenca", 88, 145);
+  imgWshPrm = cyclePicture(this, drawParametersIcon(), "Parámetros de cuenca", 132, 170);
   btnHdrMdl = new QPushButton("MH", this);
   btnHdrMdl->setToolTip(QString::fromUtf8("Modelos Hidrológicos"));
   btnHdrMdl->setGeometry(24, 196, 33, 25);
   btnHdrMdl->setCursor(Qt::PointingHandCursor);
-  lblRnf = captionLabel("Escurrimiento", 168, 251);
+  lblRnf = cycleCaption(this, "Escurrimiento", 168, 251);
   lblRnf->setToolTip(QString::fromUtf8("En proceso"));
-  imgEHd = pictureLabel(drawStationIcon(), "Estaciones Hidrométricas", 373, 279);
-  lblInf = captionLabel("Infiltración", 178, 324);
+  imgEHd = cyclePicture(this, drawStationIcon(), "Estaciones Hidrométricas", 373, 279);
+  lblInf = cycleCaption(this, "Infiltración", 178, 324);
   lblInf->setToolTip(QString::fromUtf8("En Proceso"));
 
   grbGpr = new QGroupBox(QString::fromUtf8("Preprocesamientos"), this);
@@ -84,10 +84,10 @@ TfrmCclHdr::TfrmCclHdr() : QWidget(nullptr) {
   connect(imgWshPrm, &ClickLabel::clicked, this, &TfrmCclHdr::imgWshPrmClick);
 }
 
-ClickLabel* TfrmCclHdr::captionLabel(const char* text, int left, int top) {
-  auto* l = new ClickLabel(QString::fromUtf8(text), this);
+ClickLabel* cycleCaption(QWidget* parent, const char* text, int left, int top, int pointSize) {
+  auto* l = new ClickLabel(QString::fromUtf8(text), parent);
   QFont f("Verdana");
-  f.setPointSize(9);
+  f.setPointSize(pointSize);
   f.setBold(true);
   l->setFont(f);
   l->setStyleSheet("QLabel { color: blue; background: transparent; }");
@@ -97,8 +97,8 @@ ClickLabel* TfrmCclHdr::captionLabel(const char* text, int left, int top) {
   return l;
 }
 
-ClickLabel* TfrmCclHdr::pictureLabel(const QPixmap& picture, const char* hint, int left, int top) {
-  auto* l = new ClickLabel(this);
+ClickLabel* cyclePicture(QWidget* parent, const QPixmap& picture, const char* hint, int left, int top) {
+  auto* l = new ClickLabel(parent);
   l->setPixmap(picture);
   l->setToolTip(QString::fromUtf8(hint));
   l->setCursor(Qt::PointingHandCursor);

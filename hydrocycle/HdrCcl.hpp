@@ -43,6 +43,11 @@ QPixmap drawParametersIcon();
 QPixmap drawStationIcon();
 QPixmap drawGoGlyph();
 
+// A caption over the cycle picture: blue bold Verdana at (left, top) on `parent`, taking clicks.
+ClickLabel* cycleCaption(QWidget* parent, const char* text, int left, int top, int pointSize = 9);
+// A small picture over the cycle picture that takes clicks, with its hint.
+ClickLabel* cyclePicture(QWidget* parent, const QPixmap& picture, const char* hint, int left, int top);
+
 class TfrmCclHdr : public QWidget {
   Q_OBJECT
  public:
@@ -91,8 +96,6 @@ class TfrmCclHdr : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  ClickLabel* captionLabel(const char* text, int left, int top);
-  ClickLabel* pictureLabel(const QPixmap& picture, const char* hint, int left, int top);
   cequeau::TfrmWtrCqu* openCequeau(bool altitude);
 };
 

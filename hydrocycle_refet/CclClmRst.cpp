@@ -16,6 +16,7 @@
 #include "hydrocycle_refet/series.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
+#include "hydrocycle_refet/form_parts.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
@@ -26,14 +27,6 @@ namespace {
 gis::Engine& engine() { return gis::Engine::instance(); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
-
-QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  if (hint) b->setToolTip(QString::fromUtf8(hint));
-  b->setAutoDefault(false);
-  b->setFixedWidth(44);
-  return b;
-}
 
 QSpinBox* spin(int lo, int hi, int value, QWidget* parent) {
   auto* sp = new QSpinBox(parent);
@@ -61,7 +54,7 @@ void TfrmCclClmRst::build() {
   auto* in = new QGridLayout(grbInp);
   in->addWidget(new QLabel(QString::fromUtf8("Grupo de imágenes :"), grbInp), 0, 0);
   edtInpRgf = new QLineEdit(grbInp);
-  btnInpRgf = button(".rgf", grbInp);
+  btnInpRgf = smallButton(".rgf", grbInp, nullptr, 44);
   in->addWidget(edtInpRgf, 0, 1, 1, 3);
   in->addWidget(btnInpRgf, 0, 4);
   in->addWidget(new QLabel(QString::fromUtf8("Mes :"), grbInp), 1, 1);
@@ -78,7 +71,7 @@ void TfrmCclClmRst::build() {
   in->addWidget(speY2, 3, 2);
   in->addWidget(new QLabel(QString::fromUtf8("Sistema de georeferencia : "), grbInp), 4, 0);
   edtInpRfS = new QLineEdit("latlong", grbInp);
-  btnInpRfS = button(".ref", grbInp);
+  btnInpRfS = smallButton(".ref", grbInp, nullptr, 44);
   in->addWidget(edtInpRfS, 4, 1, 1, 3);
   in->addWidget(btnInpRfS, 4, 4);
   in->addWidget(new QLabel(QString::fromUtf8("Unidad :"), grbInp), 5, 0);
@@ -99,13 +92,13 @@ void TfrmCclClmRst::build() {
   op->addWidget(edtOutUnt, 1, 2);
   chbExt = new QCheckBox(QString::fromUtf8("Adecuar a zona de estudio"), grbOpt);
   edtExt = new QLineEdit(grbOpt);
-  btnExt = button("...", grbOpt, "*.rst,*.vct");
+  btnExt = smallButton("...", grbOpt, "*.rst,*.vct", 44);
   op->addWidget(chbExt, 2, 0, 1, 2);
   op->addWidget(edtExt, 2, 2, 1, 2);
   op->addWidget(btnExt, 2, 4);
   chbOutRfS = new QCheckBox(QString::fromUtf8("Cambiar proyección"), grbOpt);
   edtOutRfS = new QLineEdit(grbOpt);
-  btnOutRfS = button(".ref", grbOpt);
+  btnOutRfS = smallButton(".ref", grbOpt, nullptr, 44);
   op->addWidget(chbOutRfS, 3, 0, 1, 2);
   op->addWidget(edtOutRfS, 3, 2, 1, 2);
   op->addWidget(btnOutRfS, 3, 4);
@@ -147,7 +140,7 @@ void TfrmCclClmRst::build() {
   auto* grbRsl = new QGroupBox(QString::fromUtf8("Resultado"), this);
   auto* rs = new QGridLayout(grbRsl);
   edtOutTsf = new QLineEdit(grbRsl);
-  btnOutTsf = button(".tsf", grbRsl);
+  btnOutTsf = smallButton(".tsf", grbRsl, nullptr, 44);
   rs->addWidget(edtOutTsf, 0, 0);
   rs->addWidget(btnOutTsf, 0, 1);
   chbTmp = new QCheckBox(QString::fromUtf8("Borrar resultados intermedios"), grbRsl);
@@ -277,11 +270,7 @@ bool TfrmCclClmRst::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmCclClmRst::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    ui::placeOnScreen(caller_, {0, 70});
-    caller_->show();
-    caller_->raise();
-  }
+  showCaller(caller_);
   QWidget::closeEvent(event);
 }
 

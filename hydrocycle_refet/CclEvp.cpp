@@ -13,6 +13,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle_refet/refet.hpp"
+#include "hydrocycle_refet/form_parts.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -24,14 +25,6 @@ namespace {
 gis::Engine& engine() { return gis::Engine::instance(); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
-
-QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  if (hint) b->setToolTip(QString::fromUtf8(hint));
-  b->setAutoDefault(false);
-  b->setFixedWidth(40);
-  return b;
-}
 
 }  // namespace
 
@@ -60,7 +53,7 @@ void TfrmCclEvp::build() {
   auto* o = new QHBoxLayout(grbOut);
   o->addWidget(new QLabel(QString::fromUtf8("Colección y prefijo del grupo"), grbOut));
   edtOut = new QLineEdit(grbOut);
-  btnOut = button("...", grbOut, ".vlx/.vct/.mdb/.rgf");
+  btnOut = smallButton("...", grbOut, ".vlx/.vct/.mdb/.rgf");
   o->addWidget(edtOut);
   o->addWidget(btnOut);
   main->addWidget(grbOut);
@@ -76,7 +69,7 @@ void TfrmCclEvp::build() {
                  QGridLayout* grid, const char* hint) {
     box = new QCheckBox(QString::fromUtf8(caption), parent);
     edit = new QLineEdit(parent);
-    btn = button("...", parent, hint);
+    btn = smallButton("...", parent, hint);
     grid->addWidget(box, r, 0);
     grid->addWidget(edit, r, 1);
     grid->addWidget(btn, r, 2);
@@ -105,13 +98,13 @@ void TfrmCclEvp::build() {
   grbDEM = new QGroupBox(QString::fromUtf8("Altitud"), grbInp);
   auto* d = new QHBoxLayout(grbDEM);
   edtDEM = new QLineEdit(grbDEM);
-  btnDEM = button(".rst", grbDEM);
+  btnDEM = smallButton(".rst", grbDEM);
   d->addWidget(edtDEM);
   d->addWidget(btnDEM);
   grbPrc = new QGroupBox(QString::fromUtf8("Precipitación media anual"), grbInp);
   auto* p = new QHBoxLayout(grbPrc);
   edtPrc = new QLineEdit(grbPrc);
-  btnPrc = button("...", grbPrc, groups);
+  btnPrc = smallButton("...", grbPrc, groups);
   p->addWidget(edtPrc);
   p->addWidget(btnPrc);
   grbPrc->setVisible(false);
@@ -119,10 +112,10 @@ void TfrmCclEvp::build() {
   in->addWidget(grbPrc, 6, 0, 1, 3);
 
   chbMsk = new QCheckBox(QString::fromUtf8("Zona(s) a extraer :"), grbInp);
-  btnWsh = button("Cuenca(s)", grbInp, "Acceso al proceso de delimitación de cuenca");
+  btnWsh = smallButton("Cuenca(s)", grbInp, "Acceso al proceso de delimitación de cuenca");
   btnWsh->setFixedWidth(70);
   edtMsk = new QLineEdit(grbInp);
-  btnMsk = button("...", grbInp, "Archivo raster");
+  btnMsk = smallButton("...", grbInp, "Archivo raster");
   auto* mk = new QHBoxLayout();
   mk->addWidget(chbMsk);
   mk->addWidget(btnWsh);
@@ -300,11 +293,7 @@ bool TfrmCclEvp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmCclEvp::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    ui::placeOnScreen(caller_, {0, 70});
-    caller_->show();
-    caller_->raise();
-  }
+  showCaller(caller_);
   QWidget::closeEvent(event);
 }
 

@@ -15,6 +15,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/names.hpp"
+#include "hydrocycle_refet/form_parts.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -26,14 +27,6 @@ namespace {
 gis::Engine& engine() { return gis::Engine::instance(); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
-
-QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  if (hint) b->setToolTip(QString::fromUtf8(hint));
-  b->setAutoDefault(false);
-  b->setFixedWidth(40);
-  return b;
-}
 
 }  // namespace
 
@@ -64,7 +57,7 @@ void TfrmCclRnf::build() {
   auto row = [&](int r, QLabel* label, QLineEdit*& edit, QPushButton*& btn, QLabel*& count) {
     edit = new QLineEdit(grbInp);
     edit->setReadOnly(true);
-    btn = button("...", grbInp, "*.rst,*.rgf,*.tsf");
+    btn = smallButton("...", grbInp, "*.rst,*.rgf,*.tsf");
     count = new QLabel(QString::fromUtf8("0 imagen"), grbInp);
     count->setMinimumWidth(80);
     in->addWidget(label, r, 0);
@@ -84,7 +77,7 @@ void TfrmCclRnf::build() {
   btnObtWsh->setToolTip(QString::fromUtf8("Acceso al proceso de delimitación de cuenca"));
   btnObtWsh->setAutoDefault(false);
   edtRgn = new QLineEdit(grbInp);
-  btnRgn = button("...", grbInp, "Archivo raster");
+  btnRgn = smallButton("...", grbInp, "Archivo raster");
   auto* rg = new QHBoxLayout();
   rg->addWidget(chbRgn);
   rg->addWidget(btnObtWsh);
@@ -100,7 +93,7 @@ void TfrmCclRnf::build() {
   auto* o = new QHBoxLayout(grbOut);
   o->addWidget(new QLabel(QString::fromUtf8("Colección y prefijo del grupo"), grbOut));
   edtOut = new QLineEdit(grbOut);
-  btnOut = button("...", grbOut, ".vlx/.vct/.mdb/.rgf");
+  btnOut = smallButton("...", grbOut, ".vlx/.vct/.mdb/.rgf");
   o->addWidget(edtOut);
   o->addWidget(btnOut);
   main->addWidget(grbOut);
@@ -237,11 +230,7 @@ bool TfrmCclRnf::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmCclRnf::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    ui::placeOnScreen(caller_, {0, 70});
-    caller_->show();
-    caller_->raise();
-  }
+  showCaller(caller_);
   QWidget::closeEvent(event);
 }
 

@@ -39,22 +39,22 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
   imgCclHdr->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   // The captions of the picture take no action; the buttons beside them do.
-  lblPrc = captionLabel("Precipitación", 166, 34);
+  lblPrc = hydrocycle::cycleCaption(this, "Precipitación", 166, 34, 8);
   btnPrcPnt = goButton(144, 33);
   btnPrcRst = goButton(255, 33);
   // Below its two buttons, which stand where the caption would otherwise be read.
-  lblClm = captionLabel("Datos climatológicos", 196, 98);
+  lblClm = hydrocycle::cycleCaption(this, "Datos climatológicos", 196, 98, 8);
   btnClmPnt = goButton(219, 78);
   btnClmRst = goButton(280, 78);
-  lblEvp = captionLabel("Evapo\ntranspiración", 338, 112);
+  lblEvp = hydrocycle::cycleCaption(this, "Evapo\ntranspiración", 338, 112, 8);
   btnEvp = goButton(432, 124);
-  lblInf = captionLabel("Infiltración", 177, 323);
+  lblInf = hydrocycle::cycleCaption(this, "Infiltración", 177, 323, 8);
   lblInf->setToolTip(QString::fromUtf8("En Proceso"));
-  lblRnf = captionLabel("Escurrimiento", 169, 253);
+  lblRnf = hydrocycle::cycleCaption(this, "Escurrimiento", 169, 253, 8);
   lblRnf->setToolTip(QString::fromUtf8("En proceso"));
-  imgWshDlm = pictureLabel(hydrocycle::drawWatershedIcon(), "Delimitación de cuenca", 91, 152);
-  imgWshPrm = pictureLabel(hydrocycle::drawParametersIcon(), "Parámetros de cuenca", 188, 202);
-  imgEHd = pictureLabel(hydrocycle::drawStationIcon(), "Estaciones Hidrométricas", 387, 269);
+  imgWshDlm = hydrocycle::cyclePicture(this, hydrocycle::drawWatershedIcon(), "Delimitación de cuenca", 91, 152);
+  imgWshPrm = hydrocycle::cyclePicture(this, hydrocycle::drawParametersIcon(), "Parámetros de cuenca", 188, 202);
+  imgEHd = hydrocycle::cyclePicture(this, hydrocycle::drawStationIcon(), "Estaciones Hidrométricas", 387, 269);
   btnHdrMdl = new QPushButton("MH", this);
   btnHdrMdl->setToolTip(QString::fromUtf8("Modelos Hidrológicos"));
   btnHdrMdl->setGeometry(24, 196, 31, 21);
@@ -90,29 +90,6 @@ TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
   connect(btnHdrMdl, &QPushButton::clicked, this, &TfrmWtrCcl::btnHdrMdlClick);
   connect(btnGpr, &QToolButton::clicked, this, &TfrmWtrCcl::btnGprClick);
 
-}
-
-ClickLabel* TfrmWtrCcl::captionLabel(const char* text, int left, int top) {
-  auto* l = new ClickLabel(QString::fromUtf8(text), this);
-  QFont f("Verdana");
-  f.setPointSize(8);
-  f.setBold(true);
-  l->setFont(f);
-  l->setStyleSheet(
-      "QLabel { color: blue; background: transparent; }"
-      " QLabel:disabled { color: #4d5a75; background: rgba(255, 255, 255, 150); border-radius: 3px; }");
-  l->move(left, top);
-  l->adjustSize();
-  return l;
-}
-
-ClickLabel* TfrmWtrCcl::pictureLabel(const QPixmap& picture, const char* hint, int left, int top) {
-  auto* l = new ClickLabel(this);
-  l->setPixmap(picture);
-  l->setToolTip(QString::fromUtf8(hint));
-  l->setCursor(Qt::PointingHandCursor);
-  l->setGeometry(left, top, picture.width(), picture.height());
-  return l;
 }
 
 QToolButton* TfrmWtrCcl::goButton(int left, int top) {

@@ -65,8 +65,6 @@ class TfrmWtrCcl : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  ClickLabel* captionLabel(const char* text, int left, int top);
-  ClickLabel* pictureLabel(const QPixmap& picture, const char* hint, int left, int top);
   QToolButton* goButton(int left, int top);
   // Hides the hub and shows `form` in front.
   QWidget* present(QWidget* form);
