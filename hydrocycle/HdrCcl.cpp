@@ -174,67 +174,25 @@ tabletools::TfrmCnvTblVlx* TfrmCclHdr::btnGprClick() {
 TfrmPrc* TfrmCclHdr::lblDtsClmClick() {
   auto* form = new TfrmPrc(this);
   form->setClimateVariant();
-  hide();
-  form->show();
-  form->raise();
-  return form;
+  return present(form);
 }
 
 TfrmClSPrp* TfrmCclHdr::openStationPrep() {
   auto* form = new TfrmClSPrp(this, ClSPrpBuild::Hydrocycle);
   form->setWindowTitle(QString::fromUtf8(TfrmClSPrp::caption) + " ");
-  hide();
-  form->show();
-  form->raise();
-  return form;
+  return present(form);
 }
 
-TfrmEvp* TfrmCclHdr::lblEvpClick() {
-  hide();
-  auto* form = new TfrmEvp(this);
-  form->show();
-  form->raise();
-  return form;
-}
+TfrmEvp* TfrmCclHdr::lblEvpClick() { return present(new TfrmEvp(this)); }
 
-TfrmEHd* TfrmCclHdr::imgEHdClick() {
-  auto* form = new TfrmEHd(this);
-  hide();
-  form->show();
-  form->raise();
-  return form;
-}
+TfrmEHd* TfrmCclHdr::imgEHdClick() { return present(new TfrmEHd(this)); }
 
-TfrmInf* TfrmCclHdr::lblInfClick() {
-  hide();
-  auto* form = new TfrmInf(this);
-  form->show();
-  form->raise();
-  return form;
-}
+TfrmInf* TfrmCclHdr::lblInfClick() { return present(new TfrmInf(this)); }
 
-TfrmRnf* TfrmCclHdr::lblRnfClick() {
-  hide();
-  auto* form = new TfrmRnf(this);
-  form->show();
-  form->raise();
-  return form;
-}
+TfrmRnf* TfrmCclHdr::lblRnfClick() { return present(new TfrmRnf(this)); }
 
-TfrmWshDlm* TfrmCclHdr::imgWshDlmClick() {
-  hide();
-  auto* form = new TfrmWshDlm(this);
-  form->show();
-  form->raise();
-  return form;
-}
+TfrmWshDlm* TfrmCclHdr::imgWshDlmClick() { return present(new TfrmWshDlm(this)); }
 
-TfrmWshPrm* TfrmCclHdr::imgWshPrmClick() {
-  hide();
-  auto* form = new TfrmWshPrm(this);
-  form->show();
-  form->raise();
-  return form;
-}
+TfrmWshPrm* TfrmCclHdr::imgWshPrmClick() { return present(new TfrmWshPrm(this)); }
 
 }  // namespace hydrocycle

@@ -92,6 +92,14 @@ class TfrmCclHdr : public QWidget {
   TfrmEHd* imgEHdClick();
 
  protected:
+  // Hides the main form and shows `form` in front of it; returns it.
+  template <class Form>
+  Form* present(Form* form) {
+    hide();
+    form->show();
+    form->raise();
+    return form;
+  }
   // Closing the main form ends the program, map windows included.
   void closeEvent(QCloseEvent* event) override;
 

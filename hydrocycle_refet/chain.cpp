@@ -145,6 +145,14 @@ void inSlices(std::size_t n, const std::function<void(std::size_t, std::size_t)>
   if (failure) std::rethrow_exception(failure);
 }
 
+// Step i (from 0) of n as the progress dialog shows it.
+void reportStep(const ChainOptions& options, std::size_t i, std::size_t n) {
+  const std::string text = options.progressText.empty()
+                               ? "Paso " + std::to_string(i + 1) + " de " + std::to_string(n)
+                               : options.progressText;
+  ui::progress(text, (long long)i + 1, (long long)n);
+}
+
 bool isInteger(gis::DataType t) { return t == gis::DataType::Byte || t == gis::DataType::Integer; }
 
 // The type writeRaster would give the cells (an integer request falls back to real when a cell is
@@ -182,7 +190,7 @@ class MemoryChain {
     for (std::size_t i = 0; i < parsed.size(); ++i)
       for (const auto& n : parsed[i].outputs) outputsOf_[i].insert(key(n));
     for (std::size_t i = 0; i < steps.size(); ++i) {
-      report(i, steps.size());
+      reportStep(options_, i, steps.size());
       runStep(i, steps[i], parsed[i]);
       release(i, parsed[i]);
     }
@@ -194,13 +202,6 @@ class MemoryChain {
     std::string file = hasFolder(name) ? name : options_.workingFolder + name;
     if (fs::path(file).extension().empty()) file += ".rst";
     return file;
-  }
-
-  void report(std::size_t i, std::size_t n) const {
-    const std::string text = options_.progressText.empty() ? "Paso " + std::to_string(i + 1) + " de " +
-                                                                std::to_string(n)
-                                                          : options_.progressText;
-    ui::progress(text, (long long)i + 1, (long long)n);
   }
 
   fs::path onDisk(const ChainStep& step, const std::string& name) const {
@@ -400,9 +401,6 @@ class MemoryChain {
 
 }  // namespace
 
-std::vector<std::string> stepOutputs(const ChainStep& step) { return parse(step).outputs; }
-std::vector<std::string> stepInputs(const ChainStep& step) { return parse(step).inputs; }
-
 void runChain(const std::vector<ChainStep>& steps, const ChainOptions& options) {
   if (options.inMemory) {
     MemoryChain(options).run(steps);
@@ -410,10 +408,7 @@ void runChain(const std::vector<ChainStep>& steps, const ChainOptions& options) 
   }
   gis::Engine& engine = gis::Engine::instance();
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    ui::progress(options.progressText.empty()
-                     ? "Paso " + std::to_string(i + 1) + " de " + std::to_string(steps.size())
-                     : options.progressText,
-                 (long long)i + 1, (long long)steps.size());
+    reportStep(options, i, steps.size());
     engine.RunModule(steps[i].module, steps[i].line);
   }
 }

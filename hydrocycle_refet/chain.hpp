@@ -26,11 +26,6 @@ struct ChainOptions {
   std::string progressText;
 };
 
-// The output names of a step (in the order the line names them), as written in the line.
-std::vector<std::string> stepOutputs(const ChainStep& step);
-// The raster names the step reads.
-std::vector<std::string> stepInputs(const ChainStep& step);
-
 // Runs the steps in order, reporting each through ui::progress. A failing step throws the
 // engine's ModuleError ("<Module>: ..."); in memory nothing of the failing step is written.
 void runChain(const std::vector<ChainStep>& steps, const ChainOptions& options);
