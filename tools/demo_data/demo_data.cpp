@@ -3,17 +3,22 @@
 // The demo is a small mountain basin in central Mexico (UTM zone 14 north): a main valley running
 // north to south with a western tributary, draining to one outlet on the southern edge. The DEM
 // is a closed-form terrain (each point rises with its distance from the nearest channel) plus
-// seeded noise, so every run writes the same bytes. The sub-basins come from the engine's own
+// seeded noise that fades out towards the valley floors, so every run writes the same bytes; the
+// few cells left in hollows are raised just enough that every cell drains off the grid along a
+// falling path (no depression, no flat: pitremoval changes nothing). The sub-basins come from the engine's own
 // hydrology (pitremoval, Runoff, watershed) so they are the ones a user would delimit by hand.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
@@ -38,7 +43,7 @@ namespace fs = std::filesystem;
 
 constexpr int kCols = 300, kRows = 250;
 constexpr double kCell = 100;
-constexpr double kMinX = 540000, kMinY = 2130000;  // about 99.6 W, 19.3 N
+constexpr double kMinX = 540000, kMinY = 2130000;  // about 98.6 W, 19.3 N
 constexpr double kLowest = 400, kHighest = 2200;
 constexpr std::uint32_t kSeed = 20240611;
 
@@ -82,8 +87,14 @@ const std::array<Segment, 7> kChannels = {{
     {0.88, 0.86, 0.93, 1.00, 820, 660},
 }};
 
-double channelTerrain(double u, double v) {
-  double best = 1e300;
+// The terrain of the nearest channel at a point of the unit square, and the distance to that
+// channel in metres.
+struct ChannelPoint {
+  double z, distance;
+};
+
+ChannelPoint channelTerrain(double u, double v) {
+  ChannelPoint best{1e300, 0};
   for (const Segment& s : kChannels) {
     const double du = s.u1 - s.u0, dv = s.v1 - s.v0;
     double t = ((u - s.u0) * du + (v - s.v0) * dv) / (du * du + dv * dv);
@@ -92,7 +103,7 @@ double channelTerrain(double u, double v) {
     const double d = std::hypot((u - pu) * kCols, (v - pv) * kRows) * kCell;  // metres
     // Concave slopes: steep near the ridges, gentle near the bed.
     const double z = s.z0 + t * (s.z1 - s.z0) + 0.11 * d + 2.0e-6 * d * d;
-    best = std::min(best, z);
+    if (z < best.z) best = {z, d};
   }
   return best;
 }
@@ -131,6 +142,40 @@ gis::Frame demoFrame() {
   return f;
 }
 
+// Raises every cell that cannot drain off the grid along a strictly falling path until it can:
+// Priority-Flood with a step (Barnes, Lehman & Mulla 2014, "Priority-Flood+epsilon") on whole
+// decimetres. The border cells are the outlets; a cell taken from the queue gives every
+// neighbour not yet reached that is not above it its own level plus one decimetre. Every cell
+// but the border ones then has a strictly lower neighbour, so flow crosses the filled stretches
+// of a valley on a slope of one decimetre per cell and the model holds no depression and no flat.
+void drainToBorder(const gis::Frame& f, std::vector<std::int32_t>& dm) {
+  using Entry = std::pair<std::int32_t, std::size_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+  std::vector<char> reached(dm.size(), 0);
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c)
+      if (r == 0 || c == 0 || r == f.rows - 1 || c == f.cols - 1) {
+        const std::size_t i = std::size_t(r) * f.cols + c;
+        reached[i] = 1;
+        open.push({dm[i], i});
+      }
+  while (!open.empty()) {
+    const auto [level, i] = open.top();
+    open.pop();
+    const int r = int(i / std::size_t(f.cols)), c = int(i % std::size_t(f.cols));
+    for (int dr = -1; dr <= 1; ++dr)
+      for (int dc = -1; dc <= 1; ++dc) {
+        const int rr = r + dr, cc = c + dc;
+        if ((dr == 0 && dc == 0) || rr < 0 || cc < 0 || rr >= f.rows || cc >= f.cols) continue;
+        const std::size_t j = std::size_t(rr) * f.cols + cc;
+        if (reached[j]) continue;
+        reached[j] = 1;
+        dm[j] = std::max(dm[j], level + 1);
+        open.push({dm[j], j});
+      }
+  }
+}
+
 std::vector<float> makeDem(const gis::Frame& f, Random& rnd) {
   ValueNoise noise(rnd);
   std::vector<double> z(f.cellCount());
@@ -139,14 +184,18 @@ std::vector<float> makeDem(const gis::Frame& f, Random& rnd) {
       const double u = (c + 0.5) / f.cols, v = 1 - (r + 0.5) / f.rows;
       const double hills = 40 * noise.at(c / 25.0, r / 25.0) + 15 * noise.at(c / 8.0 + 7, r / 8.0 + 3) +
                            4 * noise.at(c / 3.0 + 11, r / 3.0 + 5);
-      z[std::size_t(r) * f.cols + c] = channelTerrain(u, v) + hills;
+      // The hills fade out towards the valley floors, so the beds keep their fall to the outlet.
+      const ChannelPoint channel = channelTerrain(u, v);
+      z[std::size_t(r) * f.cols + c] = channel.z + hills * channel.distance / (channel.distance + 500);
     }
   const auto [lo, hi] = std::minmax_element(z.begin(), z.end());
   const double zmin = *lo, scale = (kHighest - kLowest) / (*hi - *lo);
-  std::vector<float> cells(z.size());
   // Elevations to the decimetre, as a surveyed model would carry them.
-  for (std::size_t i = 0; i < z.size(); ++i)
-    cells[i] = float(std::round((kLowest + (z[i] - zmin) * scale) * 10) / 10);
+  std::vector<std::int32_t> dm(z.size());
+  for (std::size_t i = 0; i < z.size(); ++i) dm[i] = std::int32_t(std::lround((kLowest + (z[i] - zmin) * scale) * 10));
+  drainToBorder(f, dm);
+  std::vector<float> cells(z.size());
+  for (std::size_t i = 0; i < z.size(); ++i) cells[i] = float(dm[i] / 10.0);
   return cells;
 }
 

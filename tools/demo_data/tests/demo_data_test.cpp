@@ -14,12 +14,15 @@
 #include <queue>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
+#include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
@@ -604,4 +607,51 @@ TEST_F(DemoFolder, LandCoverAndSoilClassEveryCell) {
   }
   EXPECT_NEAR(area, 30000.0 * 25000.0, 1);
   EXPECT_EQ(ids, (std::set<long long>{1, 2, 3}));
+}
+
+// The model drains: every cell off the border has a strictly lower neighbour, so water leaves the
+// grid from anywhere along a falling path and there is no depression or flat for the engine's
+// pitremoval to fill (it changes no cell). Walking down to the lowest neighbour from every vertex
+// of the main stream (rio.vct) and from the valley cell that once held a pit ends at the outlet,
+// the lowest cell of the model, on the southern edge.
+TEST_F(DemoFolder, DemDrainsToItsOutletWithoutDepressions) {
+  const Grid dem = readWithGdal(dir_ / "dem.rst");
+  const auto lowestNeighbour = [&](int c, int r) {
+    std::pair<int, int> best{c, r};
+    for (int dr = -1; dr <= 1; ++dr)
+      for (int dc = -1; dc <= 1; ++dc) {
+        const int cc = c + dc, rr = r + dr;
+        if (cc < 0 || rr < 0 || cc >= dem.cols || rr >= dem.rows) continue;
+        if (dem.at(cc, rr) < dem.at(best.first, best.second)) best = {cc, rr};
+      }
+    return best;
+  };
+  std::size_t undrained = 0;
+  for (int r = 1; r + 1 < dem.rows; ++r)
+    for (int c = 1; c + 1 < dem.cols; ++c) undrained += lowestNeighbour(c, r) == std::make_pair(c, r);
+  EXPECT_EQ(undrained, 0u);
+
+  testsupport::TempDir scratch;
+  gis::Engine::instance().runModule("pitremoval", {(dir_ / "dem.rst").string(), (scratch / "lleno.rst").string()});
+  const Grid filled = readWithGdal(scratch / "lleno.rst");
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < dem.cells.size(); ++i) changed += filled.cells[i] != dem.cells[i];
+  EXPECT_EQ(changed, 0u);
+
+  std::size_t lowest = 0;
+  for (std::size_t i = 1; i < dem.cells.size(); ++i)
+    if (dem.cells[i] < dem.cells[lowest]) lowest = i;
+  const std::pair<int, int> outlet{int(lowest % std::size_t(dem.cols)), int(lowest / std::size_t(dem.cols))};
+  EXPECT_EQ(outlet.second, dem.rows - 1);
+  const auto walkDown = [&](int c, int r) {
+    for (std::pair<int, int> next = lowestNeighbour(c, r); next != std::make_pair(c, r); next = lowestNeighbour(c, r))
+      std::tie(c, r) = next;
+    return std::make_pair(c, r);
+  };
+  std::vector<std::pair<int, int>> starts{{155, 98}};
+  for (const OgrFeature& f : readWithOgr(dir_ / "rio.vct"))
+    for (const auto& [x, y] : f.points)
+      starts.push_back({int((x - dem.gt[0]) / dem.gt[1]), int((y - dem.gt[3]) / dem.gt[5])});
+  ASSERT_GE(starts.size(), 4u);
+  for (const auto& [c, r] : starts) EXPECT_EQ(walkDown(c, r), outlet) << "from column " << c << ", row " << r;
 }
