@@ -5,6 +5,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/run_temporaries.hpp"
 #include "platform/db/ddl.hpp"
 
 namespace waterpop {
@@ -69,7 +70,10 @@ std::string sameDatabaseProblem(const std::string& outputDatabase, const std::ve
 }
 
 OutputBuild::OutputBuild(OutputFiles files) : files_(std::move(files)) {
-  build_ = base::temporaryBeside(files_.database).string();
+  // The database is built under a temporary named after the run; those of killed runs go first.
+  const fs::path database(files_.database);
+  base::removeDeadRunTemporaries(database.has_parent_path() ? database.parent_path() : fs::path("."), "waterpop");
+  build_ = base::runTemporaryBeside(database, "waterpop").string();
 }
 
 OutputBuild::~OutputBuild() {

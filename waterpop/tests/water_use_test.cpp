@@ -3,10 +3,12 @@
 // the indicators' definitions.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "fixture.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/ended_run.hpp"
 #include "waterpop/output.hpp"
 #include "waterpop/water_use.hpp"
 
@@ -68,6 +70,9 @@ TEST_F(WaterUse, AccessOnDwellingsWithARowInAnotherDatabase) {
     if (e.id != 7) toilets.push_back({e.id, e.toilet});  // 7 has no row here
   table("servicios.mdb", "Sanitario", {{"Clave", "Integer"}, {"ConSanitario", "Integer"}}, toilets);
 
+  // A killed run's half-built database beside the output: this run takes it away.
+  const fs::path killed = dir / ("salida.mdb.~waterpop." + testsupport::endedRunTag() + ".1");
+  std::ofstream(killed) << "half a database";
   WaterUseRequest r = request();
   r.items[waterpop::ISA] = r.items[waterpop::ISS] = true;
   r.rows[Role::OccupiedDwellings] = {"Municipios", "Viv", ""};
@@ -102,7 +107,7 @@ TEST_F(WaterUse, AccessOnDwellingsWithARowInAnotherDatabase) {
                                            "file type   : Access", "table       : CrcUsoAgu",
                                            "link field  : IdnEnt"}));
   EXPECT_TRUE(fs::exists(dir / "salida!CrcUsoAgu.adc"));
-  for (const std::string& f : files()) EXPECT_EQ(f.find("~tmp"), std::string::npos) << f;
+  for (const std::string& f : files()) EXPECT_EQ(f.find(".~"), std::string::npos) << f;
 }
 
 // Persons: the population row serves the access indicator and the water per person; litres.
