@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
+#include "platform/base/run_temporaries.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/surface/interpol.hpp"
 #include "platform/gis/modules/surface/parallel.hpp"
@@ -85,6 +87,9 @@ std::string repeat(const std::string& s, int n) {
 }
 
 const std::string kEol = "\r\n";
+
+// The series are written under temporaries named after the run (base/run_temporaries.hpp).
+constexpr std::string_view kOwner = "radarrain";
 
 std::optional<double> typedNumber(std::string text) {
   for (char& c : text)
@@ -196,8 +201,13 @@ Hour readHour(const fs::path& raster, const RdrRequest& r, std::string& problem)
   h.tenths.resize(ras.cells.size());
   for (std::size_t i = 0; i < ras.cells.size(); ++i) {
     const double v = double(ras.cells[i]) * 10;
-    if (!std::isfinite(v) || std::abs(v) > 1e15) {
+    if (!std::isfinite(v)) {
       problem = "imagen con valores no finitos";
+      h.tenths.clear();
+      return h;
+    }
+    if (std::abs(v) > 1e15) {
+      problem = "imagen con un valor fuera de rango (" + base::formatGeneral(double(ras.cells[i]), 7) + " mm)";
       h.tenths.clear();
       return h;
     }
@@ -267,8 +277,8 @@ void writeSeriesStaged(const RdrRequest& r, Log& log, std::vector<SquareSeries>&
         if (!started) {
           // The run's first hour: the temporary files are made empty.
           for (SquareSeries& s : series) {
-            s.hourlyTemp = base::temporaryBeside(s.hourlyTarget);
-            s.dailyTemp = base::temporaryBeside(s.dailyTarget);
+            s.hourlyTemp = base::runTemporaryBeside(s.hourlyTarget, kOwner);
+            s.dailyTemp = base::runTemporaryBeside(s.dailyTarget, kOwner);
           }
           started = true;
         }
@@ -518,6 +528,9 @@ std::string rdrProblem(const RdrRequest& r) {
   if (r.firstMonth < 1 || r.firstMonth > 12 || r.lastMonth < 1 || r.lastMonth > 12 || r.missingHour < -1 ||
       r.missingHour > 0)
     return "Periodo : meses de 1 a 12.";
+  if (r.lastYear * 12 + r.lastMonth < r.firstYear * 12 + r.firstMonth)
+    return "Periodo vacío: el final " + std::to_string(r.lastMonth) + "/" + std::to_string(r.lastYear) +
+           " es anterior al inicio " + std::to_string(r.firstMonth) + "/" + std::to_string(r.firstYear) + ".";
   if (r.convert) {
     if (!base::resolveExisting(r.workingFolder + "hrapgeonmr.vct"))
       return "Requiere el vector " + r.workingFolder + "hrapgeonmr.vct";
@@ -643,6 +656,8 @@ void radarSeries(const RdrRequest& r) {
   if (std::string problem = rdrProblem(r); !problem.empty()) throw std::runtime_error(problem);
   const std::string& W = r.workingFolder;
   for (const char* sub : {"U14", "MtH", "MtD"}) fs::create_directories(W + sub);
+  // Series left under temporary names by runs that were killed.
+  for (const char* sub : {"MtH", "MtD"}) base::removeDeadRunTemporaries(W + sub, kOwner);
   Log log(W + "InfRstCqu.txt");
   log.line(periodLine(r));
   if (r.convert) st4Rst(r);

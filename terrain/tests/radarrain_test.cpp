@@ -12,10 +12,12 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 
 #include "platform/base/numtext.hpp"
+#include "platform/base/testing/ended_run.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 #include "terrain/WtrRdr.hpp"
@@ -217,21 +219,23 @@ TEST_F(RadarRain, MissingHoursWithMinusOneAndZero) {
     bad.seekp(8);
     bad.write(reinterpret_cast<const char*>(&inf), 4);
   }
+  hourRaster("2007030115", [](int i) { return i == 3 ? 3e38f : 0.5f; });  // finite, but no rain
   for (int missing : {0, -1}) {
     terrain::RdrRequest r = request(3, 2007, 3, 2007);
     r.missingHour = missing;
     terrain::radarSeries(r);
     const std::vector<long long> hours = hourValues(1111, 2007, 3, 1);
     for (int h = 0; h < 24; ++h)
-      EXPECT_EQ(hours[std::size_t(h)], (h == 11 || h == 12 || h == 13) ? missing * 10 : 5) << h;
+      EXPECT_EQ(hours[std::size_t(h)], (h >= 11 && h <= 14) ? missing * 10 : 5) << h;
     const std::vector<long long> daily = dailyValues(1111);
-    EXPECT_EQ(daily[0], missing == -1 ? -10 : 21 * 5);
+    EXPECT_EQ(daily[0], missing == -1 ? -10 : 20 * 5);
     EXPECT_EQ(daily[1], missing == -1 ? -10 : 0);  // 2 March: only its hour 23 is there
   }
   const std::vector<std::string> log = lines("InfRstCqu.txt");
   EXPECT_NE(std::find(log.begin(), log.end(), w + "U14/2007030112.rst : imagen no creada (negativa o ausente)"), log.end());
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(w + "U14/2007030113.rst : imagen de 3 x 3", 0) == 0; }), 1);
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l == w + "U14/2007030114.rst : imagen con valores no finitos"; }), 1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l == w + "U14/2007030115.rst : imagen con un valor fuera de rango (3E38 mm)"; }), 1);
 }
 
 TEST_F(RadarRain, RadarFilesBecomeValuesFilesAndRastersOfTheBlock) {
@@ -335,6 +339,8 @@ TEST_F(RadarRain, RefusalsWriteNothing) {
          r.radarFolder = w + "U14/";
        },
        "Requiere el vector " + w + "hrapgeonmr.vct"},
+      {[](auto& r) { r.firstYear = 2008; }, "Periodo vacío: el final 1/2007 es anterior al inicio 1/2008."},
+      {[](auto& r) { r.firstMonth = 3, r.lastMonth = 2; }, "Periodo vacío: el final 2/2007 es anterior al inicio 3/2007."},
   };
   for (const Case& k : cases) {
     terrain::RdrRequest r = request(1, 2007, 1, 2007);
@@ -362,6 +368,45 @@ TEST_F(RadarRain, AFailedRunLeavesTheEarlierSeriesWhole) {
   EXPECT_EQ(text("MtD/1110.MtD"), daily);
   EXPECT_EQ(files("MtH").size(), 6u);
   EXPECT_EQ(files("MtD").size(), 6u);
+}
+
+// A run killed in the middle leaves its series under temporary names; the next run takes them
+// away, but not those of a run still going.
+TEST_F(RadarRain, TheNextRunRemovesTheTemporariesOfAKilledRun) {
+  hourRaster("2007030101", [](int) { return 2.0f; });
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    ui::ProgressScope dying([](const std::string&, long long done, long long) {
+      if (done == 10) ::raise(SIGKILL);
+    });
+    terrain::radarSeries(request(3, 2007, 3, 2007));
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(killed, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const auto temporaries = [&](const std::string& sub) {
+    std::vector<std::string> out;
+    for (const std::string& f : files(sub))
+      if (f.find(".~radarrain.") != std::string::npos) out.push_back(f);
+    return out;
+  };
+  ASSERT_EQ(temporaries("MtH").size(), 6u);
+  ASSERT_EQ(temporaries("MtD").size(), 6u);
+  // A run still going in another process (a sleeping child stands for it).
+  const pid_t going = ::fork();
+  if (going == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string live = "1010.MtH.~radarrain." + std::to_string(going) + "-" + testsupport::startTimeOf(going) + ".1";
+  std::ofstream(dir / "MtH" / live) << "";
+  terrain::radarSeries(request(3, 2007, 3, 2007));
+  EXPECT_EQ(temporaries("MtH"), std::vector<std::string>{live});
+  EXPECT_EQ(temporaries("MtD"), std::vector<std::string>{});
+  EXPECT_EQ(files("MtH").size(), 7u);
+  ::kill(going, SIGKILL);
+  ::waitpid(going, nullptr, 0);
 }
 
 TEST_F(RadarRain, FormTakesTheBlockFromARasterAndRuns) {
