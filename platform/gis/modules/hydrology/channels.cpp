@@ -43,7 +43,7 @@ std::size_t deepenChannels(const Frame& frame, std::span<float> dem, std::span<c
     mask.assign(count, 0.0f);
     bool any = false;
     for (std::size_t i = 0; i < count; ++i)
-      if (channels[base + i] >= 1) {
+      if (channels[base + i] != 0) {
         mask[i] = 1;
         any = true;
       }
@@ -53,6 +53,7 @@ std::size_t deepenChannels(const Frame& frame, std::span<float> dem, std::span<c
     for (std::size_t i = std::size_t(r0 - e0) * cols, e = std::size_t(r1 - e0) * cols; i < e; ++i) {
       const double q = d2[i];
       if (!(q < h2)) continue;
+      if (q == 0 && !(channels[base + i] >= 1)) continue;  // a non-zero cell that is no channel
       const double lowering = q == 0 ? depth : depth * (1 - std::sqrt(q) / h);
       float& cell = dem[base + i];
       cell = float(double(cell) - lowering);

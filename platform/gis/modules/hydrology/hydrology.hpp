@@ -98,11 +98,12 @@ PathResult tracePath(const Frame& frame, std::span<const float> cost, std::span<
                      std::span<float> path);
 
 // Channel deepening of an elevation model: every cell of `channels` of value 1 or above is a
-// channel cell and is lowered by `depth`; a cell whose centre lies at a distance d < width / 2
-// from the nearest channel-cell centre (reference units x unit dist., as Distance measures it) is
-// lowered by depth x (1 - d / (width / 2)); the other cells are unchanged. Values between 0 and 1
-// (and negative ones) are not channels. The distances are taken over strips of rows widened by
-// width / 2, so only cells within that band of a channel cost anything beyond a pass.
+// channel cell and is lowered by `depth`; a cell whose centre lies at a distance d, 0 < d <
+// width / 2, from the nearest non-zero cell of `channels` (reference units x unit dist., as
+// Distance measures it) is lowered by depth x (1 - d / (width / 2)); the other cells are
+// unchanged. So a non-zero value below 1 (or a negative one) is not lowered itself but the trench
+// slopes down to its edge as to a channel's. The distances are taken over strips of rows widened
+// by width / 2, so only cells within that band of a channel cost anything beyond a pass.
 // Returns the number of channel cells (0: nothing lowered).
 // Throws std::invalid_argument for a depth not above 0, a negative or non-finite width, or
 // `channels` not of the frame's size.

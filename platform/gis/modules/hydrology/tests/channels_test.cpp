@@ -27,7 +27,8 @@ std::string text(double v) {
   return s.str();
 }
 
-// The lowering of every cell by the definition: nearest channel centre over all cells.
+// The lowering of every cell by the definition: the full depth on the channel cells (1 and
+// above), the sloping band measured from the nearest non-zero cell centre over all cells.
 std::vector<float> deepenedByBruteForce(const Frame& f, const std::vector<float>& dem, const std::vector<float>& hyd,
                                         double width, double depth) {
   const double h = width / 2;
@@ -37,9 +38,11 @@ std::vector<float> deepenedByBruteForce(const Frame& f, const std::vector<float>
       double best = std::numeric_limits<double>::infinity();
       for (int rr = 0; rr < f.rows; ++rr)
         for (int cc = 0; cc < f.cols; ++cc)
-          if (hyd[at(f, cc, rr)] >= 1)
+          if (hyd[at(f, cc, rr)] != 0)
             best = std::min(best, std::hypot(f.centreX(cc) - f.centreX(c), f.centreY(rr) - f.centreY(r)));
-      if (best < h) out[at(f, c, r)] = float(dem[at(f, c, r)] - depth * (1 - best / h));
+      const float v = hyd[at(f, c, r)];
+      if (v >= 1) out[at(f, c, r)] = float(dem[at(f, c, r)] - depth);
+      else if (v == 0 && best < h) out[at(f, c, r)] = float(dem[at(f, c, r)] - depth * (1 - best / h));
     }
   return out;
 }
@@ -47,11 +50,10 @@ std::vector<float> deepenedByBruteForce(const Frame& f, const std::vector<float>
 TEST(DeepenChannels, LowersByTheDepthFallingToZeroAtHalfTheWidth) {
   // Cells of 25, width 150, depth 10: the channel column lowered by 10, a cell 25 away by
   // 10 x (1 - 25/75), 50 away by 10 x (1 - 50/75), 75 and beyond not at all. The channel holds
-  // river classes 1 to 5; a value of 0.5 beside it is not a channel.
+  // river classes 1 to 5.
   const Frame f = gistest::cellFrame(11, 3, 25, 500000, 4000000);
   std::vector<float> hyd(f.cellCount(), 0), dem(f.cellCount(), 100);
   for (int r = 0; r < 3; ++r) hyd[at(f, 5, r)] = float(1 + 2 * r);
-  hyd[at(f, 0, 0)] = 0.5f;
   const std::size_t channels = hydro::deepenChannels(f, dem, hyd, 150, 10);
   EXPECT_EQ(channels, 3u);
   const struct { int offset; double lowering; } cases[] = {
@@ -65,6 +67,22 @@ TEST(DeepenChannels, LowersByTheDepthFallingToZeroAtHalfTheWidth) {
   EXPECT_NEAR(dem[at(f, 4, 0)], 100 - 6.6667, 1e-4);
 }
 
+TEST(DeepenChannels, NonZeroCellsBelowOneAreEdgesOfTheTrenchButNotLowered) {
+  // One row of cells of 25, width 150 (h = 75), depth 10: a channel cell (3) at column 2 and
+  // cells of 0.5 and -2 at columns 8 and 12. The trench is measured from every non-zero cell:
+  // column 9 lies 25 from the 0.5 and is lowered by 10 x (1 - 25/75); column 10 lies 50 from both
+  // the 0.5 and the -2; the two cells themselves stay, as does column 5 (75 from the channel).
+  const Frame f = gistest::cellFrame(15, 1, 25);
+  std::vector<float> hyd(15, 0), dem(15, 100);
+  hyd[2] = 3;
+  hyd[8] = 0.5f;
+  hyd[12] = -2;
+  EXPECT_EQ(hydro::deepenChannels(f, dem, hyd, 150, 10), 1u);
+  const double a = 10 * (1 - 25.0 / 75), b = 10 * (1 - 50.0 / 75);
+  const double lowering[15] = {b, a, 10, a, b, 0, b, a, 0, a, b, a, 0, a, b};
+  for (int c = 0; c < 15; ++c) EXPECT_NEAR(dem[std::size_t(c)], 100 - lowering[c], 1e-4) << "column " << c;
+}
+
 TEST(DeepenChannels, MatchesTheDefinitionAcrossStripsAndOblongCells) {
   // More rows than one strip, so channels above and below a strip boundary reach across it;
   // cells 20 wide and 15 high, in feet (unit distance 0.3048).
@@ -75,7 +93,7 @@ TEST(DeepenChannels, MatchesTheDefinitionAcrossStripsAndOblongCells) {
   std::vector<float> dem(f.cellCount()), hyd(f.cellCount(), 0);
   for (float& v : dem) v = height(gen);
   for (int r : {3, 505, 515, 520, 1100, 1299}) hyd[at(f, r % 5, r)] = 2;
-  hyd[at(f, 2, 700)] = 0.9f;  // not a channel
+  hyd[at(f, 2, 700)] = 0.9f;  // an edge of the trench, not a channel
   // The brute force measures in reference units: scale the frame for it instead of the distances.
   Frame scaled = f;
   scaled.maxX *= f.unitDist;
@@ -116,8 +134,12 @@ TEST_F(ChannelChains, DeepeningEqualsTheModuleChainCellByCell) {
   const Frame f = gistest::cellFrame(9, 8, 25, 300000, 5000000);
   std::vector<float> hyd(f.cellCount(), 0), dem(f.cellCount());
   for (int i = 0; i < 8; ++i) hyd[at(f, std::min(i, 6), i)] = float(1 + i % 5);
+  // Non-zero cells that are no channels: the distance starts from them too. The chain would
+  // lower them by their value x the depth (raise the -3); the function leaves them as they are.
+  hyd[at(f, 8, 0)] = 0.5f;
+  hyd[at(f, 0, 7)] = -3;
   for (std::size_t i = 0; i < dem.size(); ++i) dem[i] = 200 + float(i % 7) * 1.5f;
-  writeRaster(dir_ / "hyd.rst", f, DataType::Integer, hyd);
+  writeRaster(dir_ / "hyd.rst", f, DataType::Real, hyd);
   writeRaster(dir_ / "alt.rst", f, DataType::Real, dem);
   const std::string W = w(), width = "150", depth = "10";
   const double hv = 150.0 / 2;
@@ -137,7 +159,11 @@ TEST_F(ChannelChains, DeepeningEqualsTheModuleChainCellByCell) {
   const Raster chain = readRaster(dir_ / "AltMdf.rst");
   std::vector<float> got = dem;
   hydro::deepenChannels(f, got, hyd, 150, 10);
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], chain.cells[i], 1e-4) << "cell " << i;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (hyd[i] != 0 && hyd[i] < 1) EXPECT_EQ(got[i], dem[i]) << "cell " << i;
+    else EXPECT_NEAR(got[i], chain.cells[i], 1e-4) << "cell " << i;
+  }
+  EXPECT_LT(got[at(f, 7, 0)], dem[at(f, 7, 0)]);  // beside the 0.5, 25 from it
 }
 
 // The snapped cell by a search written from the definition: every cell of the raster whose
