@@ -29,8 +29,12 @@ gis::Engine& engine() { return gis::Engine::instance(); }
 TFrmRvrPrc::TFrmRvrPrc(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Corriente Principal");
-  setWindowFlag(Qt::WindowStaysOnTopHint);
+  // A single fixed border: no maximise box, no resizing.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   auto* main = new QVBoxLayout(this);
+  main->setContentsMargins(6, 4, 6, 6);
+  main->setSpacing(4);
 
   auto* grbIn = new QGroupBox("Base de Geodatos");
   auto* gi = new QGridLayout(grbIn);
@@ -58,8 +62,10 @@ TFrmRvrPrc::TFrmRvrPrc(QWidget* parent) : QWidget(parent, Qt::Window) {
   gi->addWidget(btnWshVct, 5, 1);
   gi->addWidget(btnWshRst, 5, 2);
   edtUmb = new QLineEdit("250");
-  gi->addWidget(new QLabel("Valor del umbral para corrientes"), 6, 0, 1, 2);
-  gi->addWidget(edtUmb, 6, 2);
+  auto* lblUmb = new QLabel("Valor del umbral para corrientes");
+  lblUmb->setWordWrap(true);
+  gi->addWidget(lblUmb, 6, 0);
+  gi->addWidget(edtUmb, 6, 1, 1, 2);
   for (QPushButton* b : {btnAlt, btnEHdVct, btnEHdRst, btnWshVct, btnWshRst}) b->setMaximumWidth(44);
   main->addWidget(grbIn);
 
@@ -80,6 +86,8 @@ TFrmRvrPrc::TFrmRvrPrc(QWidget* parent) : QWidget(parent, Qt::Window) {
   row->addWidget(btnOk);
   row->addWidget(btnCls);
   row->addWidget(btnHlp);
+  // Three buttons across the narrow form: narrower than the style's default minimum.
+  for (QPushButton* b : {btnOk, btnCls, btnHlp}) b->setMinimumWidth(66);
   main->addLayout(row);
 
   ui::keepSpaceWhenHidden({edtWsh, btnWshVct, btnWshRst});
@@ -102,7 +110,12 @@ TFrmRvrPrc::TFrmRvrPrc(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(btnOk, &QPushButton::clicked, this, guarded(&TFrmRvrPrc::btnOkClick));
   connect(btnCls, &QPushButton::clicked, this, &QWidget::close);
 
-  adjustSize();
+  for (QGridLayout* g : {gi, go}) {
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(2);
+    g->setHorizontalSpacing(4);
+  }
+  setFixedSize(kWidth, kHeight);
   ui::placeOnScreen(this, {820, 70});
 }
 

@@ -14,6 +14,8 @@ class TFrmRvrPrc : public QWidget {
   Q_OBJECT
  public:
   explicit TFrmRvrPrc(QWidget* parent = nullptr);
+  // The client area of the form, fixed.
+  static constexpr int kWidth = 228, kHeight = 294;
 
   QLineEdit* edtAlt;
   QPushButton* btnAlt;

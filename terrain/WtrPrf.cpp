@@ -97,8 +97,9 @@ TfrmAltPrf::TfrmAltPrf(PrfHost host, QWidget* parent) : QWidget(parent, Qt::Wind
   gi->addWidget(grbHdrVct, 2, 0, 1, 4);
   edtHdrRst = new QLineEdit;
   btnHdrRst = new QPushButton(".rst");
-  gi->addWidget(edtHdrRst, 3, 0, 1, 3);
-  gi->addWidget(btnHdrRst, 3, 3);
+  // The raster takes the place of the vector group: one or the other is shown.
+  gi->addWidget(edtHdrRst, 2, 0, 1, 3);
+  gi->addWidget(btnHdrRst, 2, 3);
   main->addWidget(grbIn);
 
   grbPrm = new QGroupBox(QString::fromUtf8("Parámetros de profundización"));
@@ -147,8 +148,9 @@ TfrmAltPrf::TfrmAltPrf(PrfHost host, QWidget* parent) : QWidget(parent, Qt::Wind
   btnHlp->setText(QString::fromUtf8("Créditos"));
   main->addLayout(row);
 
-  // Controls shown or hidden by a choice keep their space.
-  ui::keepSpaceWhenHidden({lakes->edit, lakes->button, rivers->edit, rivers->button, edtHdrRst, btnHdrRst, grbHdrVct});
+  // The river and lake edits keep their space while a spin hides them; the choice between vector
+  // and raster hydrography resizes the form to what it shows.
+  ui::keepSpaceWhenHidden({lakes->edit, lakes->button, rivers->edit, rivers->button});
   lakes->edit->hide();
   lakes->button->hide();
   edtHdrRst->hide();
@@ -220,6 +222,7 @@ void TfrmAltPrf::rdbHdrRstClick() {
   grbHdrVct->hide();
   edtHdrRst->show();
   btnHdrRst->show();
+  fitToContents();
   btnYesAll();
 }
 
@@ -229,7 +232,13 @@ void TfrmAltPrf::rdbHdrVctClick() {
   edtHdrRst->hide();
   btnHdrRst->hide();
   grbHdrVct->show();
+  fitToContents();
   btnYesAll();
+}
+
+void TfrmAltPrf::fitToContents() {
+  layout()->activate();
+  resize(width(), sizeHint().height());
 }
 
 void TfrmAltPrf::btnYesAll() {

@@ -45,6 +45,8 @@ class TfrmAltPrf : public QWidget {
   void btnHdrRstClick();
   void rdbHdrRstClick();
   void rdbHdrVctClick();
+  // The height the shown controls need, the width kept.
+  void fitToContents();
   void btnYesAll();
   void speHdrChange();
   void cmbHdrDptChange();

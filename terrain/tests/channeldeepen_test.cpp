@@ -251,4 +251,27 @@ TEST_F(ChannelDeepen, FormNamesTheOutputAndRuns) {
   delete form;
 }
 
+// "Matricial" puts the raster edit where the vector group stood and the form shrinks to it, with
+// no empty band; "Vectorial" brings the group and the height back.
+TEST_F(ChannelDeepen, RasterHydrographyTakesThePlaceOfTheVectorGroup) {
+  ui::testing::ScriptedUi ui;
+  auto* form = new terrain::TfrmAltPrf;
+  form->show();
+  const int vectorHeight = form->height();
+  const auto top = [form](QWidget* w) { return w->mapTo(form, QPoint(0, 0)).y(); };
+  const int groupTop = top(form->grbHdrVct);
+  form->rdbHdrRst->click();
+  EXPECT_TRUE(form->grbHdrVct->isHidden());
+  EXPECT_FALSE(form->edtHdrRst->isHidden());
+  EXPECT_NEAR(top(form->edtHdrRst), groupTop, 10);
+  EXPECT_LE(top(form->grbPrm) - (top(form->edtHdrRst) + form->edtHdrRst->height()), 30);
+  EXPECT_LT(form->height(), vectorHeight - form->grbHdrVct->height() / 2);
+  form->rdbHdrVct->click();
+  EXPECT_FALSE(form->grbHdrVct->isHidden());
+  EXPECT_TRUE(form->edtHdrRst->isHidden());
+  EXPECT_EQ(form->height(), vectorHeight);
+  EXPECT_EQ(ui.verify(), "");
+  delete form;
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // the geometry, and the collection it writes.
 #include <gtest/gtest.h>
 
+#include <QLayout>
+#include <QPushButton>
+
 #include <cmath>
 
 #include "fixture.hpp"
@@ -173,6 +176,17 @@ TEST_F(MainStream, FormAsksBeforeReusingADatabaseAndRuns) {
   EXPECT_TRUE(form->edtWsh->isHidden());
   ui::testing::expectFitsSmallScreen(*form, "TFrmRvrPrc");
   terraintest::screenshot(form, "TFrmRvrPrc");
+  // A fixed client area of 228 x 294 without a maximise box, holding every control whole, the
+  // watershed row included.
+  form->show();
+  EXPECT_EQ(form->size(), QSize(228, 294));
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_LE(form->layout()->minimumSize().width(), 228);
+  EXPECT_LE(form->layout()->minimumSize().height(), 294);
+  for (QWidget* w : {static_cast<QWidget*>(form->btnOk), static_cast<QWidget*>(form->btnHlp),
+                     static_cast<QWidget*>(form->btnRvr), static_cast<QWidget*>(form->btnEHdRst)})
+    EXPECT_TRUE(form->rect().contains(QRect(w->mapTo(form, QPoint(0, 0)), w->size()))) << w->metaObject()->className();
 
   ui.expectValidation("Llenar todos los campos en blanco.");
   form->btnOkClick();
