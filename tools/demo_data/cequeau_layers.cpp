@@ -93,7 +93,7 @@ void writeCequeauLayers(const fs::path& dir) {
   std::vector<char> none(f.cellCount(), 0), onMain(f.cellCount(), 0);
   const std::vector<std::size_t> main = traceDown(acc, largestNear(acc, 0.55, 0.86, 6), none);
   for (std::size_t k : main) onMain[k] = 1;
-  const std::vector<std::size_t> tributary = traceDown(acc, largestNear(acc, 0.17, 0.82, 6), onMain);
+  const std::vector<std::size_t> tributary = traceDown(acc, largestNear(acc, 0.24, 0.70, 6), onMain);
   gis::VectorDoc doc;
   doc.refSystem = "utm-14n";
   doc.refUnits = "m";

@@ -34,6 +34,7 @@
 #include "tools/demo_data/land.hpp"
 #include "tools/demo_data/municipalities.hpp"
 #include "tools/demo_data/demography.hpp"
+#include "tools/demo_data/terrain_inputs.hpp"
 #include "tools/demo_data/water_use.hpp"
 
 namespace demo {
@@ -74,14 +75,15 @@ struct Segment {
   double z0, z1;          // channel bed at each end, before scaling
 };
 
-// Main valley from the outlet (south edge) northwards; the tributary enters from the north-west.
+// Main valley from the outlet (south edge) northwards; the tributary enters from the north-west,
+// shorter than the valley above the confluence, so the valley holds the basin's longest stream.
 // Three short streams of neighbouring basins leave the frame to the west, east and north, so
 // the basin has a divide inside the frame and land outside it.
 const std::array<Segment, 7> kChannels = {{
     {0.50, 0.00, 0.47, 0.30, 0, 170},
     {0.47, 0.30, 0.52, 0.62, 170, 380},
-    {0.52, 0.62, 0.55, 0.88, 380, 650},
-    {0.15, 0.84, 0.47, 0.30, 620, 170},
+    {0.52, 0.62, 0.56, 0.93, 380, 670},
+    {0.24, 0.70, 0.47, 0.30, 560, 170},
     {0.16, 0.30, 0.00, 0.14, 480, 300},
     {0.86, 0.40, 1.00, 0.22, 520, 330},
     {0.88, 0.86, 0.93, 1.00, 820, 660},
@@ -260,7 +262,7 @@ std::vector<float> writeZones(const fs::path& dir, const gis::Frame& f) {
   // Seeds: each branch about 2 km above the confluence, and the outlet: the highest
   // accumulation anywhere (the whole basin passes through it).
   std::vector<float> seedCells(f.cellCount(), 0.f);
-  seedCells[channelCellNear(accumulation, 0.40, 0.38, 5)] = 1;
+  seedCells[channelCellNear(accumulation, 0.425, 0.38, 5)] = 1;
   seedCells[channelCellNear(accumulation, 0.485, 0.38, 5)] = 2;
   seedCells[std::size_t(std::max_element(accumulation.cells.begin(), accumulation.cells.end()) -
                         accumulation.cells.begin())] = 3;
@@ -480,6 +482,7 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   writeHydrometricStations(dir);
   writeDemography(dir, f, dem);
   writeReadme(dir);
+  writeTerrainInputs(dir, f, dem);
 }
 
 }  // namespace demo

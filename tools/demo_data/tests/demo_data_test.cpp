@@ -5,7 +5,10 @@
 #include <ogrsf_frmts.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -654,4 +657,81 @@ TEST_F(DemoFolder, DemDrainsToItsOutletWithoutDepressions) {
       starts.push_back({int((x - dem.gt[0]) / dem.gt[1]), int((y - dem.gt[3]) / dem.gt[5])});
   ASSERT_GE(starts.size(), 4u);
   for (const auto& [c, r] : starts) EXPECT_EQ(walkDown(c, r), outlet) << "from column " << c << ", row " << r;
+}
+
+// What the terrain tools read: the radar cells over the frame (GDAL's reader and transformation
+// as the oracle), one file of 99 little-endian reals per hour with hour 09 missing and hour 14
+// all negative, the three image bands on the model's grid and their group, and the README naming
+// them.
+TEST_F(DemoFolder, RadarFilesAndImageBandsForTheTerrainTools) {
+  const std::vector<OgrFeature> cells = readWithOgr(dir_ / "hrapgeonmr.vct");
+  ASSERT_EQ(cells.size(), 99u);
+  std::set<long long> ids;
+  double lonMin = 1e9, lonMax = -1e9, latMin = 1e9, latMax = -1e9;
+  for (const OgrFeature& c : cells) {
+    ids.insert(c.id);
+    lonMin = std::min(lonMin, c.points[0].first), lonMax = std::max(lonMax, c.points[0].first);
+    latMin = std::min(latMin, c.points[0].second), latMax = std::max(latMax, c.points[0].second);
+  }
+  EXPECT_EQ(*ids.begin(), 1);
+  EXPECT_EQ(*ids.rbegin(), 99);
+  EXPECT_EQ(ids.size(), 99u);
+  OGRSpatialReference utm, geo;
+  utm.importFromEPSG(32614);
+  geo.importFromEPSG(4326);
+  utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  geo.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> toGeo(OGRCreateCoordinateTransformation(&utm, &geo));
+  double xs[4] = {540000, 570000, 540000, 570000}, ys[4] = {2130000, 2130000, 2155000, 2155000};
+  ASSERT_TRUE(toGeo->Transform(4, xs, ys));
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_GT(xs[k], lonMin);
+    EXPECT_LT(xs[k], lonMax);
+    EXPECT_GT(ys[k], latMin);
+    EXPECT_LT(ys[k], latMax);
+  }
+
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "St4")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 23u);
+  EXPECT_EQ(names.front(), "St4mx20020715.01");
+  EXPECT_EQ(names.back(), "St4mx20020716.00");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "St4mx20020715.09"), 0);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name.substr(5, 8), name == "St4mx20020716.00" ? "20020716" : "20020715");  // characters 6 to 13
+    const std::string bytes = base::readFileBytes(dir_ / "St4" / name);
+    ASSERT_EQ(bytes.size(), 99u * 4);
+    float lo = 1e30f, hi = -1e30f;
+    for (std::size_t k = 0; k < 99; ++k) {
+      const auto b = [&](std::size_t j) { return std::uint32_t(std::uint8_t(bytes[4 * k + j])); };
+      const std::uint32_t bits = b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;  // least significant first
+      float v;
+      std::memcpy(&v, &bits, 4);
+      lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    if (name == "St4mx20020715.14") EXPECT_LT(hi, 0);
+    else EXPECT_GE(lo, 0);
+    EXPECT_LE(hi, 50);
+  }
+
+  const Grid dem = readWithGdal(dir_ / "dem.rst");
+  EXPECT_EQ(gis::readGroupNames(dir_ / "bandas.rgf"), (std::vector<std::string>{"banda1", "banda2", "banda3"}));
+  for (const char* band : {"banda1.rst", "banda2.rst", "banda3.rst"}) {
+    SCOPED_TRACE(band);
+    const Grid g = readWithGdal(dir_ / band);
+    ASSERT_EQ(g.cols, dem.cols);
+    ASSERT_EQ(g.rows, dem.rows);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(g.gt[i], dem.gt[i]);
+    const auto [lo, hi] = std::minmax_element(g.cells.begin(), g.cells.end());
+    EXPECT_GE(*lo, 0);
+    EXPECT_LE(*hi, 255);
+    EXPECT_GT(*hi - *lo, 50);
+  }
+  std::string text;
+  for (const std::string& line : base::readTextLines(dir_ / "README.txt")) text += line + "\n";
+  for (const char* name : {"St4\\", "hrapgeonmr.vct", "bandas.rgf", "estacion1.vct", "en channeldeepen", "en pointshift",
+                           "en mainstream", "en solarrad", "en radarrain", "en topocorr"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
 }
