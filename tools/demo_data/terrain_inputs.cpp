@@ -155,8 +155,8 @@ std::vector<std::string> terrainReadmeLines() {
       "141 m, 0.57 m; las demás no cambian.",
       "Ejemplo: en pointshift, puntos hidrometricas.vct, \"Factor de atracción\" con \"Altitud\"",
       "dem3x10.rst (o \"prf\" para profundizar ahí mismo, como arriba), radio 2: hidrometricas_2.vct.",
-      "La estación 2, a una celda del afluente, pasa al cauce del afluente (la celda de mayor flujo",
-      "acumulado entre su distancia + 1); la 1 ya está en el río.",
+      "La estación 2, a una celda del afluente, pasa al cauce del afluente (la celda del radio cuyo",
+      "flujo acumulado dividido entre su distancia + 1 es mayor); la 1 ya está en el río y se queda.",
       "Ejemplo: en mainstream, modelo dem.rst, estación estacion1.vct (\".vct\"), umbral 250,",
       "corriente principal \"principal\": principal.vlx con la tabla principal de principal.mdb.",
       "La corriente sube por el valle principal desde la estación hasta su cabecera al norte (unos",
@@ -178,7 +178,8 @@ std::vector<std::string> terrainReadmeLines() {
       "744 horas de julio menos las 22 que tienen imagen.",
       "Ejemplo: en topocorr, Banda(s) bandas.rgf, modelo dem.rst, altura del sol 40, azimut 135,",
       "saturación 2.5, sufijo Tpg: banda1Tpg, banda2Tpg y banda3Tpg (0 a 255). El relieve casi",
-      "desaparece: cada clase de cobertura queda casi pareja entre laderas al sol y a la sombra.",
+      "desaparece: en las laderas que el sol ilumina cada clase de cobertura queda casi pareja;",
+      "las celdas en sombra (sin luz directa) quedan oscuras.",
   };
 }
 
