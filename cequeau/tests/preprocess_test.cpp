@@ -236,7 +236,7 @@ TEST_F(Valley, TheFormFromGenerarToTheModelFiles) {
 
   // A depth that is not above 0 is refused before anything runs.
   form->cmbHdrDpt->setCurrentText("0");
-  ui.expectValidation("profundidad");
+  ui.expectValidation("Profundidad : valor positivo");
   form->btnYesClick();
   EXPECT_FALSE(fs::exists(W() + "Cnc3x0x3.rst"));
   form->cmbHdrDpt->setCurrentText("10");

@@ -51,6 +51,7 @@ class ChannelDeepen : public terraintest::WorkFolder {
     r.output = w + "dem" + terrain::sizeSuffix(factor, depth);
     r.rivers[0] = w + "rio";
     r.lakes[0] = w + "lago";
+    r.widthCells = std::to_string(factor);
     r.width = std::to_string(factor * 10);
     r.depth = depth;
     return r;
@@ -134,7 +135,7 @@ TEST_F(ChannelDeepen, HydrographyRasterAndRefusals) {
     bool sameName;
     const char* message;
   } refused[] = {{"", "10", false, "Llenar campos en blanco."},
-                 {"30", "", false, "Llenar campos en blanco."},
+                 {"30", "", false, "Profundidad : valor positivo (entero o real)"},
                  {"30", "0", false, "Profundidad : valor positivo (entero o real)."},
                  {"30", "-2", false, "Profundidad : valor positivo (entero o real)."},
                  {"30", "diez", false, "Profundidad : valor positivo (entero o real)."},
