@@ -97,18 +97,21 @@ std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& b
   const struct {
     const std::string& path;
     const char* what;
+    bool plural;
     std::initializer_list<const char*> exts;
-  } inputs[] = {{r.elevation, "la altitud", {".rst"}},
-                {r.workingElevation.empty() ? r.elevation : r.workingElevation, "la altitud de trabajo", {".rst"}},
-                {basin, "la cuenca hidrográfica", {".vct", ".rst"}},
-                {r.landCover, "la ocupación del suelo", {".rst"}},
-                {r.stations, "las estaciones hidrométricas", {".vct", ".rst"}},
-                {r.files.meteoStations, "las estaciones meteorológicas", {".vct", ".rst"}}};
+  } inputs[] = {{r.elevation, "la altitud", false, {".rst"}},
+                {r.workingElevation.empty() ? r.elevation : r.workingElevation, "la altitud de trabajo", false, {".rst"}},
+                {basin, "la cuenca hidrográfica", false, {".vct", ".rst"}},
+                {r.landCover, "la ocupación del suelo", false, {".rst"}},
+                {r.stations, "las estaciones hidrométricas", true, {".vct", ".rst"}},
+                {r.files.meteoStations, "las estaciones meteorológicas", true, {".vct", ".rst"}}};
   for (const auto& in : inputs) {
     if (in.path.empty())
-      return "Falta " + std::string(in.what) + ": elija el archivo con el botón de su campo (un nombre escrito a mano no basta).";
+      return std::string(in.plural ? "Faltan " : "Falta ") + in.what +
+             ": elija el archivo con el botón de su campo (un nombre escrito a mano no basta).";
     if (!exists(in.path, in.exts))
-      return "No se encuentra " + std::string(in.what) + ": " + in.path + *in.exts.begin() + ".";
+      return std::string(in.plural ? "No se encuentran " : "No se encuentra ") + in.what + ": " + in.path +
+             *in.exts.begin() + ".";
   }
   return {};
 }
