@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizePolicy>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
@@ -355,7 +356,13 @@ bool TfrmWtrCqu::eventFilter(QObject* watched, QEvent* event) {
 void TfrmWtrCqu::fitToContents() {
   // A top-level window grows with its contents but never shrinks by itself: after a switch of
   // mode it takes the size of what it now shows, and stays on the screen.
-  if (layout()) layout()->activate();
+  // Hidden controls tell no layout of a change in the room they keep: every size is asked anew.
+  for (QWidget* w : findChildren<QWidget*>()) w->updateGeometry();
+  for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+  if (layout()) {
+    layout()->invalidate();
+    layout()->activate();
+  }
   adjustSize();
   resize(sizeHint().expandedTo(minimumSizeHint()));
   if (isVisible()) ui::placeOnScreen(this, pos());
@@ -376,6 +383,13 @@ void TfrmWtrCqu::adjustAsAltitude() {
   rdbCncPrpClick();
   rdbCncPrp->hide();
   rdbCncYes->hide();
+  // Narrowed to the preprocessing group: the hydrography controls take room only once chosen
+  // (the form refits to them), so no empty band stands where they are hidden.
+  for (QWidget* w : std::initializer_list<QWidget*>{edtHdrRst, btnHdrRst, grbHdrVct}) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(false);
+    w->setSizePolicy(p);
+  }
   fitToContents();
 }
 
@@ -581,6 +595,7 @@ void TfrmWtrCqu::chbHdrRstClick() {
   }
   CquCreateCncFNm();
   edtChange();
+  fitToContents();
 }
 
 void TfrmWtrCqu::chbHdrVctClick() {
@@ -598,6 +613,7 @@ void TfrmWtrCqu::chbHdrVctClick() {
   }
   CquCreateCncFNm();
   edtChange();
+  fitToContents();
 }
 
 void TfrmWtrCqu::chbEHdClick() {
