@@ -24,6 +24,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
+#include "tools/demo_data/cequeau_inputs.hpp"
 #include "tools/demo_data/cequeau_layers.hpp"
 #include "tools/demo_data/climate_daily.hpp"
 #include "tools/demo_data/land.hpp"
@@ -431,6 +432,8 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   writeHydrometricStations(dir);
   writeDemography(dir, f, dem);
   writeReadme(dir);
+  writeCequeauInputs(dir);
+  appendCequeauInputsReadme(dir);
 }
 
 }  // namespace demo
