@@ -116,42 +116,57 @@ class RealDem : public cequeau_test::WorkFolder {
     cequeau_test::WorkFolder::TearDown();
   }
   std::string savedHome_;
+
+  // The fixture projected (with `resampling`) and written as data/Alt.rst, with the accumulation of
+  // its filled surface and the gauge cell: the river cell of largest accumulation below 20,000
+  // cells, away from the edges.
+  struct Projected {
+    gis::Frame frame;
+    std::vector<float> cells;
+    gis::Raster acc;
+    int gaugeC = 0, gaugeR = 0;
+  };
+  Projected writeProjected(const char* resampling, gis::DataType type) {
+    const Grid dem = projectedFixture(resampling);
+    Projected p;
+    gis::Frame& f = p.frame;
+    f.cols = dem.cols;
+    f.rows = dem.rows;
+    f.minX = dem.gt[0];
+    f.maxX = dem.gt[0] + dem.cols * kCell;
+    f.maxY = dem.gt[3];
+    f.minY = dem.gt[3] - dem.rows * kCell;
+    f.refSystem = "utm-14n";
+    f.refUnits = "m";
+    p.cells.assign(dem.cells.begin(), dem.cells.end());
+    gis::WriteOptions o;
+    o.valueUnits = "m";
+    gis::writeRaster(data() + "Alt.rst", f, type, p.cells, o);
+    gis::Engine& engine = gis::Engine::instance();
+    engine.runModule("pitremoval", {data() + "Alt.rst", data() + "Fill.rst"});
+    engine.runModule("Runoff", {data() + "Fill.rst", data() + "Acc.rst", "N", "none", "none", "none", "none"});
+    p.acc = gis::readRaster(data() + "Acc.rst");
+    for (int r = 30; r < f.rows - 30; ++r)
+      for (int c = 30; c < f.cols - 30; ++c)
+        if (p.acc.at(c, r) < 20000 && p.acc.at(c, r) > p.acc.at(p.gaugeC, p.gaugeR)) {
+          p.gaugeC = c;
+          p.gaugeR = r;
+        }
+    EXPECT_GT(p.acc.at(p.gaugeC, p.gaugeR), 1000);
+    return p;
+  }
 };
 
 // The real model on its own integer heights (nearest-neighbour projection, as a user's DEM comes):
 // neighbouring squares along the rivers share their lowest elevation, and still every chain of K1
 // reaches the outlet or a square beside the basin's edge, without a cycle.
 TEST_F(RealDem, IntegerHeightsDrainEverySquareOutOfTheBasin) {
-  const Grid dem = projectedFixture("near");
-  gis::Frame f;
-  f.cols = dem.cols;
-  f.rows = dem.rows;
-  f.minX = dem.gt[0];
-  f.maxX = dem.gt[0] + dem.cols * kCell;
-  f.maxY = dem.gt[3];
-  f.minY = dem.gt[3] - dem.rows * kCell;
-  f.refSystem = "utm-14n";
-  f.refUnits = "m";
-  std::vector<float> cells(dem.cells.begin(), dem.cells.end());
-  for (float z : cells) ASSERT_EQ(z, std::round(z));
-  gis::WriteOptions o;
-  o.valueUnits = "m";
-  gis::writeRaster(data() + "Alt.rst", f, gis::DataType::Integer, cells, o);
+  const Projected p = writeProjected("near", gis::DataType::Integer);
+  for (float z : p.cells) ASSERT_EQ(z, std::round(z));
+  const gis::Frame& f = p.frame;
+  const int bestC = p.gaugeC, bestR = p.gaugeR;
+  const std::vector<float>& cells = p.cells;
   gis::writeRaster(data() + "Ocp.rst", f, gis::DataType::Byte, std::vector<float>(cells.size(), 2));
-
-  // The gauge on the river cell of largest accumulation below 20,000 cells, away from the edges.
-  gis::Engine& engine = gis::Engine::instance();
-  engine.runModule("pitremoval", {data() + "Alt.rst", data() + "Fill.rst"});
-  engine.runModule("Runoff", {data() + "Fill.rst", data() + "Acc.rst", "N", "none", "none", "none", "none"});
-  const gis::Raster acc = gis::readRaster(data() + "Acc.rst");
-  int bestC = 0, bestR = 0;
-  for (int r = 30; r < f.rows - 30; ++r)
-    for (int c = 30; c < f.cols - 30; ++c)
-      if (acc.at(c, r) < 20000 && acc.at(c, r) > acc.at(bestC, bestR)) {
-        bestC = c;
-        bestR = r;
-      }
-  ASSERT_GT(acc.at(bestC, bestR), 1000);
   gis::VectorDoc doc;
   doc.refSystem = "utm-14n";
   gis::writeVector(data() + "EHd.vct", gis::ObjectType::Point, {{5, {{{f.centreX(bestC), f.centreY(bestR)}}}}}, doc);
@@ -186,39 +201,14 @@ TEST_F(RealDem, IntegerHeightsDrainEverySquareOutOfTheBasin) {
 }
 
 TEST_F(RealDem, FromPreprocesarToTheModelFiles) {
-  const Grid dem = projectedFixture();
-  ASSERT_GT(dem.cols, 250);
-  ASSERT_GT(dem.rows, 300);
-  for (double z : dem.cells) ASSERT_TRUE(z > 100 && z < 400) << z;  // no cell without data
-  gis::Frame f;
-  f.cols = dem.cols;
-  f.rows = dem.rows;
-  f.minX = dem.gt[0];
-  f.maxX = dem.gt[0] + dem.cols * kCell;
-  f.maxY = dem.gt[3];
-  f.minY = dem.gt[3] - dem.rows * kCell;
-  f.refSystem = "utm-14n";
-  f.refUnits = "m";
-  std::vector<float> cells(dem.cells.begin(), dem.cells.end());
-  gis::WriteOptions o;
-  o.valueUnits = "m";
-  gis::writeRaster(data() + "Alt.rst", f, gis::DataType::Real, cells, o);
-
-  // The hydrometric station one cell east of a river cell well inside the raster (the one of
-  // largest accumulation below 20,000 cells), to be moved onto the river; land cover by altitude
-  // bands.
-  gis::Engine& engine = gis::Engine::instance();
-  engine.runModule("pitremoval", {data() + "Alt.rst", data() + "Fill.rst"});
-  engine.runModule("Runoff", {data() + "Fill.rst", data() + "Acc.rst", "N", "none", "none", "none", "none"});
-  const gis::Raster acc = gis::readRaster(data() + "Acc.rst");
-  int bestC = 0, bestR = 0;
-  for (int r = 30; r < f.rows - 30; ++r)
-    for (int c = 30; c < f.cols - 30; ++c)
-      if (acc.at(c, r) < 20000 && acc.at(c, r) > acc.at(bestC, bestR)) {
-        bestC = c;
-        bestR = r;
-      }
-  ASSERT_GT(acc.at(bestC, bestR), 1000);
+  const Projected p = writeProjected("bilinear", gis::DataType::Real);
+  const gis::Frame& f = p.frame;
+  const gis::Raster& acc = p.acc;
+  const int bestC = p.gaugeC, bestR = p.gaugeR;
+  const std::vector<float>& cells = p.cells;
+  ASSERT_GT(f.cols, 250);
+  ASSERT_GT(f.rows, 300);
+  for (float z : cells) ASSERT_TRUE(z > 100 && z < 400) << z;  // no cell without data
   gis::VectorDoc doc;
   doc.refSystem = "utm-14n";
   gis::writeVector(data() + "EHd.vct", gis::ObjectType::Point, {{5, {{{f.centreX(bestC + 1), f.centreY(bestR)}}}}},
