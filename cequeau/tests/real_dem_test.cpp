@@ -190,7 +190,6 @@ TEST_F(RealDem, IntegerHeightsDrainEverySquareOutOfTheBasin) {
   ui.expectMessage("Archivos para CEQUeau generados");
   form->btnYesClick();
   EXPECT_EQ(ui.verify(), "");
-  delete form;
 
   const auto squares = cequeau_test::readSquares(W() + "CdrEnt.mdb");
   const auto ends = cequeau_test::followChains(squares);
@@ -198,6 +197,22 @@ TEST_F(RealDem, IntegerHeightsDrainEverySquareOutOfTheBasin) {
   EXPECT_FALSE(ends.cycle);
   EXPECT_TRUE(ends.interiorEnds.empty()) << ends.interiorEnds.size() << " interior dead ends; " << ends.endingInside
                                          << " of " << ends.squares << " squares end there";
+
+  // Divided squares on the same basin give their model files too, the station in its quarter.
+  const std::string F = home() + "/Cqu/work/10/";
+  for (const char* ext : {".Phy", ".Bv", ".Pah", ".Dhm"}) fs::remove(F + "work10" + ext);
+  form->rdbCdrDvd->setChecked(true);
+  form->rdbCdrDvdClick();
+  ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+  ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + F);
+  form->btnYesClick();
+  EXPECT_EQ(ui.verify(), "");
+  delete form;
+  for (const char* ext : {".prj", ".Phy", ".Bv", ".Pah", ".Dhm"}) EXPECT_TRUE(fs::exists(F + "work10" + ext)) << ext;
+  const std::string bv = testsupport::readAll(F + "work10.Bv");
+  ASSERT_GT(bv.size(), 19u);
+  EXPECT_EQ(bv.rfind("STAPRIN   ", 0), 0u) << bv;
+  EXPECT_NE(std::string("ABCD").find(bv[17]), std::string::npos) << bv;
 }
 
 TEST_F(RealDem, FromPreprocesarToTheModelFiles) {
