@@ -355,8 +355,8 @@ bool TfrmWtrCqu::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmWtrCqu::fitToContents() {
   // A top-level window grows with its contents but never shrinks by itself: after a switch of
-  // mode it takes the size of what it now shows, and stays on the screen.
-  // Hidden controls tell no layout of a change in the room they keep: every size is asked anew.
+  // mode it takes the size of what it now shows, and stays on the screen. Hidden controls tell no
+  // layout of a change in the room they keep, so every size is asked anew.
   for (QWidget* w : findChildren<QWidget*>()) w->updateGeometry();
   for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
   if (layout()) {
