@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,12 +11,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizePolicy>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
 
 #include "cequeau/basin_grid.hpp"
+#include "cequeau/deepening.hpp"
 #include "cequeau/model_files.hpp"
 #include "cequeau/preprocess.hpp"
 #include "gisattr/gisattr.hpp"
@@ -42,6 +45,12 @@ QSpinBox* spin(int lo, int hi, int value, const char* hint, int step = 1) {
   sp->setValue(value);
   sp->setSingleStep(step);
   sp->setToolTip(QString::fromUtf8(hint));
+  return sp;
+}
+
+// A spin changed with its arrows only: its text takes no typing.
+QSpinBox* arrowsOnly(QSpinBox* sp) {
+  if (auto* edit = sp->findChild<QLineEdit*>()) edit->setReadOnly(true);
   return sp;
 }
 
@@ -121,8 +130,8 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::W
   gp->addWidget(btnHdrRst, 1, 4);
   grbHdrVct = new QGroupBox;
   auto* gv = new QGridLayout(grbHdrVct);
-  speHdrLne = spin(1, 9, 1, "Min = 1, Max = 9");
-  speHdrPlg = spin(1, 9, 1, "Min = 1, Max = 9");
+  speHdrLne = arrowsOnly(spin(1, 9, 1, "Min = 1, Max = 9"));
+  speHdrPlg = arrowsOnly(spin(1, 9, 1, "Min = 1, Max = 9"));
   edtHdrLne = new QLineEdit;
   edtHdrPlg = new QLineEdit;
   btnHdrLne = new QPushButton("...");
@@ -137,37 +146,43 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::W
   gv->addWidget(btnHdrPlg, 1, 3);
   gp->addWidget(grbHdrVct, 2, 0, 1, 5);
   edtHdrRsl = readOnly();
-  speHdr = spin(1, 99, 1, "Entero impar entre 1 y 99", 2);
+  speHdr = newWidthFactorSpin();
   edtHdrWdt = readOnly();
   lblHdrWdtUnt = new QLabel("...");
-  cmbHdrDpt = new QComboBox;
-  cmbHdrDpt->setEditable(true);
-  for (const char* v : {"10", "20", "30", "40", "50", "60", "70", "80", "90", "100", "200", "300", "400", "500",
-                        "600", "700", "800", "900", "1000"})
-    cmbHdrDpt->addItem(v);
-  cmbHdrDpt->setCurrentText("10");
-  cmbHdrDpt->setToolTip("Valor positivo (entero o real)");
+  cmbHdrDpt = newDepthCombo();
   lblHdrDptUnt = new QLabel("...");
-  gp->addWidget(new QLabel("Lado de celda"), 3, 0);
+  lblHdrRsl1 = new QLabel("Lado de celda");
+  lblHdrRsl2 = new QLabel("de la Altitud");
+  lblHdrMlt = new QLabel("X");
+  lblHdrIgl = new QLabel("=");
+  lblHdrWdt = new QLabel("Anchura");
+  lblHdrDpt = new QLabel("Profundidad");
+  lblHdrDpt->setToolTip("Valor positivo (entero o real)");
+  gp->addWidget(lblHdrRsl1, 3, 0);
   gp->addWidget(edtHdrRsl, 3, 1);
-  gp->addWidget(new QLabel("X"), 3, 2);
+  gp->addWidget(lblHdrMlt, 3, 2);
   gp->addWidget(speHdr, 3, 3);
-  gp->addWidget(new QLabel("de la Altitud"), 4, 0);
-  gp->addWidget(new QLabel("= Anchura"), 4, 2);
+  gp->addWidget(lblHdrRsl2, 4, 0);
+  auto* widthLabels = new QHBoxLayout;
+  widthLabels->addWidget(lblHdrIgl);
+  widthLabels->addWidget(lblHdrWdt);
+  gp->addLayout(widthLabels, 4, 2);
   gp->addWidget(edtHdrWdt, 4, 3);
   gp->addWidget(lblHdrWdtUnt, 4, 4);
-  gp->addWidget(new QLabel("Profundidad"), 5, 2);
+  gp->addWidget(lblHdrDpt, 5, 2);
   gp->addWidget(cmbHdrDpt, 5, 3);
   gp->addWidget(lblHdrDptUnt, 5, 4);
   gp->addWidget(chbEHd, 6, 0, 1, 5);
   edtEHdRsl = readOnly();
-  speEHd = spin(1, 99, 1, "Entero entre 1 y 99");
+  speEHd = arrowsOnly(spin(1, 99, 1, "Entero entre 1 y 99"));
   edtEHdBfr = readOnly();
   lblEHdUnt = new QLabel("...");
   gp->addWidget(edtEHdRsl, 7, 1);
-  gp->addWidget(new QLabel("X"), 7, 2);
+  lblEHdMlt = new QLabel("X");
+  lblEHdIgl = new QLabel("=");
+  gp->addWidget(lblEHdMlt, 7, 2);
   gp->addWidget(speEHd, 7, 3);
-  gp->addWidget(new QLabel("="), 8, 2);
+  gp->addWidget(lblEHdIgl, 8, 2);
   gp->addWidget(edtEHdBfr, 8, 3);
   gp->addWidget(lblEHdUnt, 8, 4);
   main->addWidget(grbPrp);
@@ -208,10 +223,10 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::W
   gc->addWidget(edtCdrYmx, 5, 2);
   // The counts hold what the grid origin writes, even beyond 99: a grid whose last column or row
   // passes 99 is refused with a message before processing rather than cut short here.
-  speCdrCl1 = spin(1, 99, 10, "Entero entre 1 y 99");
-  speCdrRw1 = spin(1, 99, 10, "Entero entre 1 y 99");
-  speCdrNCl = spin(1, 9999, 1, "Entero entre 1 y 99");
-  speCdrNRw = spin(1, 9999, 1, "Entero entre 1 y 99");
+  speCdrCl1 = arrowsOnly(spin(1, 99, 10, "Entero entre 1 y 99"));
+  speCdrRw1 = arrowsOnly(spin(1, 99, 10, "Entero entre 1 y 99"));
+  speCdrNCl = arrowsOnly(spin(1, 9999, 1, "Entero entre 1 y 99"));
+  speCdrNRw = arrowsOnly(spin(1, 9999, 1, "Entero entre 1 y 99"));
   gc->addWidget(new QLabel("Inicial"), 6, 1);
   gc->addWidget(new QLabel("Total"), 6, 2);
   gc->addWidget(new QLabel("Col.:"), 7, 0);
@@ -309,6 +324,7 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::W
   connect(btnYes, &QPushButton::clicked, this, guarded(&TfrmWtrCqu::btnYesClick));
   connect(btnEnd, &QPushButton::clicked, this, &QWidget::close);
   connect(btnHlp, &QPushButton::clicked, this, guarded(&TfrmWtrCqu::btnHlpClick));
+  for (QLineEdit* e : {edtAlt, edtOcp, edtEMt, edtEHd, edtCnc, edtHdrRst, edtHdrLne, edtHdrPlg}) e->installEventFilter(this);
 
   if (hydro()) {
     // The older build: the input layers are only picked, and the pickers' buttons name the kind.
@@ -322,13 +338,43 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::W
   ui::placeOnScreen(this, hydro() ? QPoint(0, 78) : QPoint(0, 0));
 }
 
+bool TfrmWtrCqu::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonDblClick) return QWidget::eventFilter(watched, event);
+  const std::pair<QLineEdit*, void (TfrmWtrCqu::*)()> pickers[] = {
+      {edtAlt, &TfrmWtrCqu::btnAltClick},       {edtOcp, &TfrmWtrCqu::btnOcpClick},
+      {edtEMt, &TfrmWtrCqu::btnEMtClick},       {edtEHd, &TfrmWtrCqu::btnEHdClick},
+      {edtCnc, &TfrmWtrCqu::btnCncClick},       {edtHdrRst, &TfrmWtrCqu::btnHdrRstClick},
+      {edtHdrLne, &TfrmWtrCqu::btnHdrLneClick}, {edtHdrPlg, &TfrmWtrCqu::btnHdrPlgClick}};
+  for (const auto& [edit, handler] : pickers)
+    if (watched == edit) {
+      ui::guard(this, [&] { (this->*handler)(); });
+      return true;
+    }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmWtrCqu::fitToContents() {
+  // A top-level window grows with its contents but never shrinks by itself: after a switch of
+  // mode it takes the size of what it now shows, and stays on the screen. Hidden controls tell no
+  // layout of a change in the room they keep, so every size is asked anew.
+  for (QWidget* w : findChildren<QWidget*>()) w->updateGeometry();
+  for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+  if (layout()) {
+    layout()->invalidate();
+    layout()->activate();
+  }
+  adjustSize();
+  resize(sizeHint().expandedTo(minimumSizeHint()));
+  if (isVisible()) ui::placeOnScreen(this, pos());
+}
+
 void TfrmWtrCqu::adjustAsModel() {
   setWindowTitle("Modelink");
   rdbCncYes->setChecked(true);
   rdbCncYesClick();
   rdbCncPrp->hide();
   rdbCncYes->hide();
-  adjustSize();
+  fitToContents();
 }
 
 void TfrmWtrCqu::adjustAsAltitude() {
@@ -337,7 +383,14 @@ void TfrmWtrCqu::adjustAsAltitude() {
   rdbCncPrpClick();
   rdbCncPrp->hide();
   rdbCncYes->hide();
-  adjustSize();
+  // Narrowed to the preprocessing group: the hydrography controls take room only once chosen
+  // (the form refits to them), so no empty band stands where they are hidden.
+  for (QWidget* w : std::initializer_list<QWidget*>{edtHdrRst, btnHdrRst, grbHdrVct}) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(false);
+    w->setSizePolicy(p);
+  }
+  fitToContents();
 }
 
 void TfrmWtrCqu::closeEvent(QCloseEvent* event) {
@@ -353,12 +406,15 @@ std::string TfrmWtrCqu::stationSymbol(bool hydrometric) const {
 }
 
 void TfrmWtrCqu::setDeepeningEnabled(bool on) {
-  for (QWidget* w : std::initializer_list<QWidget*>{edtHdrRsl, speHdr, edtHdrWdt, cmbHdrDpt, lblHdrWdtUnt, lblHdrDptUnt})
+  for (QWidget* w : std::initializer_list<QWidget*>{lblHdrRsl1, lblHdrRsl2, edtHdrRsl, lblHdrMlt, speHdr, lblHdrIgl,
+                                                    edtHdrWdt, lblHdrWdt, lblHdrDpt, cmbHdrDpt, lblHdrWdtUnt,
+                                                    lblHdrDptUnt})
     w->setEnabled(on);
 }
 
 void TfrmWtrCqu::setRelocationEnabled(bool on) {
-  for (QWidget* w : std::initializer_list<QWidget*>{edtEHdRsl, speEHd, edtEHdBfr, lblEHdUnt}) w->setEnabled(on);
+  for (QWidget* w : std::initializer_list<QWidget*>{edtEHdRsl, lblEHdMlt, speEHd, lblEHdIgl, edtEHdBfr, lblEHdUnt})
+    w->setEnabled(on);
 }
 
 bool TfrmWtrCqu::pick(int kind, const char* mask, const char* ext, QLineEdit* edit, std::string& path) {
@@ -496,12 +552,13 @@ void TfrmWtrCqu::btnEHdTblClick(QPushButton* clicked) {
 void TfrmWtrCqu::rdbCncPrpClick() {
   if (!rdbCncPrp->isChecked()) return;
   btnCnc->hide();
-  grbPrp->show();
   grbIn2->hide();
   grbCdr->hide();
+  grbPrp->show();
   btnYes->setText("Preprocesar");
   CquCreateCncFNm();
   edtChange();
+  fitToContents();
 }
 
 void TfrmWtrCqu::rdbCncYesClick() {
@@ -520,6 +577,7 @@ void TfrmWtrCqu::rdbCncYesClick() {
   edtSbD->setText(QString::number(speCdrFct->value()));
   btnYes->setText("Procesar");
   edtChange();
+  fitToContents();
 }
 
 void TfrmWtrCqu::chbHdrRstClick() {
@@ -537,6 +595,7 @@ void TfrmWtrCqu::chbHdrRstClick() {
   }
   CquCreateCncFNm();
   edtChange();
+  fitToContents();
 }
 
 void TfrmWtrCqu::chbHdrVctClick() {
@@ -554,6 +613,7 @@ void TfrmWtrCqu::chbHdrVctClick() {
   }
   CquCreateCncFNm();
   edtChange();
+  fitToContents();
 }
 
 void TfrmWtrCqu::chbEHdClick() {
@@ -680,6 +740,12 @@ void TfrmWtrCqu::CquConvertCncCdr(const std::string& basinPath) {
 }
 
 void TfrmWtrCqu::btnYesClick() {
+  // However the command ends, the accept button follows the enabling rule of what the form now
+  // shows (after "Preprocesar" the form is in Existente, whose inputs may still be missing).
+  struct EnablingRule {
+    TfrmWtrCqu* form;
+    ~EnablingRule() { form->edtChange(); }
+  } rule{this};
   if (btnYes->text() != "Preprocesar")
     CquProcesar();
   else
@@ -701,21 +767,23 @@ void TfrmWtrCqu::CquPreprocesar() {
   r.lakes.assign(lakes.begin(), lakes.end());
   r.widthCells = QString::number(speHdr->value()).toStdString();
   r.width = s(edtHdrWdt->text());
-  r.depth = s(cmbHdrDpt->currentText());
+  r.depth = s(cmbHdrDpt->currentText().trimmed());
   r.relocate = chbEHd->isChecked() && !edtEHdBfr->text().isEmpty();
   r.radius = speEHd->value();
   r.olderBuild = hydro();
-  if (r.hydrography != Hydrography::None && !r.width.empty() && !r.depth.empty())
-    if (const std::string problem = deepeningProblem(r.widthCells, r.depth); !problem.empty()) {
+  if (r.hydrography != Hydrography::None)
+    if (const std::string problem = deepeningProblem(r.widthCells, r.width, r.depth); !problem.empty()) {
       ui::validation(problem);
       return;
     }
-  ui::Command command(this, btnYes);
   PreprocessResult res;
-  command.run([&] {
-    ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
-    res = preprocessBasin(r);
-  });
+  {
+    ui::Command command(this, btnYes);
+    command.run([&] {
+      ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
+      res = preprocessBasin(r);
+    });
+  }
   workingElevation = res.workingElevation;
   hydroStations = res.stations;
   if (r.hydrography != Hydrography::None && res.workingElevation != elevation)
@@ -754,7 +822,15 @@ void TfrmWtrCqu::CquProcesar() {
   fin.files.subFolder = s(edtSbD->text());
   fin.files.wholeSquares = rdbCdrEnt->isChecked();
   fin.files.meteoStations = meteoStations;
+  fin.elevation = elevation;
+  fin.workingElevation = workingElevation.empty() ? elevation : workingElevation;
+  fin.landCover = landCover;
+  fin.stations = hydroStations;
   if (const std::string problem = modelNamesProblem(fin.files); !problem.empty()) {
+    ui::validation(problem);
+    return;
+  }
+  if (const std::string problem = finalizeInputsProblem(fin, basin); !problem.empty()) {
     ui::validation(problem);
     return;
   }
@@ -794,10 +870,6 @@ void TfrmWtrCqu::CquProcesar() {
   phy.north = g.north;
   phy.columns = g.columns;
   phy.rows = g.rows;
-  fin.elevation = elevation;
-  fin.workingElevation = workingElevation.empty() ? elevation : workingElevation;
-  fin.landCover = landCover;
-  fin.stations = hydroStations;
   std::string F;
   command.run([&] {
     ui::progress("Archivos para CEQUeau", 0, 0);

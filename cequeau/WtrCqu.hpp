@@ -54,6 +54,8 @@ class TfrmWtrCqu : public QWidget {
   QPushButton *btnHdrLne, *btnHdrPlg;
   QComboBox* cmbHdrDpt;
   QLabel *lblHdrWdtUnt, *lblHdrDptUnt, *lblEHdUnt, *lblCdrUnt, *lblPrD;
+  // The labels of the deepening and relocation controls, enabled and disabled with them.
+  QLabel *lblHdrRsl1, *lblHdrRsl2, *lblHdrMlt, *lblHdrIgl, *lblHdrWdt, *lblHdrDpt, *lblEHdMlt, *lblEHdIgl;
   QGroupBox* grbCdr;
   QRadioButton *rdbCdrEnt, *rdbCdrDvd;
   QLineEdit *edtAltRsl, *edtCdrRsl, *edtCdrXmn, *edtCdrYmn, *edtCdrXmx, *edtCdrYmx, *edtPrD, *edtSbD;
@@ -102,12 +104,16 @@ class TfrmWtrCqu : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A double click on a picker's edit opens its picker.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CquPreprocesar();
   void CquProcesar();
   void setDeepeningEnabled(bool on);
   void setRelocationEnabled(bool on);
+  // The form's size after a change of what it shows: as small as its contents, on the screen.
+  void fitToContents();
   // Picks a file; false when cancelled. `path` gets folder + bare name, the edit bare name + ext.
   bool pick(int kind, const char* mask, const char* ext, QLineEdit* edit, std::string& path);
   void addLayer(const std::string& file, const std::string& symbol);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "cequeau/deepening.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
@@ -30,9 +31,8 @@ std::optional<double> typedNumber(std::string_view text) {
 
 std::optional<std::string> plannedBasinName(const BasinNameInput& in) {
   std::string deepening = "0x0";
-  if (in.deepen && hasText(in.width) && hasText(in.depth))
-    if (const auto d = typedNumber(in.depth))
-      deepening = in.widthCells + "x" + num(std::nearbyint(*d));
+  if (in.deepen && hasText(in.width))
+    if (const std::string suffix = deepeningSuffix(in.widthCells, in.depth); !suffix.empty()) deepening = suffix;
   const std::string relocation = in.relocate && hasText(in.radius) ? in.radiusCells : "0";
   if (hasText(in.current) && in.current.rfind("Cnc", 0) != 0) return std::nullopt;
   return "Cnc" + deepening + "x" + relocation + ".vct";
@@ -69,16 +69,6 @@ std::vector<int> squareNumbers(int firstColumn, int firstRow, int columns, int r
 }
 
 long long evenFactor(long long factor) { return std::max(1LL, (factor / 2) * 2); }
-
-std::string deepeningProblem(const std::string& widthCells, const std::string& depth) {
-  const auto d = typedNumber(depth);
-  if (!d || !(*d > 0))
-    return "La profundidad \"" + depth + "\" no es válida: escriba un valor mayor que 0.";
-  const auto w = typedNumber(widthCells);
-  if (!w || !(*w >= 1))
-    return "El factor de anchura \"" + widthCells + "\" no es válido: debe ser un entero de 1 o más.";
-  return {};
-}
 
 std::string gridProblem(const GridValues& g) {
   if (!typedNumber(g.west)) return "El borde oeste de la malla \"" + g.west + "\" no es un número.";

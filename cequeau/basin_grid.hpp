@@ -62,9 +62,8 @@ std::vector<int> squareNumbers(int firstColumn, int firstRow, int columns, int r
 // The factor for divided squares: (factor div 2) x 2, never below 1.
 long long evenFactor(long long factor);
 
-// What the form's values must satisfy before a command runs, as Spanish messages ("" when fine).
-// Depth above 0 and width factor of at least 1 (only when deepening).
-std::string deepeningProblem(const std::string& widthCells, const std::string& depth);
+// What the form's values must satisfy before a command runs, as Spanish messages ("" when fine)
+// (the deepening's values: cequeau/deepening.hpp).
 // Grid edges that are numbers, a square side that rounds above 0, a last column and row of at
 // most 99, and a factor of at least 2 for divided squares.
 struct GridValues {

@@ -1,6 +1,7 @@
 #include "cequeau/physiography.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/modules/hydrology/hydrology.hpp"
 #include "platform/gis/vxp.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
@@ -123,6 +125,48 @@ std::vector<gis::Feature> traceDrainage(std::vector<PhyRow>& rows, const std::ve
     arrows.push_back(std::move(f));
   }
   return arrows;
+}
+
+std::size_t resolveFlatSquares(const gis::Frame& frame, std::span<const float> filled, std::span<const float> cut,
+                               std::span<float> azimuths) {
+  namespace hydro = gis::hydro;
+  const std::size_t n = frame.cellCount();
+  if (filled.size() != n || cut.size() != n || azimuths.size() != n)
+    throw std::runtime_error("las direcciones de flujo y la superficie de los cuadros no tienen la misma malla");
+  // Direction codes for the flat routing: Flow's directions; cut and outside squares, and the whole
+  // squares that end at them, stand as exits (a placeholder code, never written back).
+  std::vector<std::int8_t> dir(n, hydro::kNoDirection);
+  std::vector<char> keep(n, 0);
+  auto besideCut = [&](std::size_t i) {
+    const int r = int(i / std::size_t(frame.cols)), c = int(i % std::size_t(frame.cols));
+    for (int k = 0; k < 8; ++k) {
+      const int rr = r + hydro::kRowStep[k], cc = c + hydro::kColStep[k];
+      if (rr < 0 || rr >= frame.rows || cc < 0 || cc >= frame.cols) return true;
+      if (cut[std::size_t(rr) * std::size_t(frame.cols) + std::size_t(cc)] != 0) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const long long a = std::llround(azimuths[i]);
+    if (cut[i] != 0) {
+      dir[i] = 0;
+      keep[i] = 1;
+    } else if (a >= 45 && a <= 360 && a % 45 == 0) {
+      dir[i] = std::int8_t((a / 45) % 8);
+      keep[i] = 1;
+    } else if (besideCut(i)) {
+      dir[i] = 0;
+      keep[i] = 1;
+    }
+  }
+  hydro::routeFlats(frame, filled, dir);
+  std::size_t routed = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!keep[i] && dir[i] != hydro::kNoDirection) {
+      azimuths[i] = float(hydro::azimuthOf(dir[i]));
+      ++routed;
+    }
+  return routed;
 }
 
 void completeShares(std::vector<PhyRow>& rows) {
@@ -344,6 +388,16 @@ PhyResult CquCreatePhy(const PhyRequest& r, PendingFiles& pending) {
   engine().runModule("Scalar", {W + "~$~OutCnc.rst", W + "~$~Out9999.rst", "3", "9999"});
   engine().runModule("Overlay", {"7", W + "~$~Out9999.rst", W + "~$~ZmnSinPit.rst", W + "~$~Zmn9999.rst"});
   engine().runModule("Flow", {W + "~$~Zmn9999.rst", W + "~$~Flj9999.rst", "N", "N"});
+  {
+    // Flow finds no direction where no neighbour is strictly lower: on the flats of the filled
+    // surface (equal minima along a river of an integer model) those squares are routed across
+    // the flat to its exit, so that the drainage reaches the outlet.
+    gis::Raster flow = gis::readRaster(W + "~$~Flj9999.rst");
+    const gis::Raster filled = gis::readRaster(W + "~$~ZmnSinPit.rst");
+    const gis::Raster cut = gis::readRaster(W + "~$~OutCnc.rst");
+    if (resolveFlatSquares(flow.frame(), filled.cells, cut.cells, flow.cells) > 0)
+      gis::rewriteRaster(W + "~$~Flj9999.rst", gis::DataType::Integer, flow.cells);
+  }
   engine().runModule("Expand", {W + "~$~Flj9999.rst", W + "~$~Flj.rst", std::to_string(e)});
   engine().runModule("Extract", {Q + ".rst", W + "~$~Flj.rst", "1", "1", W + "~$~PhyFlj.avl"});
 

@@ -8,9 +8,11 @@
 // read without its background line, so the steps below are plain functions of plain values.
 #include <array>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/gis/zone_listing.hpp"
 
@@ -54,6 +56,16 @@ gis::Point2 partialCentre(long long code, const PhyGrid& g);
 // to, value 2 a short stub (a fifth of the side east, a quarter north) where there is no direction.
 std::vector<gis::Feature> traceDrainage(std::vector<PhyRow>& rows, const std::vector<gis::ZoneValue>& directions,
                                         const PhyGrid& g);
+
+// The squares (or quarters) that Flow left without a direction (-1) on a flat of the filled surface
+// take the direction across the flat towards its nearest exit, breadth-first, so no cycle can form.
+// Exits are the squares with a direction of their own and the whole squares left at -1 beside a cut
+// or outside square (`cut` non-zero; the border of the grid counts as outside): those keep -1, so a
+// flat that leaves the basin through a cut square drains to the whole square beside it. Directions
+// are azimuths as Flow writes them (45 north-east to 360 north, -1 none); every direction Flow gave
+// is kept, and so are the directions of cut squares. Returns the number of squares given one.
+std::size_t resolveFlatSquares(const gis::Frame& frame, std::span<const float> filled, std::span<const float> cut,
+                               std::span<float> azimuths);
 
 // Completes every square whose shares do not reach 100 with a complement partial (marked with
 // "x" in its quarter letter) draining to a neighbouring square; a partial without drainage drains

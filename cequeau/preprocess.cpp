@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "cequeau/basin_grid.hpp"
+#include "cequeau/deepening.hpp"
 #include "cequeau/model_files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -35,39 +36,20 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   out.stations = r.stations;
   out.basinName = basinPathOf(r.basinEdit);
 
-  const bool deepen = r.hydrography != Hydrography::None && !r.width.empty() && !r.depth.empty();
-  if (deepen) {
-    if (const std::string problem = deepeningProblem(r.widthCells, r.depth); !problem.empty())
-      throw std::runtime_error(problem);
-    const auto width = typedNumber(r.width);
-    if (!width || *width < 0) throw std::runtime_error("La anchura \"" + r.width + "\" no es válida.");
-    const double depth = *typedNumber(r.depth);
-    std::string hydrography = r.hydrographyRaster;
-    if (r.hydrography == Hydrography::Vector) {
-      const std::string units = engine().ReadRasterDocField(r.elevation + ".rdc", 7);
-      engine().runModule("Initial", {W + "~$~Hdr.rst", "1", "1", "0", "1", r.elevation + ".rst", units});
-      const std::size_t slots = std::max(r.rivers.size(), r.lakes.size());
-      for (std::size_t k = 0; k < slots; ++k) {
-        if (k < r.rivers.size() && !r.rivers[k].empty())
-          engine().runModule("Rastervector", {"1", "2", r.rivers[k] + ".vct", W + "~$~Hdr.rst"});
-        if (k < r.lakes.size() && !r.lakes[k].empty())
-          engine().runModule("Rastervector", {"1", "3", r.lakes[k] + ".vct", W + "~$~Hdr.rst"});
-      }
-      hydrography = W + "~$~Hdr";
-    }
-    gis::Raster dem = gis::readRaster(r.elevation + ".rst");
-    const gis::Raster rivers = gis::readRaster(hydrography + ".rst");
-    if (!dem.frame().sameGrid(rivers.frame()))
-      throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene la malla de la altitud " +
-                               r.elevation + ".rst.");
-    if (gis::hydro::deepenChannels(dem.frame(), dem.cells, rivers.cells, *width, depth) == 0)
-      throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene celdas de río (valor 1 o más).");
-    const std::string suffix = r.widthCells + "x" + base::formatGeneral(std::nearbyint(depth));
-    out.workingElevation = W + "AltMdf" + suffix;
-    gis::WriteOptions o;
-    o.title = r.elevation + ".rst";
-    o.valueUnits = dem.doc.valueUnits;
-    gis::writeRaster(out.workingElevation + ".rst", dem.frame(), gis::DataType::Real, dem.cells, o);
+  if (r.hydrography != Hydrography::None) {
+    DeepeningRequest d;
+    d.workingFolder = W;
+    d.model = r.elevation;
+    d.output = W + "AltMdf" + deepeningSuffix(r.widthCells, r.depth);
+    d.vector = r.hydrography == Hydrography::Vector;
+    d.hydrographyRaster = r.hydrographyRaster;
+    d.rivers = r.rivers;
+    d.lakes = r.lakes;
+    d.widthCells = r.widthCells;
+    d.width = r.width;
+    d.depth = r.depth;
+    deepenElevation(d);
+    out.workingElevation = d.output;
   }
 
   engine().runModule("Pitremoval", {out.workingElevation + ".rst", W + "~$~AltPFr.rst"});
@@ -106,7 +88,37 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   return out;
 }
 
+std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& basin) {
+  auto exists = [](const std::string& path, std::initializer_list<const char*> exts) {
+    for (const char* e : exts)
+      if (fs::is_regular_file(path + e)) return true;
+    return false;
+  };
+  const struct {
+    const std::string& path;
+    const char* what;
+    bool plural;
+    std::initializer_list<const char*> exts;
+  } inputs[] = {{r.elevation, "la altitud", false, {".rst"}},
+                {r.workingElevation.empty() ? r.elevation : r.workingElevation, "la altitud de trabajo", false, {".rst"}},
+                {basin, "la cuenca hidrográfica", false, {".vct", ".rst"}},
+                {r.landCover, "la ocupación del suelo", false, {".rst"}},
+                {r.stations, "las estaciones hidrométricas", true, {".vct", ".rst"}},
+                {r.files.meteoStations, "las estaciones meteorológicas", true, {".vct", ".rst"}}};
+  for (const auto& in : inputs) {
+    if (in.path.empty())
+      return std::string(in.plural ? "Faltan " : "Falta ") + in.what +
+             ": elija el archivo con el botón de su campo (un nombre escrito a mano no basta).";
+    if (!exists(in.path, in.exts))
+      return std::string(in.plural ? "No se encuentran " : "No se encuentra ") + in.what + ": " + in.path +
+             *in.exts.begin() + ".";
+  }
+  return {};
+}
+
 std::string finalizeModel(const FinalizeRequest& r) {
+  if (const std::string problem = finalizeInputsProblem(r, r.physiography.basin); !problem.empty())
+    throw std::runtime_error(problem);
   const std::string& W = r.files.workingFolder;
   const std::string cdr = W + "~$~Cdr.rst";
   engine().runModule("Window", {r.elevation + ".rst", W + "~$~Alt.rst", "3", cdr});
@@ -118,13 +130,22 @@ std::string finalizeModel(const FinalizeRequest& r) {
     engine().runModule("Initial", {W + "~$~EHd.rst", "1", "1", "0", "1", cdr, "m"});
     engine().runModule("Rastervector", {"1", "1", r.stations + ".vct", W + "~$~EHd.rst", "1"});
   }
-  const auto hyd = readHydrometricStations(r.files);
+  // The stations are first looked for on the whole squares, whose layer the grid made in both
+  // modes; the quarters of divided squares exist only once the physiography has made them, so
+  // their stations are read again then, before any file is committed.
+  ModelFilesRequest wholeSquares = r.files;
+  wholeSquares.wholeSquares = true;
+  auto hyd = readHydrometricStations(wholeSquares);
   if (hyd.empty()) throw std::runtime_error(kNoHydrometricStation);
   PendingFiles pending;
   const std::string F = CquCreatePrj(r.files, pending);
   PhyRequest phy = r.physiography;
   phy.folder = F;
   CquCreatePhy(phy, pending);
+  if (!r.files.wholeSquares) {
+    hyd = readHydrometricStations(r.files);
+    if (hyd.empty()) throw std::runtime_error(kNoHydrometricStation);
+  }
   CquCreateBv(r.files, F, hyd, pending);
   const auto met = CquCreatePah(r.files, F, pending);
   CquCreateDhm(r.files, F, hyd, met, pending);

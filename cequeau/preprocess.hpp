@@ -48,6 +48,11 @@ struct FinalizeRequest {
   std::string elevation, workingElevation, landCover, stations;  // without extension
 };
 
+// The first missing input of the finalisation as a Spanish message, or "": the elevation, the
+// working elevation, the basin (`basin`, folder and name), the land cover and both station layers,
+// each chosen through its picker and present on disk. Checked before any module runs.
+std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& basin);
+
 // Cuts the elevation, working elevation, land cover and hydrometric stations to the grid, then
 // writes the project, physiography, basin, parameter and station-index files and CdrEnt; all of
 // them replace the earlier ones only when every one was made. Returns the output folder F.

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "cequeau/deepening.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
@@ -106,21 +107,11 @@ TfrmAltPrf::TfrmAltPrf(PrfHost host, QWidget* parent) : QWidget(parent, Qt::Wind
   auto* gp = new QGridLayout(grbPrm);
   edtHdrRsl = new QLineEdit;
   edtHdrRsl->setReadOnly(true);
-  speHdr = new QSpinBox;
-  speHdr->setRange(1, 99);
-  speHdr->setSingleStep(2);
-  speHdr->setValue(1);
-  speHdr->setToolTip("Entero impar entre 1 y 99");
+  speHdr = cequeau::newWidthFactorSpin();
   edtHdrWdt = new QLineEdit;
   edtHdrWdt->setReadOnly(true);
   lblHdrWdtUnt = new QLabel("...");
-  cmbHdrDpt = new QComboBox;
-  cmbHdrDpt->setEditable(true);
-  for (const char* v : {"10", "20", "30", "40", "50", "60", "70", "80", "90", "100", "200", "300", "400", "500",
-                        "600", "700", "800", "900", "1000"})
-    cmbHdrDpt->addItem(v);
-  cmbHdrDpt->setCurrentText("10");
-  cmbHdrDpt->setToolTip("Valor positivo (entero o real)");
+  cmbHdrDpt = cequeau::newDepthCombo();
   lblHdrDptUnt = new QLabel("...");
   gp->addWidget(new QLabel("Lado de celda de la Altitud"), 0, 0);
   gp->addWidget(edtHdrRsl, 0, 1);
@@ -315,6 +306,7 @@ void TfrmAltPrf::btnYesClick() {
   r.hydrographyRaster = hydrographyRaster;
   r.rivers = rivers->allSlots();
   r.lakes = lakes->allSlots();
+  r.widthCells = std::to_string(speHdr->value());
   r.width = s(edtHdrWdt->text());
   r.depth = s(cmbHdrDpt->currentText().trimmed());
   if (const std::string problem = deepenProblem(r); !problem.empty()) {

@@ -1,35 +1,21 @@
 #include "terrain/prf_command.hpp"
 
-#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
+#include "cequeau/deepening.hpp"
 #include "gisattr/gisattr.hpp"
-#include "platform/base/numtext.hpp"
-#include "platform/gis/engine.hpp"
-#include "platform/gis/modules/hydrology/hydrology.hpp"
-#include "platform/gis/raster.hpp"
 
 namespace terrain {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<double> typed(const std::string& text) {
-  std::string t = text;
-  for (char& c : t)
-    if (c == ',') c = '.';
-  return base::parseNumber(t);
-}
-
 }  // namespace
 
 std::string deepenProblem(const DeepenRequest& r) {
-  if (r.width.empty() || r.depth.empty()) return "Llenar campos en blanco.";
-  const auto depth = typed(r.depth);
-  if (!depth || !std::isfinite(*depth) || *depth <= 0) return "Profundidad : valor positivo (entero o real).";
-  const auto width = typed(r.width);
-  if (!width || !std::isfinite(*width) || *width < 0) return "Anchura no válida: \"" + r.width + "\".";
+  if (const std::string problem = cequeau::deepeningProblem(r.widthCells, r.width, r.depth); !problem.empty())
+    return problem;
   if (!r.vector && r.hydrographyRaster.empty()) return "Llenar campos en blanco.";
   if (fs::path(r.output + ".rst").lexically_normal() == fs::path(r.model + ".rst").lexically_normal())
     return "La altitud profundizada " + r.output + ".rst no puede reemplazar a la altitud original.";
@@ -37,37 +23,24 @@ std::string deepenProblem(const DeepenRequest& r) {
 }
 
 std::string sizeSuffix(int factor, const std::string& depth) {
-  const auto d = typed(depth);
-  if (!d || !std::isfinite(*d)) return {};
-  return std::to_string(factor) + "x" + base::formatGeneral(std::nearbyint(*d));
+  return cequeau::deepeningSuffix(std::to_string(factor), depth);
 }
 
 void deepenElevation(const DeepenRequest& r) {
   if (const std::string problem = deepenProblem(r); !problem.empty()) throw std::runtime_error(problem);
-  gis::Engine& engine = gis::Engine::instance();
-  const std::string& W = r.workingFolder;
-  std::string hydrography = r.hydrographyRaster;
-  if (r.vector) {
-    const std::string units = engine.ReadRasterDocField(r.model + ".rdc", 7);
-    engine.runModule("Initial", {W + "~$~Hdr.rst", "1", "1", "0", "1", r.model + ".rst", units});
-    for (std::size_t k = 0; k < 9; ++k) {
-      if (!r.rivers[k].empty()) engine.runModule("Rastervector", {"1", "2", r.rivers[k] + ".vct", W + "~$~Hdr.rst"});
-      if (!r.lakes[k].empty()) engine.runModule("Rastervector", {"1", "3", r.lakes[k] + ".vct", W + "~$~Hdr.rst"});
-    }
-    hydrography = W + "~$~Hdr";
-  }
-  gis::Raster dem = gis::readRaster(r.model + ".rst");
-  const gis::Raster channels = gis::readRaster(hydrography + ".rst");
-  if (!dem.frame().sameGrid(channels.frame()))
-    throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene la malla de la altitud " + r.model +
-                             ".rst.");
-  if (gis::hydro::deepenChannels(dem.frame(), dem.cells, channels.cells, *typed(r.width), *typed(r.depth)) == 0)
-    throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene celdas de río o lago (valor 1 o más).");
-  gis::WriteOptions o;
-  o.title = r.output + ".rst";
-  o.valueUnits = dem.doc.valueUnits;
-  gis::writeRaster(r.output + ".rst", dem.frame(), gis::DataType::Real, dem.cells, o);
-  gisattr::DeleteTmp(W, "~$~");
+  cequeau::DeepeningRequest d;
+  d.workingFolder = r.workingFolder;
+  d.model = r.model;
+  d.output = r.output;
+  d.vector = r.vector;
+  d.hydrographyRaster = r.hydrographyRaster;
+  d.rivers.assign(r.rivers.begin(), r.rivers.end());
+  d.lakes.assign(r.lakes.begin(), r.lakes.end());
+  d.widthCells = r.widthCells;
+  d.width = r.width;
+  d.depth = r.depth;
+  cequeau::deepenElevation(d);
+  gisattr::DeleteTmp(r.workingFolder, "~$~");
 }
 
 }  // namespace terrain

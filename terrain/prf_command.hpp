@@ -15,12 +15,14 @@ struct DeepenRequest {
   std::string hydrographyRaster;         // folder + name, without extension
   std::array<std::string, 9> rivers;     // line vectors, folder + name; "" for a slot not in use
   std::array<std::string, 9> lakes;      // polygon vectors, folder + name
+  std::string widthCells = "1";  // the width factor (speHdr)
   std::string width;  // trench width in reference units, as shown (edtHdrWdt)
   std::string depth;  // depth in value units, as typed (cmbHdrDpt)
 };
 
-// The first problem of the request as a message for the user, or "": a width or depth left empty,
-// a depth that is not a number above 0, an output that would replace the model.
+// The first problem of the request as a message for the user, or "": the deepening's own rule
+// (cequeau/deepening.hpp: empty width, depth not a number above 0, even factor...), no
+// hydrography raster with "Matricial", an output that would replace the model.
 std::string deepenProblem(const DeepenRequest& r);
 
 // The size suffix of the default output name: "<factor>x<depth rounded half to even>" ("3x2" for

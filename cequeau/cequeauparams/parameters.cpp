@@ -4,10 +4,12 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
+#include "cequeau/hydroimport/hydro_import.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -166,6 +168,31 @@ std::string paramsProblem(const ParamsRequest& r) {
   for (const std::string& d : dateNames())
     if (!base::parseWhole(get(r.values, d)))
       return "La fecha de la simulación no es válida (" + d + ": \"" + get(r.values, d) + "\").";
+  // Years of four digits at most, months 1 to 12, days that the month has, and a start not after
+  // the end: the dates become rasters and the report's name, and the model reads them as dates.
+  for (const char* which : {"Str", "End"}) {
+    const std::string prefix = which;
+    const long long year = *base::parseWhole(get(r.values, prefix + "Yrd"));
+    const long long month = *base::parseWhole(get(r.values, prefix + "Mnt"));
+    const long long day = *base::parseWhole(get(r.values, prefix + "Day"));
+    const char* what = prefix == "Str" ? "de inicio" : "final";
+    if (year < 1 || year > 9999)
+      return "El año " + std::string(what) + " de la simulación (" + std::to_string(year) +
+             ") no es válido: debe estar entre 1 y 9999.";
+    if (month < 1 || month > 12)
+      return "El mes " + std::string(what) + " de la simulación (" + std::to_string(month) +
+             ") no es válido: debe estar entre 1 y 12.";
+    const int days = hydroimport::monthLength(int(year), int(month));
+    if (day < 1 || day > days)
+      return "El día " + std::string(what) + " de la simulación (" + std::to_string(day) + ") no es válido: el mes " +
+             std::to_string(month) + " de " + std::to_string(year) + " tiene " + std::to_string(days) + " días.";
+  }
+  auto key = [&](const char* prefix) {
+    const std::string p = prefix;
+    return *base::parseWhole(get(r.values, p + "Yrd")) * 10000 + *base::parseWhole(get(r.values, p + "Mnt")) * 100 +
+           *base::parseWhole(get(r.values, p + "Day"));
+  };
+  if (key("Str") > key("End")) return "La fecha de inicio de la simulación es posterior a la fecha final.";
   for (const std::string& p : parameterNames()) {
     const std::string text = get(r.values, p);
     if (p == "XLA" ? !xlaDegrees(text) : !parameterNumber(text))
@@ -176,34 +203,89 @@ std::string paramsProblem(const ParamsRequest& r) {
   return {};
 }
 
+namespace {
+
+// A folder of its own inside O for the rasters of one run, removed with everything left in it.
+class StagingFolder {
+ public:
+  explicit StagingFolder(const std::string& O) {
+    std::string pattern = O + ".~cqp-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("No se pudo escribir en la carpeta de salida " + O + ".");
+    path_ = pattern + "/";
+  }
+  ~StagingFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
 std::string writeParameters(const ParamsRequest& r, const std::string& startText,
                             const std::function<std::string()>& now) {
   if (std::string p = paramsProblem(r); !p.empty()) throw std::runtime_error(p);
   gis::Engine& gis = gis::Engine::instance();
   std::string O = base::normalizeSeparators(r.outputFolder);
   if (O.back() != '/') O += '/';
+
+  // The study zone's frame, checked before anything is written.
+  auto docNumber = [&](int code, const char* what) {
+    const std::string text = gis.ReadRasterDocField(r.raster, code);
+    const auto v = base::parseNumber(text);
+    if (!v || !std::isfinite(*v))
+      throw std::runtime_error("La documentación de la zona de estudio " + r.raster + " no tiene " + what +
+                               " válido (\"" + text + "\").");
+    return *v;
+  };
+  const double colsValue = docNumber(4, "un número de columnas"), rowsValue = docNumber(5, "un número de filas");
+  if (colsValue < 1 || rowsValue < 1 || colsValue != std::trunc(colsValue) || rowsValue != std::trunc(rowsValue))
+    throw std::runtime_error("La documentación de la zona de estudio " + r.raster +
+                             " no tiene un número de columnas y de filas válido.");
+  const double cols = colsValue, rows = rowsValue;
+  const double minX = docNumber(9, "un X mínimo"), maxX = docNumber(10, "un X máximo");
+  const double minY = docNumber(11, "un Y mínimo"), maxY = docNumber(12, "un Y máximo");
+
   // A load takes the text after a line's last ",": parameters typed with a decimal comma are saved
   // with ".".
   Values saved = r.values;
   for (const std::string& p : parameterNames())
     for (char& c : saved[p])
       if (c == ',') c = '.';
-  base::writeTextLines(O + get(r.values, "NAME") + ".csv", csvLines(saved));
-
-  const int cols = std::stoi(gis.ReadRasterDocField(r.raster, 4));
-  const int rows = std::stoi(gis.ReadRasterDocField(r.raster, 5));
-  auto field = [&](int code) { return *base::parseNumber(gis.ReadRasterDocField(r.raster, code)); };
-  const double minX = field(9), maxX = field(10), minY = field(11), maxY = field(12);
 
   auto whole = [&](const std::string& n) { return *base::parseWhole(get(r.values, n)); };
   const long long startKey = whole("StrYrd") * 10000 + whole("StrMnt") * 100 + whole("StrDay");
   const long long endKey = whole("EndYrd") * 10000 + whole("EndMnt") * 100 + whole("EndDay");
 
+  // The whole set is made aside (the rasters in a folder of this run, the texts under temporary
+  // names) and moved into place at once: a failed run leaves the earlier set whole, and two runs
+  // writing into one folder never mix their files.
+  StagingFolder staging(O);
+  std::vector<std::pair<fs::path, fs::path>> moves;
+  struct Discard {
+    std::vector<std::pair<fs::path, fs::path>>& files;
+    ~Discard() {
+      std::error_code ec;
+      for (const auto& f : files) fs::remove(f.first, ec);
+    }
+  } discard{moves};
+  auto stageText = [&](const std::string& target, const std::vector<std::string>& lines) {
+    moves.emplace_back(base::writeTemporaryBeside(target, base::textLinesBytes(lines)), target);
+  };
+  stageText(O + get(r.values, "NAME") + ".csv", csvLines(saved));
+
   std::size_t made = 0;
   const std::size_t total = dateNames().size() + parameterNames().size();
   auto initial = [&](const std::string& name, const char* kind, const std::string& value) {
     ui::progress("Creando " + name + ".rst", (long long)made, (long long)total);
-    gis.runModule("Initial", {O + name + ".rst", kind, "1", value, "1", r.raster, "m"});
+    gis.runModule("Initial", {staging.path() + name + ".rst", kind, "1", value, "1", r.raster, "m"});
+    for (const char* ext : {".rst", ".rdc"})
+      moves.emplace_back(staging.path() + name + ext, O + name + ext);
     ++made;
   };
   for (const std::string& d : dateNames()) initial(d, "1", std::to_string(whole(d)));
@@ -218,12 +300,14 @@ std::string writeParameters(const ParamsRequest& r, const std::string& startText
     return std::to_string(whole(std::string(p) + "Day")) + "/" + std::to_string(whole(std::string(p) + "Mnt")) + "/" +
            std::to_string(whole(std::string(p) + "Yrd"));
   };
-  base::writeTextLines(O + "RslPAH" + std::to_string(startKey) + "-" + std::to_string(endKey) + ".txt",
-                       {"****RESULTADOS****", "", "El periodo es de " + date("Str") + " a " + date("End"),
-                        "Se crearon " + std::to_string(made) + " archivos raster",
-                        "Resolución X: " + base::formatGeneral((maxX - minX) / cols),
-                        "Resolución Y: " + base::formatGeneral((maxY - minY) / rows), "", "Proceso",
-                        "Inició: " + startText, "Finalizó: " + endText, durationText(seconds)});
+  stageText(O + "RslPAH" + std::to_string(startKey) + "-" + std::to_string(endKey) + ".txt",
+            {"****RESULTADOS****", "", "El periodo es de " + date("Str") + " a " + date("End"),
+             "Se crearon " + std::to_string(made) + " archivos raster",
+             "Resolución X: " + base::formatGeneral((maxX - minX) / cols),
+             "Resolución Y: " + base::formatGeneral((maxY - minY) / rows), "", "Proceso",
+             "Inició: " + startText, "Finalizó: " + endText, durationText(seconds)});
+  base::commitFiles(moves);
+  moves.clear();
   return endText;
 }
 

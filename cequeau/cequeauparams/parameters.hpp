@@ -53,7 +53,8 @@ struct ParamsRequest {
 };
 
 // The first problem of the request, in Spanish, or "": output folder, raster, name, every date a
-// whole number and every parameter a number (XLA as degrees and minutes). Checked before anything
+// whole number (years 1 to 9999, months 1 to 12, days the month has, the start not after the end)
+// and every parameter a number (XLA as degrees and minutes). Checked before anything
 // is written.
 std::string paramsProblem(const ParamsRequest& r);
 

@@ -214,16 +214,21 @@ void TfrmCqo::btnYesClick() {
   }
   edtMsg->setText("Procesando espere...");
   ImportResult result;
-  {
+  try {
     cequeau::CommandRun run(btnYes, edtMsg);
     result = importHydrometric(r);
+  } catch (...) {
+    // A refused table leaves no step of the run on the status line.
+    edtMsg->setText("");
+    throw;
   }
   if (!result.rasters)
     ui::message("La carpeta de salida " + r.outputFolder +
                 " no tiene la imagen de estaciones ~$~EMt.rst (se crea al importar con un archivo vectorial): "
                 "no se crearon las imágenes diarias.");
   edtMsg->setText("EL PROCESO HA FINALIZADO");
-  ui::message("El proceso ha concluido con exito!!!");
+  const std::string warnings = importWarnings(result);
+  ui::message("El proceso ha concluido con exito!!!" + (warnings.empty() ? std::string() : "\n\n" + warnings));
 }
 
 void TfrmCqo::btnEndClick() { close(); }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <tuple>
 #include <stdexcept>
 
 #include "cequeau/columns.hpp"
@@ -38,7 +40,19 @@ bool integerText(const std::string& text, long long& value) {
 }
 
 bool nameProblem(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return true;
   return s.find_first_of("*/\\") != std::string::npos || s.find("..") != std::string::npos;
+}
+
+// "2, 5 y 9": the line numbers of a warning.
+std::string lineList(const std::vector<std::size_t>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += i + 1 == lines.size() ? " y " : ", ";
+    out += std::to_string(lines[i]);
+  }
+  return out;
 }
 
 std::string two(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
@@ -67,11 +81,12 @@ std::string importProblem(const ImportRequest& r) {
   }
   if (r.table.empty()) return "Seleccione la base de datos hidrométricos.";
   if (!base::resolveExisting(r.table)) return "No se encontró la base de datos hidrométricos " + r.table + ".";
-  if (nameProblem(r.prefix)) return "El prefijo \"" + r.prefix + "\" no puede contener \"*\", \"/\", \"\\\" ni \"..\".";
-  if (r.startDay > monthLength(r.startYear, r.startMonth))
+  if (nameProblem(r.prefix))
+    return "El prefijo \"" + r.prefix + "\" no puede contener \"*\", \"/\", \"\\\", \"..\" ni caracteres de control.";
+  if (r.startDay < 1 || r.startDay > monthLength(r.startYear, r.startMonth))
     return "La fecha de inicio " + std::to_string(r.startDay) + "/" + std::to_string(r.startMonth) + "/" +
            std::to_string(r.startYear) + " no existe.";
-  if (r.endDay > monthLength(r.endYear, r.endMonth))
+  if (r.endDay < 1 || r.endDay > monthLength(r.endYear, r.endMonth))
     return "La fecha final " + std::to_string(r.endDay) + "/" + std::to_string(r.endMonth) + "/" +
            std::to_string(r.endYear) + " no existe.";
   if (dateKey(r.startYear, r.startMonth, r.startDay) > dateKey(r.endYear, r.endMonth, r.endDay))
@@ -114,6 +129,23 @@ std::vector<std::string> dailyAdcLines(const DayValues& d) {
           "flag value  : none",
           "flag def n  : na",
           "legend cats : 0"};
+}
+
+std::string importWarnings(const ImportResult& r) {
+  std::string out;
+  if (!r.shortLines.empty())
+    out += "\nLíneas con menos columnas que días del mes (los días que faltan quedan sin valor): " +
+           lineList(r.shortLines) + ".";
+  if (r.cutAtEnd)
+    out += "\nEl archivo termina a mitad de la línea " + std::to_string(r.cutAtEnd) +
+           " (los días que faltan quedan sin valor).";
+  if (!r.repeatedMonths.empty()) {
+    out += "\nMeses de una estación repetidos (se importaron ambas líneas):";
+    for (const auto& [first, again] : r.repeatedMonths)
+      out += " línea " + std::to_string(again) + " (ya en la línea " + std::to_string(first) + ")";
+    out += ".";
+  }
+  return out.empty() ? out : "Advertencias:" + out;
 }
 
 ImportResult importHydrometric(const ImportRequest& r) {
@@ -170,7 +202,11 @@ ImportResult importHydrometric(const ImportRequest& r) {
   {
     ui::progress("Leyendo " + r.table + "...");
     const std::string missing = trimmed(r.missing);
-    const auto lines = base::readTextLines(*base::resolveExisting(r.table));
+    const fs::path tableFile = *base::resolveExisting(r.table);
+    const std::string bytes = base::readFileBytes(tableFile);
+    const bool cutAtEnd = !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
+    const auto lines = base::splitLines(bytes);
+    std::map<std::tuple<long long, long long, long long>, std::size_t> monthLine;
     for (std::size_t i = 1; i < lines.size(); ++i) {
       if (trimmed(lines[i]).empty()) continue;
       const std::vector<std::string> c = cequeau::splitColumns(lines[i], r.separator);
@@ -183,6 +219,16 @@ ImportResult importHydrometric(const ImportRequest& r) {
       if (year < r.startYear || year > r.endYear) continue;
       const std::string idText = trimmed(c[0]);
       const int days = monthLength(int(year), int(month));
+      // Missing columns are missing values; the closing message names such lines, and a
+      // station-month met again.
+      if (c.size() < std::size_t(days) + 3) {
+        if (i + 1 == lines.size() && cutAtEnd)
+          result.cutAtEnd = i + 1;
+        else
+          result.shortLines.push_back(i + 1);
+      }
+      if (const auto [it, fresh] = monthLine.emplace(std::make_tuple(id, year, month), i + 1); !fresh)
+        result.repeatedMonths.push_back({it->second, i + 1});
       const long long first = monthFirst[std::size_t((year - r.startYear) * 12 + month - 1)];
       for (int d = 1; d <= days && std::size_t(d + 2) < c.size(); ++d) {
         const long long k = dateKey(int(year), int(month), d);
@@ -211,19 +257,31 @@ ImportResult importHydrometric(const ImportRequest& r) {
     }
   }
 
-  // The daily files, each written once.
-  base::writeTextLines(O + "~$~EstMet.agf", names);
+  // The daily files and the group file, each written once under a temporary name and moved into
+  // place together: a failed write (a full disk) leaves the earlier period whole.
+  std::vector<std::pair<fs::path, fs::path>> staged;
+  struct Discard {
+    std::vector<std::pair<fs::path, fs::path>>& files;
+    ~Discard() {
+      std::error_code ec;
+      for (const auto& f : files) fs::remove(f.first, ec);
+    }
+  } discard{staged};
+  auto stage = [&](const std::string& target, std::string_view bytes) {
+    staged.emplace_back(base::writeTemporaryBeside(target, bytes), target);
+  };
+  stage(O + "~$~EstMet.agf", base::textLinesBytes(names));
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i % 256 == 0) ui::progress("Archivos diarios...", (long long)i, (long long)names.size());
-    base::writeFileAtomically(O + names[i] + ".avl", text[i]);
-    std::string adc;
-    for (const std::string& l : dailyAdcLines(docs[i])) adc += l + "\r\n";
-    base::writeFileAtomically(O + names[i] + ".adc", adc);
+    stage(O + names[i] + ".avl", text[i]);
+    stage(O + names[i] + ".adc", base::textLinesBytes(dailyAdcLines(docs[i])));
   }
   result.days = names.size();
   std::vector<std::string> group = names;
   group.insert(group.begin(), std::to_string(names.size()));
-  base::writeTextLines(O + "EstMet.agf", group);
+  stage(O + "EstMet.agf", base::textLinesBytes(group));
+  base::commitFiles(staged);
+  staged.clear();
 
   // The daily rasters, from the station raster of this folder.
   if (base::resolveExisting(stationRaster)) {

@@ -2,7 +2,9 @@
 // The import of a monthly-row hydrometric table (station, year, month, days 1 to 31) into one values
 // file per day of a period, with its documentation, the list of the days, and one raster per day
 // made from the station raster.
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hydroimport {
@@ -42,7 +44,18 @@ struct ImportResult {
   std::size_t days = 0;      // daily values files written
   std::size_t values = 0;    // values imported
   bool rasters = false;      // whether the daily rasters were made
+  // Imported lines (of a listed station, in the period's years) read with missing columns: line
+  // numbers of the table, the header being line 1; the last line when the file ends in it
+  // without a line break (cut in the middle of a line) is `cutAtEnd` instead (0 none).
+  std::vector<std::size_t> shortLines;
+  std::size_t cutAtEnd = 0;
+  // A station-month given again: the line that first gave it and the line that repeats it.
+  std::vector<std::pair<std::size_t, std::size_t>> repeatedMonths;
 };
+
+// The warnings of the closing message ("" when there are none): the lines read short, the line a
+// cut file ends in, and the station-months given twice.
+std::string importWarnings(const ImportResult& r);
 
 // The run: station list (from the vector through the GIS, or the list file), the daily names,
 // the values per day gathered in memory and each day's .avl and .adc written once, the group file

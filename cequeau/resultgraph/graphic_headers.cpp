@@ -48,7 +48,9 @@ bool writeGraphicHeaders(const std::string& csv, const std::string& separator) {
   const std::string a = column2(splitColumns(lines[2], separator));
   const std::string b = column2(splitColumns(lines[3], separator));
 
-  const std::string folder = found->parent_path().string() + "/";
+  // Beside the file actually read: a name typed without a folder is read from the current folder,
+  // and its headers go there too (its parent path alone would be empty, the file-system root).
+  const std::string folder = fs::absolute(*found).parent_path().string() + "/";
   const std::vector<std::pair<const char*, const char*>> files = {
       {"GRAPHIC.DJO", "            DONNEES AU PAS DE TEMPS"},
       {"GRAPHIC.TPF", "            TEMP. PLUIE ET FONTE MOYENNES SUR LES B.V."},

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cequeau/basin_grid.hpp"
+#include "cequeau/deepening.hpp"
 #include "cequeau/tests/fixture.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
@@ -83,12 +84,23 @@ TEST(SquareNumbers, ColumnTimesHundredPlusRowFromTheSouthWest) {
 }
 
 TEST(Checks, RefuseWhatWouldFailOrCollideBeforeAnyCommand) {
-  EXPECT_EQ(cequeau::deepeningProblem("3", "10"), "");
-  EXPECT_EQ(cequeau::deepeningProblem("1", "0,5"), "");
-  EXPECT_NE(cequeau::deepeningProblem("3", "0").find("\"0\""), std::string::npos);
-  EXPECT_NE(cequeau::deepeningProblem("3", "-2").find("mayor que 0"), std::string::npos);
-  EXPECT_NE(cequeau::deepeningProblem("3", "diez"), "");
-  EXPECT_NE(cequeau::deepeningProblem("0", "10").find("\"0\""), std::string::npos);
+  // One rule for both deepening forms (cequeaulink and channeldeepen): an empty depth is refused
+  // like any depth that is not a number above 0, and the width factor stays odd.
+  const struct {
+    const char *cells, *width, *depth, *problem;
+  } deepening[] = {{"3", "75", "10", ""},
+                   {"1", "25", "0,5", ""},
+                   {"3", "75", "", "Profundidad : valor positivo (entero o real). El campo está vacío."},
+                   {"3", "75", "0", "Profundidad : valor positivo (entero o real). \"0\" no lo es."},
+                   {"3", "75", "-2", "Profundidad : valor positivo (entero o real). \"-2\" no lo es."},
+                   {"3", "75", "diez", "Profundidad : valor positivo (entero o real). \"diez\" no lo es."},
+                   {"3", "75", "inf", "Profundidad : valor positivo (entero o real). \"inf\" no lo es."},
+                   {"3", "", "10", "Llenar campos en blanco."},
+                   {"3", "-1", "10", "Anchura no válida: \"-1\"."},
+                   {"4", "100", "10", "El factor de anchura \"4\" no es válido: debe ser un entero impar entre 1 y 99."},
+                   {"0", "0", "10", "El factor de anchura \"0\" no es válido: debe ser un entero impar entre 1 y 99."}};
+  for (const auto& c : deepening)
+    EXPECT_EQ(cequeau::deepeningProblem(c.cells, c.width, c.depth), c.problem) << c.cells << "/" << c.depth;
 
   cequeau::GridValues ok{"500", "-500", 25, 20, 10, 10, 11, 4, false};
   EXPECT_EQ(cequeau::gridProblem(ok), "");

@@ -147,6 +147,76 @@ TEST_F(Params, EveryValueCheckedBeforeAnythingIsWritten) {
   EXPECT_TRUE(fs::is_empty(out()));
 }
 
+// Dates are checked as dates before anything is written (a CSV may hold any text): month 13, day
+// 45, year -5 or 10^17 (which would overflow the report's name) are refused.
+TEST_F(Params, DatesCheckedAsDatesBeforeAnythingIsWritten) {
+  cequeauparams::ParamsRequest r;
+  r.values = cequeauparams::importPah(data() + "RIO.Pah");
+  r.outputFolder = out();
+  r.raster = data() + "zona.rst";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> set;
+    const char* problem;
+  } cases[] = {
+      {{{"StrMnt", "13"}}, "El mes de inicio de la simulación (13) no es válido: debe estar entre 1 y 12."},
+      {{{"StrDay", "45"}}, "El día de inicio de la simulación (45) no es válido: el mes 1 de 1950 tiene 31 días."},
+      {{{"StrYrd", "-5"}}, "El año de inicio de la simulación (-5) no es válido: debe estar entre 1 y 9999."},
+      {{{"EndYrd", "100000000000000000"}},
+       "El año final de la simulación (100000000000000000) no es válido: debe estar entre 1 y 9999."},
+      {{{"EndMnt", "2"}, {"EndDay", "30"}}, "El día final de la simulación (30) no es válido: el mes 2 de 1999 tiene 28 días."},
+      {{{"EndDay", "0"}}, "El día final de la simulación (0) no es válido: el mes 12 de 1999 tiene 31 días."},
+      {{{"StrYrd", "2000"}}, "La fecha de inicio de la simulación es posterior a la fecha final."},
+  };
+  for (const auto& c : cases) {
+    auto bad = r;
+    for (const auto& [name, text] : c.set) bad.values[name] = text;
+    EXPECT_EQ(cequeauparams::paramsProblem(bad), c.problem);
+    EXPECT_THROW(cequeauparams::writeParameters(bad, "", [] { return std::string(); }), std::runtime_error);
+  }
+  auto leap = r;
+  leap.values["EndYrd"] = "2000";
+  leap.values["EndMnt"] = "2";
+  leap.values["EndDay"] = "29";
+  EXPECT_EQ(cequeauparams::paramsProblem(leap), "");
+  EXPECT_TRUE(fs::is_empty(out()));
+
+  // A study zone whose documentation does not give its frame is refused before anything is written.
+  fs::copy_file(data() + "zona.rst", data() + "zonamala.rst");
+  std::string doc = readAll(data() + "zona.rdc");
+  const std::size_t at = doc.find("columns     : 4");
+  ASSERT_NE(at, std::string::npos) << doc;
+  doc.replace(at, 15, "columns     : cuatro");
+  writeAll(data() + "zonamala.rdc", doc);
+  auto noFrame = r;
+  noFrame.raster = data() + "zonamala.rst";
+  EXPECT_THROW(cequeauparams::writeParameters(noFrame, "", [] { return std::string(); }), std::runtime_error);
+  EXPECT_TRUE(fs::is_empty(out()));
+}
+
+// The whole set is made aside and moved into place at once: when one file cannot be placed, the
+// earlier set stays whole (no raster of the new values beside a CSV of the old ones).
+TEST_F(Params, TheSetIsReplacedWholeOrNotAtAll) {
+  cequeauparams::ParamsRequest r;
+  r.values = cequeauparams::importPah(data() + "RIO.Pah");
+  r.outputFolder = out();
+  r.raster = data() + "zona.rst";
+  ui::testing::ScriptedUi ui;
+  cequeauparams::writeParameters(r, "", [] { return std::string(); });
+  const std::string csv = readAll(out() + "/RIO.csv");
+  ASSERT_EQ(gis::readRaster(out() + "/CIN.rst").cells, std::vector<float>(8, 0.22f));
+  r.values["CIN"] = "0.5";
+  r.values["EndYrd"] = "1998";
+  fs::create_directories(out() + "/RslPAH19500101-19981231.txt/x");  // the report cannot be placed
+  EXPECT_THROW(cequeauparams::writeParameters(r, "", [] { return std::string(); }), std::runtime_error);
+  EXPECT_EQ(readAll(out() + "/RIO.csv"), csv);
+  EXPECT_EQ(gis::readRaster(out() + "/CIN.rst").cells, std::vector<float>(8, 0.22f));
+  EXPECT_EQ(gis::readRaster(out() + "/EndYrd.rst").cells, std::vector<float>(8, 1999));
+  for (const auto& e : fs::directory_iterator(out())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name.find(".~tmp") == std::string::npos && name.find(".~cqp") == std::string::npos) << name;
+  }
+}
+
 TEST_F(Params, FormSavesAndLoadsTheCsv) {
   ui::testing::ScriptedUi ui;
   {

@@ -13,6 +13,10 @@
 #include <filesystem>
 
 #include "cequeau/WtrCqu.hpp"
+#include "cequeau/cequeauparams/parameters.hpp"
+#include "cequeau/hydroimport/hydro_import.hpp"
+#include "cequeau/resultgraph/graphic_headers.hpp"
+#include "cequeau/tests/drainage_chain.hpp"
 #include "cequeau/tests/fixture.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/raster.hpp"
@@ -98,8 +102,54 @@ TEST_F(DemoRun, FromGenerarToTheModelFiles) {
   EXPECT_TRUE(fs::exists(W() + "CquCdr10.vct"));
   db::Database d = db::open(W() + "CdrEnt.mdb", db::Access::ReadOnly);
   EXPECT_GT(d.rowCount("CdrEnt"), 100);
+  // Every chain of K1 reaches the outlet or a square beside the basin's edge.
+  const auto ends = cequeau_test::followChains(cequeau_test::readSquares(W() + "CdrEnt.mdb"));
+  EXPECT_FALSE(ends.cycle);
+  EXPECT_TRUE(ends.interiorEnds.empty()) << ends.interiorEnds.size() << " interior dead ends";
   EXPECT_EQ(ui.verify(), "");
   delete form;
+}
+
+// The README's worked examples of hydroimport, resultgraph and cequeauparams on the demo's own
+// inputs.
+TEST_F(DemoRun, SmallProgramsRunTheirWorkedExamples) {
+  ui::ScriptedInteraction ui;
+  ui::InteractionScope use(ui);
+  hydroimport::ImportRequest r;
+  r.outputFolder = W() + "importacion";
+  r.vectorRoute = true;
+  r.stationVector = W() + "hidrometricas.vct";
+  r.zoneRaster = W() + "zonas.rst";
+  r.table = W() + "hidrometrico.csv";
+  r.prefix = "Q";
+  r.startYear = r.endYear = 2019;
+  r.endDay = 31;
+  r.endMonth = 3;
+  ASSERT_EQ(hydroimport::importProblem(r), "");
+  const auto imported = hydroimport::importHydrometric(r);
+  EXPECT_EQ(imported.days, 90u);
+  EXPECT_EQ(imported.values, 2u * 90 - 5);  // station 2 did not record 10 to 14 March
+  EXPECT_TRUE(imported.rasters);
+  EXPECT_EQ(hydroimport::importWarnings(imported), "");
+  EXPECT_TRUE(fs::exists(W() + "importacion/Q20190314.rst"));
+
+  ui.expectMessage("1900");
+  ASSERT_TRUE(resultgraph::writeGraphicHeaders(W() + "resultados.csv", ","));
+  for (const char* name : {"GRAPHIC.DJO", "GRAPHIC.TPF", "GRAPHIC.HSN"}) EXPECT_TRUE(fs::exists(W() + name)) << name;
+
+  cequeauparams::ParamsRequest p;
+  p.values = cequeauparams::importPah(W() + "parametros.Pah");
+  p.values["RST"] = W() + "zonas.rst";
+  p.values["PATH"] = W() + "parametros";
+  p.outputFolder = W() + "parametros";
+  p.raster = W() + "zonas.rst";
+  ASSERT_EQ(cequeauparams::paramsProblem(p), "");
+  cequeauparams::writeParameters(p, "", [] { return std::string(); });
+  std::size_t rasters = 0;
+  for (const auto& e : fs::directory_iterator(W() + "parametros")) rasters += e.path().extension() == ".rst";
+  EXPECT_EQ(rasters, 32u);
+  EXPECT_TRUE(fs::exists(W() + "parametros/parametros.csv"));
+  EXPECT_EQ(ui.verify(), "");
 }
 
 }  // namespace

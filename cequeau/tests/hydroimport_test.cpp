@@ -194,6 +194,21 @@ TEST_F(HydroImport, BadInputIsRefusedBeforeAnyDailyFile) {
   r = request();
   r.startDay = 30;  // 30 February
   EXPECT_NE(hydroimport::importProblem(r), "");
+  // Days below 1 (other callers than the form's spins can send them) and control characters in
+  // the prefix are refused before anything is read or written.
+  r = request();
+  r.startDay = 0;
+  EXPECT_EQ(hydroimport::importProblem(r), "La fecha de inicio 0/2/1900 no existe.");
+  r = request();
+  r.endDay = -3;
+  EXPECT_EQ(hydroimport::importProblem(r), "La fecha final -3/3/1900 no existe.");
+  EXPECT_THROW(hydroimport::importHydrometric(r), std::runtime_error);
+  for (const char* prefix : {"Q\n", "Q\t", "\x1b[0m", "Q\x7f"}) {
+    r = request();
+    r.prefix = prefix;
+    EXPECT_NE(hydroimport::importProblem(r).find("caracteres de control"), std::string::npos) << int(prefix[1]);
+  }
+  EXPECT_FALSE(fs::exists(out() + "/EstMet.agf"));
 
   writeAll(data() + "mal.csv", "h\n7,1900,2" + days([](int d) { return d == 16 ? "x" : "1"; }, 29) + "\n");
   r = request();
@@ -207,6 +222,59 @@ TEST_F(HydroImport, BadInputIsRefusedBeforeAnyDailyFile) {
   EXPECT_FALSE(fs::exists(out() + "/Q19000215.avl"));
   writeAll(data() + "mal.csv", "h\n7,1900,febrero,1\n");
   EXPECT_THROW(hydroimport::importHydrometric(r), std::runtime_error);
+}
+
+// Missing columns stay missing values, but the closing message names the lines read short, the
+// line a cut file ends in, and a station-month given twice.
+TEST_F(HydroImport, ShortCutAndRepeatedLinesAreNamed) {
+  std::string t = "Estacion,Anio,Mes" + days([](int d) { return "D" + std::to_string(d); }) + "\n";
+  t += "7,1900,3" + days([](int d) { return std::to_string(d); }) + "\n";          // line 2
+  t += "12,1900,3,5,6\n";                                                           // line 3: short
+  t += "99,1900,3,1\n";                                                             // not a station here
+  t += "7,1900,03" + days([](int d) { return std::to_string(100 + d); }) + "\n";    // line 5: again
+  t += "12,1900,2,1,2";                                                             // line 6: cut
+  writeAll(data() + "cortado.csv", t);
+  auto r = request();
+  r.table = data() + "cortado.csv";
+  r.startDay = 1;
+  r.startMonth = 3;
+  r.endDay = 2;
+  ui::testing::ScriptedUi ui;
+  const auto result = hydroimport::importHydrometric(r);
+  EXPECT_EQ(result.shortLines, std::vector<std::size_t>{3});
+  EXPECT_EQ(result.cutAtEnd, 6u);
+  ASSERT_EQ(result.repeatedMonths.size(), 1u);
+  EXPECT_EQ(result.repeatedMonths[0], (std::pair<std::size_t, std::size_t>{2, 5}));
+  EXPECT_EQ(hydroimport::importWarnings(result),
+            "Advertencias:\n"
+            "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 3.\n"
+            "El archivo termina a mitad de la línea 6 (los días que faltan quedan sin valor).\n"
+            "Meses de una estación repetidos (se importaron ambas líneas): línea 5 (ya en la línea 2).");
+  EXPECT_EQ(file("Q19000302.avl"), "7 2\r\n12 6\r\n7 102\r\n");
+  EXPECT_EQ(hydroimport::importWarnings(hydroimport::ImportResult{}), "");
+}
+
+// The daily files and the group file are moved into place together: when one cannot be, the
+// earlier period stays whole and nothing of the new one is left.
+TEST_F(HydroImport, AFailedWriteLeavesTheEarlierPeriodWhole) {
+  ui::testing::ScriptedUi ui;
+  auto r = request();
+  r.startDay = 1;
+  r.startMonth = 3;
+  r.endDay = 2;
+  hydroimport::importHydrometric(r);
+  const std::string group = file("EstMet.agf"), day1 = file("Q19000301.avl");
+  ASSERT_EQ(group, crlf({"2", "Q19000301", "Q19000302"}));
+  // A folder where the new period's last day would go: its file cannot be put in place.
+  fs::create_directories(out() + "/Q19000303.adc/x");
+  writeAll(data() + "hid.csv", "h\n7,1900,3" + days([](int d) { return std::to_string(500 + d); }) + "\n");
+  r.endDay = 3;
+  EXPECT_THROW(hydroimport::importHydrometric(r), std::runtime_error);
+  EXPECT_EQ(file("EstMet.agf"), group);
+  EXPECT_EQ(file("Q19000301.avl"), day1);
+  EXPECT_FALSE(fs::exists(out() + "/Q19000303.avl"));
+  for (const auto& e : fs::directory_iterator(out()))
+    EXPECT_EQ(e.path().filename().string().find(".~tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
@@ -244,11 +312,18 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
   f.speEndDay->setValue(2);
   f.speEndMnt->setValue(3);
   f.speEndYrd->setValue(1900);
-  ui.expectMessage("El proceso ha concluido con exito!!!");
+  ui.expectMessage("El proceso ha concluido con exito!!!\n\nAdvertencias:\n"
+                   "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 6.");
   f.btnYes->click();
   EXPECT_EQ(f.edtMsg->text().toStdString(), "EL PROCESO HA FINALIZADO");
   EXPECT_EQ(file("19000302.avl"), "007 72\r\n");
   EXPECT_TRUE(fs::exists(out() + "/19000302.rst"));
+  EXPECT_TRUE(f.btnYes->isEnabled());
+  // A refused table leaves no step of the run on the status line.
+  writeAll(data() + "hid.csv", "h\n7,1900,3,x\n");
+  ui.expectError("no es un número");
+  f.btnYes->click();
+  EXPECT_EQ(f.edtMsg->text().toStdString(), "");
   EXPECT_TRUE(f.btnYes->isEnabled());
 }
 

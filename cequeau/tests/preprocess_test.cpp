@@ -168,6 +168,7 @@ TEST_F(Valley, FromTheElevationToTheModelFiles) {
 }
 
 TEST_F(Valley, NoStationOnTheGridWritesNothing) {
+  using cequeau::FinalizeRequest;
   cequeau::FinalizeRequest fin;
   // A grid of one square far from the stations: the finalisation stops before the first file.
   gis::Frame f = frame();
@@ -176,6 +177,7 @@ TEST_F(Valley, NoStationOnTheGridWritesNothing) {
   f.maxX = f.minX + 100;
   f.maxY = f.minY + 100;
   gis::writeRaster(W() + "~$~Cdr.rst", f, gis::DataType::Integer, std::vector<float>(16, 1010));
+  gis::writeRaster(W() + "~$~CdrCnc.rst", f, gis::DataType::Integer, std::vector<float>(16, 1010));
   fin.files.workingFolder = W();
   fin.files.home = home();
   fin.files.basin = "VALLE";
@@ -183,8 +185,36 @@ TEST_F(Valley, NoStationOnTheGridWritesNothing) {
   fin.workingElevation = data() + "Alt";
   fin.landCover = data() + "Ocp";
   fin.stations = data() + "EMt";  // a point layer whose one station lies outside this grid
-  EXPECT_THROW(cequeau::finalizeModel(fin), std::runtime_error);
+  fin.files.meteoStations = data() + "EMt";
+  fin.physiography.basin = data() + "Rio";
+  try {
+    cequeau::finalizeModel(fin);
+    ADD_FAILURE() << "no station on the grid, yet the finalisation ran";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), cequeau::kNoHydrometricStation);
+  }
   EXPECT_FALSE(fs::exists(home() + "/Cqu"));
+
+  // Inputs missing or named only by a typed text are refused before any module runs.
+  const struct {
+    std::string FinalizeRequest::*field;
+    std::string value, message;
+  } missing[] = {{&cequeau::FinalizeRequest::landCover, "", "Falta la ocupación del suelo"},
+                 {&cequeau::FinalizeRequest::landCover, data() + "NoOcp", "No se encuentra la ocupación del suelo: " + data() + "NoOcp.rst."},
+                 {&cequeau::FinalizeRequest::elevation, "", "Falta la altitud:"},
+                 {&cequeau::FinalizeRequest::stations, data() + "NoEHd", "No se encuentran las estaciones hidrométricas"}};
+  for (const auto& m : missing) {
+    cequeau::FinalizeRequest bad = fin;
+    bad.*m.field = m.value;
+    const std::string problem = cequeau::finalizeInputsProblem(bad, bad.physiography.basin);
+    EXPECT_EQ(problem.rfind(m.message, 0), 0u) << problem;
+    fs::remove(W() + "~$~Alt.rst");
+    EXPECT_THROW(cequeau::finalizeModel(bad), std::runtime_error);
+    EXPECT_FALSE(fs::exists(W() + "~$~Alt.rst")) << m.message;  // no module ran
+  }
+  cequeau::FinalizeRequest noMeteo = fin;
+  noMeteo.files.meteoStations.clear();
+  EXPECT_EQ(cequeau::finalizeInputsProblem(noMeteo, fin.physiography.basin).rfind("Faltan las estaciones meteorológicas", 0), 0u);
 }
 
 TEST_F(Valley, TheFormFromGenerarToTheModelFiles) {
@@ -236,7 +266,7 @@ TEST_F(Valley, TheFormFromGenerarToTheModelFiles) {
 
   // A depth that is not above 0 is refused before anything runs.
   form->cmbHdrDpt->setCurrentText("0");
-  ui.expectValidation("profundidad");
+  ui.expectValidation("Profundidad : valor positivo");
   form->btnYesClick();
   EXPECT_FALSE(fs::exists(W() + "Cnc3x0x3.rst"));
   form->cmbHdrDpt->setCurrentText("10");
@@ -251,6 +281,8 @@ TEST_F(Valley, TheFormFromGenerarToTheModelFiles) {
   EXPECT_FALSE(form->grbCdr->isHidden());
   EXPECT_EQ(form->edtPrD->text(), "work");
   EXPECT_FALSE(fs::exists(W() + "~$~AltPFr.rst"));  // the temporary files are gone
+  // "Procesar" waits for the land cover and the meteorological stations.
+  EXPECT_FALSE(form->btnYes->isEnabled());
 
   // Squares of 4 cells (100 m); the grid origin follows the factor.
   form->speCdrFct->setValue(4);
@@ -262,10 +294,18 @@ TEST_F(Valley, TheFormFromGenerarToTheModelFiles) {
   EXPECT_EQ(form->edtCdrXmn->text().toStdString(), std::to_string(g->west));
   EXPECT_EQ(form->speCdrNCl->value(), g->columns);
 
-  ui.choosePickFile(data() + "Ocp.rst");
-  form->btnOcpClick();
+  // A land cover typed rather than picked enables the button but is refused before any module.
+  form->edtOcp->setText("Ocp.rst");
+  EXPECT_FALSE(form->btnYes->isEnabled());
   ui.choosePickFile(data() + "EMt.vct");
   form->btnEMtClick();
+  EXPECT_TRUE(form->btnYes->isEnabled());
+  ui.expectValidation("Falta la ocupación del suelo: elija el archivo con el botón de su campo");
+  form->btnYesClick();
+  EXPECT_FALSE(fs::exists(W() + "CquCdr4.rst"));
+  EXPECT_TRUE(form->btnYes->isEnabled());
+  ui.choosePickFile(data() + "Ocp.rst");
+  form->btnOcpClick();
   EXPECT_TRUE(form->btnYes->isEnabled());
   ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca. Generar archivos para CEQUeau?");
   ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + home() + "/Cqu/work/4/");
@@ -274,7 +314,29 @@ TEST_F(Valley, TheFormFromGenerarToTheModelFiles) {
     EXPECT_TRUE(fs::exists(home() + "/Cqu/work/4/work4" + ext)) << ext;
   EXPECT_TRUE(fs::exists(W() + "CdrEnt.mdb"));
   EXPECT_TRUE(fs::exists(W() + "CquFlj4.vct"));
+  EXPECT_TRUE(form->btnYes->isEnabled());
+
+  // Divided squares: the stations are placed on the quarters, which the physiography makes.
+  const std::string F = home() + "/Cqu/work/4/";
+  for (const char* ext : {".Phy", ".Bv", ".Pah", ".Dhm"}) fs::remove(F + "work4" + ext);
+  form->rdbCdrDvd->setChecked(true);
+  form->rdbCdrDvdClick();
+  EXPECT_EQ(form->speCdrFct->value(), 4);
+  ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+  ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + F);
+  form->btnYesClick();
   EXPECT_EQ(ui.verify(), "");
+  for (const char* ext : {".prj", ".Phy", ".Bv", ".Pah", ".Dhm"}) EXPECT_TRUE(fs::exists(F + "work4" + ext)) << ext;
+  EXPECT_TRUE(fs::exists(W() + "CquCdrDvd4.vct"));
+  // The relocated station (column 20, row 30 of the elevation) in its square and quarter, by hand.
+  const double x = frame().centreX(20) - double(g->west), y = frame().centreY(30) - double(g->south);
+  const int column = 10 + int(std::floor(x / 100)), row = 10 + int(std::floor(y / 100));
+  const double fx = x / 100 - std::floor(x / 100), fy = y / 100 - std::floor(y / 100);
+  const char quarter = fy >= 0.5 ? (fx < 0.5 ? 'A' : 'B') : (fx < 0.5 ? 'D' : 'C');
+  auto three = [](int v) { return (v < 10 ? "  " : v < 100 ? " " : "") + std::to_string(v); };
+  const std::string expected = "STAPRIN   " + three(column) + three(row) + " " + quarter + " 7";
+  EXPECT_EQ(testsupport::readAll(F + "work4.Bv").rfind(expected, 0), 0u) << testsupport::readAll(F + "work4.Bv");
+  EXPECT_TRUE(form->btnYes->isEnabled());
   delete form;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cequeau/WtrCqu.hpp"
+#include "cequeau/tests/drainage_chain.hpp"
 #include "cequeau/tests/fixture.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/engine.hpp"
@@ -64,7 +65,7 @@ Grid readWithGdal(const fs::path& file) {
 
 // The fixture projected to UTM 14 N at 90 m, cut to the rectangle that the projected footprint
 // covers whole (two cells inside it), so that no cell is without data.
-Grid projectedFixture() {
+Grid projectedFixture(const char* resampling = "bilinear") {
   GDALAllRegister();
   const fs::path tif = fs::path(SUITE_FIXTURES_DIR) / "dem" / "real_dem_wgs84.tif";
   GDALDatasetH src = GDALOpenEx(tif.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
@@ -85,7 +86,7 @@ Grid projectedFixture() {
   const double x1 = std::floor((std::min(xs[1], xs[3]) - 2 * kCell) / kCell) * kCell;
   const double y0 = std::ceil((std::max(ys[2], ys[3]) + 2 * kCell) / kCell) * kCell;
   const double y1 = std::floor((std::min(ys[0], ys[1]) - 2 * kCell) / kCell) * kCell;
-  const std::vector<std::string> args = {"-of", "MEM", "-t_srs", "EPSG:32614", "-tr", "90", "90", "-r", "bilinear",
+  const std::vector<std::string> args = {"-of", "MEM", "-t_srs", "EPSG:32614", "-tr", "90", "90", "-r", resampling,
                                          "-te", std::to_string(x0), std::to_string(y0), std::to_string(x1),
                                          std::to_string(y1)};
   std::vector<char*> argv;
@@ -115,42 +116,114 @@ class RealDem : public cequeau_test::WorkFolder {
     cequeau_test::WorkFolder::TearDown();
   }
   std::string savedHome_;
+
+  // The fixture projected (with `resampling`) and written as data/Alt.rst, with the accumulation of
+  // its filled surface and the gauge cell: the river cell of largest accumulation below 20,000
+  // cells, away from the edges.
+  struct Projected {
+    gis::Frame frame;
+    std::vector<float> cells;
+    gis::Raster acc;
+    int gaugeC = 0, gaugeR = 0;
+  };
+  Projected writeProjected(const char* resampling, gis::DataType type) {
+    const Grid dem = projectedFixture(resampling);
+    Projected p;
+    gis::Frame& f = p.frame;
+    f.cols = dem.cols;
+    f.rows = dem.rows;
+    f.minX = dem.gt[0];
+    f.maxX = dem.gt[0] + dem.cols * kCell;
+    f.maxY = dem.gt[3];
+    f.minY = dem.gt[3] - dem.rows * kCell;
+    f.refSystem = "utm-14n";
+    f.refUnits = "m";
+    p.cells.assign(dem.cells.begin(), dem.cells.end());
+    gis::WriteOptions o;
+    o.valueUnits = "m";
+    gis::writeRaster(data() + "Alt.rst", f, type, p.cells, o);
+    gis::Engine& engine = gis::Engine::instance();
+    engine.runModule("pitremoval", {data() + "Alt.rst", data() + "Fill.rst"});
+    engine.runModule("Runoff", {data() + "Fill.rst", data() + "Acc.rst", "N", "none", "none", "none", "none"});
+    p.acc = gis::readRaster(data() + "Acc.rst");
+    for (int r = 30; r < f.rows - 30; ++r)
+      for (int c = 30; c < f.cols - 30; ++c)
+        if (p.acc.at(c, r) < 20000 && p.acc.at(c, r) > p.acc.at(p.gaugeC, p.gaugeR)) {
+          p.gaugeC = c;
+          p.gaugeR = r;
+        }
+    EXPECT_GT(p.acc.at(p.gaugeC, p.gaugeR), 1000);
+    return p;
+  }
 };
 
-TEST_F(RealDem, FromPreprocesarToTheModelFiles) {
-  const Grid dem = projectedFixture();
-  ASSERT_GT(dem.cols, 250);
-  ASSERT_GT(dem.rows, 300);
-  for (double z : dem.cells) ASSERT_TRUE(z > 100 && z < 400) << z;  // no cell without data
-  gis::Frame f;
-  f.cols = dem.cols;
-  f.rows = dem.rows;
-  f.minX = dem.gt[0];
-  f.maxX = dem.gt[0] + dem.cols * kCell;
-  f.maxY = dem.gt[3];
-  f.minY = dem.gt[3] - dem.rows * kCell;
-  f.refSystem = "utm-14n";
-  f.refUnits = "m";
-  std::vector<float> cells(dem.cells.begin(), dem.cells.end());
-  gis::WriteOptions o;
-  o.valueUnits = "m";
-  gis::writeRaster(data() + "Alt.rst", f, gis::DataType::Real, cells, o);
+// The real model on its own integer heights (nearest-neighbour projection, as a user's DEM comes):
+// neighbouring squares along the rivers share their lowest elevation, and still every chain of K1
+// reaches the outlet or a square beside the basin's edge, without a cycle.
+TEST_F(RealDem, IntegerHeightsDrainEverySquareOutOfTheBasin) {
+  const Projected p = writeProjected("near", gis::DataType::Integer);
+  for (float z : p.cells) ASSERT_EQ(z, std::round(z));
+  const gis::Frame& f = p.frame;
+  const int bestC = p.gaugeC, bestR = p.gaugeR;
+  const std::vector<float>& cells = p.cells;
+  gis::writeRaster(data() + "Ocp.rst", f, gis::DataType::Byte, std::vector<float>(cells.size(), 2));
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-14n";
+  gis::writeVector(data() + "EHd.vct", gis::ObjectType::Point, {{5, {{{f.centreX(bestC), f.centreY(bestR)}}}}}, doc);
+  gis::writeVector(data() + "EMt.vct", gis::ObjectType::Point, {{1, {{{f.centreX(bestC), f.centreY(bestR - 20)}}}}},
+                   doc);
 
-  // The hydrometric station one cell east of a river cell well inside the raster (the one of
-  // largest accumulation below 20,000 cells), to be moved onto the river; land cover by altitude
-  // bands.
-  gis::Engine& engine = gis::Engine::instance();
-  engine.runModule("pitremoval", {data() + "Alt.rst", data() + "Fill.rst"});
-  engine.runModule("Runoff", {data() + "Fill.rst", data() + "Acc.rst", "N", "none", "none", "none", "none"});
-  const gis::Raster acc = gis::readRaster(data() + "Acc.rst");
-  int bestC = 0, bestR = 0;
-  for (int r = 30; r < f.rows - 30; ++r)
-    for (int c = 30; c < f.cols - 30; ++c)
-      if (acc.at(c, r) < 20000 && acc.at(c, r) > acc.at(bestC, bestR)) {
-        bestC = c;
-        bestR = r;
-      }
-  ASSERT_GT(acc.at(bestC, bestR), 1000);
+  ui::ScriptedInteraction ui;
+  ui::InteractionScope use(ui);
+  auto* form = new cequeau::TfrmWtrCqu;
+  ui.choosePickFile(data() + "Alt.rst");
+  form->btnAltClick();
+  ui.choosePickFile(data() + "EHd.vct");
+  form->btnEHdClick();
+  form->btnYesClick();
+  ASSERT_EQ(form->btnYes->text(), "Procesar");
+  ui.choosePickFile(data() + "Ocp.rst");
+  form->btnOcpClick();
+  ui.choosePickFile(data() + "EMt.vct");
+  form->btnEMtClick();
+  ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+  ui.expectMessage("Archivos para CEQUeau generados");
+  form->btnYesClick();
+  EXPECT_EQ(ui.verify(), "");
+
+  const auto squares = cequeau_test::readSquares(W() + "CdrEnt.mdb");
+  const auto ends = cequeau_test::followChains(squares);
+  ASSERT_GT(ends.whole, 100u);
+  EXPECT_FALSE(ends.cycle);
+  EXPECT_TRUE(ends.interiorEnds.empty()) << ends.interiorEnds.size() << " interior dead ends; " << ends.endingInside
+                                         << " of " << ends.squares << " squares end there";
+
+  // Divided squares on the same basin give their model files too, the station in its quarter.
+  const std::string F = home() + "/Cqu/work/10/";
+  for (const char* ext : {".Phy", ".Bv", ".Pah", ".Dhm"}) fs::remove(F + "work10" + ext);
+  form->rdbCdrDvd->setChecked(true);
+  form->rdbCdrDvdClick();
+  ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+  ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + F);
+  form->btnYesClick();
+  EXPECT_EQ(ui.verify(), "");
+  delete form;
+  for (const char* ext : {".prj", ".Phy", ".Bv", ".Pah", ".Dhm"}) EXPECT_TRUE(fs::exists(F + "work10" + ext)) << ext;
+  const std::string bv = testsupport::readAll(F + "work10.Bv");
+  ASSERT_GT(bv.size(), 19u);
+  EXPECT_EQ(bv.rfind("STAPRIN   ", 0), 0u) << bv;
+  EXPECT_NE(std::string("ABCD").find(bv[17]), std::string::npos) << bv;
+}
+
+TEST_F(RealDem, FromPreprocesarToTheModelFiles) {
+  const Projected p = writeProjected("bilinear", gis::DataType::Real);
+  const gis::Frame& f = p.frame;
+  const gis::Raster& acc = p.acc;
+  const int bestC = p.gaugeC, bestR = p.gaugeR;
+  const std::vector<float>& cells = p.cells;
+  ASSERT_GT(f.cols, 250);
+  ASSERT_GT(f.rows, 300);
+  for (float z : cells) ASSERT_TRUE(z > 100 && z < 400) << z;  // no cell without data
   gis::VectorDoc doc;
   doc.refSystem = "utm-14n";
   gis::writeVector(data() + "EHd.vct", gis::ObjectType::Point, {{5, {{{f.centreX(bestC + 1), f.centreY(bestR)}}}}},

@@ -62,6 +62,25 @@ TEST_F(ResultGraph, HeadersBesideTheTable) {
             crlf(header("1950", "", "Cuenca A", " 1200", "HAUTEUR SOL NAPPE LACS-MARAIS ETR SNC ET SND")));
 }
 
+// A name typed without a folder is read from the current folder; its headers go beside it, never
+// to the root of the file system.
+TEST_F(ResultGraph, BareNameWritesBesideTheFileRead) {
+  writeAll(data() + "bare.csv", "T,x\nV,56.7\nA,1\nB,2\nC,3\n");
+  const fs::path saved = fs::current_path();
+  fs::current_path(data());
+  ui::testing::ScriptedUi ui;
+  ui.expectMessage("100");
+  bool written = false;
+  EXPECT_NO_THROW(written = resultgraph::writeGraphicHeaders("bare.csv", ","));
+  fs::current_path(saved);
+  EXPECT_TRUE(written);
+  for (const char* name : {"GRAPHIC.DJO", "GRAPHIC.TPF", "GRAPHIC.HSN"}) {
+    EXPECT_TRUE(fs::exists(data() + name)) << name;
+    EXPECT_FALSE(fs::exists(fs::path("/") / name)) << name;
+  }
+  EXPECT_EQ(readAll(data() + "GRAPHIC.DJO"), crlf(header("1", "2", "x", "   100", "DONNEES AU PAS DE TEMPS")));
+}
+
 TEST_F(ResultGraph, TooShortTableWritesNothing) {
   writeAll(data() + "res.csv", "T,x\nV,56.7\nA,1\nB,2\n");
   ui::testing::ScriptedUi ui;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,6 +54,7 @@ class ChannelDeepen : public terraintest::WorkFolder {
     r.output = w + "dem" + terrain::sizeSuffix(factor, depth);
     r.rivers[0] = w + "rio";
     r.lakes[0] = w + "lago";
+    r.widthCells = std::to_string(factor);
     r.width = std::to_string(factor * 10);
     r.depth = depth;
     return r;
@@ -134,7 +138,7 @@ TEST_F(ChannelDeepen, HydrographyRasterAndRefusals) {
     bool sameName;
     const char* message;
   } refused[] = {{"", "10", false, "Llenar campos en blanco."},
-                 {"30", "", false, "Llenar campos en blanco."},
+                 {"30", "", false, "Profundidad : valor positivo (entero o real)"},
                  {"30", "0", false, "Profundidad : valor positivo (entero o real)."},
                  {"30", "-2", false, "Profundidad : valor positivo (entero o real)."},
                  {"30", "diez", false, "Profundidad : valor positivo (entero o real)."},
@@ -201,6 +205,36 @@ TEST_F(ChannelDeepen, SlotSpinsFillFromOneAndRestAtZeroOnlyBesideTheirTwin) {
   form.rdbHdrVct->click();
   EXPECT_EQ(lakes.slot(1), "");
   EXPECT_EQ(ui.verify(), "");
+}
+
+// A depth typed digit by digit stays as typed: the list does not complete "5" into "50".
+TEST_F(ChannelDeepen, TypedDepthIsTakenExactlyAsTyped) {
+  ui::testing::ScriptedUi ui;
+  terrain::TfrmAltPrf form;
+  form.show();
+  ui.choosePickFile(w + "dem.rst");
+  form.btnAltClick();
+  form.activateWindow();
+  QCoreApplication::processEvents();
+  QLineEdit* edit = form.cmbHdrDpt->lineEdit();
+  edit->setFocus();
+  QCoreApplication::processEvents();
+  edit->selectAll();
+  auto key = [&](int code, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &release);
+  };
+  key(Qt::Key_Delete, {});
+  key(Qt::Key_5, "5");
+  key(Qt::Key_Return, {});
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(edit, &out);
+  EXPECT_EQ(form.cmbHdrDpt->currentText().toStdString(), "5");
+  EXPECT_EQ(form.edtAltPrf->text().toStdString(), "dem1x5");
+  // An even width factor cannot be typed either.
+  EXPECT_TRUE(form.speHdr->findChild<QLineEdit*>()->isReadOnly());
 }
 
 TEST_F(ChannelDeepen, FormNamesTheOutputAndRuns) {

@@ -29,6 +29,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
+#include "tools/demo_data/cequeau_inputs.hpp"
 #include "tools/demo_data/cequeau_layers.hpp"
 #include "tools/demo_data/climate_daily.hpp"
 #include "tools/demo_data/land.hpp"
@@ -483,6 +484,8 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   writeDemography(dir, f, dem);
   writeReadme(dir);
   writeTerrainInputs(dir, f, dem);
+  writeCequeauInputs(dir);
+  appendCequeauInputsReadme(dir);
 }
 
 }  // namespace demo

@@ -80,7 +80,8 @@ TEST_F(DemoFolder, WritesEveryFileAndNoTemporaries) {
                            "ocupacion.rst", "ocupacion.rdc", "rios.vct", "rios.vdc", "hidrometricas.vct",
                            "hidrometricas.vdc", "diario.mdb", "aforos.vct", "aforos.mdb", "aforos.vlx",
                            "simulado.mdb", "simulado.vlx", "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct",
-                           "README.txt", "salidas.vct", "salidas.vdc", "rio.vct", "rio.vdc"})
+                           "README.txt", "salidas.vct", "salidas.vdc", "rio.vct", "rio.vdc", "hidrometrico.csv",
+                           "hidrometricas.txt", "resultados.csv", "parametros.Pah"})
     EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
   for (const auto& e : fs::directory_iterator(dir_)) {
     const std::string name = e.path().filename().string();
@@ -321,7 +322,8 @@ TEST_F(DemoFolder, ReadmeNamesEveryFile) {
   for (const char* name : {"dem.rst", "zonas.rst", "zonas.rgf", "estaciones.vlx", "estaciones.vct", "estaciones.mdb",
                            "usoagua.vlx", "demografia.vlx", "ocupacion.rst", "rios.vct", "hidrometricas.vct",
                            "cobertura.rst", "tiposuelo.rst", "tiposuelo.vct", "salidas.vct", "rio.vct",
-                           "diario.mdb", "aforos.vlx", "simulado.vlx"})
+                           "diario.mdb", "aforos.vlx", "simulado.vlx", "hidrometrico.csv", "hidrometricas.txt",
+                           "resultados.csv", "parametros.Pah"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 

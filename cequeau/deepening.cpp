@@ -1,0 +1,101 @@
+#include "cequeau/deepening.hpp"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/base/numtext.hpp"
+#include "platform/gis/engine.hpp"
+#include "platform/gis/modules/hydrology/hydrology.hpp"
+#include "platform/gis/raster.hpp"
+
+namespace cequeau {
+
+QSpinBox* newWidthFactorSpin() {
+  auto* spin = new QSpinBox;
+  spin->setRange(1, 99);
+  spin->setSingleStep(2);
+  spin->setValue(1);
+  spin->setToolTip("Entero impar entre 1 y 99");
+  // Arrows only: from 1 by steps of 2 every value is odd.
+  if (auto* edit = spin->findChild<QLineEdit*>()) edit->setReadOnly(true);
+  return spin;
+}
+
+QComboBox* newDepthCombo() {
+  auto* combo = new QComboBox;
+  combo->setEditable(true);
+  for (const char* v : {"10", "20", "30", "40", "50", "60", "70", "80", "90", "100", "200", "300", "400", "500",
+                        "600", "700", "800", "900", "1000"})
+    combo->addItem(v);
+  combo->setCurrentText("10");
+  combo->setToolTip("Valor positivo (entero o real)");
+  combo->setCompleter(nullptr);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  return combo;
+}
+
+std::optional<double> typedDepthNumber(const std::string& text) {
+  std::string t = text;
+  for (char& c : t)
+    if (c == ',') c = '.';
+  return base::parseNumber(t);
+}
+
+std::string deepeningProblem(const std::string& widthCells, const std::string& width, const std::string& depth) {
+  if (width.empty()) return "Llenar campos en blanco.";
+  const auto d = typedDepthNumber(depth);
+  if (!d || !std::isfinite(*d) || *d <= 0)
+    return "Profundidad : valor positivo (entero o real)." +
+           (depth.empty() ? std::string(" El campo está vacío.") : " \"" + depth + "\" no lo es.");
+  const auto w = typedDepthNumber(width);
+  if (!w || !std::isfinite(*w) || *w < 0) return "Anchura no válida: \"" + width + "\".";
+  const auto f = base::parseWhole(widthCells);
+  if (!f || *f < 1 || *f > 99 || *f % 2 == 0)
+    return "El factor de anchura \"" + widthCells + "\" no es válido: debe ser un entero impar entre 1 y 99.";
+  return {};
+}
+
+std::string deepeningSuffix(const std::string& widthCells, const std::string& depth) {
+  const auto d = typedDepthNumber(depth);
+  if (!d || !std::isfinite(*d)) return {};
+  return widthCells + "x" + base::formatGeneral(std::nearbyint(*d));
+}
+
+void deepenElevation(const DeepeningRequest& r) {
+  if (const std::string problem = deepeningProblem(r.widthCells, r.width, r.depth); !problem.empty())
+    throw std::runtime_error(problem);
+  if (!r.vector && r.hydrographyRaster.empty()) throw std::runtime_error("Llenar campos en blanco.");
+  gis::Engine& engine = gis::Engine::instance();
+  const std::string& W = r.workingFolder;
+  std::string hydrography = r.hydrographyRaster;
+  if (r.vector) {
+    const std::string units = engine.ReadRasterDocField(r.model + ".rdc", 7);
+    engine.runModule("Initial", {W + "~$~Hdr.rst", "1", "1", "0", "1", r.model + ".rst", units});
+    const std::size_t slotCount = std::max(r.rivers.size(), r.lakes.size());
+    for (std::size_t k = 0; k < slotCount; ++k) {
+      if (k < r.rivers.size() && !r.rivers[k].empty())
+        engine.runModule("Rastervector", {"1", "2", r.rivers[k] + ".vct", W + "~$~Hdr.rst"});
+      if (k < r.lakes.size() && !r.lakes[k].empty())
+        engine.runModule("Rastervector", {"1", "3", r.lakes[k] + ".vct", W + "~$~Hdr.rst"});
+    }
+    hydrography = W + "~$~Hdr";
+  }
+  gis::Raster dem = gis::readRaster(r.model + ".rst");
+  const gis::Raster channels = gis::readRaster(hydrography + ".rst");
+  if (!dem.frame().sameGrid(channels.frame()))
+    throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene la malla de la altitud " + r.model +
+                             ".rst.");
+  if (gis::hydro::deepenChannels(dem.frame(), dem.cells, channels.cells, *typedDepthNumber(r.width),
+                                 *typedDepthNumber(r.depth)) == 0)
+    throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene celdas de río o lago (valor 1 o más).");
+  gis::WriteOptions o;
+  o.title = r.output + ".rst";
+  o.valueUnits = dem.doc.valueUnits;
+  gis::writeRaster(r.output + ".rst", dem.frame(), gis::DataType::Real, dem.cells, o);
+}
+
+}  // namespace cequeau
