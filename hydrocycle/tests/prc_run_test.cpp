@@ -41,6 +41,7 @@ class PrcRun : public hctest::WorkFolder {};
 TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
   auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
   raster("zonas", f, twoZones);
+  gis::Engine::instance().WriteDocField(w + "zonas.rst", 15, "identifiers");
   collection("estaciones", stations(), {"Ene", "Feb"});
 
   PrcRequest r;
@@ -89,6 +90,10 @@ TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
   std::vector<double> ids;
   for (const auto& feature : zones.features) ids.push_back(feature.id);
   EXPECT_EQ(ids, (std::vector<double>{1, 2}));
+  // The masked maps and their total carry the units of the interpolated values, not the zone
+  // mask's "identifiers".
+  for (const char* map : {"Prc_Ene.rst", "Prc_Feb.rst", "Prc_Total.rst"})
+    EXPECT_EQ(gis::readRaster(dir / map).doc.valueUnits, "m") << map;
 }
 
 TEST_F(PrcRun, TrendOnStudyGridGivesThePlaneAtItsCentre) {
