@@ -105,18 +105,24 @@ std::vector<std::string> runPxCe(const std::vector<std::string>& precipitation, 
                                  const std::string& out) {
   if (const std::string p = hydrocycle::fileNameProblem(out); !p.empty())
     throw std::runtime_error("Resultado '" + out + "': " + p);
-  // Every input is there before the first product is written; a "*" would change the module line.
+  // Every input is there before the first product is written (its name as the folder spells it);
+  // a "*" would change the module line.
   std::vector<std::string> inputs = precipitation;
   inputs.push_back(coefficient);
-  for (const std::string& file : inputs) {
+  for (std::string& file : inputs) {
     if (file.find('*') != std::string::npos) throw std::runtime_error("La imagen '" + file + "' contiene '*'.");
-    if (!std::filesystem::is_regular_file(file)) throw std::runtime_error("No se encuentra la imagen '" + file + "'.");
+    const auto found = base::resolveExisting(file);
+    if (!found || !std::filesystem::is_regular_file(*found))
+      throw std::runtime_error("No se encuentra la imagen '" + file + "'.");
+    file = found->string();
   }
+  const std::string ce = inputs.back();
+  inputs.pop_back();
   std::vector<ChainStep> steps;
   std::vector<std::string> written;
   for (std::size_t n = 0; n < precipitation.size(); ++n) {
     const std::string result = out + "_" + std::to_string(n);
-    steps.push_back({"Overlay", "3*" + precipitation[n] + "*" + coefficient + "*" + result});
+    steps.push_back({"Overlay", "3*" + inputs[n] + "*" + ce + "*" + result});
     written.push_back(result);
   }
   // The coefficient is read once and held while the products are made.

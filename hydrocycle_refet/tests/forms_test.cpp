@@ -431,7 +431,7 @@ TEST_F(RunoffPxCe, PickedRastersAreReadWhereTheyLie) {
   put(other / "p01.rst", f, {100, 200});
   put(other / "p02.rst", f, {10, 20});
   put(other / "ce.rst", f, {0.5f, 0.25f});
-  base::writeTextLines(other / "lluvia.rgf", {"2", "p01", "p02"});
+  base::writeTextLines(other / "lluvia.rgf", {"2", "P01", "p02"});  // a member spelt in another case
   // Decoys of the same names in the working folder.
   put(dir_.path() / "p01.rst", f, {1, 1});
   put(dir_.path() / "p02.rst", f, {1, 1});
