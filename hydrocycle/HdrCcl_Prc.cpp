@@ -73,7 +73,8 @@ TfrmPrc::TfrmPrc(QWidget* caller) : QWidget(nullptr), caller_(caller) {
   ui::placeOnScreen(this, {0, 78});
 }
 
-TfrmPrc::~TfrmPrc() = default;
+// The chosen list empties itself as its children go: the total options must not follow then.
+TfrmPrc::~TfrmPrc() { disconnect(lsbSlc->model(), nullptr, this, nullptr); }
 
 const ZoneSource& TfrmPrc::zone() const { return zones->zone(); }
 const StudyGrid& TfrmPrc::grid() const { return zones->grid(); }
@@ -244,6 +245,10 @@ void TfrmPrc::build() {
   connect(rdbRgs, &QRadioButton::clicked, this, guarded(&TfrmPrc::rdbRgsClick));
   connect(lsbItm, &QListWidget::itemDoubleClicked, this, guarded(&TfrmPrc::lsbItmDblClick));
   connect(lsbItm, &QListWidget::itemClicked, this, guarded(&TfrmPrc::lsbItmClick));
+  // Fields added by double-click or drag, or removed, change the total options at once.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(lsbSlc->model(), signal, this, [this] { setTotalOptions(); });
+  connect(lsbSlc->model(), &QAbstractItemModel::modelReset, this, [this] { setTotalOptions(); });
   connect(btnOk, &QPushButton::clicked, this, guarded(&TfrmPrc::btnYesClick));
   connect(btnCls, &QPushButton::clicked, this, guarded(&TfrmPrc::btnEndClick));
   // "Ayuda" has no action.
@@ -408,8 +413,8 @@ void TfrmPrc::setTotalOptions() {
     rdbAvg->setChecked(false);
     rdbAdd->setAutoExclusive(true);
     rdbAvg->setAutoExclusive(true);
-  } else {
-    rdbAdd->setChecked(true);
+  } else if (!rdbAdd->isChecked() && !rdbAvg->isChecked()) {
+    rdbAdd->setChecked(true);  // a choice already made stays while fields come and go
   }
   rdbAdd->setEnabled(several);
   rdbAvg->setEnabled(several);

@@ -76,7 +76,8 @@ void TfrmUtl::DeleteTmpFiles(const std::string& folder) {
     if (!entry.is_regular_file(ec)) continue;
     const std::string name = entry.path().filename().string();
     if (name.empty() || name[0] == '.') continue;
-    if (base::maskMatch("*.id$", name) || base::maskMatch("Schema.ini", name)) {
+    // A Schema.ini is never ours (the suite writes none): it describes the user's text tables.
+    if (base::maskMatch("*.id$", name)) {
       std::error_code rm;
       fs::remove(entry.path(), rm);  // a file in use is passed over
     }

@@ -14,8 +14,9 @@ class TfrmUtl {
   TfrmUtl() = default;
   static constexpr const char* caption = "Proceduras y Funciones";
 
-  // Removes the plain files of `folder` that match "~&&*.*", "~$~*.*", "idrtmp*.*", "*.id$",
-  // "Schema.ini" or "~$~DtsTmp.mdb" (without case); a file that cannot be deleted is passed over.
+  // Removes the plain files of `folder` that match "~&&*.*", "~$~*.*", "idrtmp*.*", "*.id$" or
+  // "~$~DtsTmp.mdb" (without case); a file that cannot be deleted is passed over. A user's
+  // Schema.ini stays.
   void DeleteTmpFiles(const std::string& folder);
 
   // Lists the identifiers of a zone raster into W + "~$~IdWsh.avl" (Extract of the raster on

@@ -221,7 +221,7 @@ void TfrmWshPrm::btnAltClick() {
   dem_ = picked;
   demFolder_ = folder;
   edtAlt->setText(q(bare));
-  edtPhp->setText(q(base::formatGeneral((maxX - minX) / cols)));
+  edtPhp->setText(q(std::to_string(elevationIncrement((maxX - minX) / cols))));
   engine().DisplayFile(folder + bare + ".rst", "Quant", 0, 1, 0, 0, 0, -1);
 }
 

@@ -49,6 +49,22 @@ std::string balanceNamesProblem(const std::string& result, const std::string& da
   return {};
 }
 
+std::string firstZoneNotice(const std::string& w, const std::string& zoneRaster) {
+  const std::string listing = "~$~ZnsCnt.avl";
+  gis::Engine::instance().runModule("Extract", {zoneRaster, zoneRaster, "1", "1", listing});
+  const std::vector<gis::ZoneValue> zones = gis::readZoneListing(w + listing);
+  for (const char* ext : {".avl", ".adc"}) {
+    std::error_code ec;
+    std::filesystem::remove(w + "~$~ZnsCnt" + ext, ec);
+  }
+  if (zones.size() < 2) return {};
+  std::string folder, bare, ext, name = zoneRaster;
+  gisattr::PthFNmExt(name, folder, bare, ext);
+  return "La zona de estudio " + bare + " tiene " + std::to_string(zones.size()) +
+         " zonas: el cálculo usa solo la zona " + std::to_string(zones.front().zone) +
+         " (la primera); las demás quedan fuera. Para toda el área use un raster de una sola zona.";
+}
+
 ZoneMean zoneMean(const std::string& w, const std::string& zoneRaster, const std::string& raster,
                   const std::string& avl) {
   gis::Engine::instance().runModule("Extract", {zoneRaster, raster, "1", "4", avl});
@@ -112,7 +128,9 @@ void sumRasters(const std::string& w, const std::vector<std::string>& terms, con
                                " (" + term.frame().describe() + ") no coinciden.");
     gis::algebra::overlay(sum.cells, term.cells, 1);
   }
-  gis::writeRaster(w + partial, sum.frame(), gis::DataType::Real, sum.cells);
+  gis::WriteOptions options;  // the total keeps the units of the rasters it adds
+  if (!sum.doc.valueUnits.empty()) options.valueUnits = sum.doc.valueUnits;
+  gis::writeRaster(w + partial, sum.frame(), gis::DataType::Real, sum.cells, options);
   engine.runModule("Overlay", {"1", partial, terms.back(), out});
 }
 

@@ -187,7 +187,8 @@ std::array<double, 12> thornthwaiteMonths(const std::array<double, 12>& t, const
 
 double turc(double t, double p) {
   const double l = 300 + 25 * t + 0.05 * t * t * t;
-  return p / std::sqrt(0.9 + p * p / (l * l));
+  // The formula exceeds P where P / L < 0.316 (up to P / sqrt(0.9)): there the method sets ETr = P.
+  return std::min(p, p / std::sqrt(0.9 + p * p / (l * l)));
 }
 
 std::string stationValueLine(double identifier, double value) {
@@ -345,7 +346,12 @@ void CalcTurc(const std::string& t, const std::string& p) {
   overlay("4", "~$~L001.rst", "~$~L002.rst", "~$~L003.rst");
   scalar("~$~L003.rst", "~$~L004.rst", "1", "0.9");
   engine().runModule("Transform", {"~$~L004.rst", "~$~L005.rst", "5"});
-  overlay("4", p, "~$~L005.rst", "~$~ETr.rst");
+  overlay("4", p, "~$~L005.rst", "~$~L006.rst");
+  // ETr = min(P, formula): the formula exceeds P where P / L < 0.316, and there the method takes
+  // ETr = P. The difference P - formula keeps only its negative part and is added back.
+  overlay("2", p, "~$~L006.rst", "~$~L007.rst");
+  engine().runModule("Reclass", {"i", "~$~L007.rst", "~$~L008.rst", "2", "0", "0", "99999999", "-9999", "2"});
+  overlay("1", "~$~L006.rst", "~$~L008.rst", "~$~ETr.rst");
 }
 
 }  // namespace hydrocycle

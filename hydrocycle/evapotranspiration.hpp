@@ -42,7 +42,8 @@ std::array<double, 12> thornthwaiteMonths(const std::array<double, 12>& temperat
                                           const std::array<double, 12>& dayLengths);
 
 // Turc's annual actual evapotranspiration (mm) of an annual mean temperature (Celsius) and an
-// annual precipitation (mm): P / sqrt(0.9 + P^2 / L^2), L = 300 + 25 T + 0.05 T^3.
+// annual precipitation (mm): P / sqrt(0.9 + P^2 / L^2), L = 300 + 25 T + 0.05 T^3, and never more
+// than P (the method takes ETr = P where P / L < 0.316).
 double turc(double temperature, double precipitation);
 
 // What the station routines take from the form.

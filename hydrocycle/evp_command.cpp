@@ -155,7 +155,7 @@ void MakeTurcMaps(const EvpRequest& r, const std::string& zoneRaster) {
   CalcTurc(t, p);
   for (const auto& [zones, prefix] : masks(r, zoneRaster)) {
     engine().runModule("Reclass", {"i", zones, "~$~0001.rst", "2", "0", "0", "0", "1", "1", "999999", "-9999", "1"});
-    engine().runModule("Overlay", {"3", "~$~0001.rst", "~$~ETr.rst", prefix + r.result + ".rst"});
+    maskValues("~$~0001.rst", "~$~ETr.rst", prefix + r.result + ".rst");
     if (r.display) engine().DisplayFile(w + prefix + r.result + ".rst", "unipolarwblue", 0, 1, 0, 0, 0, -1);
   }
 }

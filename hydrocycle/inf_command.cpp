@@ -16,8 +16,9 @@ namespace {
 gis::Engine& engine() { return gis::Engine::instance(); }
 
 // An all-zero raster on the zone raster's grid.
-void zeroRaster(const std::string& out, const std::string& zone) {
-  engine().runModule("Initial", {out, "2", "1", "0", "1", zone});
+void zeroRaster(const std::string& out, const std::string& zone, const std::string& precipitation) {
+  // In the precipitation's units, as the rasters the balance computes.
+  engine().runModule("Initial", {out, "2", "1", "0", "1", zone, engine().ReadRasterDocField(precipitation, 15)});
 }
 
 std::string stepName(const InfRequest& r, std::size_t i) { return r.result + "_" + r.labels[i]; }
@@ -73,7 +74,7 @@ InfSeriesMeans CalcInfSeries(const InfRequest& r) {
     if (i == 0) means.zone = prc.zone;
     // Equal means leave no water either: the same zero raster as P < ETP.
     if (!(mP > mE)) {
-      zeroRaster(out, r.zone);
+      zeroRaster(out, r.zone, p);
       means.steps.push_back(0.0);
       continue;
     }
@@ -113,7 +114,7 @@ void CalcInfSingle(const InfRequest& r) {
   const double mP = zoneMean(w, r.zone, p, "~$~VlrPrc.avl").value;
   const double mE = zoneMean(w, r.zone, e, "~$~VlrEvp.avl").value;
   if (!(mP > mE)) {
-    zeroRaster(out, r.zone);
+    zeroRaster(out, r.zone, p);
     return;
   }
   const std::string ke = keRasterOf(r);
@@ -122,7 +123,7 @@ void CalcInfSingle(const InfRequest& r) {
   engine().runModule("Scalar", {"~$~Ir_02.rst", out, "3", "1"});
   const double mI = zoneMean(w, r.zone, out, "~$~VlrInf.avl").value;
   // One raster is not scaled down: where it would need it, it is all zero.
-  if (mP - mE - mI < 0) zeroRaster(out, r.zone);
+  if (mP - mE - mI < 0) zeroRaster(out, r.zone, p);
 }
 
 void SaveInfTable(const InfRequest& r, const InfSeriesMeans& means) {

@@ -14,8 +14,9 @@ namespace {
 
 gis::Engine& engine() { return gis::Engine::instance(); }
 
-void zeroRaster(const std::string& out, const std::string& zone) {
-  engine().runModule("Initial", {out, "2", "1", "0", "1", zone});
+void zeroRaster(const std::string& out, const std::string& zone, const std::string& precipitation) {
+  // In the precipitation's units, as the rasters the balance computes.
+  engine().runModule("Initial", {out, "2", "1", "0", "1", zone, engine().ReadRasterDocField(precipitation, 15)});
 }
 
 // Negative cells of the balance become 0.
@@ -49,7 +50,7 @@ RnfValues CalcRnfSingle(const RnfRequest& r) {
   RnfValues values;
   if (!(mP > mE)) {
     // No water left: an all-zero raster, and 0 for every zone.
-    zeroRaster(r.result + ".rst", r.zone);
+    zeroRaster(r.result + ".rst", r.zone, r.precipitation.path);
     for (const gis::ZoneValue& z : zones) values.rows.push_back({z.zone, {0.0}});
   } else {
     engine().runModule("Overlay", {"2", "~$~Rnf_1.rst", r.infiltration.path, "~$~Rnf_2.rst"});
@@ -82,7 +83,7 @@ RnfValues CalcRnfSeries(const RnfRequest& r) {
     engine().runModule("Overlay", {"2", r.precipitation.stepRaster(i), r.evapotranspiration.stepRaster(i), "~$~Rnf_1.rst"});
     engine().runModule("Overlay", {"2", "~$~Rnf_1.rst", r.infiltration.stepRaster(i), "~$~Rnf_2.rst"});
     if (row.values[i] == 0)
-      zeroRaster(stepName(r, i) + ".rst", r.zone);
+      zeroRaster(stepName(r, i) + ".rst", r.zone, r.precipitation.stepRaster(i));
     else
       clampBalance("~$~Rnf_2.rst", stepName(r, i) + ".rst");
   }

@@ -201,7 +201,7 @@ std::string runStationPrep(const StationPrepRequest& r) {
                    "SELECT DISTINCT " + quoteId(in.station) + " AS " + quoteId(kStation) + ", Int(LeftStr(" +
                        quoteId(in.period) + ", 4)) AS " + quoteId(kYear) + " FROM " + quoteId(in.table) +
                        " ORDER BY 1, 2",
-                   {}, {{kYear, "Float"}}, schema);
+                   {}, {{kYear, "INTEGER"}}, schema);
     std::string stationType;
     for (const db::ColumnInfo& c : in.db.columns(base, schema))
       if (c.name == kStation) stationType = c.declaredType;
@@ -210,7 +210,7 @@ std::string runStationPrep(const StationPrepRequest& r) {
       ui::progress("Mes " + std::to_string(j) + " de 12", j, 13);
       const std::string c = std::to_string(j);
       db::selectInto(in.db, kScratch, monthSelect(in, j, r.operation, r.decimals), params,
-                     {{kStation, stationType.empty() ? "Float" : stationType}, {kYear, "Float"}, {c, "Float"}},
+                     {{kStation, stationType.empty() ? "Float" : stationType}, {kYear, "INTEGER"}, {c, "Float"}},
                      schema);
       // Each output row looks its month up in tmp0 by station and year.
       in.db.exec("CREATE INDEX " + qualified(schema, "~$~tmp0Key") + " ON " + quoteId(kScratch) + " (" +

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -254,6 +255,11 @@ void RunWshDlm(const WshDlmRequest& r) {
 
 // ---------------------------------------------------------------------------------------------
 // Parameters: hypsometry
+
+long long elevationIncrement(double cellWidth) {
+  if (!std::isfinite(cellWidth)) return 1;
+  return std::max(1LL, (long long)std::llround(cellWidth));
+}
 
 HypsoClasses hypsoClasses(double minElevation, double maxElevation, long long inc) {
   HypsoClasses c;

@@ -53,6 +53,11 @@ std::string wshPrmProblem(const WshPrmRequest& request);
 // parameter table, the collection and its map layer. The temporary files of W are removed at the end.
 WshPrmResult RunWshPrm(const WshPrmRequest& request);
 
+// The elevation increment of the hypsometric classes for an elevation model of this cell width:
+// the width rounded to a whole number (halves away from 0), at least 1, so that models of 7.5 m,
+// 12.5 m or degree cells get classes too; whole widths are unchanged.
+long long elevationIncrement(double cellWidth);
+
 // Hypsometric classes of one watershed from its truncated minimum and maximum elevation.
 struct HypsoClasses {
   long long bottom = 0;  // B

@@ -179,6 +179,11 @@ void interpolateValues(const std::string& w, InterpolationMethod method, int par
 
 bool makesTotal(const ZoneRun& run) { return run.steps.size() >= 2 && run.total != TotalMode::None; }
 
+void maskValues(const std::string& mask, const std::string& values, const std::string& out) {
+  engine().runModule("Overlay", {"3", mask, values, out});
+  engine().WriteDocField(out, 15, engine().ReadRasterDocField(values, 15));
+}
+
 ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
   const std::string& w = run.workingFolder;
   const std::string& r = run.result;
@@ -214,7 +219,7 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
     for (std::size_t k = 0; k < n; ++k) {
       const std::string& s = run.steps[k];
       ui::progress("Mapa por zonas " + prefix + r + "_" + s, (long long)(j * n + k) + 1, maps);
-      engine().runModule("Overlay", {"3", "~$~0001.rst", "~$~" + s + ".rst", prefix + r + "_" + s + ".rst"});
+      maskValues("~$~0001.rst", "~$~" + s + ".rst", prefix + r + "_" + s + ".rst");
     }
     if (total || means) ui::progress(total ? "Total de " + prefix + r : "Medias por zona de " + prefix + r, 0, 0);
     gis::Raster zones;
@@ -233,7 +238,8 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
     if (total) {
       const std::string partial = w + "~$~IntAdd_" + std::to_string(added) + ".rst";
       gis::WriteOptions options;
-      if (!sum.doc.valueUnits.empty()) options.valueUnits = sum.doc.valueUnits;
+      // The total is in the units of the maps it adds (the zero start raster has none).
+      options.valueUnits = engine().ReadRasterDocField(w + prefix + r + "_" + run.steps[0] + ".rst", 15);
       gis::writeRaster(partial, sum.frame(), gis::DataType::Real, sum.cells, options);
       if (run.total == TotalMode::Sum)
         engine().runModule("Overlay", {"1", partial, w + prefix + r + "_" + run.steps[n - 1] + ".rst", prefix + t + ".rst"});

@@ -92,6 +92,10 @@ struct ZoneMapsMade {
   bool groupMeansWritten = false;
 };
 
+// Overlay multiply of a zone mask (first operand) and a value raster into `out`; the result then
+// carries the value units of `values`, not the mask's ("identifiers").
+void maskValues(const std::string& mask, const std::string& values, const std::string& out);
+
 // Masks the step maps with the zones into R + "_" + s (per group raster g: g + "_" + R + "_" + s),
 // makes the total R + "_Total", and writes the series list R + ".ts".
 ZoneMapsMade makeZoneMaps(const ZoneRun& run);

@@ -15,6 +15,8 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/names.hpp"
+#include "hydrocycle/rnf_command.hpp"
+#include "hydrocycle/zones.hpp"
 #include "hydrocycle_refet/form_parts.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
@@ -47,8 +49,7 @@ void TfrmCclRnf::build() {
   auto* m = new QHBoxLayout(grbMth);
   m->addWidget(new QLabel(QString::fromUtf8("Escurrimiento:"), grbMth));
   cmbMthRnf = new QComboBox(grbMth);
-  // "Balance" stays out of this build until it computes a balance.
-  cmbMthRnf->addItem("P x Ce");
+  cmbMthRnf->addItems({"P x Ce", "Balance"});
   m->addWidget(cmbMthRnf);
   main->addWidget(grbMth);
 
@@ -195,6 +196,26 @@ void TfrmCclRnf::btnYesAll() {
   btnYes->setEnabled(ok);
 }
 
+namespace {
+
+// One input of the first build's balance run from an image list: a single raster, or the group's
+// rasters as a series.
+hydrocycle::SeriesInput seriesInput(const ImageList& list) {
+  hydrocycle::SeriesInput in;
+  in.folder = list.folder;
+  if (list.kind == ".rst") {
+    in.kind = ".rst";
+    in.path = list.paths().front();
+  } else {
+    in.kind = ".ts";
+    in.path = list.file;
+    in.steps = list.names;
+  }
+  return in;
+}
+
+}  // namespace
+
 void TfrmCclRnf::btnYesClick() {
   ui::Command command(this, btnYes);
   const std::string out = s(edtOut->text().trimmed());
@@ -202,7 +223,36 @@ void TfrmCclRnf::btnYesClick() {
     ui::validation("Resultado '" + out + "': " + p);
     return;
   }
-  if (evp_.names.size() != 1) {
+  const bool balance = cmbMthRnf->currentText() == "Balance";
+  hydrocycle::RnfRequest r;
+  if (balance) {
+    if (prc_.names.empty() || evp_.names.empty() || inf_.names.empty() || !chbRgn->isChecked() || zone_.empty()) {
+      ui::validation("Llenar campos en blanco.");
+      return;
+    }
+    // The first build's balance: the kind of run (one raster or a series) is the precipitation's.
+    r.workingFolder = engine().GetWorkingFolder();
+    r.precipitation = seriesInput(prc_);
+    r.evapotranspiration = seriesInput(evp_);
+    r.infiltration = seriesInput(inf_);
+    r.zone = zone_;
+    if (r.precipitation.series()) {
+      const std::size_t n = prc_.names.size();
+      if (n == 12) {
+        r.labels = hydrocycle::stepLabels(hydrocycle::StepMode::Monthly);
+      } else {
+        for (std::size_t k = 1; k <= n; ++k) r.labels.push_back(std::to_string(k));
+      }
+    }
+    r.database = out;
+    r.result = out;
+    if (const std::string p = hydrocycle::rnfProblem(r); !p.empty()) {
+      ui::validation(p);
+      return;
+    }
+    if (const std::string notice = hydrocycle::firstZoneNotice(r.workingFolder, r.zone); !notice.empty())
+      ui::message(notice);
+  } else if (evp_.names.size() != 1) {
     ui::validation("El coeficiente de escurrimiento debe ser una sola imagen.");
     return;
   }
@@ -211,8 +261,13 @@ void TfrmCclRnf::btnYesClick() {
       ui::question("Output file DataBase exists. Overwrite?", "Warning", ui::Buttons::YesNoCancel) !=
           ui::Answer::Yes)
     return;
-  const std::vector<std::string> precipitation = prc_.names;
-  const std::string coefficient = evp_.names.front();
+  if (balance) {
+    command.run([&] { hydrocycle::RunRnf(r); });
+    return;
+  }
+  // The rasters are read where they were picked, never by their bare names in the working folder.
+  const std::vector<std::string> precipitation = prc_.paths();
+  const std::string coefficient = evp_.paths().front();
   command.run([&] { runPxCe(precipitation, coefficient, out); });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The runoff form of the second build: "P x Ce", the runoff of each precipitation raster as its
-// product with one runoff-coefficient raster. Each input is a single raster or a raster group.
+// product with one runoff-coefficient raster, or "Balance", the first build's water balance
+// (P - ETP - Inf by the zone raster) on this form's images. Each input is a single raster or a
+// raster group.
 #include <QPointer>
 #include <QWidget>
 

@@ -204,12 +204,20 @@ std::vector<ChainStep> turcSteps(const std::string& precipitation, const std::st
       {"Overlay", "4*~$~001.rst*~$~007.rst*~$~008.rst"},
       {"Scalar", "~$~008.rst*~$~009.rst*1*0.9"},
       {"Transform", "~$~009.rst*~$~010.rst*5"},
+      {"Overlay", "4*" + P + "*~$~010.rst*~$~011.rst"},
+      // ETr = min(P, formula): the formula exceeds P where P / L < 0.316, and there the method
+      // takes ETr = P. The negative part of D = P - formula, (D - |D|) / 2, is added back.
+      {"Overlay", "2*" + P + "*~$~011.rst*~$~012.rst"},
+      {"Transform", "~$~012.rst*~$~013.rst*6"},
+      {"Transform", "~$~013.rst*~$~014.rst*5"},
+      {"Overlay", "2*~$~012.rst*~$~014.rst*~$~015.rst"},
+      {"Scalar", "~$~015.rst*~$~016.rst*3*0.5"},
   };
   if (mask.empty()) {
-    v.push_back({"Overlay", "4*" + P + "*~$~010.rst*" + out + ".rst"});
+    v.push_back({"Overlay", "1*~$~011.rst*~$~016.rst*" + out + ".rst"});
   } else {
-    v.push_back({"Overlay", "4*" + P + "*~$~010.rst*~$~011.rst"});
-    v.push_back({"Overlay", "3*~$~011.rst*" + mask + ".rst*" + out + ".rst"});
+    v.push_back({"Overlay", "1*~$~011.rst*~$~016.rst*~$~017.rst"});
+    v.push_back({"Overlay", "3*~$~017.rst*" + mask + ".rst*" + out + ".rst"});
   }
   return v;
 }

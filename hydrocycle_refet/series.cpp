@@ -1,8 +1,10 @@
 #include "hydrocycle_refet/series.hpp"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "gisattr/gisattr.hpp"
+#include "hydrocycle/names.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
 #include "hydrocycle_refet/chain.hpp"
@@ -75,6 +77,9 @@ ImageList readImageList(const std::string& fileName) {
   if (fileName.empty()) return list;
   std::string name = fileName, folder, bare, ext;
   if (!gisattr::PthFNmExt(name, folder, bare, ext)) return list;
+  list.file = fileName;
+  list.folder = folder;
+  list.kind = lower(ext);
   if (lower(ext) == ".rst") {
     list.names = {bare};
     list.label = "1 imagen";
@@ -90,18 +95,34 @@ ImageList readImageList(const std::string& fileName) {
   return list;
 }
 
+std::vector<std::string> ImageList::paths() const {
+  std::vector<std::string> out;
+  for (const std::string& n : names) out.push_back(folder + n + ".rst");
+  return out;
+}
+
 std::vector<std::string> runPxCe(const std::vector<std::string>& precipitation, const std::string& coefficient,
                                  const std::string& out) {
-  // Names with a "*" would change the module line.
-  for (const std::string& name : precipitation)
-    if (name.find('*') != std::string::npos) throw std::runtime_error("La imagen '" + name + "' contiene '*'.");
-  if (coefficient.find('*') != std::string::npos)
-    throw std::runtime_error("La imagen '" + coefficient + "' contiene '*'.");
+  if (const std::string p = hydrocycle::fileNameProblem(out); !p.empty())
+    throw std::runtime_error("Resultado '" + out + "': " + p);
+  // Every input is there before the first product is written (its name as the folder spells it);
+  // a "*" would change the module line.
+  std::vector<std::string> inputs = precipitation;
+  inputs.push_back(coefficient);
+  for (std::string& file : inputs) {
+    if (file.find('*') != std::string::npos) throw std::runtime_error("La imagen '" + file + "' contiene '*'.");
+    const auto found = base::resolveExisting(file);
+    if (!found || !std::filesystem::is_regular_file(*found))
+      throw std::runtime_error("No se encuentra la imagen '" + file + "'.");
+    file = found->string();
+  }
+  const std::string ce = inputs.back();
+  inputs.pop_back();
   std::vector<ChainStep> steps;
   std::vector<std::string> written;
   for (std::size_t n = 0; n < precipitation.size(); ++n) {
     const std::string result = out + "_" + std::to_string(n);
-    steps.push_back({"Overlay", "3*" + precipitation[n] + "*" + coefficient + "*" + result});
+    steps.push_back({"Overlay", "3*" + inputs[n] + "*" + ce + "*" + result});
     written.push_back(result);
   }
   // The coefficient is read once and held while the products are made.

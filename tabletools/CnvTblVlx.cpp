@@ -422,15 +422,19 @@ bool TfrmCnvTblVlx::openInput(const std::string& file) {
 
 void TfrmCnvTblVlx::cmbInpTblChange() {
   DBG->setVisible(false);
-  if (!input_ || cmbInpTbl->currentText().isEmpty()) throw std::runtime_error("La base de datos no tiene tablas.");
+  // The fields of the previous table go first: a source without tables leaves none to pick.
+  cmbLnk->clear();
+  for (Axis* a : {&X, &Y})
+    for (QComboBox* c : {a->cmb1, a->cmb2, a->cmb3, a->cmb4}) c->clear();
+  if (!input_ || cmbInpTbl->currentText().isEmpty()) {
+    btnYesAll();
+    throw std::runtime_error("La base de datos no tiene tablas.");
+  }
   std::string table = s(cmbInpTbl->currentText());
   auto cols = input_->columns(table);
   DBG->showTable(*input_, table);
   DBG->setVisible(true);
-  cmbLnk->clear();
   if (!hydro()) cmbLnk->addItem(QString::fromUtf8(kAutoNumber));
-  for (Axis* a : {&X, &Y})
-    for (QComboBox* c : {a->cmb1, a->cmb2, a->cmb3, a->cmb4}) c->clear();
   for (const auto& c : cols) {
     cmbLnk->addItem(q(c.name));
     for (Axis* a : {&X, &Y})
@@ -665,6 +669,11 @@ bool TfrmCnvTblVlx::btnYesClick() {
     if (base::resolveExisting(rq.vlxPath) && !ui::confirmOverwrite(rq.vlxPath)) return;
     TableToPointsResult r;
     command.run([&] { r = convertTableToPoints(*input_, rq); });
+    if (r.droppedRows > 0)
+      ui::message(std::to_string(r.droppedRows) +
+                  (r.droppedRows == 1 ? " registro sin X o sin Y no dio punto" : " registros sin X o sin Y no dieron punto") +
+                  "; la colección " + rq.outputName + " tiene " +
+                  std::to_string(r.points) + " puntos.");
     DBG->showTable(db::open(rq.workingFolder + rq.outputName + ".mdb", db::Access::ReadOnly), rq.outputName);
     DBG->setVisible(true);
     // Hydrocycle's build shows the rectangle of a file as it was applied, in the table's system.

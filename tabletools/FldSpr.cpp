@@ -141,17 +141,21 @@ void TfrmFldSpr::resetEntries() {
 }
 
 void TfrmFldSpr::rdbPstClick() {
-  spePst1->setVisible(true);
-  spePst2->setVisible(true);
-  cmbSpr->setVisible(false);
+  showPositionRows(true);
   resetEntries();
 }
 
 void TfrmFldSpr::rdbSprClick() {
-  spePst1->setVisible(false);
-  spePst2->setVisible(false);
-  cmbSpr->setVisible(true);
+  showPositionRows(false);
   resetEntries();
+}
+
+void TfrmFldSpr::showPositionRows(bool position) {
+  // The rows go with their labels: "Inicio :" and "Tamaño :" are not left beside nothing.
+  auto* rows = static_cast<QFormLayout*>(spePst1->parentWidget()->layout());
+  rows->setRowVisible(spePst1, position);
+  rows->setRowVisible(spePst2, position);
+  cmbSpr->setVisible(!position);
 }
 
 void TfrmFldSpr::showEntry(const Subfield& s) {

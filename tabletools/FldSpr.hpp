@@ -80,6 +80,7 @@ class TfrmFldSpr : public QWidget {
 
  private:
   void resetEntries();
+  void showPositionRows(bool position);
   void showEntry(const Subfield& s);
   // The host, or null once a host that is a window has gone: the dialog may outlive it.
   FieldSplitHost* host() const;

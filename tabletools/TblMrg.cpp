@@ -17,8 +17,10 @@
 #include "platform/db/database.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/row_union.hpp"
 #include "tabletools/table_pick.hpp"
 
 namespace tabletools {
@@ -226,7 +228,33 @@ void TfrmTblMrg::btnOutMdbClick() {
 }
 
 void TfrmTblMrg::btnYesClick() {
-  ui::message("La unión de los renglones de varias tablas no está disponible todavía: no se escribió nada.");
+  ui::guard(this, [&] {
+    EditNde();  // the entry on show, as typed
+    ui::Command command(this, btnYes);
+    RowUnionRequest r;
+    for (const MergeEntry& e : entries_)
+      if (e.stored()) r.sources.push_back({e.path, e.kind, e.table, e.key});
+    const std::string name = s(edtOutMdb->text().trimmed());
+    const std::string chosen = base::normalizeSeparators(outputPath_);
+    const std::string chosenName = chosen.substr(chosen.find_last_of('/') == std::string::npos ? 0 : chosen.find_last_of('/') + 1);
+    // The database chosen in the dialog while the edit still shows its name, else one in W.
+    r.outputDatabase = !outputPath_.empty() && base::equalsNoCase(chosenName, name + ".mdb")
+                           ? outputPath_
+                           : gis::Engine::instance().GetWorkingFolder() + name + ".mdb";
+    r.outputTable = s(edtOutTbl->text().trimmed());
+    if (const std::string p = rowUnionProblem(r); !p.empty()) {
+      ui::validation(p);
+      return;
+    }
+    if (rowUnionOutputExists(r) &&
+        ui::question("Output table " + r.outputTable + " already exists. Overwrite?", "Warning", ui::Buttons::YesNoCancel,
+                     ui::Icon::Warning) != ui::Answer::Yes)
+      return;
+    RowUnionResult result;
+    command.run([&] { result = unionRows(r); });
+    ui::message("Tabla " + r.outputTable + ": " + std::to_string(result.rows) + (result.rows == 1 ? " renglón" : " renglones") +
+                " de " + std::to_string(r.sources.size()) + (r.sources.size() == 1 ? " tabla." : " tablas."));
+  });
 }
 
 void TfrmTblMrg::closeEvent(QCloseEvent* e) {

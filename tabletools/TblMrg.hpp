@@ -1,7 +1,7 @@
 #pragma once
 // TfrmTblMrg, "Unión de los renglones de varias tablas": gathers up to ten input tables (each a
 // picked file, a table and a key) and an output database and table for appending their rows into
-// one table. The union itself is not available yet: "Aceptar" says so and writes nothing.
+// one table; "Aceptar" appends them (tabletools/row_union.hpp).
 #include <QWidget>
 #include <string>
 #include <vector>

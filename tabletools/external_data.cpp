@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <filesystem>
 #include <stdexcept>
 
 #include "gisattr/gisattr.hpp"
@@ -409,9 +410,15 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
     out.selectParams.push_back({});
     if (fk.fields.size() > 1) out.computed.push_back({work, "TEXT(255) COLLATE NOCASE"});
     out.workColumns.push_back(work);
-    if (fk.text && (isTextAggregateRefused(rq.valueAggregate) || isTextAggregateRefused(rq.classAggregate)))
+    // The classes' operation counts only where there are classes: a hidden choice left from an
+    // earlier run does not refuse a tree without them.
+    if (fk.text && isTextAggregateRefused(rq.valueAggregate))
       throw std::runtime_error("Los valores de " + fk.describe() +
                                " son texto: no se pueden sumar ni promediar; elija \"Cuenta\", \"Mínimo\" o \"Máximo\".");
+    if (fk.text && !last.classes.empty() && isTextAggregateRefused(rq.classAggregate))
+      throw std::runtime_error("Los valores de " + fk.describe() + " son texto: la operación de las clases (" +
+                               last.classes.front().name +
+                               ") no puede sumar ni promediar; elija \"Cuenta\", \"Mínimo\" o \"Máximo\".");
     for (const auto& v : last.entries) {
       out.names.push_back(v);
       SqlPiece in = keyIn(ParameterKey{q(work), fk.fields, fk.text}, {v});
@@ -610,6 +617,15 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
   }
 
   runSpatialSteps(rq.spatial, plan, W);
+  // A run refused from here on leaves no database of its own making behind.
+  struct NewDatabase {
+    std::string file;  // empty when the database was there before the run
+    bool kept = false;
+    ~NewDatabase() {
+      std::error_code ec;
+      if (!kept && !file.empty()) std::filesystem::remove(file, ec);
+    }
+  } newDatabase{fileExists(D) ? std::string() : D};
   if (!fileExists(D)) db::create(D);
   if (rq.spatial.extraction == Extraction::Tabular) runTabularExtraction(input, rq.table, K.expression, C0, plan, W);
 
@@ -710,6 +726,7 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
     db::dropTable(input, records, "temp");
     tx.commit();
   }
+  newDatabase.kept = true;
   commitOutputVector(plan);
 
   for (const auto& T : result.tables) {

@@ -206,6 +206,44 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   auto inputTable = input.findTable(rq.table);
   if (!inputTable) throw std::runtime_error("No existe la tabla " + rq.table + ".");
 
+  // The table is read once here, before anything is written: a table without rows, or whose rows
+  // all lack a coordinate, would make an empty collection in place of an existing one; a field
+  // whose values are not numbers cannot be a coordinate.
+  if (input.rowCount(*inputTable) == 0)
+    throw std::runtime_error("La tabla " + *inputTable + " no tiene registros: no hay puntos que convertir.");
+  long long dropped = 0;
+  {
+    std::vector<std::string> fields;
+    std::size_t yAt = 0;  // where Y's first field stands in `fields`
+    for (const AxisSpec* a : {&rq.x, &rq.y}) {
+      if (a == &rq.y) yAt = fields.size();
+      fields.push_back(requireColumn(input, *inputTable, a->field1));
+      if (a->degrees && !a->minutes.empty()) {
+        fields.push_back(requireColumn(input, *inputTable, a->minutes));
+        if (!a->seconds.empty()) fields.push_back(requireColumn(input, *inputTable, a->seconds));
+      }
+    }
+    std::string select;
+    for (const std::string& f : fields) select += (select.empty() ? "SELECT " : ", ") + quoteId(f);
+    db::Cursor c = input.query(select + " FROM " + quoteId(*inputTable) + " ORDER BY " + input.rowKey(*inputTable));
+    long long row = 0, kept = 0;
+    while (c.next()) {
+      ++row;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        const db::Value v = c.value(int(i));
+        if (v.isNull() || v.isNumber() || (v.isText() && base::parseNumber(v.text()))) continue;
+        throw std::runtime_error("El campo " + fields[i] + " no tiene números (fila " + std::to_string(row) + ": \"" +
+                                 v.toText() + "\"): no puede dar coordenadas.");
+      }
+      if (c.value(0).isNull() || c.value(int(yAt)).isNull())
+        ++dropped;
+      else
+        ++kept;
+    }
+    if (kept == 0)
+      throw std::runtime_error("Ningún registro de la tabla " + *inputTable + " tiene X y Y: no hay puntos que convertir.");
+  }
+
   gis::Engine& gis = gis::Engine::instance();
   const std::string vlx = rq.vlxPath.empty() ? W + name + ".vlx" : rq.vlxPath;
 
@@ -322,6 +360,14 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
       ++points;
     }
   }
+  if (points == 0) {
+    // The rectangle left no row: nothing replaces an existing collection, nothing is left behind.
+    scratch.reset();
+    std::error_code ec;
+    std::filesystem::remove(scratchPath, ec);
+    throw std::runtime_error("Ningún registro de la tabla " + *inputTable +
+                             " queda dentro del rectángulo: no hay puntos que convertir.");
+  }
   base::writeFileAtomically(xyz, text);
 
   // The result table: link field, X and Y first, then every other field in table order; in
@@ -371,6 +417,7 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   }
 
   TableToPointsResult r;
+  r.droppedRows = dropped;
   r.bounds = bounds;
   r.vlxPath = vlx;
   r.vectorPath = W + name + ".vct";

@@ -62,6 +62,7 @@ struct TableToPointsResult {
   std::string vectorPath;  // W + name + ".vct"
   std::string linkField;
   long long points = 0;
+  long long droppedRows = 0;  // rows left out for an empty X or Y
   // The rectangle's bounds in the table's system as the filter used them (min X, max X, min Y,
   // max Y); hydrocycle's form shows them in its bound edits.
   std::optional<std::array<double, 4>> bounds;
@@ -71,8 +72,9 @@ struct TableToPointsResult {
 inline constexpr const char* kAutoNumber = "Autonumérica";
 inline constexpr const char* kAutoLinkField = "Idr_Id";
 
-// Runs the conversion on the input source. Every name is checked and every typed number parsed
-// before anything is written; the output table is replaced only once the rows are ready. Throws
+// Runs the conversion on the input source. Every name is checked, every typed number parsed, and
+// the table refused when it has no row with both coordinates or a coordinate field holds text
+// that is not a number, before anything is written; the output table is replaced only once the rows are ready. Throws
 // (std::runtime_error or db::Error) with a message for the user. The "~$~" files of W are removed at
 // the end of a successful run; after a failure they stay until the next run's cleanup.
 TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoints& request);

@@ -96,10 +96,10 @@ int main(int argc, char** argv) {
     const std::string name = "p" + std::to_string(m);
     fs::copy_file(in + "p.rst", w + name + ".rst");
     fs::copy_file(in + "p.rdc", w + name + ".rdc");
-    months.push_back(name);
+    months.push_back(w + name + ".rst");
   }
   const auto t = Clock::now();
-  refet::runPxCe(months, "ce", "esc");
+  refet::runPxCe(months, w + "ce.rst", "esc");
   std::printf("%-44s %.2f s\n", "P x Ce, twelve products", seconds(t));
   fs::remove_all(folder);
   return 0;

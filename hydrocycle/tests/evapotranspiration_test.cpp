@@ -114,8 +114,11 @@ TEST(EvapotranspirationCore, ThornthwaiteRulesOfTheWorkedCases) {
 TEST(EvapotranspirationCore, TurcByHand) {
   // T 20, P 1200: L = 300 + 500 + 400 = 1200, ETr = 1200 / sqrt(1.9) = 870.6.
   EXPECT_NEAR(turc(20, 1200), 870.6, 0.05);
-  // Without a cap at P: T 25, P 400 gives a little more than P.
-  EXPECT_NEAR(turc(25, 400), 409.3, 0.05);
+  // T 25, P 400: L = 1706.25, P / L = 0.234 < 0.316, where the formula gives 409.3 mm, more than
+  // it rained: the method takes ETr = P.
+  EXPECT_EQ(turc(25, 400), 400);
+  // T 22.14, P 424 (a demo zone cell): L = 1396.0, P / L = 0.304; the formula gives 425.6.
+  EXPECT_EQ(turc(22.14, 424), 424);
 }
 
 TEST(EvapotranspirationCore, StationLinesArePaddedToFiveAndFour) {
@@ -228,12 +231,18 @@ TEST_F(StationFiles, PlaneStationsHaveNoLatitude) {
 }
 
 TEST_F(StationFiles, TurcChainThroughTheEngineMatchesTheFormula) {
-  const gis::Frame f = gistest::cellFrame(3, 2, 10);
-  raster("T", f, [](int c, int r) { return float(5 + 10 * c + r); });
-  raster("P", f, [](int c, int r) { return float(300 + 450 * c + 100 * r); });
+  const gis::Frame f = gistest::cellFrame(4, 2, 10);
+  // Column 3 holds cells where the formula alone exceeds P (T 22.14, P 424 gives 425.6; T 25,
+  // P 400 gives 409.3): there ETr = P.
+  auto t = [](int c, int r) { return c == 3 ? (r == 0 ? 22.14f : 25.f) : float(5 + 10 * c + r); };
+  auto p = [](int c, int r) { return c == 3 ? (r == 0 ? 424.f : 400.f) : float(300 + 450 * c + 100 * r); };
+  raster("T", f, t);
+  raster("P", f, p);
   CalcTurc(w + "T.rst", "P.rst");
   const gis::Raster out = gis::readRaster(dir / "~$~ETr.rst");
   for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(out.cells[std::size_t(r * 3 + c)], turc(5 + 10 * c + r, 300 + 450 * c + 100 * r), 0.05) << c << r;
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(out.cells[std::size_t(r * 4 + c)], turc(t(c, r), p(c, r)), 0.05) << c << r;
+  EXPECT_NEAR(out.cells[3], 424, 1e-3);
+  EXPECT_NEAR(out.cells[7], 400, 1e-3);
 }

@@ -314,6 +314,7 @@ TEST_F(EvpRun, AnnualWithAPrecipitationRasterOnTheGrid) {
   r.grid = {"latlong", "deg", 0.5, -76, -68, 0, 10, 16, 20};
   const gis::Frame f = gistest::cellFrame(16, 20, 0.5, -76, 0);
   raster("lluvia", f, [](int c, int) { return float(800 + 50 * c); });
+  gis::Engine::instance().WriteDocField(w + "lluvia.rst", 15, "mm");
   RunEvp(r);
 
   const auto table = rows("balance.mdb", "Turc");
@@ -326,6 +327,8 @@ TEST_F(EvpRun, AnnualWithAPrecipitationRasterOnTheGrid) {
   const auto names = files();
   EXPECT_FALSE(has(names, "Turc.vlx"));
   EXPECT_TRUE(has(names, "Turc.rst"));
+  // The masked result is in the precipitation's units, not in the study zone's.
+  EXPECT_EQ(gis::readRaster(dir / "Turc.rst").doc.valueUnits, "mm");
 }
 
 // Two rasters on a zone raster without background: the table without a collection. An existing

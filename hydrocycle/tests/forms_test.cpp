@@ -210,15 +210,24 @@ TEST_F(Forms, FieldsDraggedOrDoubleClickedKeepTheTablesOrder) {
   EXPECT_EQ(form.lsbSlc->count(), 0);
 
   // The drop from the table's list appends its selection; the table's list keeps its fields.
+  // Two fields offer the totals at once, with no click in the table's list.
+  EXPECT_FALSE(form.rdbAdd->isEnabled());
   EXPECT_TRUE(form.lsbSlc->dropFrom(form.lsbItm));
   EXPECT_EQ(texts(form.lsbSlc), (std::vector<std::string>{"Ene", "Mar"}));
   EXPECT_EQ(form.lsbItm->count(), 4);
+  EXPECT_TRUE(form.rdbAdd->isEnabled());
+  EXPECT_TRUE(form.rdbAvg->isEnabled());
+  EXPECT_TRUE(form.rdbAdd->isChecked());
+  // A choice of "Promedio" stays when a further field is double-clicked in.
+  form.rdbAvg->setChecked(true);
   form.lsbItm->clearSelection();
   form.lsbItm->item(2)->setSelected(true);
   form.lsbItmDblClick();
   EXPECT_EQ(texts(form.lsbSlc), (std::vector<std::string>{"Ene", "Mar", "Feb"}));
+  EXPECT_TRUE(form.rdbAvg->isChecked());
+  form.rdbAdd->setChecked(true);
 
-  // A click in the table's list offers the totals; Delete down to one field takes them away.
+  // A click in the table's list keeps the totals; Delete down to one field takes them away.
   form.lsbItmClick();
   EXPECT_TRUE(form.rdbAdd->isEnabled());
   EXPECT_TRUE(form.rdbAdd->isChecked());
@@ -230,6 +239,12 @@ TEST_F(Forms, FieldsDraggedOrDoubleClickedKeepTheTablesOrder) {
   EXPECT_FALSE(form.rdbAdd->isEnabled());
   EXPECT_FALSE(form.rdbAdd->isChecked());
   EXPECT_FALSE(form.rdbAvg->isChecked());
+  // Double-clicked back to two fields: the totals return, "Suma" checked.
+  form.lsbItm->clearSelection();
+  form.lsbItm->item(1)->setSelected(true);
+  form.lsbItmDblClick();
+  EXPECT_TRUE(form.rdbAdd->isEnabled());
+  EXPECT_TRUE(form.rdbAdd->isChecked());
 }
 
 TEST_F(Forms, ReferenceRasterSetsTheGridAndWarnsOfAnotherReferenceSystem) {

@@ -9,6 +9,7 @@
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "platform/base/files.hpp"
+#include "platform/db/sources/table_source.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/testing.hpp"
 
@@ -41,7 +42,12 @@ class PrcRun : public hctest::WorkFolder {};
 TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
   auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
   raster("zonas", f, twoZones);
+  gis::Engine::instance().WriteDocField(w + "zonas.rst", 15, "identifiers");
   collection("estaciones", stations(), {"Ene", "Feb"});
+  // A user's text table described by a Schema.ini in the working folder.
+  base::writeTextLines(dir / "Schema.ini", {"[datos.csv]", "ColNameHeader=False", "Format=Delimited(;)",
+                                            "Col1=Clave Integer", "Col2=Lluvia Double"});
+  base::writeTextLines(dir / "datos.csv", {"1;12.5", "2;30"});
 
   PrcRequest r;
   r.workingFolder = w;
@@ -77,6 +83,14 @@ TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
   }
   auto names = files();
   EXPECT_TRUE(leftovers(names).empty()) << leftovers(names).front();
+  // The cleanup leaves the user's Schema.ini: the table still reads with its own column names.
+  ASSERT_TRUE(std::filesystem::exists(dir / "Schema.ini"));
+  {
+    db::Database csv = db::openSource(dir / "datos.csv", ".csv");
+    std::vector<std::string> cols;
+    for (const auto& c : csv.columns(db::sourceTableName(dir / "datos.csv"))) cols.push_back(c.name);
+    EXPECT_EQ(cols, (std::vector<std::string>{"Clave", "Lluvia"}));
+  }
   for (const char* expected : {"Prc_Ene.rst", "Prc_Feb.rst", "Prc_Total.rst", "Prc.ts", "Prc.vct", "Prc.vlx", "lluvia.mdb"})
     EXPECT_TRUE(std::find(names.begin(), names.end(), expected) != names.end()) << expected;
   EXPECT_EQ(base::readTextLines(dir / "Prc.ts"), (std::vector<std::string>{"2", "Prc_Ene", "Prc_Feb"}));
@@ -89,6 +103,10 @@ TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
   std::vector<double> ids;
   for (const auto& feature : zones.features) ids.push_back(feature.id);
   EXPECT_EQ(ids, (std::vector<double>{1, 2}));
+  // The masked maps and their total carry the units of the interpolated values, not the zone
+  // mask's "identifiers".
+  for (const char* map : {"Prc_Ene.rst", "Prc_Feb.rst", "Prc_Total.rst"})
+    EXPECT_EQ(gis::readRaster(dir / map).doc.valueUnits, "m") << map;
 }
 
 TEST_F(PrcRun, TrendOnStudyGridGivesThePlaneAtItsCentre) {

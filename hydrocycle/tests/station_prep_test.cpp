@@ -240,6 +240,14 @@ TEST_F(StationPrep, NamedCases) {
                                       "table       : mensual", "link field  : ClvEst"}));
   EXPECT_EQ(columns("mensual.mdb", "mensual"),
             (std::vector<std::string>{"ClvEst", "Ans", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+  // The year is a whole number, stored and declared as one (2000, not 2000.0).
+  db::Database d = db::open(dir / "mensual.mdb", db::Access::ReadOnly);
+  for (const db::ColumnInfo& c : d.columns("mensual"))
+    if (c.name == "Ans") {
+      EXPECT_NE(base::lowerCase(c.declaredType).find("int"), std::string::npos) << c.declaredType;
+    }
+  db::Cursor years = d.query("SELECT \"Ans\" FROM \"mensual\"");
+  while (years.next()) EXPECT_TRUE(years.value(0).isInteger()) << years.value(0).toText();
 }
 
 TEST_F(StationPrep, DayFieldsNamedAsMonthsAndALeftoverScratchTable) {

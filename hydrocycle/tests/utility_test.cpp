@@ -20,7 +20,8 @@ TEST_F(Utility, DeleteTmpFilesKeepsTheResults) {
                            "Prc.rst", "Prc.vlx", "lluvia.mdb", "notes~$~.txt"})
     base::writeTextLines(dir / name, {"x"});
   TfrmUtl().DeleteTmpFiles(w);
-  EXPECT_EQ(files(), (std::vector<std::string>{"Prc.rst", "Prc.vlx", "lluvia.mdb", "notes~$~.txt"}));
+  // The user's Schema.ini describes their text tables: the cleanup leaves it.
+  EXPECT_EQ(files(), (std::vector<std::string>{"Prc.rst", "Prc.vlx", "Schema.ini", "lluvia.mdb", "notes~$~.txt"}));
 }
 
 TEST_F(Utility, CountIdsAndCreateIdAvl) {

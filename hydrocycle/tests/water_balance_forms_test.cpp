@@ -294,6 +294,41 @@ TEST_F(BalanceForms, RunoffPickersAndRun) {
   EXPECT_NEAR(*table[0][13].number(), 666, 1e-9);
 }
 
+// Both forms take the first zone of the zone raster: a raster of several zones is named, with
+// the zone used, before the run; the run then goes on as before.
+TEST_F(BalanceForms, SeveralZonesAreNamedBeforeTheRun) {
+  raster("zonas", kFrame, [](int c, int r) { return r == 0 ? 0.f : c < 2 ? 4.f : c == 2 ? 6.f : 9.f; });
+  ui::testing::ScriptedUi ui;
+  TfrmRnf form;
+  ui.choosePickFile(w + "p0.rst").choosePickFile(w + "e0.rst").choosePickFile(w + "i0.rst").choosePickFile(w + "zonas.rst");
+  form.btnPrcRstClick();
+  form.btnEvpRstClick();
+  form.btnInfRstClick();
+  form.btnRgnClick();
+  form.edtMdbOut->setText("balance");
+  form.edtVlxOut->setText("Esc");
+  ui.expectMessage("La zona de estudio zonas tiene 3 zonas: el cálculo usa solo la zona 4");
+  form.bttOkClick();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_TRUE(fs::exists(dir / "Esc.rst"));
+  EXPECT_FALSE(fs::exists(dir / "~$~ZnsCnt.avl"));
+
+  TfrmInf inf;
+  ui.choosePickFile(w + "p0.rst").choosePickFile(w + "e0.rst").choosePickFile(w + "zonas.rst").choosePickFile(w + "ke.rst");
+  inf.btnPrcRstClick();
+  inf.btnEvpRstClick();
+  inf.btnRgnRstClick();
+  inf.chbKe->setChecked(true);
+  inf.chbKeClick();
+  inf.btnKeInpClick();
+  inf.edtMdbOut->setText("balance2");
+  inf.edtVlxOut->setText("Inf");
+  ui.expectMessage("tiene 3 zonas");
+  inf.btnOkClick();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_TRUE(fs::exists(dir / "Inf.rst"));
+}
+
 TEST_F(BalanceForms, PathsOutliveTheFormAndControlsStartFresh) {
   ui::testing::ScriptedUi ui;
   {

@@ -261,6 +261,7 @@ TEST_F(WaterBalance, RunoffOneRasterOnTwoZones) {
   for (const Case& k : {Case{100, 30, 0, 50, -10, 50}, Case{10, 40, 0, 0, 0, 0}, Case{30, 30, 0, 0, 0, 0}}) {
     SCOPED_TRACE(k.p);
     constant("p", k.p);
+    gis::Engine::instance().WriteDocField(w + "p.rst", 15, "mm");
     constant("e", k.e);
     RnfRequest r = rnfRequest();
     r.zone = w + "zonas.rst";
@@ -276,6 +277,8 @@ TEST_F(WaterBalance, RunoffOneRasterOnTwoZones) {
     EXPECT_NEAR(*table[0][1].number(), k.zone1, 1e-9);
     EXPECT_EQ(table[1][0].integer(), 2);
     EXPECT_NEAR(*table[1][1].number(), k.zone2, 1e-9);
+    // In the precipitation's units, the all-zero raster of no runoff too.
+    EXPECT_EQ(gis::readRaster(dir / "Esc.rst").doc.valueUnits, "mm");
   }
   db::Database d = db::open(dir / "balance.mdb", db::Access::ReadOnly);
   EXPECT_TRUE(d.findTable("Otra").has_value());

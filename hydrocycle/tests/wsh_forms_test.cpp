@@ -117,6 +117,13 @@ TEST_F(WshForms, ParametersFormOpensDelimitationAndReceivesTheResult) {
   ui.choosePickFile(w + "mna.rst");
   prm->btnAltClick();
   EXPECT_EQ(prm->edtPhp->text(), "100");
+  // A model of 7.5 m cells gives a whole increment of 8, which the run accepts.
+  raster("fino", gistest::frame(4, 2, 0, 30, 0, 15), [](int c, int r) { return float(100 + c + r); });
+  ui.choosePickFile(w + "fino.rst");
+  prm->btnAltClick();
+  EXPECT_EQ(prm->edtPhp->text(), "8");
+  ui.choosePickFile(w + "mna.rst");
+  prm->btnAltClick();
   prm->btnObtWshClick();
   auto* dlm = qobject_cast<TfrmWshDlm*>(QApplication::activeWindow());
   if (!dlm)

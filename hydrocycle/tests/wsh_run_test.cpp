@@ -144,6 +144,16 @@ TEST(WshClasses, ClassBoundsAndCountOfTheCurve) {
   EXPECT_FALSE(hypsoRatio({100}, {1000}, rh));
 }
 
+TEST(WshClasses, IncrementIsTheCellWidthRoundedToAWholeNumberOfAtLeastOne) {
+  struct Case {
+    double width;
+    long long increment;
+  };
+  for (const Case& c : {Case{100, 100}, Case{30, 30}, Case{7.5, 8}, Case{12.5, 13}, Case{28.4, 28},
+                        Case{0.000833333, 1}, Case{0.5, 1}, Case{1, 1}})
+    EXPECT_EQ(elevationIncrement(c.width), c.increment) << c.width;
+}
+
 class WshPrmRun : public hctest::WorkFolder {
  protected:
   WshPrmRequest request(const std::string& dem, const std::string& region, const std::string& increment) {

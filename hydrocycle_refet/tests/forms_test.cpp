@@ -16,6 +16,7 @@
 #include <gdal_priv.h>
 
 #include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/rnf_command.hpp"
 #include "hydrocycle_refet/CclClmRst.hpp"
 #include "hydrocycle_refet/CclEvp.hpp"
 #include "hydrocycle_refet/CclRnf.hpp"
@@ -24,6 +25,7 @@
 #include "hydrocycle_refet/series.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/testing/tempdir.hpp"
+#include "platform/db/database.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/testing/gis_testing.hpp"
 #include "platform/gis/vector.hpp"
@@ -376,7 +378,8 @@ TEST_F(RunoffPxCe, TwelveProductsAgainstGdal) {
   put(dir_.path() / "ce.rst", f, {0.1f, 0.25f, 0.5f, 0, 1, 0.75f});
   TfrmCclRnf form;
   form.show();
-  EXPECT_EQ(form.cmbMthRnf->count(), 1);  // no "Balance" in this build
+  EXPECT_EQ(form.cmbMthRnf->count(), 2);
+  EXPECT_EQ(form.cmbMthRnf->currentText(), "P x Ce");
   EXPECT_FALSE(form.btnYes->isEnabled());
   ui::testing::ScriptedUi ui;
   ui.choosePickFile(w() + "lluvia.rgf");
@@ -416,6 +419,140 @@ TEST_F(RunoffPxCe, TwelveProductsAgainstGdal) {
   EXPECT_EQ(form.lblLstPrc->text(), QString::fromUtf8("0 imagen"));
   EXPECT_TRUE(form.precipitation().names.empty());
   EXPECT_FALSE(form.btnYes->isEnabled());
+}
+
+// Rasters picked in another folder are read there, even with rasters of the same names in the
+// working folder; a group member that is missing stops the run before any product is written,
+// and an output name that would break the module line is refused.
+TEST_F(RunoffPxCe, PickedRastersAreReadWhereTheyLie) {
+  const gis::Frame f = gistest::cellFrame(2, 1, 100);
+  const fs::path other = dir_.path() / "otra";
+  fs::create_directories(other);
+  put(other / "p01.rst", f, {100, 200});
+  put(other / "p02.rst", f, {10, 20});
+  put(other / "ce.rst", f, {0.5f, 0.25f});
+  base::writeTextLines(other / "lluvia.rgf", {"2", "P01", "p02"});  // a member spelt in another case
+  // Decoys of the same names in the working folder.
+  put(dir_.path() / "p01.rst", f, {1, 1});
+  put(dir_.path() / "p02.rst", f, {1, 1});
+  put(dir_.path() / "ce.rst", f, {9, 9});
+  TfrmCclRnf form;
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile((other / "lluvia.rgf").string());
+  form.btnPrc->click();
+  ui.choosePickFile((other / "ce.rst").string());
+  form.btnEvp->click();
+  form.edtOut->setText("esc");
+  form.btnYes->click();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_EQ(gis::readRaster(dir_.path() / "esc_0.rst").cells, (std::vector<float>{50, 50}));
+  EXPECT_EQ(gis::readRaster(dir_.path() / "esc_1.rst").cells, (std::vector<float>{5, 5}));
+  EXPECT_FALSE(fs::exists(other / "esc_0.rst"));
+
+  // A group whose second member is missing: the message names it, and nothing is written.
+  base::writeTextLines(other / "faltan.rgf", {"2", "p01", "P9"});
+  ui.choosePickFile((other / "faltan.rgf").string());
+  form.btnPrc->click();
+  form.edtOut->setText("otro");
+  ui.expectError((other / "P9.rst").string());
+  form.btnYes->click();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_FALSE(fs::exists(dir_.path() / "otro_0.rst"));
+  // Nor does a name holding "*".
+  EXPECT_THROW(runPxCe({(other / "p01.rst").string()}, (other / "ce.rst").string(), "a*b"), std::runtime_error);
+  EXPECT_FALSE(fs::exists(dir_.path() / "a*b_0.rst"));
+}
+
+// "Balance" runs the first build's water balance on the form's images, the kind of run taken from
+// the precipitation pick: the same rasters and zone table as the first build's runoff on the same
+// inputs, for single rasters and for groups.
+TEST_F(RunoffPxCe, BalanceGivesTheFirstBuildsRunoff) {
+  const gis::Frame f = gistest::cellFrame(3, 2, 100);
+  put(dir_.path() / "zona.rst", f, {0, 1, 1, 1, 1, 0});
+  put(dir_.path() / "p.rst", f, {100, 120, 80, 60, 50, 90});
+  put(dir_.path() / "e.rst", f, {30, 30, 30, 30, 30, 30});
+  put(dir_.path() / "i.rst", f, {20, 40, 10, 50, 10, 0});
+  std::vector<std::string> ps{"3"}, es{"3"}, is{"3"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(k);
+    put(dir_.path() / ("p" + n + ".rst"), f, {float(100 + 10 * k), 60, 80, 70, 90, 10});
+    put(dir_.path() / ("e" + n + ".rst"), f, {20, 20, 20, float(20 + 30 * k), 20, 20});
+    put(dir_.path() / ("i" + n + ".rst"), f, {10, 10, 50, 10, 10, 10});
+    ps.push_back("p" + n), es.push_back("e" + n), is.push_back("i" + n);
+  }
+  base::writeTextLines(dir_.path() / "lluvia.rgf", ps);
+  base::writeTextLines(dir_.path() / "etp.rgf", es);
+  base::writeTextLines(dir_.path() / "inf.rgf", is);
+
+  TfrmCclRnf form;
+  ui::testing::ScriptedUi ui;
+  form.cmbMthRnf->setCurrentText("Balance");
+  EXPECT_EQ(form.lblEvp->text(), QString::fromUtf8("Evapotranspiración :"));
+  EXPECT_TRUE(form.edtInf->isEnabled());
+  auto run = [&](const std::string& p, const std::string& e, const std::string& i, const std::string& out) {
+    ui.choosePickFile(w() + p).choosePickFile(w() + e).choosePickFile(w() + i);
+    form.btnPrc->click();
+    form.btnEvp->click();
+    form.btnInf->click();
+    form.edtOut->setText(QString::fromStdString(out));
+    form.btnYes->click();
+  };
+  // Without a zone raster nothing runs.
+  ui.expectValidation("Llenar campos en blanco.");
+  run("p.rst", "e.rst", "i.rst", "bal");
+  EXPECT_FALSE(fs::exists(dir_.path() / "bal.mdb"));
+  form.chbRgn->setChecked(true);
+  form.chbRgnClick();
+  ui.choosePickFile(w() + "zona.rst");
+  form.btnRgn->click();
+  run("p.rst", "e.rst", "i.rst", "bal");
+  run("lluvia.rgf", "etp.rgf", "inf.rgf", "bals");
+  EXPECT_EQ(ui.verify(), "");
+
+  // The first build's runoff on the same inputs.
+  auto input = [&](const std::string& file, const std::vector<std::string>& steps) {
+    hydrocycle::SeriesInput in;
+    in.path = w() + file;
+    in.folder = w();
+    in.kind = steps.empty() ? ".rst" : ".ts";
+    in.steps = steps;
+    return in;
+  };
+  auto steps = [](const std::vector<std::string>& group) { return std::vector<std::string>(group.begin() + 1, group.end()); };
+  hydrocycle::RnfRequest r;
+  r.workingFolder = w();
+  r.zone = w() + "zona.rst";
+  r.display = false;
+  r.precipitation = input("p.rst", {});
+  r.evapotranspiration = input("e.rst", {});
+  r.infiltration = input("i.rst", {});
+  r.database = r.result = "ref";
+  hydrocycle::RunRnf(r);
+  r.precipitation = input("lluvia.ts", steps(ps));
+  r.evapotranspiration = input("etp.ts", steps(es));
+  r.infiltration = input("inf.ts", steps(is));
+  r.labels = {"1", "2", "3"};
+  r.database = r.result = "refs";
+  hydrocycle::RunRnf(r);
+
+  // By hand, one raster: P - E - I where not negative, 0 outside the balance's clamp.
+  EXPECT_EQ(gis::readRaster(dir_.path() / "bal.rst").cells, (std::vector<float>{50, 50, 40, 0, 10, 60}));
+  EXPECT_EQ(gis::readRaster(dir_.path() / "bal.rst").cells, gis::readRaster(dir_.path() / "ref.rst").cells);
+  for (const char* k : {"_1", "_2", "_3", "_Total"})
+    EXPECT_EQ(gis::readRaster(dir_.path() / (std::string("bals") + k + ".rst")).cells,
+              gis::readRaster(dir_.path() / (std::string("refs") + k + ".rst")).cells)
+        << k;
+  auto table = [&](const std::string& name) {
+    db::Database d = db::open(dir_.path() / (name + ".mdb"), db::Access::ReadOnly);
+    std::vector<std::vector<db::Value>> rows;
+    db::Cursor c = d.query("SELECT * FROM " + db::quoteId(name) + " ORDER BY 1");
+    while (c.next()) rows.push_back(c.row());
+    return rows;
+  };
+  EXPECT_EQ(table("bal"), table("ref"));
+  EXPECT_EQ(table("bals"), table("refs"));
+  EXPECT_EQ(table("bals").size(), 1u);
+  for (const char* f : {"bal.vlx", "bals.vlx"}) EXPECT_TRUE(fs::exists(dir_.path() / f)) << f;
 }
 
 TEST_F(RunoffPxCe, AnExistingDatabaseIsAskedAbout) {

@@ -142,10 +142,11 @@ TEST(RefEtLines, FaoChainHasTheStatedRunsAndNumbers) {
   EXPECT_EQ(masked[72].line, "4*~$~009.rst*~$~011.rst*~$~ETo.rst");
   EXPECT_EQ(masked[73].line, "3*~$~ETo.rst*/m/zona.rst*eto.rst");
   const auto turc = refet::turcSteps("/d/p", "/d/t", "", "etr");
-  ASSERT_EQ(turc.size(), 11u);
+  ASSERT_EQ(turc.size(), 17u);
   EXPECT_EQ(turc[0].line, "/d/p.rst*~$~001.rst*6");
-  EXPECT_EQ(turc[10].line, "4*/d/p.rst*~$~010.rst*etr.rst");
-  EXPECT_EQ(refet::turcSteps("/d/p", "/d/t", "/m/z", "etr").size(), 12u);
+  EXPECT_EQ(turc[10].line, "4*/d/p.rst*~$~010.rst*~$~011.rst");
+  EXPECT_EQ(turc[16].line, "1*~$~011.rst*~$~016.rst*etr.rst");
+  EXPECT_EQ(refet::turcSteps("/d/p", "/d/t", "/m/z", "etr").size(), 18u);
 }
 
 class RefEtRun : public gistest::ModuleRun {
@@ -398,8 +399,10 @@ namespace {
 
 // The second build's Turc on rasters and the first build's give the same annual values.
 TEST_F(RefEtRun, TurcEqualsTheFirstBuildsTurc) {
-  const gis::Frame f = gistest::cellFrame(3, 2, 500);
-  const std::vector<float> t = {20, 10, 0, -5, 27.5f, 14.2f}, p = {800, 1500, 300, 0, 2200, 640};
+  // The last cell, T 22.14 and P 424: L = 1396.0 and P / L = 0.304 < 0.316, where the formula
+  // alone gives 425.6 mm, more than it rained; the method takes ETr = P = 424 there.
+  const gis::Frame f = gistest::cellFrame(4, 2, 500);
+  const std::vector<float> t = {20, 10, 0, -5, 27.5f, 14.2f, 25, 22.14f}, p = {800, 1500, 300, 0, 2200, 640, 400, 424};
   put(dir_.path() / "t.rst", f, t);
   put(dir_.path() / "p.rst", f, p);
   refet::RefEtRequest r;
@@ -416,6 +419,9 @@ TEST_F(RefEtRun, TurcEqualsTheFirstBuildsTurc) {
     EXPECT_NEAR(second[i], first[i], 1e-4 * std::max(1.0f, std::abs(first[i]))) << i;
     EXPECT_NEAR(second[i], hydrocycle::turc(t[i], p[i]), 0.05) << i;
   }
+  EXPECT_NEAR(second[6], 400, 1e-3);
+  EXPECT_NEAR(second[7], 424, 1e-3);
+  EXPECT_NEAR(first[7], 424, 1e-3);
 }
 
 }  // namespace

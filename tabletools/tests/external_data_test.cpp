@@ -327,6 +327,54 @@ TEST_F(ExternalData, RefusalsBeforeAnythingIsWritten) {
   EXPECT_EQ(ui.verify(), "");
 }
 
+// A values tree over text values counts them, whatever the classes' operation says while there
+// are no classes (a choice left hidden from an earlier "campos" run); a run refused after its
+// database was made leaves no database behind.
+TEST_F(ExternalData, TextValuesCountedAndARefusedRunLeavesNoDatabase) {
+  ui::testing::ScriptedUi ui;
+  TPrmNde t = tree();
+  t.setLevelField("Mun");
+  t.selectParameter(TPrmNde::kFields);
+  t.setLevelField("Causa");
+  t.selectParameter(TPrmNde::kTables);
+  t.setLevelField("Sexo");
+  ExternalDataRequest rq = request(t);
+  rq.valueAggregate = Aggregate::Count;
+  rq.classAggregate = Aggregate::Sum;
+  prepareExternalData(*input, rq);
+  // Table H: municipality 1 has one A and no C (its C is M), municipality 3 one B.
+  EXPECT_EQ(table("H")["A"], (std::map<long long, double>{{1, 1}, {2, 1}, {3, 0}}));
+  EXPECT_EQ(table("H")["B"], (std::map<long long, double>{{1, 0}, {2, 0}, {3, 1}}));
+
+  // A spatial key that is not whole is found by the tabular extraction, after the database was
+  // made: the database goes again.
+  std::ofstream(data() + "medios.csv") << "Mun,Edad,Causa\n1.5,0,A\n";
+  input = std::make_unique<db::Database>(db::openSource(data() + "medios.csv", ".csv"));
+  TPrmNde m({"U", "E", "C", ""}, {"Mun", "Edad", "Causa"},
+            [this](const LevelListing& l) { return listLevelValues(*input, "medios#csv", l); });
+  m.setLevelField("Mun");
+  m.selectParameter(TPrmNde::kFields);
+  m.setLevelField("Edad");
+  m.selectParameter(TPrmNde::kTables);
+  m.setLevelField("Causa");
+  ExternalDataRequest bad = request(m);
+  bad.table = "medios#csv";
+  bad.outputName = "otra";
+  bad.outputDatabase = W() + "otra.mdb";
+  bad.spatial.extraction = Extraction::Tabular;
+  bad.spatial.extentFile = data() + "zona.vct";
+  if (fs::exists(W() + "otra.vct")) ui.answerOverwrite(ui::Answer::Yes);
+  try {
+    prepareExternalData(*input, bad);
+    ADD_FAILURE() << "not refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("1.5"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(W() + "otra.mdb"));
+  EXPECT_TRUE(fs::exists(W() + "salida.mdb"));  // the earlier run's database stays
+  EXPECT_EQ(ui.verify(), "");
+}
+
 TEST(ExternalDataSql, SpecialValueChainPairOneInnermost) {
   const SqlPiece c = specialValueChain("V", true, {{"<Vacío>", "0"}, {"-1", kRemoveRow}, {"99999", "<Vacío>"}});
   EXPECT_EQ(c.sql, "IIf(\"V\" = ?, NULL, IIf(\"V\" IS NULL, ?, \"V\"))");

@@ -1,6 +1,7 @@
 // The forms driven as a user drives them: pick, choose fields, accept; split a field from the
 // table-to-points form and convert the split fields.
 #include <QApplication>
+#include <QFormLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -88,6 +89,23 @@ TEST_F(Forms, PickConvertAndSplitFromTheForm) {
   tabletools::TfrmFldSpr* d = openDialog();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->cmbFld->currentText().toStdString(), "Lon");
+  // "Separador" hides the position rows with their labels, and "Posición" brings them back.
+  auto labelOf = [&](QWidget* field) {
+    return static_cast<QFormLayout*>(field->parentWidget()->layout())->labelForField(field);
+  };
+  ASSERT_NE(labelOf(d->spePst1), nullptr);
+  EXPECT_TRUE(labelOf(d->spePst1)->isVisibleTo(d));
+  d->rdbSpr->setChecked(true);
+  d->rdbSprClick();
+  for (QWidget* field : {static_cast<QWidget*>(d->spePst1), static_cast<QWidget*>(d->spePst2)}) {
+    EXPECT_FALSE(field->isVisibleTo(d));
+    EXPECT_FALSE(labelOf(field)->isVisibleTo(d));
+  }
+  EXPECT_TRUE(d->cmbSpr->isVisibleTo(d));
+  d->rdbPst->setChecked(true);
+  d->rdbPstClick();
+  EXPECT_TRUE(labelOf(d->spePst2)->isVisibleTo(d));
+  EXPECT_FALSE(d->cmbSpr->isVisibleTo(d));
   d->rdbSpr->setChecked(true);
   d->rdbSprClick();
   d->edtFld->setText("G");
@@ -202,6 +220,43 @@ TEST_F(Forms, ClosingTheHostReleasesItsSplitDialog) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(d);
   }
+}
+
+// Rows without a coordinate are counted in a message after the run; a source without tables
+// leaves no fields of the previous table and no "Aceptar"; a binary file under a text name is
+// named as not a text table.
+TEST_F(Forms, WhatTheUserIsToldAboutRowsSourcesAndFiles) {
+  std::ofstream(data() + "est.csv") << "Clave,Lon,Lat\n1,-99.5,19.25\n2,,19.5\n3,-98,19\n";
+  db::create(data() + "vacia.mdb");
+  std::ofstream(data() + "libro.csv", std::ios::binary) << std::string("\xD0\xCF\x11\xE0\0\0\0\0,1\r\n", 12);
+  ui::testing::ScriptedUi ui;
+  tabletools::TfrmCnvTblVlx f;
+  f.show();
+  ui.choosePickFile(data() + "est.csv");
+  f.btnInpDBs->click();
+  f.cmbLnk->setCurrentText("Clave");
+  f.X.cmb1->setCurrentText("Lon");
+  f.Y.cmb1->setCurrentText("Lat");
+  f.edtOutVlx->setText("ptos");
+  ASSERT_TRUE(f.btnYes->isEnabled());
+  ui.expectMessage("1 registro sin X o sin Y no dio punto; la colección ptos tiene 2 puntos.");
+  ASSERT_TRUE(f.btnYesClick());
+  EXPECT_EQ(ui.verify(), "");
+
+  ui.choosePickFile(data() + "vacia.mdb");
+  ui.expectError("La base de datos no tiene tablas.");
+  f.btnInpDBs->click();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_EQ(f.X.cmb1->count(), 0);
+  EXPECT_EQ(f.Y.cmb1->count(), 0);
+  EXPECT_EQ(f.cmbLnk->count(), 0);
+  EXPECT_FALSE(f.btnYes->isEnabled());
+
+  ui.choosePickFile(data() + "libro.csv");
+  ui.expectError("libro.csv no es una tabla de texto");
+  f.btnInpDBs->click();
+  EXPECT_EQ(ui.verify(), "");
+  f.close();
 }
 
 TEST_F(Forms, UnknownKindRefusedAtThePick) {

@@ -139,6 +139,7 @@ TEST_F(HydrocycleBuild, DegreesFromAnAccessDatabaseIntoLngDcmAndLttDcm) {
   ASSERT_TRUE(f.btnYes->isEnabled());
   // Latitude degrees alone are rounded to 2 decimals while 19.2549 holds 4: asked first.
   ui.answerQuestion(ui::Answer::Yes, "la fila 1 (Clave 1) pasaría de 19.2549 a 19.25");
+  ui.expectMessage("1 registro sin X o sin Y no dio punto; la colección ptos tiene 3 puntos.");  // row 3
   ASSERT_TRUE(f.btnYesClick());
   EXPECT_EQ(f.edtOutVlx->text().toStdString(), "ptos.vlx");
   EXPECT_EQ(result.names, std::vector<std::string>{"ptos.vct"});

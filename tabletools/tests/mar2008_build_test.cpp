@@ -123,6 +123,7 @@ TEST_F(Mar2008Build, DatastructConvertsWithTheHemisphereBoxes) {
     // The degrees carry their own sign (row 2 is -99): one box alone changes some, asked first.
     if (c.east != c.west) ui.answerQuestion(ui::Answer::Yes, c.west ? "\"Oeste\" lo cambia: la fila 1" : "\"Este\" lo cambia: la fila 2");
     ui.answerQuestion(ui::Answer::Yes, "\"Norte\" lo cambia: la fila 2 (Clave 2) pasaría de -19.25 a 19.25");
+    ui.expectMessage("1 registro sin X o sin Y no dio punto");  // the row without degrees
     ASSERT_TRUE(f.btnYesClick());
     EXPECT_EQ(handed, std::vector<std::string>{std::string(c.output) + ".vct"});
     const auto rows = result(c.output);
@@ -153,6 +154,7 @@ TEST_F(Mar2008Build, CequeaulinkTakesTheResultAndFindsTheTemporaryFiles) {
   fill(*f, ui, "emt");
   ui.answerQuestion(ui::Answer::Yes, "\"Oeste\" lo cambia: la fila 1");
   ui.answerQuestion(ui::Answer::Yes, "\"Norte\" lo cambia: la fila 2");
+  ui.expectMessage("1 registro sin X o sin Y no dio punto");
   ASSERT_TRUE(f->btnYesClick());
   EXPECT_EQ(handed, std::vector<std::string>{"emt.vct"});
   EXPECT_EQ(result("emt").at(1).first, -99.51);

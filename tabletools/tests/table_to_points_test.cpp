@@ -193,6 +193,40 @@ TEST_F(TableToPoints, NullLinkValuesAreRefusedBeforeAnyOutputChanges) {
   EXPECT_FALSE(std::filesystem::exists(W() + "e.vlx"));
 }
 
+// Rows with an empty X or Y make no point and are counted; a table without any row with both
+// coordinates, a text field as a coordinate, or a rectangle that keeps no row are refused before
+// anything is written, and an existing collection of that name stays as it was.
+TEST_F(TableToPoints, WhatGivesNoPointIsCountedOrRefusedBeforeWriting) {
+  std::ofstream(data() + "e.csv") << "K,X,Y,Nombre\n1,-99,19,a\n2,,20,b\n3,-98,,c\n4,-97.5,19.5,d\n";
+  db::Database src = db::openSource(data() + "e.csv", ".csv");
+  auto rq = request(W(), G(), "e#csv", "K", "X", "Y", "e");
+  convertAndCheck(src, rq, {{-99, 19, 1}, {-97.5, 19.5, 4}});
+  EXPECT_EQ(tabletools::convertTableToPoints(src, rq).droppedRows, 2);
+  const auto before = base::readFileBytes(W() + "e.mdb");
+
+  struct Case {
+    std::string text, x, y, rectangleMaxX, says;
+  };
+  for (const Case& c : {Case{"K,X,Y\n", "X", "Y", "", "no tiene registros"},
+                        Case{"K,X,Y\n1,,19\n2,-98,\n", "X", "Y", "", "Ningún registro"},
+                        Case{"K,X,Y,Nombre\n1,-99,19,a\n", "Nombre", "Y", "", "El campo Nombre"},
+                        Case{"K,X,Y\n1,-99,19\n", "X", "Y", "-100", "rectángulo"}}) {
+    SCOPED_TRACE(c.says);
+    std::ofstream(data() + "v.csv", std::ios::trunc) << c.text;
+    db::Database v = db::openSource(data() + "v.csv", ".csv");
+    auto r = request(W(), G(), "v#csv", "K", c.x, c.y, "e");
+    if (!c.rectangleMaxX.empty()) r.rectangle = tabletools::Rectangle{"-180", c.rectangleMaxX, "-90", "90", "", false};
+    try {
+      tabletools::convertTableToPoints(v, r);
+      ADD_FAILURE() << "converted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(base::readFileBytes(W() + "e.mdb"), before);
+    EXPECT_TRUE(base::listMatching(W(), "~$~*.*").empty());
+  }
+}
+
 TEST_F(TableToPoints, UnitsTextOfAReferenceFileCannotAddModuleParameters) {
   // A reference-system file whose units line holds a "*": the text goes to the engine as one
   // parameter and is refused by name, never split into parameters of its own.

@@ -294,6 +294,16 @@ std::vector<float> writeZones(const fs::path& dir, const gis::Frame& f) {
   return z.cells;
 }
 
+// The whole basin as one zone (1 inside, 0 outside), for the forms that work on a single zone
+// (infiltration and runoff): written as cuenca.rst from zonas.rst.
+void writeBasinZone(const fs::path& dir) {
+  const gis::Raster zones = gis::readRaster(dir / "zonas.rst");
+  std::vector<float> basin(zones.cells.size());
+  for (std::size_t i = 0; i < basin.size(); ++i) basin[i] = zones.cells[i] != 0 ? 1.f : 0.f;
+  gis::WriteOptions o{"Cuenca", "identifiers", false, {{1, "Cuenca"}}};
+  gis::writeRaster(dir / "cuenca.rst", zones.frame(), gis::DataType::Integer, basin, o);
+}
+
 struct Station {
   int id;
   double x, y, z;
@@ -366,6 +376,7 @@ void writeReadme(const fs::path& dir) {
       "zonas.rst       Tres subcuencas derivadas del modelo: 1 afluente oeste, 2 valle alto,",
       "                3 valle bajo hasta la salida; 0 fuera de la cuenca.",
       "zonas.rgf       Grupo de zonas: zona1, zona2 y zona3 (una subcuenca cada uno, con su código).",
+      "cuenca.rst      La cuenca entera como una sola zona (1), para infiltración y escurrimiento.",
       "cobertura.rst   Cobertura del suelo sobre el marco del modelo: 1 zona urbana y suelo desnudo,",
       "                2 agricultura, 3 pastizal, 4 matorral, 5 bosque.",
       "tiposuelo.rst   Tipo de suelo: 1 arcilloso, 2 franco, 3 arenoso; tiposuelo.vct los mismos",
@@ -393,8 +404,9 @@ void writeReadme(const fs::path& dir) {
       "en orden de enero a diciembre; \"ETo anual\" (Turc) con los mapas de temperatura media y de",
       "precipitación total anuales que dé \"Precipitación\" (campos TEne..TDic con promedio, PEne..PDic con suma).",
       "Ejemplo: en hydrocycle, \"Infiltración\": modelo dem.rst, cobertura.rst, tiposuelo.vct, las",
-      "series (.ts) de precipitación y evapotranspiración y la zona zonas.rst; después",
-      "\"Escurrimiento\" con esas series y la de infiltración.",
+      "series (.ts) de precipitación y evapotranspiración y la zona cuenca.rst (estas dos formas",
+      "usan una sola zona: con zonas.rst solo tomarían la zona 1); después \"Escurrimiento\" con",
+      "esas series, la de infiltración y la misma zona.",
       "Ejemplo: en hydrocycle, \"Delimitación de cuenca\": modelo dem, elementos salidas, método",
       "\"Acumulativa\"; después \"Parámetros de cuenca\": modelo dem y el grupo de cuencas que resulte.",
       "usoagua.vlx     Uso del agua en los mismos municipios (tabla \"UsoAgua\", campo de liga IdMun):",
@@ -474,6 +486,7 @@ void writeDemoFolder(const std::filesystem::path& folder) {
   demOptions.valueUnits = "m";
   gis::writeRaster(dir / "dem.rst", f, gis::DataType::Real, dem, demOptions);
   writeZones(dir, f);
+  writeBasinZone(dir);
   writeCequeauLayers(dir);
   writeLandLayers(dir, f, dem);
   writeStations(dir, placeStations(f, dem, rnd), rnd);

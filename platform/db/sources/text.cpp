@@ -352,6 +352,9 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
     else
       text = base::toUtf8(bytes);  // Windows-1252
   }
+  // A text table holds no NUL character: such a file is binary data under a text name.
+  if (text.find('\0') != std::string::npos)
+    throw Error(SQLITE_NOTADB, "El archivo " + file.string() + " no es una tabla de texto: contiene datos binarios.");
   std::string_view body(text);
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
 

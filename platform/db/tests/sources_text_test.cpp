@@ -212,4 +212,20 @@ TEST(TextSource, AFileWithoutColumnsIsAnErrorNamingIt) {
   }
 }
 
+// A binary file under a text name (a workbook or database renamed ".csv") is refused as such,
+// named, rather than read into column names holding NUL characters.
+TEST(TextSource, ABinaryFileIsNotATextTable) {
+  TempDir tmp;
+  auto file = tmp / "datos.csv";
+  writeAll(file, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0,X,Y\r\n1,2,3\r\n", 25));
+  try {
+    db::sources::openText(file, "datos#csv");
+    ADD_FAILURE() << "opened";
+  } catch (const db::Error& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("datos.csv"), std::string::npos) << what;
+    EXPECT_NE(what.find("no es una tabla de texto"), std::string::npos) << what;
+  }
+}
+
 }  // namespace

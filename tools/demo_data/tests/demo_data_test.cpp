@@ -186,6 +186,16 @@ TEST_F(DemoFolder, ZoneGroupHasOneRasterPerSubBasin) {
   }
 }
 
+// The one-zone raster for infiltration and runoff: 1 on every cell of the basin, 0 outside.
+TEST_F(DemoFolder, BasinZoneIsTheWholeBasinAsZoneOne) {
+  const Grid zones = readWithGdal(dir_ / "zonas.rst");
+  const Grid basin = readWithGdal(dir_ / "cuenca.rst");
+  ASSERT_EQ(basin.cells.size(), zones.cells.size());
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < basin.cells.size(); ++i) wrong += basin.cells[i] != (zones.cells[i] != 0 ? 1.0 : 0.0);
+  EXPECT_EQ(wrong, 0u);
+}
+
 struct StationRow {
   int id;
   double x, y, alt;
