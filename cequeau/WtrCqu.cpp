@@ -23,15 +23,16 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 
 namespace cequeau {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-gis::Engine& engine() { return gis::Engine::instance(); }
+using ui::q;
+using ui::s;
+using gis::engine;
 // Real numbers in the edits: the general format with up to 15 significant digits.
 QString number(double v) { return q(base::formatGeneral(v)); }
 double valueOf(const QLineEdit* e) { return typedNumber(s(e->text())).value_or(0); }

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 std::string num(double v) { return base::formatGeneral(v); }
 bool hasText(const std::string& s) { return !s.empty(); }
 

@@ -34,6 +34,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/table_navigator.hpp"
 
@@ -41,9 +42,9 @@ namespace health {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-gis::Engine& engine() { return gis::Engine::instance(); }
+using ui::q;
+using ui::s;
+using gis::engine;
 
 // The text after the last "/" or "\".
 std::string lastComponent(const std::string& path) {

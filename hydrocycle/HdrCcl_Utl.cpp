@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 // The text after the last ":" of a line, blanks trimmed.
 std::string afterLastColon(const std::string& line) {

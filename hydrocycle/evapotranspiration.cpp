@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kPi = std::numbers::pi;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 double dayAngle(int j) { return (j - 1) * 0.01721420632103996; }
 

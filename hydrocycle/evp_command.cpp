@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 // A station collection as its vector link file names it.
 struct Collection {

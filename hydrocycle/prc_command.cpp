@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 // "id value" lines rewritten without the background (identifier 0).
 void dropBackground(const std::string& file) {

@@ -12,7 +12,7 @@
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 void zeroRaster(const std::string& out, const std::string& zone) {
   engine().runModule("Initial", {out, "2", "1", "0", "1", zone});

@@ -19,15 +19,16 @@
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 // A number typed by the user: "." or "," as decimal separator.
 double typedNumber(const QString& text, const char* what) {

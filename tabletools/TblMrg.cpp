@@ -18,6 +18,7 @@
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/table_pick.hpp"
 
@@ -25,8 +26,8 @@ namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 }  // namespace
 

@@ -26,7 +26,7 @@
 namespace terrain {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.find_last_of("/\\");

@@ -28,7 +28,7 @@ namespace alg = gis::algebra;
 
 constexpr std::array<int, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 std::string num(double v) { return base::formatGeneral(v); }
 
