@@ -21,6 +21,7 @@
 #include "gisattr/gisattr.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/text.hpp"
@@ -380,9 +381,9 @@ void TfrmWtrCqu::btnAltClick() {
   if (!pick(1, "*.rst", ".rst", edtAlt, elevation)) return;
   workingElevation = elevation;
   const std::string rdc = elevation + ".rdc";
-  const double cols = base::parseNumber(engine().ReadRasterDocField(rdc, 4)).value_or(0);
-  const double minX = base::parseNumber(engine().ReadRasterDocField(rdc, 9)).value_or(0);
-  const double maxX = base::parseNumber(engine().ReadRasterDocField(rdc, 10)).value_or(0);
+  const double cols = gis::rasterDocNumber(rdc, 4);
+  const double minX = gis::rasterDocNumber(rdc, 9);
+  const double maxX = gis::rasterDocNumber(rdc, 10);
   const QString side = number(cols > 0 ? (maxX - minX) / cols : 0);
   edtAltRsl->setText(side);
   edtEHdRsl->setText(side);

@@ -848,11 +848,11 @@ RateRequest TfrmHltMsrRte::request() const {
       if (i < indirectFull_.size() && text == q(base::formatFixed(indirectFull_[i], 5)))
         r.indirectCells.push_back(base::formatGeneral(indirectFull_[i]));
       else
-        r.indirectCells.push_back(s(QString(text).replace(',', '.')));
+        r.indirectCells.push_back(base::typedDecimalPoint(s(text)));
     }
-    r.totalStandardRate = s(edtTtlStnRte->text().replace(',', '.'));
+    r.totalStandardRate = base::typedDecimalPoint(s(edtTtlStnRte->text()));
   }
-  r.healthyShare = edtWll->isVisibleTo(this) ? s(edtWll->text().replace(',', '.')) : "100";
+  r.healthyShare = edtWll->isVisibleTo(this) ? base::typedDecimalPoint(s(edtWll->text())) : "100";
   r.factorHidden = !cmbFct->isVisibleTo(this);
   r.factor = r.factorHidden ? "100" : s(cmbFct->currentText());
   r.interval = chbCnf->isChecked();

@@ -27,7 +27,7 @@ using ui::s;
 QString number(double v) { return q(base::formatGeneral(v)); }
 
 // A typed number: "." or "," as decimal separator.
-std::optional<double> typedNumber(const QString& text) { return base::parseNumber(s(QString(text).replace(',', '.'))); }
+std::optional<double> typedNumber(const QString& text) { return base::parseTyped(s(text)); }
 
 void keepSpace(QWidget* w) {
   QSizePolicy keep = w->sizePolicy();

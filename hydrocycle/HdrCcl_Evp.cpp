@@ -522,8 +522,7 @@ namespace {
 void colourFactor(QLineEdit* edit, QLabel* label, const char* what) {
   QString text = edit->text().trimmed();
   if (text.isEmpty()) return;
-  text.replace(',', '.');
-  auto v = base::parseNumber(s(text));
+  auto v = base::parseTyped(s(text));
   if (!v) throw std::runtime_error(std::string(what) + " '" + s(edit->text()) + "' no es un número.");
   label->setStyleSheet(*v == 1 ? "color: grey" : "color: black");
 }

@@ -210,7 +210,7 @@ void TfrmUtl::MergeRstPolygons(const std::string& output, const std::string& fol
 void TfrmUtl::SplitTblAvl(const std::string& /*workingFolder*/, const std::string& newDatabase,
                           const std::vector<std::string>& fields, const std::string& sourceDatabase,
                           const std::string& table, const std::string& linkField, const std::string& missingValue) {
-  auto missing = base::parseNumber(missingValue);
+  auto missing = base::parseTyped(missingValue);
   if (!missing) throw std::runtime_error("Datos faltantes '" + missingValue + "': no es un número.");
   std::error_code ec;
   if (auto existing = base::resolveExisting(newDatabase)) fs::remove(*existing, ec);

@@ -198,7 +198,7 @@ std::string stationValueLine(double identifier, double value) {
 
 void GetStationLatitudes(const StationFields& s) {
   const std::string& w = s.workingFolder;
-  auto missing = base::parseNumber(s.missingValue);
+  auto missing = base::parseTyped(s.missingValue);
   if (!missing) throw std::runtime_error("Datos faltantes '" + s.missingValue + "': no es un número.");
   requireFileName(s.vector, "Vector");
   const std::string scratch = w + "~$~DtsTmp.mdb";

@@ -32,10 +32,7 @@ using ui::s;
 
 // A number typed by the user: "." or "," as decimal separator.
 double typedNumber(const QString& text, const char* what) {
-  std::string t = s(text.trimmed());
-  for (char& c : t)
-    if (c == ',') c = '.';
-  auto v = base::parseNumber(t);
+  auto v = base::parseTyped(s(text.trimmed()));
   if (!v) throw std::runtime_error(std::string(what) + " '" + s(text) + "' no es un número.");
   return *v;
 }

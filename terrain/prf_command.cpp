@@ -15,20 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<double> typed(const std::string& text) {
-  std::string t = text;
-  for (char& c : t)
-    if (c == ',') c = '.';
-  return base::parseNumber(t);
-}
 
 }  // namespace
 
 std::string deepenProblem(const DeepenRequest& r) {
   if (r.width.empty() || r.depth.empty()) return "Llenar campos en blanco.";
-  const auto depth = typed(r.depth);
+  const auto depth = base::parseTyped(r.depth);
   if (!depth || !std::isfinite(*depth) || *depth <= 0) return "Profundidad : valor positivo (entero o real).";
-  const auto width = typed(r.width);
+  const auto width = base::parseTyped(r.width);
   if (!width || !std::isfinite(*width) || *width < 0) return "Anchura no válida: \"" + r.width + "\".";
   if (!r.vector && r.hydrographyRaster.empty()) return "Llenar campos en blanco.";
   if (fs::path(r.output + ".rst").lexically_normal() == fs::path(r.model + ".rst").lexically_normal())
@@ -37,7 +31,7 @@ std::string deepenProblem(const DeepenRequest& r) {
 }
 
 std::string sizeSuffix(int factor, const std::string& depth) {
-  const auto d = typed(depth);
+  const auto d = base::parseTyped(depth);
   if (!d || !std::isfinite(*d)) return {};
   return std::to_string(factor) + "x" + base::formatGeneral(std::nearbyint(*d));
 }
@@ -61,7 +55,7 @@ void deepenElevation(const DeepenRequest& r) {
   if (!dem.frame().sameGrid(channels.frame()))
     throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene la malla de la altitud " + r.model +
                              ".rst.");
-  if (gis::hydro::deepenChannels(dem.frame(), dem.cells, channels.cells, *typed(r.width), *typed(r.depth)) == 0)
+  if (gis::hydro::deepenChannels(dem.frame(), dem.cells, channels.cells, *base::parseTyped(r.width), *base::parseTyped(r.depth)) == 0)
     throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene celdas de río o lago (valor 1 o más).");
   gis::WriteOptions o;
   o.title = r.output + ".rst";

@@ -11,6 +11,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace cequeauparams {
@@ -124,12 +125,7 @@ Values importPah(const std::string& path) {
   return v;
 }
 
-std::optional<double> parameterNumber(const std::string& text) {
-  std::string t = text;
-  for (char& c : t)
-    if (c == ',') c = '.';
-  return base::parseNumber(t);
-}
+std::optional<double> parameterNumber(const std::string& text) { return base::parseTyped(text); }
 
 std::optional<double> xlaDegrees(const std::string& text) {
   const auto v = parameterNumber(text);
@@ -185,14 +181,11 @@ std::string writeParameters(const ParamsRequest& r, const std::string& startText
   // A load takes the text after a line's last ",": parameters typed with a decimal comma are saved
   // with ".".
   Values saved = r.values;
-  for (const std::string& p : parameterNames())
-    for (char& c : saved[p])
-      if (c == ',') c = '.';
+  for (const std::string& p : parameterNames()) saved[p] = base::typedDecimalPoint(saved[p]);
   base::writeTextLines(O + get(r.values, "NAME") + ".csv", csvLines(saved));
 
-  const int cols = std::stoi(gis.ReadRasterDocField(r.raster, 4));
-  const int rows = std::stoi(gis.ReadRasterDocField(r.raster, 5));
-  auto field = [&](int code) { return *base::parseNumber(gis.ReadRasterDocField(r.raster, code)); };
+  auto field = [&](int code) { return gis::rasterDocNumber(r.raster, code); };
+  const int cols = int(field(4)), rows = int(field(5));
   const double minX = field(9), maxX = field(10), minY = field(11), maxY = field(12);
 
   auto whole = [&](const std::string& n) { return *base::parseWhole(get(r.values, n)); };
