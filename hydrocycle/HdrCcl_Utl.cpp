@@ -207,7 +207,7 @@ void TfrmUtl::MergeRstPolygons(const std::string& output, const std::string& fol
   engine().runModule("Convert", {w + "~$~" + output + ".vxp", w + output + ".vct", "V", "2", "2", "2"});
 }
 
-void TfrmUtl::SplitTblAvl(const std::string& /*workingFolder*/, const std::string& newDatabase,
+void TfrmUtl::SplitTblAvl([[maybe_unused]] const std::string& workingFolder, const std::string& newDatabase,
                           const std::vector<std::string>& fields, const std::string& sourceDatabase,
                           const std::string& table, const std::string& linkField, const std::string& missingValue) {
   auto missing = base::parseTyped(missingValue);
