@@ -766,9 +766,13 @@ void TfrmWtrCqu::CquProcesar() {
   g.subFolder = fin.files.subFolder;
   g.west = valueOf(edtCdrXmn);
   g.south = valueOf(edtCdrYmn);
-  const double side = valueOf(edtCdrRsl);
-  g.east = g.west + v.columns * side;
-  g.north = g.south + v.rows * side;
+  const auto side = typedNumber(s(edtCdrRsl->text()));
+  if (!side || !(*side > 0)) {
+    ui::validation("La resolución de los cuadros \"" + s(edtCdrRsl->text()) + "\" no es un número mayor que 0.");
+    return;
+  }
+  g.east = g.west + v.columns * *side;
+  g.north = g.south + v.rows * *side;
   g.firstColumn = v.firstColumn;
   g.firstRow = v.firstRow;
   g.columns = int(v.columns);
@@ -791,7 +795,7 @@ void TfrmWtrCqu::CquProcesar() {
   phy.subFolder = fin.files.subFolder;
   phy.grid = grid.grid;
   phy.basin = basin;
-  phy.geometry = {g.west, g.south, side, g.firstColumn, g.firstRow, g.factor, fin.files.wholeSquares};
+  phy.geometry = {g.west, g.south, *side, g.firstColumn, g.firstRow, g.factor, fin.files.wholeSquares};
   phy.east = g.east;
   phy.north = g.north;
   phy.columns = g.columns;
