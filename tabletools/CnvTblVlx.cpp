@@ -20,17 +20,19 @@
 #include "platform/db/database.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 std::string fileNameOf(const std::string& path) {
   std::string n = base::normalizeSeparators(path);
@@ -573,10 +575,7 @@ void TfrmCnvTblVlx::useExtent(const std::string& picked) {
     extentVectorBase.clear();
     refText = gis.ReadRasterDocField(extentRasterBase + ".rdc", 6);
     gis.DisplayFile(extentRasterBase + ".rst", "Quant", 0, 1, 0, 0, 0, -1, extentRasterBase + ".rst");
-    for (int i = 0; i < 4; ++i) {
-      auto v = base::parseNumber(gis.ReadRasterDocField(extentRasterBase + ".rdc", 9 + i));
-      b[i] = v.value_or(0);
-    }
+    for (int i = 0; i < 4; ++i) b[i] = gis::rasterDocNumber(extentRasterBase + ".rdc", 9 + i);
   }
   edtOutRfS->setText(q(refText));
   if (refText != "plane")

@@ -30,6 +30,7 @@
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 #include "tabletools/Str.hpp"
@@ -41,9 +42,9 @@ namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-gis::Engine& engine() { return gis::Engine::instance(); }
+using ui::q;
+using ui::s;
+using gis::engine;
 
 QComboBox* combo(std::initializer_list<const char*> items, bool editable = false) {
   auto* c = new QComboBox;

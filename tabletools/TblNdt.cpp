@@ -27,6 +27,7 @@
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/pair_editor.hpp"
 #include "tabletools/table_pick.hpp"
@@ -35,8 +36,8 @@ namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 std::string fileNameOf(const std::string& path) {
   std::string n = base::normalizeSeparators(path);

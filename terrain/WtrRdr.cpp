@@ -25,7 +25,7 @@
 namespace terrain {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 QSpinBox* spin(QWidget* parent, int min, int max, int value) {
   auto* s = new QSpinBox(parent);

@@ -179,7 +179,8 @@ void Engine::AddLayer(const std::string& file, const std::string& symbol, int a,
   window->show();
 }
 
-std::string Engine::PickFile(int kind, const std::string& mask, int, int, int) {
+std::string Engine::PickFile(int kind, const std::string& mask, [[maybe_unused]] int a, [[maybe_unused]] int b,
+                             [[maybe_unused]] int c) {
   installPickDialog();
   std::vector<std::string> offered;
   std::string start = GetWorkingFolder();
