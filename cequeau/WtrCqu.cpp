@@ -710,7 +710,7 @@ void TfrmWtrCqu::CquPreprocesar() {
       ui::validation(problem);
       return;
     }
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { edtChange(); });
   PreprocessResult res;
   command.run([&] {
     ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
@@ -773,7 +773,7 @@ void TfrmWtrCqu::CquProcesar() {
   g.rows = int(v.rows);
   g.factor = v.factor;
   g.olderBuild = hydro();
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { edtChange(); });
   GridResult grid;
   command.run([&] {
     ui::progress("Malla de cuadros para CEQUeau", 0, 0);

@@ -657,7 +657,7 @@ bool TfrmCnvTblVlx::btnYesClick() {
       if (t.size() < 4 || t[t.size() - 4] != '.') edtOutVlx->setText(t + ".vlx");
     }
     // After the edit above, which re-enables the button through its change handler.
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { btnYesAll(); });
     TableToPoints rq = request();
     // Boxes that would move points without a word are asked about first.
     for (const std::string& question : coordinateQuestions(*input_, rq))

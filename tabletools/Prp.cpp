@@ -1108,7 +1108,7 @@ ExternalDataRequest TfrmPrp::request() const {
 bool TfrmPrp::btnYesClick() {
   return ui::guard(this, [&] {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { btnYesAll(); });
     ExternalDataRequest rq = request();
     command.run([&] { prepareExternalData(*input_, rq); });
   });
