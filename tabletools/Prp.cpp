@@ -104,7 +104,6 @@ const char* kAggregates[] = {"Cuenta", "Suma", "Promedio", "Mínimo", "Máximo"}
 
 TfrmPrp::TfrmPrp(QWidget* parent, Preparation build) : QWidget(parent, Qt::Window), build_(build) {
   setWindowTitle(health() ? "Preparar datos de salud" : "Preparar datos externos (29 jun 2009)");
-  setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* columns = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* middle = new QVBoxLayout;
