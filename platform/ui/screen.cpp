@@ -4,7 +4,12 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 #include <QScreen>
 #include <QWidget>
 
@@ -23,22 +28,50 @@ QRect availableAt(const QPoint& point, const QWidget* window) {
   return screen ? screen->availableGeometry() : QRect(0, 0, kSmallScreenWidth, kSmallScreenUsableHeight);
 }
 
-// Gives the windows without an owner the window that opened them (see screen.hpp).
+// Tells the window manager that `owner` owns `window` (WM_TRANSIENT_FOR). Qt writes it for dialogs
+// only, and clears it whenever it shows a plain window, so plain windows get it after each show.
+void ownOnDisplay(QWidget* window, QWidget* owner) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return;
+  xcb_connection_t* c = x11->connection();
+  const xcb_window_t id = xcb_window_t(window->winId());
+  const xcb_window_t ownerId = xcb_window_t(owner->window()->winId());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
+  xcb_flush(c);
+}
+
+// Gives every window the window that opened it as its owner (see screen.hpp).
 class WindowOwnership : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
-    if (!w->isWindow() || w->parentWidget()) return false;
+    if (!w->isWindow()) return false;
     const Qt::WindowType type = w->windowType();
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return false;
     QWindow* handle = w->windowHandle();
-    if (!handle || handle->transientParent()) return false;
-    QWidget* owner = ownerFor(nullptr);
+    if (!handle) return false;
+    QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    const bool ownerChosen = !owner;
+    if (!owner) {
+      if (type != Qt::Window && handle->transientParent()) return false;
+      owner = ownerFor(nullptr);
+    }
     if (!owner || owner->window() == w || !owner->window()->windowHandle()) return false;
-    handle->setTransientParent(owner->window()->windowHandle());
-    if (!w->testAttribute(Qt::WA_Moved)) return false;
-    const QRect available = owner->window()->screen() ? owner->window()->screen()->availableGeometry() : QRect();
+    owner = owner->window();
+    if (type == Qt::Window) {
+      // A main window shown again has no opener: only the windows of another window are owned.
+      if (owner->isVisible() && !owner->isMinimized()) {
+        QPointer<QWidget> self(w), by(owner);
+        QTimer::singleShot(0, w, [self, by] {
+          if (self && by && self->isVisible()) ownOnDisplay(self, by);
+        });
+      }
+    } else {
+      handle->setTransientParent(owner->windowHandle());
+    }
+    if (!ownerChosen || !w->testAttribute(Qt::WA_Moved)) return false;
+    const QRect available = owner->screen() ? owner->screen()->availableGeometry() : QRect();
     if (available.isValid()) {
       const QPoint fitted = placeWithin(available, frameSizeOf(w), w->pos());
       if (fitted != w->pos()) w->move(fitted);
@@ -47,14 +80,14 @@ class WindowOwnership : public QObject {
   }
 };
 
+// Called while the application object is being built: it is not a QApplication yet, and a
+// program without widgets never sends the events the filter looks at.
 void installWindowOwnership() {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  static WindowOwnership* filter = nullptr;
-  if (filter) return;
-  filter = new WindowOwnership;
-  filter->moveToThread(qApp->thread());
-  filter->setParent(qApp);
-  qApp->installEventFilter(filter);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  auto* filter = new WindowOwnership;
+  filter->setParent(app);
+  app->installEventFilter(filter);
 }
 
 }  // namespace
