@@ -4,6 +4,7 @@
 // a run is answered; windows come back where they were.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -311,13 +312,21 @@ TEST_F(Desktop, MaximiseBoxesAndPlacementOnReturn) {
   }
   evp.hide();
   pop.hide();
+  // hydrocycle2's hub, 70 pixels from the top, hides for a task form and comes back where it was
+  // when the form closes.
   const QPoint before = frameOf(&hub).topLeft();
-  hub.hide();
-  pause(200);
-  ui::placeOnScreen(&hub, {0, 70});
-  hub.show();
-  ASSERT_TRUE(waitMapped(&hub));
-  EXPECT_EQ(frameOf(&hub).topLeft(), before);
+  EXPECT_EQ(before.y(), 70);
+  for (int choice : {0, 2}) {
+    SCOPED_TRACE(choice);
+    hub.cmbGpr->setCurrentIndex(choice);
+    QWidget* form = hub.btnGprClick();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitMapped(form));
+    form->close();
+    pause(300);
+    ASSERT_TRUE(waitMapped(&hub));
+    EXPECT_EQ(frameOf(&hub).topLeft(), before);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QVariant>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -28,6 +29,16 @@ QRect availableAt(const QPoint& point, const QWidget* window) {
   return screen ? screen->availableGeometry() : QRect(0, 0, kSmallScreenWidth, kSmallScreenUsableHeight);
 }
 
+// Where a window's client area lies within its frame, kept while the window is on the screen: once
+// it is hidden Qt forgets its frame, and a window placed then would come back shifted by it.
+const char* const kFrameOffset = "ui_frameOffset";
+
+void rememberFrameOffset(QWidget* w) {
+  if (!w->isVisible()) return;
+  const QPoint offset = w->geometry().topLeft() - w->frameGeometry().topLeft();
+  if (!offset.isNull()) w->setProperty(kFrameOffset, offset);
+}
+
 // Tells the window manager that `owner` owns `window` (WM_TRANSIENT_FOR). Qt writes it for dialogs
 // only, and clears it whenever it shows a plain window, so plain windows get it after each show.
 void ownOnDisplay(QWidget* window, QWidget* owner) {
@@ -44,7 +55,14 @@ void ownOnDisplay(QWidget* window, QWidget* owner) {
 class WindowOwnership : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    if (!watched->isWidgetType()) return false;
+    const QEvent::Type kind = event->type();
+    if (kind == QEvent::Move || kind == QEvent::Hide) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow()) rememberFrameOffset(w);
+      return false;
+    }
+    if (kind != QEvent::Show) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (!w->isWindow()) return false;
     const Qt::WindowType type = w->windowType();
@@ -109,7 +127,16 @@ QSize frameSizeOf(const QWidget* window) {
 }
 
 void placeOnScreen(QWidget* window, const QPoint& wanted) {
-  window->move(placeWithin(availableAt(wanted, window), frameSizeOf(window), wanted));
+  const QPoint frame = placeWithin(availableAt(wanted, window), frameSizeOf(window), wanted);
+  const QVariant offset = window->property(kFrameOffset);
+  const bool frameKnown = window->isVisible() && window->frameGeometry() != window->geometry();
+  if (window->isWindow() && !frameKnown && window->testAttribute(Qt::WA_WState_Created) && offset.isValid()) {
+    // Shown before, and hidden now or shown again but not framed yet: Qt takes a position then for
+    // the client area's, so the client area goes where the frame will put it.
+    window->setGeometry(QRect(frame + offset.toPoint(), window->size()));
+    return;
+  }
+  window->move(frame);
 }
 
 void placeBeside(QWidget* window, const QWidget* opener) {
