@@ -27,7 +27,10 @@
 #include <vector>
 
 #include "cequeau/WtrCqu.hpp"
+#include "health/Hlt.hpp"
+#include "health/HltPrp.hpp"
 #include "health/measure_inputs.hpp"
+#include "hydrocycle/HdrCcl.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle_refet/CclEvp.hpp"
 #include "hydrocycle_refet/WtrCcl.hpp"
@@ -327,6 +330,38 @@ TEST_F(Desktop, MaximiseBoxesAndPlacementOnReturn) {
     ASSERT_TRUE(waitMapped(&hub));
     EXPECT_EQ(frameOf(&hub).topLeft(), before);
   }
+}
+
+// Forms open where their placement puts their frame: hydrocycle's "Datos climatológicos" at 0, 78
+// as the other task forms, with the width it has there; healthchain's preparation at 0, 70.
+TEST_F(Desktop, TaskFormsOpenWhereTheirFrameIsPlaced) {
+  hydrocycle::TfrmCclHdr hub;
+  hub.show();
+  ASSERT_TRUE(waitMapped(&hub));
+  QWidget* rain = hub.lblPrcClick();
+  ASSERT_TRUE(waitMapped(rain));
+  const QRect rainFrame = frameOf(rain);
+  rain->close();
+  pause(200);
+  hub.show();
+  ASSERT_TRUE(waitMapped(&hub));
+  QWidget* climate = hub.lblDtsClmClick();
+  ASSERT_TRUE(waitMapped(climate));
+  EXPECT_EQ(frameOf(climate).topLeft(), QPoint(0, 78));
+  EXPECT_EQ(rainFrame.topLeft(), QPoint(0, 78));
+  const int width = frameOf(climate).width();
+  pause(300);
+  EXPECT_EQ(frameOf(climate).width(), width);
+  climate->close();
+  pause(200);
+
+  health::TfrmHlt healthHub;
+  healthHub.show();
+  ASSERT_TRUE(waitMapped(&healthHub));
+  QWidget* preparation = healthHub.btnHltPrpClick();
+  ASSERT_TRUE(waitMapped(preparation));
+  EXPECT_EQ(frameOf(preparation).topLeft(), QPoint(0, 70));
+  preparation->close();
 }
 
 }  // namespace

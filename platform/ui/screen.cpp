@@ -33,6 +33,26 @@ QRect availableAt(const QPoint& point, const QWidget* window) {
 // it is hidden Qt forgets its frame, and a window placed then would come back shifted by it.
 const char* const kFrameOffset = "ui_frameOffset";
 
+// Where placeOnScreen put a window's frame before the window manager had framed it.
+const char* const kWantedFrame = "ui_wantedFrame";
+
+// Once `w` is framed, moves its frame where placeOnScreen wanted it, if it landed elsewhere (a
+// position taken for the client area's on the way to the screen).
+void settleFrame(QPointer<QWidget> w, int triesLeft) {
+  if (!w || !w->isVisible()) return;
+  const QVariant wanted = w->property(kWantedFrame);
+  if (!wanted.isValid()) return;
+  if (w->frameGeometry() == w->geometry()) {
+    if (triesLeft > 0) QTimer::singleShot(20, w, [w, triesLeft] { settleFrame(w, triesLeft - 1); });
+    return;
+  }
+  w->setProperty(kWantedFrame, QVariant());
+  // Only the fault is mended: the client area standing where the frame should. A window moved
+  // elsewhere since stays where it was moved.
+  if (w->geometry().topLeft() == wanted.toPoint() && w->frameGeometry().topLeft() != wanted.toPoint())
+    w->move(wanted.toPoint());
+}
+
 void rememberFrameOffset(QWidget* w) {
   if (!w->isVisible()) return;
   const QPoint offset = w->geometry().topLeft() - w->frameGeometry().topLeft();
@@ -65,6 +85,10 @@ class WindowOwnership : public QObject {
     if (kind != QEvent::Show) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (!w->isWindow()) return false;
+    if (w->property(kWantedFrame).isValid()) {
+      QPointer<QWidget> self(w);
+      QTimer::singleShot(0, w, [self] { settleFrame(self, 50); });
+    }
     const Qt::WindowType type = w->windowType();
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return false;
     QWindow* handle = w->windowHandle();
@@ -128,8 +152,19 @@ QSize frameSizeOf(const QWidget* window) {
 
 void placeOnScreen(QWidget* window, const QPoint& wanted) {
   const QPoint frame = placeWithin(availableAt(wanted, window), frameSizeOf(window), wanted);
-  const QVariant offset = window->property(kFrameOffset);
+  QVariant offset = window->property(kFrameOffset);
+  if (!offset.isValid()) {
+    // Never framed yet: the window manager frames it as it frames the program's other windows.
+    for (QWidget* other : QApplication::topLevelWidgets())
+      if (other != window && other->isVisible() && !other->isMinimized() && other->frameGeometry() != other->geometry() &&
+          other->windowType() == window->windowType()) {
+        offset = other->geometry().topLeft() - other->frameGeometry().topLeft();
+        break;
+      }
+  }
   const bool frameKnown = window->isVisible() && window->frameGeometry() != window->geometry();
+  // Checked again once the window manager has framed the window (see WindowOwnership).
+  if (!frameKnown && window->isWindow()) window->setProperty(kWantedFrame, frame);
   if (window->isWindow() && !frameKnown && window->testAttribute(Qt::WA_WState_Created) && offset.isValid()) {
     // Shown before, and hidden now or shown again but not framed yet: Qt takes a position then for
     // the client area's, so the client area goes where the frame will put it.
