@@ -30,7 +30,7 @@ std::string s(const QString& t) { return t.toStdString(); }
 
 TfrmCclEvp::TfrmCclEvp(QWidget* caller) : QWidget(nullptr), caller_(caller) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(QString::fromUtf8("Evapotranspiración de referencia"));
   build();

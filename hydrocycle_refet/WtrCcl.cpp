@@ -27,7 +27,7 @@ namespace refet {
 
 TfrmWtrCcl::TfrmWtrCcl() : QWidget(nullptr) {
   setWindowTitle(QString::fromUtf8("Ciclo hidrológico (30 jun 2010)"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setFixedSize(474, 417);
   ui::placeOnScreen(this, {0, 70});

@@ -108,7 +108,7 @@ QPixmap drawValleyPicture() {
 
 TfrmWtrPpl::TfrmWtrPpl() : QWidget(nullptr) {
   setWindowTitle("Rivendo (2 jun 2011)");
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
   setFixedSize(512, 303);
