@@ -238,6 +238,12 @@ TEST_F(Desktop, DataStructRowUnionAndExtentMessage) {
   pause(100);
   withModal([&] { form.openExtent(file("hidrometricas.vct")); },
             [&](QWidget* box) { expectInFront(box, &form, "\"must be Polygon\" box"); });
+  ASSERT_TRUE(form.openInput(file("casos.mdb")));
+  ui::guard(&form, [&] { form.btnFldSprClick(); });
+  auto* split = shown<tabletools::TfrmFldSpr>();
+  ASSERT_NE(split, nullptr);
+  expectInFront(split, &form, "\"|\" dialog");
+  split->close();
 }
 
 // healthchain: the preparation form minimises itself for a pick; the picker shows, raised.
@@ -251,6 +257,10 @@ TEST_F(Desktop, HealthPickerShowsWhileItsFormIsMinimised) {
             [&](QWidget* picker) { expectInFront(picker, nullptr, "picker"); });
   pause(200);
   EXPECT_FALSE(form.isMinimized());
+  ASSERT_TRUE(waitMapped(&form));
+  // The extent's kind check after the pick.
+  withModal([&] { form.openExtent(file("hidrometricas.vct")); },
+            [&](QWidget* box) { expectInFront(box, &form, "\"must be Polygon\" box"); });
 }
 
 // cequeaulink: a question asked by a command's work goes to the form, and an answer given after

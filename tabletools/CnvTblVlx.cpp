@@ -713,7 +713,8 @@ void TfrmCnvTblVlx::btnFldSprClick(bool x) {
   split_ = dlg;
   dlg->FormShow();
   dlg->adjustSize();
-  ui::placeBeside(dlg, this);
+  // Top 70 and left = the host's width where it fits there, else beside the host, else over it.
+  ui::placeSubForm(dlg, this, QPoint(width(), 70));
   setEnabled(false);
   dlg->show();
 }
