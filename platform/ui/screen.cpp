@@ -85,7 +85,8 @@ class WindowOwnership : public QObject {
     if (kind != QEvent::Show) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (!w->isWindow()) return false;
-    if (w->property(kWantedFrame).isValid()) {
+    // Off the screen (the offscreen platform of the tests) no window manager frames anything.
+    if (w->property(kWantedFrame).isValid() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
       QPointer<QWidget> self(w);
       QTimer::singleShot(0, w, [self] { settleFrame(self, 50); });
     }
