@@ -43,6 +43,7 @@
 #include "tabletools/FldSpr.hpp"
 #include "tabletools/Prp.hpp"
 #include "tabletools/TblMrg.hpp"
+#include "tabletools/TblNdt.hpp"
 #include "tools/demo_data/demo_data.hpp"
 #include "waterpop/WtrPpl.hpp"
 
@@ -223,6 +224,15 @@ TEST_F(Desktop, TableToPointsBoxAndSplitDialog) {
   split->close();
 }
 
+// timeprep: the "Mensaje" box of a file that is not a table, in front of the on-top form.
+TEST_F(Desktop, TimePrepBox) {
+  tabletools::TfrmTblNdt form;
+  form.show();
+  ASSERT_TRUE(waitMapped(&form));
+  withModal([&] { form.openInput(file("dem.rst")); },
+            [&](QWidget* box) { expectInFront(box, &form, "\"no es una tabla\" box"); });
+}
+
 // datastruct: the preparation form is not on top; "+" opens the row union in front of it, and the
 // extent check's message box stands in front of it too.
 TEST_F(Desktop, DataStructRowUnionAndExtentMessage) {
@@ -283,6 +293,9 @@ TEST_F(Desktop, QuestionOfARunningCommand) {
         EXPECT_EQ(QApplication::activeModalWidget(), box);
       });
   EXPECT_EQ(answer, ui::Answer::Yes);
+  // The closing message of the handler, once the run has ended.
+  withModal([&] { ui::guard(&form, [] { ui::message("Malla de cuadros terminada."); }); },
+            [&](QWidget* box) { expectInFront(box, &form, "closing message"); });
 }
 
 // hydrocycle: a map window opened by a task form's command stands beside the form, in front of
