@@ -33,6 +33,10 @@ QRect availableAt(const QPoint& point, const QWidget* window) {
 // it is hidden Qt forgets its frame, and a window placed then would come back shifted by it.
 const char* const kFrameOffset = "ui_frameOffset";
 
+// A window first shown without a window to own it, and a window shown at least once.
+const char* const kUnowned = "ui_unowned";
+const char* const kShownBefore = "ui_shownBefore";
+
 // Where placeOnScreen put a window's frame before the window manager had framed it.
 const char* const kWantedFrame = "ui_wantedFrame";
 
@@ -94,16 +98,23 @@ class WindowOwnership : public QObject {
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return false;
     QWindow* handle = w->windowHandle();
     if (!handle) return false;
+    // A window first shown with no window to own it (a program's main form) stays without owner
+    // when shown again, whichever window is active then.
+    if (w->property(kUnowned).toBool()) return false;
     QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
     const bool ownerChosen = !owner;
     if (!owner) {
       if (type != Qt::Window && handle->transientParent()) return false;
       owner = ownerFor(nullptr);
     }
-    if (!owner || owner->window() == w || !owner->window()->windowHandle()) return false;
+    if (!owner || owner->window() == w || !owner->window()->windowHandle()) {
+      if (!w->property(kShownBefore).toBool()) w->setProperty(kUnowned, true);
+      w->setProperty(kShownBefore, true);
+      return false;
+    }
+    w->setProperty(kShownBefore, true);
     owner = owner->window();
     if (type == Qt::Window) {
-      // A main window shown again has no opener: only the windows of another window are owned.
       if (owner->isVisible() && !owner->isMinimized()) {
         QPointer<QWidget> self(w), by(owner);
         QTimer::singleShot(0, w, [self, by] {
