@@ -780,7 +780,7 @@ void TfrmWtrCqu::CquPreprocesar() {
     }
   PreprocessResult res;
   {
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { edtChange(); });
     command.run([&] {
       ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
       res = preprocessBasin(r);
@@ -855,7 +855,7 @@ void TfrmWtrCqu::CquProcesar() {
   g.rows = int(v.rows);
   g.factor = v.factor;
   g.olderBuild = hydro();
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { edtChange(); });
   GridResult grid;
   command.run([&] {
     ui::progress("Malla de cuadros para CEQUeau", 0, 0);

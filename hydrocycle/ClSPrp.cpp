@@ -687,7 +687,7 @@ bool TfrmClSPrp::readRequest(StationPrepRequest& r) {
 }
 
 void TfrmClSPrp::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   StationPrepRequest r;
   if (!readRequest(r)) return;
   if (base::resolveExisting(r.outputPath) && !ui::confirmOverwrite(r.outputPath)) return;

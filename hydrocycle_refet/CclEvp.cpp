@@ -266,7 +266,7 @@ RefEtRequest TfrmCclEvp::request() const {
 }
 
 void TfrmCclEvp::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   const RefEtRequest r = request();
   if (const std::string p = refEtProblem(r); !p.empty()) {
     ui::validation(p);

@@ -218,7 +218,7 @@ hydrocycle::SeriesInput seriesInput(const ImageList& list) {
 }  // namespace
 
 void TfrmCclRnf::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   const std::string out = s(edtOut->text().trimmed());
   if (const std::string p = hydrocycle::fileNameProblem(out); !p.empty()) {
     ui::validation("Resultado '" + out + "': " + p);

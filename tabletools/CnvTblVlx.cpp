@@ -660,7 +660,7 @@ bool TfrmCnvTblVlx::btnYesClick() {
       if (t.size() < 4 || t[t.size() - 4] != '.') edtOutVlx->setText(t + ".vlx");
     }
     // After the edit above, which re-enables the button through its change handler.
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { btnYesAll(); });
     TableToPoints rq = request();
     // Boxes that would move points without a word are asked about first.
     for (const std::string& question : coordinateQuestions(*input_, rq))
@@ -721,7 +721,8 @@ void TfrmCnvTblVlx::btnFldSprClick(bool x) {
   split_ = dlg;
   dlg->FormShow();
   dlg->adjustSize();
-  ui::placeBeside(dlg, this);
+  // Top 70 and left = the host's width where it fits there, else beside the host, else over it.
+  ui::placeSubForm(dlg, this, QPoint(width(), 70));
   setEnabled(false);
   dlg->show();
 }

@@ -105,7 +105,6 @@ const char* kAggregates[] = {"Cuenta", "Suma", "Promedio", "Mínimo", "Máximo"}
 
 TfrmPrp::TfrmPrp(QWidget* parent, Preparation build) : QWidget(parent, Qt::Window), build_(build) {
   setWindowTitle(health() ? "Preparar datos de salud" : "Preparar datos externos (29 jun 2009)");
-  setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* columns = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* middle = new QVBoxLayout;
@@ -1109,7 +1108,7 @@ ExternalDataRequest TfrmPrp::request() const {
 bool TfrmPrp::btnYesClick() {
   return ui::guard(this, [&] {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { btnYesAll(); });
     ExternalDataRequest rq = request();
     command.run([&] { prepareExternalData(*input_, rq); });
   });

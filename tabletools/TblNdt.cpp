@@ -413,7 +413,7 @@ DailyTableRequest TfrmTblNdt::request() const {
 bool TfrmTblNdt::btnYesClick() {
   return ui::guard(this, [&] {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { btnYesAll(); });
     DailyTableRequest rq = request();
     barDay->setValue(0);
     DailyTableResult r;

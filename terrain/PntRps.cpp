@@ -355,7 +355,7 @@ void TfrmPntRps::btnYesClick() {
     ui::validation(problem);
     return;
   }
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   RelocateResult res;
   command.run([&] {
     ui::progress(s(QString::fromUtf8("Reubicación de puntos")), 0, 0);

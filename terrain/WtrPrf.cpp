@@ -315,7 +315,7 @@ void TfrmAltPrf::btnYesClick() {
     ui::validation(problem);
     return;
   }
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   command.run([&] {
     ui::progress(s(QString::fromUtf8("Profundización de la hidrografía")), 0, 0);
     deepenElevation(r);

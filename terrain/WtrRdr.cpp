@@ -269,7 +269,7 @@ void TfrmRdr::btnHlpClick() { ui::message("Requiere el vector " + engine().GetWo
 void TfrmRdr::btnEndClick() { close(); }
 
 void TfrmRdr::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { edtChange(); });
   const RdrRequest r = request();
   if (std::string problem = rdrProblem(r); !problem.empty()) {
     ui::validation(problem);

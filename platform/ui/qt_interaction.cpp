@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/ui/progress_dialog.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/text.hpp"
 
 namespace ui {
@@ -25,7 +26,7 @@ bool haveGui() {
   return app && QThread::currentThread() == app->thread();
 }
 
-QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
+QWidget* ownerOr(QWidget* owner) { return ownerFor(owner); }
 
 QMessageBox::StandardButton standardOf(Answer answer) {
   switch (answer) {
@@ -108,7 +109,7 @@ PickFileDialog& pickHook() {
 }
 
 std::string chosen(QFileDialog& dialog) {
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (execRaised(dialog) != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? std::string() : files.first().toStdString();
 }
@@ -130,7 +131,7 @@ std::unique_ptr<QMessageBox> buildMessageBox(const Box& box, QWidget* parent) {
 }
 
 Answer runMessageBox(QMessageBox& box) {
-  box.exec();
+  execRaised(box);
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;

@@ -64,7 +64,8 @@ void needGui(const char* operation) {
 // A new map window takes the room beside the form that opened it (the stay-on-top forms would
 // cover it otherwise), within the screen's available area.
 void placeNewMapWindow(MapWindow* window) {
-  QWidget* opener = QApplication::activeWindow();
+  // The form whose handler or command opens it (the active window when no form is known).
+  QWidget* opener = ui::ownerFor(nullptr);
   // A dialog of a running command (or any box) stands for the form that owns it.
   while (opener && qobject_cast<QDialog*>(opener) && opener->parentWidget()) opener = opener->parentWidget()->window();
   if (opener == window || (opener && !opener->isVisible())) opener = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/ui/qt_interaction.hpp"
 #include "platform/ui/text.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace gis {
@@ -161,7 +162,7 @@ std::string runPickDialog(const ui::PickRequest& request, QWidget* parent) {
     });
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(button, grid->rowCount(), 0, 1, -1);
   }
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (ui::execRaised(dialog) != QDialog::Accepted) return {};
   if (plane) return "plane";
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? std::string() : pickAnswer(request.kind, files.first().toStdString());
