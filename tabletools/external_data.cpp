@@ -363,9 +363,13 @@ void runTabularExtraction(db::Database& input, const std::string& table, const s
 std::vector<long long> outputVectorIds(const SpatialPlan& plan, const std::string& W) {
   run("Convert", plan.workVector + "*tmpVctLnk.vxp*V*1*1*2");
   const gis::VxpLayer layer = gis::readVxp(W + "tmpVctLnk.vxp");
+  // A polygon stored in several parts is one feature per part, all with its identifier: one
+  // entity each, in the order of first appearance.
   std::vector<long long> ids;
+  std::set<long long> seen;
   ids.reserve(layer.features.size());
-  for (const auto& f : layer.features) ids.push_back(std::llround(f.id));
+  for (const auto& f : layer.features)
+    if (seen.insert(std::llround(f.id)).second) ids.push_back(std::llround(f.id));
   return ids;
 }
 
@@ -655,20 +659,32 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
       db::selectInto(input, records, select, params, computed, "temp");
       input.exec("CREATE INDEX \"temp\"." + q("~$~RecordsTbl") + " ON " + q(records) + " (" + q(kTableKey) + ")");
     }
+    // The entities in their order, once: each table takes its rows from them by a join.
+    const std::string entities = "~$~Entities";
+    if (input.findTableIn("temp", entities)) db::dropTable(input, entities, "temp");
+    db::createTable(input, entities, {{"l", linkDecl}, {"k", "int"}}, "temp");
+    {
+      const std::string insert = "INSERT INTO \"temp\"." + q(entities) + " (\"l\", \"k\") VALUES (?, ?)";
+      if (!rq.spatial.collection)
+        for (long long id : ids) input.exec(insert, {db::Value(id), db::Value(id)});
+      else
+        for (const auto& [l, k] : links) input.exec(insert, {l, k});
+    }
+    const bool health = rq.preparation == Preparation::Health;
     for (size_t ti = 0; ti < outs.size(); ++ti) {
       const std::string& T = outs[ti].name;
       ui::progress("Tabla " + T, (long long)ti + 1, (long long)outs.size());
       if (auto old = input.findTableIn(s, T)) db::dropTable(input, *old, s);
-      // One row per spatial entity.
-      if (!rq.spatial.collection) {
-        db::createTable(input, T, {{plan.link, "int"}}, s);
-        for (long long id : ids) input.exec("INSERT INTO " + S + q(T) + " VALUES (?)", {db::Value(id)});
-      } else {
-        db::createTable(input, T, {{plan.link, linkDecl}, {kSptLnk, "int"}}, s);
-        for (const auto& [l, k] : links) input.exec("INSERT INTO " + S + q(T) + " VALUES (?, ?)", {l, k});
-      }
+      // One row per spatial entity, every column declared at once: each ALTER TABLE would make
+      // SQLite read the whole schema again, which grows with every table written.
+      std::vector<db::ColumnDef> defs;
+      if (!rq.spatial.collection)
+        defs.push_back({plan.link, "int"});
+      else
+        defs.insert(defs.end(), {{plan.link, linkDecl}, {kSptLnk, "int"}});
+      for (const auto& name : F.names) defs.push_back({name, health ? "real" : "double"});
+      db::createTable(input, T, defs, s);
       // The records of T with their key and field columns.
-      const bool health = rq.preparation == Preparation::Health;
       const std::string t0 = health ? "~$~Slc" + T : "~$~" + T + "_0";
       const std::string t1 = health ? t0 : "~$~" + T + "_1";
       const std::string t2 = health ? "~$~Grp" + T : "~$~" + T + "_2";
@@ -693,21 +709,17 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
         gtypes.push_back({alias, "DOUBLE"});
       }
       db::selectInto(input, t2, grouped + " FROM " + S + q(t1) + " GROUP BY " + q(kSptLnk), gparams, gtypes, s);
-      if (!F.names.empty()) {
-        std::string set, zero;
-        for (size_t i = 0; i < F.names.size(); ++i) {
-          input.exec("ALTER TABLE " + S + q(T) + " ADD COLUMN " + q(F.names[i]) + (health ? " REAL" : " DOUBLE"));
-          set += (i ? ", " : "") + q(F.names[i]) + " = g." + q("c" + std::to_string(i));
-          zero += (i ? ", " : "") + q(F.names[i]) + " = coalesce(" + q(F.names[i]) + ", 0)";
-        }
-        input.exec("UPDATE " + S + q(T) + " SET " + set + " FROM " + S + q(t2) + " AS g WHERE " + q(T) + "." +
-                   q(kSptLnk) + " = g." + q(kSptLnk));
-        input.exec("UPDATE " + S + q(T) + " SET " + zero);
-      }
+      std::string fill = "INSERT INTO " + S + q(T) + " SELECT e.\"l\"";
+      if (rq.spatial.collection) fill += ", e.\"k\"";
+      for (size_t i = 0; i < F.names.size(); ++i) fill += ", coalesce(g." + q("c" + std::to_string(i)) + ", 0)";
+      fill += " FROM \"temp\"." + q(entities) + " AS e LEFT JOIN " + S + q(t2) + " AS g ON g." + q(kSptLnk) +
+              " = e.\"k\" ORDER BY e.rowid";
+      input.exec(fill);
       db::dropTable(input, t2, s);
       result.tables.push_back(T);
     }
     db::dropTable(input, records, "temp");
+    db::dropTable(input, entities, "temp");
     tx.commit();
   }
   commitOutputVector(plan);
