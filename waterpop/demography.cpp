@@ -733,7 +733,8 @@ void Run::projections() {
                            join(t1, t2, link_, link_),
                        {}, reals({field}));
         // A projection beyond the largest real (huge censuses) is stored empty, not as infinity.
-        const std::string over = " WHERE Abs(" + col(table, field) + ") > 1.7976931348623157e308";
+        const std::string over = " WHERE " + col(table, field) + " > 1.7976931348623157e308 OR " + col(table, field) +
+                                 " < -1.7976931348623157e308";
         {
           db::Cursor c = o.query("SELECT " + col(table, link_) + " FROM " + quoteId(table) + over);
           while (c.next()) {
