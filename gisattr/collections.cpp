@@ -60,10 +60,24 @@ LinkFileValues parseLinkFileLines(const std::vector<std::string>& lines) {
   return v;
 }
 
-void CreateVlx(const std::string& vlxFile, const std::string& vctFile, const std::string& dbFile,
-               const std::string& table, const std::string& linkField) {
+namespace {
+
+// The link file's place and lines, and the database's name as resolved for the documentation.
+struct LinkFileText {
+  fs::path target;
+  std::vector<std::string> lines;
+  std::string database;
+};
+
+LinkFileText linkFileText(const std::string& vlxFile, const std::string& vctFile, const std::string& dbFile,
+                          const std::string& table, const std::string& linkField, bool resolveLinkFile = true) {
   std::string file = vlxFile, folder, bare, ext = ".vlx";
-  PthFNmExt(file, folder, bare, ext);  // found or not, the completed name is where it goes
+  if (resolveLinkFile) {
+    PthFNmExt(file, folder, bare, ext);  // found or not, the completed name is where it goes
+  } else {
+    const fs::path p(file);
+    bare = p.stem().string();
+  }
 
   std::string vct = vctFile, vctFolder, vctBare, vctExt = ".vct";
   PthFNmExt(vct, vctFolder, vctBare, vctExt);
@@ -76,12 +90,45 @@ void CreateVlx(const std::string& vlxFile, const std::string& vctFile, const std
     if (value.find_first_of("\r\n") != std::string::npos)
       throw std::runtime_error("the name '" + value + "' holds a line break and cannot be written in the link file '" +
                                file + "'");
+  return {fs::path(file),
+          {"vector file : " + vctBare, "database    : " + dbBare, "file type   : Access", "table       : " + table,
+           "link field  : " + linkField},
+          database};
+}
 
-  const fs::path target(file);
-  base::removeCaseVariants(target);
-  base::writeTextLines(target, {"vector file : " + vctBare, "database    : " + dbBare, "file type   : Access",
-                                "table       : " + table, "link field  : " + linkField});
-  CreateAdc(database, table);
+}  // namespace
+
+void CreateVlx(const std::string& vlxFile, const std::string& vctFile, const std::string& dbFile,
+               const std::string& table, const std::string& linkField) {
+  const LinkFileText t = linkFileText(vlxFile, vctFile, dbFile, table, linkField);
+  base::removeCaseVariants(t.target);
+  base::writeTextLines(t.target, t.lines);
+  CreateAdc(t.database, table);
+}
+
+void CreateVlxs(const std::vector<std::string>& vlxFiles, const std::vector<std::string>& tables,
+                const std::string& vctFile, const std::string& dbFile, const std::string& linkField) {
+  if (vlxFiles.size() != tables.size()) throw std::invalid_argument("CreateVlxs: one link file per table expected");
+  if (tables.empty()) return;
+  // Written together: the link files' folder is read once for their case variants (commitFiles),
+  // not once per file. A full name ending in ".vlx" is where its file goes.
+  std::vector<std::pair<fs::path, fs::path>> moves;
+  std::string database = dbFile;
+  try {
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+      const fs::path given(vlxFiles[i]);
+      const bool complete = given.is_absolute() && base::equalsNoCase(given.extension().string(), ".vlx");
+      const LinkFileText t = linkFileText(vlxFiles[i], vctFile, dbFile, tables[i], linkField, !complete);
+      database = t.database;
+      moves.emplace_back(base::writeTemporaryBeside(t.target, base::textLinesBytes(t.lines)), t.target);
+    }
+    base::commitFiles(moves);
+  } catch (...) {
+    std::error_code ec;
+    for (const auto& m : moves) fs::remove(m.first, ec);
+    throw;
+  }
+  CreateAdcs(database, tables);
 }
 
 void ReadVlx(const std::string& vlxFile, std::string& vctName, std::string& dbName, std::string& table,

@@ -5,6 +5,7 @@
 // or db::Error), whose command guard shows it; the few "nothing there, nothing to do" cases each
 // export names below return quietly instead.
 #include <string>
+#include <vector>
 
 namespace gisattr {
 
@@ -24,6 +25,9 @@ std::string Idc(const std::string& fileName);
 // Writes <database folder><database bare name>!<table>.adc documenting every column of the table.
 // Returns quietly when the database (".mdb") cannot be resolved or does not hold the table.
 void CreateAdc(const std::string& dbFile, const std::string& table);
+// CreateAdc for several tables of one database, opened once (each opening reads the database's
+// whole schema again, which counts when a run writes thousands of tables).
+void CreateAdcs(const std::string& dbFile, const std::vector<std::string>& tables);
 
 // Writes <working folder><outName>.avl (identifier, blank, value per record in table order) and its
 // documentation .adc. outName "~$~" stands for "~$~" + valueField. Throws when the database cannot
@@ -43,6 +47,10 @@ void CreateMdb(const std::string& dbFile);
 // file goes where PthFNmExt places it, whether or not the vector and the database exist yet.
 void CreateVlx(const std::string& vlxFile, const std::string& vctFile, const std::string& dbFile,
                const std::string& table, const std::string& linkField);
+// CreateVlx for one link file per table (vlxFiles[i] over tables[i]) of the same vector, database
+// and link field; the tables documented through CreateAdcs.
+void CreateVlxs(const std::vector<std::string>& vlxFiles, const std::vector<std::string>& tables,
+                const std::string& vctFile, const std::string& dbFile, const std::string& linkField);
 
 // Reads the four values of a vector link file (vector and database as bare names) and writes the
 // table's documentation when it is missing. A link file that is not there changes nothing.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
@@ -173,25 +174,48 @@ db::ColumnInfo requireColumn(const db::Database& database, const std::string& ta
   throw std::runtime_error("the table '" + table + "' of the database '" + dbFile + "' has no field '" + field + "'");
 }
 
+std::vector<std::string> documentTable(db::Database& database, const std::string& file, const std::string& table,
+                                       const std::string& storedName) {
+  requireFileNamePart(table, "table name");
+
+  const std::vector<db::ColumnInfo> columns = database.columns(storedName);
+  std::vector<std::string> lines = headerLines("Database: " + file + "; Table: " + table, "Access",
+                                               database.rowCount(storedName), columns.size());
+  lines.reserve(5 + 12 * columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    appendFieldBlock(lines, i, columns[i].name, columns[i].typeWord, database, storedName, columns[i].name);
+  return lines;
+}
+
 }  // namespace
 
-void CreateAdc(const std::string& dbFile, const std::string& table) {
+void CreateAdc(const std::string& dbFile, const std::string& table) { CreateAdcs(dbFile, {table}); }
+
+void CreateAdcs(const std::string& dbFile, const std::vector<std::string>& tables) {
   std::string file = dbFile, folder, bare, ext = ".mdb";
   if (!PthFNmExt(file, folder, bare, ext)) return;  // a collection documented before its database exists
 
   db::Database database = db::open(file, db::Access::ReadOnly);
-  std::optional<std::string> stored = database.findTable(table);
-  if (!stored) return;
-  requireFileNamePart(table, "table name");
-
-  const std::vector<db::ColumnInfo> columns = database.columns(*stored);
-  std::vector<std::string> lines = headerLines("Database: " + file + "; Table: " + table, "Access",
-                                               database.rowCount(*stored), columns.size());
-  lines.reserve(5 + 12 * columns.size());
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    appendFieldBlock(lines, i, columns[i].name, columns[i].typeWord, database, *stored, columns[i].name);
-
-  writeOutputLines(fs::path(folder + bare + "!" + table + ".adc"), lines);
+  // The stored names by their folded form, the first in the database's order of names winning as
+  // findTable's does.
+  std::unordered_map<std::string, std::string> storedNames;
+  for (const std::string& t : database.tables()) storedNames.emplace(db::foldCase(t), t);
+  // Written together: the folder is read once for the files' case variants (commitFiles).
+  std::vector<std::pair<fs::path, fs::path>> moves;
+  try {
+    for (const std::string& table : tables) {
+      auto found = storedNames.find(db::foldCase(table));
+      if (found == storedNames.end()) continue;
+      const std::vector<std::string> lines = documentTable(database, file, table, found->second);
+      const fs::path target(folder + bare + "!" + table + ".adc");
+      moves.emplace_back(base::writeTemporaryBeside(target, base::textLinesBytes(lines)), target);
+    }
+    base::commitFiles(moves);
+  } catch (...) {
+    std::error_code ec;
+    for (const auto& m : moves) fs::remove(m.first, ec);
+    throw;
+  }
 }
 
 void CreateAvl(const std::string& dbFile, const std::string& table, const std::string& idField,

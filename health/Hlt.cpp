@@ -19,6 +19,7 @@
 
 #include "health/HltMsrBrd.hpp"
 #include "health/HltMsrRte.hpp"
+#include "health/scratch.hpp"
 #include "platform/ui/click_label.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/ui.hpp"
@@ -400,6 +401,12 @@ QString TfrmHlt::structureText(QComboBox* combo, const char* factorShownAs) cons
   return t == "Factor" ? u(factorShownAs) : t;
 }
 
+bool TfrmHlt::scratchFree() {
+  // A measure form works on the working folder's scratch database: another program on it refuses
+  // the form before it opens.
+  return ui::guard(this, [] { ScratchLock probe(scratchPath(gis::Engine::instance().GetWorkingFolder())); });
+}
+
 TfrmHltPpl* TfrmHlt::lblPplClick() {
   auto* f = new TfrmHltPpl(this);
   f->lblVlx->setText(structureText(frmHltStr_->cmbGrp, "Población"));
@@ -410,6 +417,7 @@ TfrmHltPpl* TfrmHlt::lblPplClick() {
 }
 
 TfrmHltMsrBrd* TfrmHlt::lblBrdClick(ClickLabel* label) {
+  if (!scratchFree()) return nullptr;
   auto* f = new TfrmHltMsrBrd(this);
   f->setWindowTitle(u("Índices sintéticos en salud"));
   const std::pair<ClickLabel*, QCheckBox*> boxes[] = {
@@ -439,6 +447,7 @@ TfrmHltMsrRte* TfrmHlt::openMeasure(ClickLabel* label) {
   for (const auto& [member, p] : presets)
     if (this->*member == label) preset = &p;
   if (!preset) return nullptr;
+  if (!scratchFree()) return nullptr;
   auto* f = new TfrmHltMsrRte(this);
   if (!preset->factor) {
     f->cmbFct->hide();

@@ -153,9 +153,10 @@ class TfrmHlt : public QWidget {
   TfrmHltPrp* btnHltPrpClick();
   void btnHlpClick();
   TfrmHltPpl* lblPplClick();
-  // The rate form preset for the clicked measure label.
+  // The rate form preset for the clicked measure label; nullptr when refused (another program
+  // works on the scratch database of the working folder).
   TfrmHltMsrRte* openMeasure(ClickLabel* label);
-  // The burden form with the clicked label's index checked.
+  // The burden form with the clicked label's index checked; nullptr when refused, as above.
   TfrmHltMsrBrd* lblBrdClick(ClickLabel* label);
 
  protected:
@@ -163,6 +164,7 @@ class TfrmHlt : public QWidget {
 
  private:
   QString structureText(QComboBox* combo, const char* factorShownAs) const;
+  bool scratchFree();
   TfrmHltStr* frmHltStr_;
 };
 

@@ -289,7 +289,7 @@ TfrmHltMsrBrd::TfrmHltMsrBrd(QWidget* caller) : caller_(caller) {
   ppl_ = {{}, grbPpl, edtPplVlx, cmbPplTbl, lsbPplFld, GridRole::Population};
 
   scratch_ = scratchPath(workingFolder_);
-  ui::guard(this, [&] { openScratch(scratch_); });
+  ui::guard(this, [&] { holdScratch(); });
 
   connect(chbDly, &QCheckBox::clicked, this, &TfrmHltMsrBrd::chbDlyClick);
   connect(chbYLD, &QCheckBox::clicked, this, &TfrmHltMsrBrd::chbYLDClick);
@@ -564,6 +564,10 @@ void TfrmHltMsrBrd::showTable(const std::string& database, const std::string& ta
 
 void TfrmHltMsrBrd::pick(Input& in) {
   ui::guard(this, [&] {
+    // The form changes only once the picked file has been read.
+    InputCollection c = in.c;
+    const std::string bare = pickInputCollection(this, workingFolder_, c);
+    if (bare.empty()) return;
     DBG->hide();
     DBN->hide();
     DBG->clearTable();
@@ -574,9 +578,6 @@ void TfrmHltMsrBrd::pick(Input& in) {
       chbSpt->setChecked(false);
       chbSptClick();
     }
-    InputCollection c = in.c;
-    const std::string bare = pickInputCollection(this, workingFolder_, c);
-    if (bare.empty()) return;
     // The vector with its folder, for the output collection and the surface.
     std::string vct = c.vector, folder, name, ext = ".vct";
     if (gisattr::PthFNmExt(vct, folder, name, ext)) c.vector = folder + name;
@@ -604,6 +605,10 @@ void TfrmHltMsrBrd::edtOutVlxDblClick() {
   edtOutVlx->setText(q(engine().SuggestFileName()));
   outPath_ = workingFolder_ + s(edtOutVlx->text());
   btnYesAll();
+}
+
+void TfrmHltMsrBrd::holdScratch() {
+  if (!scratchLock_) scratchLock_ = std::make_unique<ScratchLock>(scratch_);
 }
 
 void TfrmHltMsrBrd::chbSptClick() {
@@ -663,6 +668,8 @@ BurdenRequest TfrmHltMsrBrd::request(bool acceptance) const {
   const std::vector<double> lower = grid_.numbers(GridRole::Lower), mean = grid_.numbers(GridRole::Mean);
   std::vector<double> standard, atMean, duration, weight;
   if (in.yll && !in.lifeExp && !acceptance) standard = grid_.numbers(GridRole::Standard);
+  // At "Aceptar" too, a standard value the lookup could not give is refused naming its row.
+  if (in.yll && !in.lifeExp && acceptance) grid_.numbers(GridRole::Standard);
   if (in.yll && acceptance) atMean = grid_.numbers(GridRole::AtMean);
   if (in.yld && acceptance) duration = grid_.numbers(GridRole::Duration), weight = grid_.numbers(GridRole::Weight);
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -675,7 +682,10 @@ BurdenRequest TfrmHltMsrBrd::request(bool acceptance) const {
     r.rows.push_back(row);
   }
   r.output = outputName();
-  if (chbSpt->isChecked()) r.surface = grbSpt->request(outputVector(r));
+  if (chbSpt->isChecked()) {
+    if (std::string p = grbSpt->resolutionProblem(); !p.empty()) throw std::runtime_error(p);
+    r.surface = grbSpt->request(outputVector(r));
+  }
   r.caption = s(windowTitle());
   return r;
 }
@@ -704,6 +714,7 @@ void TfrmHltMsrBrd::btnYesAll() {
     edtOutVlx->setText(q(name));
     if (lastComponent(outPath_) != name) outPath_ = engine().GetWorkingFolder() + name;
     edtOutTbl->setText(q(name));
+    holdScratch();
     BurdenRequest r;
     if (!readRequest(false, r)) return;
     if (std::string p = burdenRequestProblem(r); !p.empty()) {
@@ -725,6 +736,7 @@ void TfrmHltMsrBrd::btnYesClick() {
     DBG->hide();
     DBN->hide();
     DBG->clearTable();
+    holdScratch();
     BurdenRequest r;
     if (!readRequest(true, r)) return;
     if (std::string p = burdenRequestProblem(r); !p.empty()) {
@@ -739,6 +751,9 @@ void TfrmHltMsrBrd::btnYesClick() {
     if (!res.yllPerPerson.empty()) grid_.appendColumn("AVP", res.yllPerPerson);
     showGrid();
     showTable(out.databasePath(), out.table);
+    if (res.polygonsWithoutValue > 0)
+      ui::message(std::to_string(res.polygonsWithoutValue) + " polígono(s) del vector quedan sin valor de " +
+                  res.field + ": no tienen población o es 0.");
   });
 }
 

@@ -175,6 +175,8 @@ class TfrmHltMsrBrd : public QWidget {
   BurdenGrid grid_;
   std::string workingFolder_;
   std::string scratch_;
+  std::unique_ptr<ScratchLock> scratchLock_;  // the scratch database kept off other programs
+  void holdScratch();
   std::string outPath_;
   Input mrb_, mrt_, ppl_;
   int gridHeight_ = 0;

@@ -305,7 +305,7 @@ TfrmHltMsrRte::TfrmHltMsrRte(QWidget* caller) : caller_(caller), root_(std::make
 
   workingFolder_ = engine().GetWorkingFolder();
   scratch_ = scratchPath(workingFolder_);
-  ui::guard(this, [&] { openScratch(scratch_); });
+  ui::guard(this, [&] { holdScratch(); });
 
   connect(btnNmrVlx, &QPushButton::clicked, this, &TfrmHltMsrRte::btnNmrVlxClick);
   connect(btnDvdVlx, &QPushButton::clicked, this, &TfrmHltMsrRte::btnDvdVlxClick);
@@ -423,9 +423,13 @@ void TfrmHltMsrRte::removeColumn(const QString& header) {
   if (c >= 0) sgrFld->removeColumn(c);
 }
 
-bool TfrmHltMsrRte::pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot) {
-  const std::string bare = pickInputCollection(this, workingFolder_, c);
+bool TfrmHltMsrRte::pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot,
+                                   const std::function<void()>& beforeChange) {
+  Collection picked = c;
+  const std::string bare = pickInputCollection(this, workingFolder_, picked);
   if (bare.empty()) return false;
+  beforeChange();
+  c = picked;
   NdeSet(root_.get(), speVlx->value(), slot, c.vlx);
   fillTables(tables, c);
   edit->setText(q(bare));
@@ -434,11 +438,14 @@ bool TfrmHltMsrRte::pickCollection(Collection& c, QLineEdit* edit, QComboBox* ta
 
 void TfrmHltMsrRte::btnNmrVlxClick() {
   ui::guard(this, [&] {
-    btnYes->setEnabled(false);
-    for (int r = 1; r < sgrFld->rowCount(); ++r) setCell(r, 0, {});
-    setGroupCaptions(grbNmr->title(), grbDvd->title());
-    while (sgrFld->columnCount() > 3) sgrFld->removeColumn(3);
-    if (!pickCollection(nmr_, edtNmrVlx, cmbNmrTbl, 0)) return;
+    // The form changes only once the picked file has been read.
+    const bool picked = pickCollection(nmr_, edtNmrVlx, cmbNmrTbl, 0, [&] {
+      btnYes->setEnabled(false);
+      for (int r = 1; r < sgrFld->rowCount(); ++r) setCell(r, 0, {});
+      setGroupCaptions(grbNmr->title(), grbDvd->title());
+      while (sgrFld->columnCount() > 3) sgrFld->removeColumn(3);
+    });
+    if (!picked) return;
     cmbNmrTblChange();
     edtOutVlx->setText("Out" + edtNmrVlx->text());
     outPath_ = workingFolder_ + s(edtOutVlx->text());
@@ -454,15 +461,17 @@ gis::GridFrame TfrmHltMsrRte::vectorFrame() const { return gis::GridFrame::fromV
 
 void TfrmHltMsrRte::btnDvdVlxClick() {
   ui::guard(this, [&] {
-    btnYes->setEnabled(false);
-    for (int r = 1; r < sgrFld->rowCount(); ++r) setCell(r, 1, {});
-    setGroupCaptions(grbNmr->title(), grbDvd->title());
-    while (sgrFld->columnCount() > 3) sgrFld->removeColumn(3);
-    if (chbSpt->isChecked()) {
-      chbSpt->setChecked(false);
-      chbSptClick();
-    }
-    if (!pickCollection(dvd_, edtDvdVlx, cmbDvdTbl, 1)) return;
+    const bool picked = pickCollection(dvd_, edtDvdVlx, cmbDvdTbl, 1, [&] {
+      btnYes->setEnabled(false);
+      for (int r = 1; r < sgrFld->rowCount(); ++r) setCell(r, 1, {});
+      setGroupCaptions(grbNmr->title(), grbDvd->title());
+      while (sgrFld->columnCount() > 3) sgrFld->removeColumn(3);
+      if (chbSpt->isChecked()) {
+        chbSpt->setChecked(false);
+        chbSptClick();
+      }
+    });
+    if (!picked) return;
     cmbDvdTblChange();
     std::string vct = dvd_.vector, folder, bare, ext = ".vct";
     if (gisattr::PthFNmExt(vct, folder, bare, ext)) {
@@ -660,6 +669,7 @@ void TfrmHltMsrRte::btnYesAll() {
     rb.results = results;
     rb.groups = {{nmr_.database, nmr_.table, nmr_.link, s(cell(0, 0)), column(0), {}},
                  {dvd_.database, dvd_.table, dvd_.link, s(cell(1, 0)), column(1), {}}};
+    holdScratch();
     rebuildScratch(rb);
     enable(true);
     if (grbStn->isVisibleTo(this)) {
@@ -821,6 +831,10 @@ void TfrmHltMsrRte::btnSmtRstClick() {
   });
 }
 
+void TfrmHltMsrRte::holdScratch() {
+  if (!scratchLock_) scratchLock_ = std::make_unique<ScratchLock>(scratch_);
+}
+
 const gis::GridFrame& TfrmHltMsrRte::frame() const { return grbSpt->frame; }
 
 void TfrmHltMsrRte::chbSptClick() { grbSpt->setChecked(chbSpt->isChecked()); }
@@ -891,11 +905,16 @@ void TfrmHltMsrRte::btnYesClick() {
     DBG->hide();
     DBN->hide();
     DBG->clearTable();
+    if (std::string p = chbSpt->isChecked() ? grbSpt->resolutionProblem() : ""; !p.empty()) {
+      ui::validation(p);
+      return;
+    }
     const RateRequest r = request();
     if (std::string p = rateRequestProblem(r); !p.empty()) {
       ui::validation(p);
       return;
     }
+    holdScratch();
     if (!confirmOutputCollection(r.output)) return;
     const std::string database = r.output.databasePath();
     RateResult result;
@@ -904,6 +923,9 @@ void TfrmHltMsrRte::btnYesClick() {
     if (result.polygonsWithoutCells > 0)
       ui::message(std::to_string(result.polygonsWithoutCells) +
                   " polígono(s) no cubren el centro de ninguna celda: su valor suavizado queda vacío.");
+    if (result.polygonsWithoutValue > 0)
+      ui::message(std::to_string(result.polygonsWithoutValue) + " polígono(s) del vector quedan sin valor de " +
+                  result.total + ": su divisor (" + s(grbDvd->title()) + ") falta o es 0.");
   });
 }
 

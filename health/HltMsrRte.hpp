@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "health/measure_inputs.hpp"
+#include "health/scratch.hpp"
 #include "health/surface_box.hpp"
 #include "health/tnde.hpp"
 #include "platform/gis/grid_frame.hpp"
@@ -183,7 +185,10 @@ class TfrmHltMsrRte : public QWidget {
 
  private:
   using Collection = InputCollection;
-  bool pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot);
+  // The picked link file into `c`, its tables into the combo; `beforeChange` runs once the file
+  // has been read, before anything of the form changes. False when nothing was picked.
+  bool pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot,
+                      const std::function<void()>& beforeChange);
   void tableChanged(Collection& c, QComboBox* combo, QListWidget* list, int slot);
   void showTable(const std::string& database, const std::string& table);
   void storeGrid();
@@ -206,6 +211,8 @@ class TfrmHltMsrRte : public QWidget {
   std::unique_ptr<TNde> root_;
   std::string workingFolder_;
   std::string scratch_;
+  std::unique_ptr<ScratchLock> scratchLock_;  // the scratch database kept off other programs
+  void holdScratch();
   Collection nmr_, dvd_;
   std::string outPath_;
   std::string vectorRef_, vectorUnits_;

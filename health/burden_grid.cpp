@@ -42,6 +42,7 @@ void BurdenGrid::layout(const BurdenIndices& in) {
   std::fill(std::begin(columns_), std::end(columns_), -1);
   // Room for the largest layout (nine columns) while the captions are placed.
   cells_.assign(2, std::vector<std::string>(9));
+  unmatched_.clear();
   visible_ = in.any();
   if (!visible_) {
     for (auto& row : cells_) row.resize(5);
@@ -82,6 +83,8 @@ const std::string& BurdenGrid::cell(int row, int col) const {
 void BurdenGrid::setCell(int row, int col, const std::string& t) {
   if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) return;
   cells_[std::size_t(row)][std::size_t(col)] = t;
+  // Whatever is written over a standard value the lookup left at 0 is the user's own.
+  if (col == column(GridRole::Standard) && std::size_t(row) < unmatched_.size()) unmatched_[std::size_t(row)] = 0;
 }
 
 std::vector<std::string> BurdenGrid::texts(GridRole role) const {
@@ -104,7 +107,12 @@ std::vector<double> BurdenGrid::numbers(GridRole role) const {
   const int c = column(role);
   if (c < 0) throw std::runtime_error(std::string("El cuadro de parámetros no tiene la columna \"") + captionOf(role) + "\".");
   std::vector<double> out;
-  for (int r = 1; r < rowCount(); ++r) out.push_back(numberAt(r, c));
+  for (int r = 1; r < rowCount(); ++r) {
+    if (role == GridRole::Standard && std::size_t(r) < unmatched_.size() && unmatched_[std::size_t(r)])
+      throw std::runtime_error("La celda \"" + cell(0, c) + "\" de la línea " + std::to_string(r) +
+                               " quedó en 0: su grupo de edad no está en la tabla estándar. Escriba su valor.");
+    out.push_back(numberAt(r, c));
+  }
   return out;
 }
 
@@ -142,8 +150,14 @@ void BurdenGrid::recomputeParameters(bool dropped, const std::string& duration, 
     setWeights(weight);
   }
   if (indices_.yll && !indices_.lifeExp) {
-    const std::vector<std::string> standard = standardLifeExpectancies(xText, dropped ? "?" : "0");
-    for (int r = 1; r < rowCount(); ++r) setCell(r, column(GridRole::Standard), standard[std::size_t(r - 1)]);
+    const std::string unknown = dropped ? "?" : "0";
+    const std::vector<std::string> standard = standardLifeExpectancies(xText, unknown);
+    unmatched_.assign(std::size_t(rowCount()), 0);
+    for (int r = 1; r < rowCount(); ++r) {
+      setCell(r, column(GridRole::Standard), standard[std::size_t(r - 1)]);
+      // A 0 the lookup left is as unknown as "?" (a standard life expectancy is never 0).
+      unmatched_[std::size_t(r)] = !dropped && standard[std::size_t(r - 1)] == unknown;
+    }
   }
 }
 
@@ -277,9 +291,11 @@ void BurdenGrid::deleteRow(int row) {
   if (row < 1 || row >= rowCount()) return;
   if (rowCount() == 2) {
     std::fill(cells_[1].begin(), cells_[1].end(), std::string());
+    unmatched_.clear();
     return;
   }
   cells_.erase(cells_.begin() + row);
+  if (std::size_t(row) < unmatched_.size()) unmatched_.erase(unmatched_.begin() + row);
 }
 
 }  // namespace health

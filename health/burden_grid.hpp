@@ -46,7 +46,8 @@ class BurdenGrid {
   // The texts of rows 1.. of a role's column (empty texts when the layout lacks it).
   std::vector<std::string> texts(GridRole role) const;
   // The numbers of rows 1.. of a role's column; an empty, "?" or other non-numeric cell is refused
-  // with a message naming its row and caption.
+  // with a message naming its row and caption, and so is a standard life expectancy that the
+  // lookup left at 0 (a 0 typed or pasted by the user is a number).
   std::vector<double> numbers(GridRole role) const;
 
   // Field names of the list of `target` (cases, deaths or population) into the first empty cells
@@ -95,6 +96,9 @@ class BurdenGrid {
   double numberAt(int row, int col) const;
 
   std::vector<std::vector<std::string>> cells_;
+  // Per row: its standard life expectancy is the 0 the lookup left for an age group it does not
+  // hold; refused as a number until something is written over it.
+  std::vector<char> unmatched_;
   int columns_[10];
   BurdenIndices indices_;
   bool visible_ = false;

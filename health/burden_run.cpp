@@ -87,6 +87,10 @@ std::string burdenRequestProblem(const BurdenRequest& r) {
     return e.what();
   }
   if (in.asRate && !(r.factor > 0)) return "El factor de la tasa debe ser mayor que 0.";
+  // A reference raster in another system than the polygons would fail the surface after the
+  // table is written.
+  if (r.surface)
+    return referenceSystemProblem("la imagen de referencia", r.surface->frame.refSystem, outputVector(r));
   return {};
 }
 
@@ -348,6 +352,7 @@ BurdenResult acceptBurden(const BurdenRequest& r) {
     sf.layerFlag = 0;
     res.surface = makeSurface(r.workingFolder, sf, res.field, r.caption, r.display);
   }
+  res.polygonsWithoutValue = polygonsWithoutValue(r.scratch, out, link, res.field, vector);
   gisattr::DeleteTmp(r.workingFolder, "~$~");
   return res;
 }

@@ -75,6 +75,7 @@ struct BurdenResult {
   std::string field;  // the mapped column: AVAD, AVADtsa, AVD, AVDtsa, AVP, AVPtsa or EspVida
   std::vector<double> yldPerPerson, yllPerPerson;
   std::string surface;  // the raster shown, when one was made
+  int polygonsWithoutValue = 0;  // polygons of the output vector without a value (no population)
 };
 
 // The acceptance after the questions, on the scratch tables of the last evaluation. Throws on a

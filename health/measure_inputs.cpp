@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include <stdexcept>
+
 #include "gisattr/gisattr.hpp"
 #include "health/scratch.hpp"
 #include "platform/base/files.hpp"
@@ -21,11 +23,33 @@ std::string pickInputCollection(QWidget* form, const std::string& workingFolder,
   if (answer.empty()) return {};
   std::string file = answer, folder, bare, ext = ".vlx";
   if (!gisattr::PthFNmExt(file, folder, bare, ext)) return {};
-  c.vlx = file;
-  gisattr::ReadVlx(file, c.vector, c.database, c.table, c.link);
-  std::string db = c.database, dbFolder, dbBare, dbExt = ".mdb";
-  gisattr::PthFNmExt(db, dbFolder, dbBare, dbExt);
-  c.database = db;
+  // Everything is read before the collection changes: a file that is not a usable link file
+  // leaves it (and the form) as it was.
+  InputCollection read;
+  read.vlx = file;
+  const std::string refused = "El archivo " + file + " no es un archivo de enlace vectorial válido";
+  try {
+    gisattr::ReadVlx(file, read.vector, read.database, read.table, read.link);
+  } catch (const std::exception&) {
+    throw std::runtime_error(refused + ".");
+  }
+  if (read.vector.empty() || read.database.empty() || read.table.empty() || read.link.empty())
+    throw std::runtime_error(refused + ": le falta el vector, la base de datos, la tabla o el campo de enlace.");
+  std::string db = read.database, dbFolder, dbBare, dbExt = ".mdb";
+  bool found = false;
+  try {
+    found = gisattr::PthFNmExt(db, dbFolder, dbBare, dbExt);
+  } catch (const std::exception&) {
+  }
+  if (!found) throw std::runtime_error(refused + ": no se encuentra su base de datos " + read.database + ".");
+  try {
+    db::Database d = db::open(db, db::Access::ReadOnly);
+    d.tables();
+  } catch (const std::exception&) {
+    throw std::runtime_error(refused + ": su base de datos " + db + " no se puede leer.");
+  }
+  read.database = db;
+  c = read;
   return bare;
 }
 

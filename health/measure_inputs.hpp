@@ -20,7 +20,9 @@ struct InputCollection {
 
 // The GIS picker for a link file (kind 41), the form minimised meanwhile; the answer is resolved
 // and read, its database resolved with ".mdb". Returns the collection's bare name, or "" when the
-// picker was cancelled or the file is not found (the collection is then unchanged).
+// picker was cancelled or the file is not found (the collection is then unchanged). A file that
+// is not a usable link file (its vector, database, table or link missing, its database not found
+// or not readable) throws a message naming it, the collection unchanged.
 std::string pickInputCollection(QWidget* form, const std::string& workingFolder, InputCollection& c);
 
 // The database's tables into the combo (enabled), showing the collection's table; no change

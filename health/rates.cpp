@@ -7,6 +7,7 @@
 #include "platform/base/numtext.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace health {
@@ -141,6 +142,15 @@ std::string rateRequestProblem(const RateRequest& r) {
     if (db::equalsNoCase(res, r.key)) return "El nombre de resultado \"" + res + "\" es el del campo de enlace.";
   if (db::equalsNoCase(r.output.table, "~$~O") || r.output.table.rfind("~$~", 0) == 0)
     return "El nombre de la tabla de salida \"" + r.output.table + "\" está reservado.";
+  // Rasters in another system than the polygons: refused before anything is written.
+  if (r.smoothing && !r.smoothing->populationRaster.empty())
+    if (std::string p = referenceSystemProblem(
+            "la población por celda", gis::readRasterDoc(r.smoothing->populationRaster + ".rdc").frame.refSystem,
+            r.smoothing->divisorVector);
+        !p.empty())
+      return p;
+  if (r.surface)
+    return referenceSystemProblem("la imagen de referencia", r.surface->frame.refSystem, r.surface->divisorVector);
   return {};
 }
 
@@ -283,6 +293,7 @@ RateResult runRates(const RateRequest& r) {
   }
   ui::progress("Colección de salida", 4, 4);
   writeOutputCollection(r.scratch, O, r.output, T);
+  result.polygonsWithoutValue = polygonsWithoutValue(r.scratch, O, r.key, T, r.output.vector);
   const std::string collection = r.output.collectionPath();
   if (r.surface) {
     result.surface = makeSurface(r.workingFolder, *r.surface, T, r.caption, r.display);

@@ -65,6 +65,7 @@ struct RateResult {
   std::string resultTable;  // the scratch table the smoothing read ("~$~03Crd", "~$~05Drc", "~$~07Ind")
   std::string surface;      // the surface raster shown, when one was made
   int polygonsWithoutCells = 0;  // local smoothing: polygons that cover no cell centre
+  int polygonsWithoutValue = 0;  // polygons of the divisor's vector without a rate (no divisor)
 };
 
 // The total column's name: "TtlCrd_x_" + F, "TtlDrc_x_" + F, "TtlInd_x_" + F or "Ttl_(%)".

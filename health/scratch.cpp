@@ -1,12 +1,20 @@
 #include "health/scratch.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/db/ddl.hpp"
+#include "platform/gis/vector.hpp"
 
 namespace health {
 
@@ -33,6 +41,56 @@ void indexKey(db::Database& s, const std::string& table, const std::string& key)
 }
 
 std::string scratchPath(const std::string& workingFolder) { return workingFolder + "~~~OutHlt.mdb"; }
+
+namespace {
+
+struct HeldLock {
+  int fd = -1;
+  int holders = 0;
+};
+
+// The locks this program holds, by path: flock conflicts between two descriptors of one program
+// too, so its forms share one descriptor.
+std::map<std::string, HeldLock>& heldLocks() {
+  static std::map<std::string, HeldLock> locks;
+  return locks;
+}
+
+std::mutex& heldLocksMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+ScratchLock::ScratchLock(const std::string& scratch) : path_(fs::absolute(scratch).lexically_normal().string()) {
+  std::lock_guard<std::mutex> guard(heldLocksMutex());
+  HeldLock& held = heldLocks()[path_];
+  if (held.holders > 0) {
+    ++held.holders;
+    return;
+  }
+  heldLocks().erase(path_);
+  openScratch(scratch);
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("No se puede abrir la base de datos de trabajo " + path_ + ".");
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    const fs::path p(path_);
+    throw std::runtime_error("Otro programa está usando la base de datos de trabajo " + p.filename().string() +
+                             " de la carpeta " + p.parent_path().string() +
+                             ". Ciérrelo o elija otra carpeta de trabajo antes de seguir.");
+  }
+  heldLocks()[path_] = {fd, 1};
+}
+
+ScratchLock::~ScratchLock() {
+  std::lock_guard<std::mutex> guard(heldLocksMutex());
+  auto it = heldLocks().find(path_);
+  if (it == heldLocks().end() || --it->second.holders > 0) return;
+  ::close(it->second.fd);  // closing the descriptor ends the lock
+  heldLocks().erase(it);
+}
 
 db::Database openScratch(const std::string& path) {
   db::Database d = db::sniff(path) == db::FileKind::Missing ? db::create(path) : db::open(path);
@@ -159,6 +217,29 @@ std::string factorForSmallestTotal(const std::string& scratch, const std::string
   if (digits < 1) digits = 1;
   if (digits > 6) digits = 6;
   return "1" + std::string(digits - 1, '0');
+}
+
+int polygonsWithoutValue(const std::string& scratch, const std::string& table, const std::string& key,
+                         const std::string& field, const std::string& vector) {
+  std::set<long long> valued;
+  {
+    db::Database s = db::open(scratch, db::Access::ReadOnly);
+    db::Cursor c = s.query("SELECT " + quoteId(table) + "." + quoteId(key) + " FROM " + quoteId(table) + " WHERE " +
+                           quoteId(table) + "." + quoteId(field) + " IS NOT NULL");
+    while (c.next())
+      if (const auto id = c.value(0).number()) valued.insert(std::llround(*id));
+  }
+  std::set<long long> without;
+  for (const gis::Feature& f : gis::readVector(vector + ".vct").features)
+    if (!valued.count(std::llround(f.id))) without.insert(std::llround(f.id));
+  return int(without.size());
+}
+
+std::string referenceSystemProblem(const std::string& what, const std::string& refSystem, const std::string& vector) {
+  const std::string own = gis::readVectorDoc(vector + ".vdc").refSystem;
+  if (db::equalsNoCase(own, refSystem)) return {};
+  return "El sistema de referencia de " + what + " (" + refSystem + ") no es el del vector " +
+         fs::path(vector).filename().string() + " (" + own + "): elija una imagen en el sistema del vector.";
 }
 
 void writeOutputCollection(const std::string& scratch, const std::string& source, const OutputCollection& out,

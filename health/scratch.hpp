@@ -13,6 +13,22 @@ namespace health {
 // The scratch database's file: W + "~~~OutHlt.mdb".
 std::string scratchPath(const std::string& workingFolder);
 
+// The scratch database belongs to one running program: its tables and the working files of a run
+// live as long as the form's inputs. A lock (an advisory lock on the file, taken once per program
+// and shared by its forms) keeps a second program off it; the lock ends with the last holder or
+// the program. The constructor creates the database when missing and throws std::runtime_error
+// with a message for the user when another program holds it.
+class ScratchLock {
+ public:
+  explicit ScratchLock(const std::string& scratch);
+  ~ScratchLock();
+  ScratchLock(const ScratchLock&) = delete;
+  ScratchLock& operator=(const ScratchLock&) = delete;
+
+ private:
+  std::string path_;
+};
+
 // An index on the key of a scratch table when the key is numeric.
 void indexKey(db::Database& scratch, const std::string& table, const std::string& key);
 
@@ -71,6 +87,15 @@ struct OutputCollection {
   std::string collectionPath() const { return workingFolder + name; }
   std::string databasePath() const { return workingFolder + name + ".mdb"; }
 };
+
+// The polygons of `vector` (folder and bare name; each identifier once) that get no value in the
+// scratch table `table`: no row with their key, or an empty `field`.
+int polygonsWithoutValue(const std::string& scratch, const std::string& table, const std::string& key,
+                         const std::string& field, const std::string& vector);
+
+// "" when the reference system `refSystem` of `what` (a raster) is the one of `vector` (folder and
+// bare name), else a message naming both.
+std::string referenceSystemProblem(const std::string& what, const std::string& refSystem, const std::string& vector);
 
 // Writes the output collection from the scratch table `source`: in one transaction the output
 // database loses the output table and its "~$~" tables and receives the copy; after the commit

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
@@ -24,12 +25,15 @@ namespace {
 
 using gis::engine;
 
-// The polygons' identifiers in the order of the vector.
+// The polygons' identifiers in the order of the vector, each once however many parts it is
+// stored in.
 std::vector<long long> polygonIds(const std::string& vector) {
   const gis::Vector v = gis::readVector(vector + ".vct");
   std::vector<long long> ids;
+  std::unordered_set<long long> seen;
   ids.reserve(v.features.size());
-  for (const gis::Feature& f : v.features) ids.push_back(std::llround(f.id));
+  for (const gis::Feature& f : v.features)
+    if (seen.insert(std::llround(f.id)).second) ids.push_back(std::llround(f.id));
   return ids;
 }
 
@@ -290,7 +294,8 @@ int Smt(const std::string& w, const std::string& scratch, const std::string& res
   if (eb) {
     // The weight of the entity's own rate; 0 (the estimate is the mean) where it is undefined.
     s.exec("UPDATE \"~$~Smt\" SET \"C\" = IIf(\"n\" = 0 OR (\"v\" = 0 AND \"m\" = 0), 0, Div(\"v\", \"v\" + Div(\"m\", \"n\")))");
-    s.exec("UPDATE \"~$~Smt\" SET \"E\" = (\"C\" * \"r\") + ((1 - \"C\") * \"m\")");
+    // With C = 0 the estimate is the mean, also where the entity's own rate is empty (divisor 0).
+    s.exec("UPDATE \"~$~Smt\" SET \"E\" = IIf(\"C\" = 0, \"m\", (\"C\" * \"r\") + ((1 - \"C\") * \"m\"))");
   }
   t.commit();
   return withoutCells;

@@ -1,10 +1,18 @@
 #include "health/surface.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/values.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace health {
+
+namespace fs = std::filesystem;
 
 SurfaceKind surfaceKindOf(const std::string& item) {
   if (item == "Tendencia cúbica") return SurfaceKind::CubicTrend;
@@ -33,7 +41,28 @@ std::string makeSurface([[maybe_unused]] const std::string& w, const SurfaceRequ
   if (r.kind != SurfaceKind::Matrix) {
     const int order = r.kind == SurfaceKind::CubicTrend ? 3 : r.kind == SurfaceKind::QuadraticTrend ? 2 : 1;
     ui::progress("Tendencia " + total);
-    e.runModule("Trend", {total + ".rst", "~$~Spt.rst", "N", std::to_string(order)}, "sent from lcc");
+    // Trend takes a cell of exactly 0 for no data, right for the cells outside the polygons but
+    // not for an entity whose rate is 0. When one is, the fit runs on the values shifted by a
+    // constant inside the study region (the polygons with a value) and the surface is shifted
+    // back: a least-squares polynomial with its constant term moves by the same constant.
+    const std::string values = r.values.empty() ? "~$~" + total + ".avl" : r.values;
+    std::map<long long, double> v = gis::readValues(fs::path(values).is_absolute() ? values : w + values);
+    double largest = 0;
+    bool zero = false;
+    for (const auto& [id, x] : v) {
+      largest = std::max(largest, std::fabs(x));
+      zero = zero || x == 0;
+    }
+    if (zero) {
+      const double shift = largest > 0 ? 2 * largest : 1;
+      for (auto& [id, x] : v) x += shift;
+      gis::writeValues(w + "~$~TrnShf.avl", v);
+      e.runModule("Assign", {B + ".rst", "~$~TrnShf.rst", "~$~TrnShf.avl"}, caption);
+      e.runModule("Trend", {"~$~TrnShf.rst", "~$~TrnFit.rst", "N", std::to_string(order)}, "sent from lcc");
+      e.runModule("Scalar", {"~$~TrnFit.rst", "~$~Spt.rst", "2", base::formatGeneral(shift)});
+    } else {
+      e.runModule("Trend", {total + ".rst", "~$~Spt.rst", "N", std::to_string(order)}, "sent from lcc");
+    }
     R = total + "Tr" + std::to_string(order) + ".rst";
     e.runModule("Reclass", {"I", B + ".rst", "~$~Msk.rst", "2", "1", "1", "99999", "-9999", "1"}, "Study region");
     e.runModule("Overlay", {"3", "~$~Spt.rst", "~$~Msk.rst", R});

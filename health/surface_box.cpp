@@ -106,6 +106,7 @@ SurfaceFrameBox::SurfaceFrameBox(QWidget* form, std::string workingFolder)
   connect(chbRst, &QCheckBox::clicked, this, &SurfaceFrameBox::chbRstClick);
   connect(btnRst, &QPushButton::clicked, this, &SurfaceFrameBox::btnRstClick);
   connect(cmbRsl, &QComboBox::currentTextChanged, this, &SurfaceFrameBox::cmbRslChange);
+  connect(cmbRsl->lineEdit(), &QLineEdit::editingFinished, this, &SurfaceFrameBox::cmbRslExit);
   connect(speCls, &QSpinBox::valueChanged, this, &SurfaceFrameBox::speClsChange);
   connect(speRws, &QSpinBox::valueChanged, this, &SurfaceFrameBox::speRwsChange);
   connect(edtXmn, &QLineEdit::textEdited, this, &SurfaceFrameBox::edtXmnChange);
@@ -185,11 +186,19 @@ void SurfaceFrameBox::dropReferenceImage() {
   btnRst->hide();
 }
 
+std::string SurfaceFrameBox::resolutionProblem() const {
+  if (typedNumber(cmbRsl->currentText())) return {};
+  return "La resolución \"" + s(cmbRsl->currentText()) + "\" no es un número.";
+}
+
+void SurfaceFrameBox::cmbRslExit() {
+  if (std::string p = resolutionProblem(); !p.empty()) ui::validation(p);
+}
+
 void SurfaceFrameBox::cmbRslChange() {
-  if (cmbRsl->currentText().isEmpty()) return;
+  const auto v = typedNumber(cmbRsl->currentText());
+  if (!v) return;
   ui::guard(this, [&] {
-    const auto v = typedNumber(cmbRsl->currentText());
-    if (!v) throw std::runtime_error("La resolución \"" + s(cmbRsl->currentText()) + "\" no es un número.");
     dropReferenceImage();
     frame.setCellSize(*v);
     const QSignalBlocker b2(speCls), b3(speRws);

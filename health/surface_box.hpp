@@ -52,6 +52,8 @@ class SurfaceFrameBox : public QGroupBox {
   void writeFrame();
   // What the surface chain needs of the group, for the polygons of `vector`.
   SurfaceRequest request(const std::string& vector) const;
+  // "" while "Resolución :" holds a number, else the message that says it does not.
+  std::string resolutionProblem() const;
 
  signals:
   // A reference raster replaced the frame.
@@ -60,7 +62,10 @@ class SurfaceFrameBox : public QGroupBox {
  public slots:
   void chbRstClick();
   void btnRstClick();
+  // A change of "Resolución :": a number sets the frame; other text (still being typed) waits
+  // for the field to be left (cmbRslExit) or for "Aceptar".
   void cmbRslChange();
+  void cmbRslExit();
   void speClsChange();
   void speRwsChange();
   void edtXmnChange();

@@ -364,9 +364,13 @@ void runTabularExtraction(db::Database& input, const std::string& table, const s
 std::vector<long long> outputVectorIds(const SpatialPlan& plan, const std::string& W) {
   run("Convert", plan.workVector + "*tmpVctLnk.vxp*V*1*1*2");
   const gis::VxpLayer layer = gis::readVxp(W + "tmpVctLnk.vxp");
+  // A polygon stored in several parts is one feature per part, all with its identifier: one
+  // entity each, in the order of first appearance.
   std::vector<long long> ids;
+  std::set<long long> seen;
   ids.reserve(layer.features.size());
-  for (const auto& f : layer.features) ids.push_back(std::llround(f.id));
+  for (const auto& f : layer.features)
+    if (seen.insert(std::llround(f.id)).second) ids.push_back(std::llround(f.id));
   return ids;
 }
 
@@ -649,8 +653,15 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
     const std::string s = out.schema();
     const std::string S = q(s) + ".";
     db::Transaction tx = input.transaction();
-    for (const auto& name : input.tablesIn(s))
-      if (name.rfind("~$~", 0) == 0 && name.rfind("~$~Ngh", 0) != 0) db::dropTable(input, name, s);
+    // The tables of D read once: the working tables of an earlier run go, and an earlier output
+    // table is known without looking it up again for each table written.
+    std::set<std::string> earlier;
+    for (const auto& name : input.tablesIn(s)) {
+      if (name.rfind("~$~", 0) == 0 && name.rfind("~$~Ngh", 0) != 0)
+        db::dropTable(input, name, s);
+      else
+        earlier.insert(db::foldCase(name));
+    }
     // The records that pass C, read once with their key, field columns and table key; each table
     // then takes its own through an index rather than reading the whole input again.
     const std::string records = "~$~Records";
@@ -671,23 +682,34 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
       db::selectInto(input, records, select, params, computed, "temp");
       input.exec("CREATE INDEX \"temp\"." + q("~$~RecordsTbl") + " ON " + q(records) + " (" + q(kTableKey) + ")");
     }
+    // The entities in their order, once: each table takes its rows from them by a join.
+    const std::string entities = "~$~Entities";
+    if (input.findTableIn("temp", entities)) db::dropTable(input, entities, "temp");
+    db::createTable(input, entities, {{"l", linkDecl}, {"k", "int"}}, "temp");
+    {
+      const std::string insert = "INSERT INTO \"temp\"." + q(entities) + " (\"l\", \"k\") VALUES (?, ?)";
+      if (!rq.spatial.collection)
+        for (long long id : ids) input.exec(insert, {db::Value(id), db::Value(id)});
+      else
+        for (const auto& [l, k] : links) input.exec(insert, {l, k});
+    }
+    const bool health = rq.preparation == Preparation::Health;
     for (size_t ti = 0; ti < outs.size(); ++ti) {
       const std::string& T = outs[ti].name;
       ui::progress("Tabla " + T, (long long)ti + 1, (long long)outs.size());
-      if (auto old = input.findTableIn(s, T)) db::dropTable(input, *old, s);
-      // One row per spatial entity.
-      if (!rq.spatial.collection) {
-        db::createTable(input, T, {{plan.link, "int"}}, s);
-        for (long long id : ids) input.exec("INSERT INTO " + S + q(T) + " VALUES (?)", {db::Value(id)});
-      } else {
-        db::createTable(input, T, {{plan.link, linkDecl}, {kSptLnk, "int"}}, s);
-        for (const auto& [l, k] : links) input.exec("INSERT INTO " + S + q(T) + " VALUES (?, ?)", {l, k});
-      }
+      if (earlier.count(db::foldCase(T))) db::dropTable(input, T, s);
+      // One row per spatial entity, every column declared at once: each ALTER TABLE would make
+      // SQLite read the whole schema again, which grows with every table written.
+      std::vector<db::ColumnDef> defs;
+      if (!rq.spatial.collection)
+        defs.push_back({plan.link, "int"});
+      else
+        defs.insert(defs.end(), {{plan.link, linkDecl}, {kSptLnk, "int"}});
+      for (const auto& name : F.names) defs.push_back({name, health ? "real" : "double"});
+      db::createTable(input, T, defs, s);
       // The records of T with their key and field columns.
-      const bool health = rq.preparation == Preparation::Health;
       const std::string t0 = health ? "~$~Slc" + T : "~$~" + T + "_0";
       const std::string t1 = health ? t0 : "~$~" + T + "_1";
-      const std::string t2 = health ? "~$~Grp" + T : "~$~" + T + "_2";
       std::string select = "SELECT " + q(kSptLnk);
       for (const auto& w : F.workColumns) select += ", " + q(w);
       select += " FROM \"temp\"." + q(records) + Ct[ti].sql;
@@ -698,42 +720,32 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
         for (const auto& w : F.workColumns) reduce += ", " + q(w);
         db::selectInto(input, t1, reduce + " FROM " + S + q(t0), {}, {}, s);
       }
-      // Every column of T in one pass over the records, then into T (0 where an entity has none).
-      std::string grouped = "SELECT " + q(kSptLnk);
+      // Every column of T in one pass over the records, grouped by entity, then into T (0 where an
+      // entity has none).
+      std::string grouped = "SELECT " + q(t1) + "." + q(kSptLnk) + " AS " + q(kSptLnk);
       db::Params gparams;
-      std::vector<db::ColumnDef> gtypes;
       for (size_t i = 0; i < F.names.size(); ++i) {
-        const std::string alias = "c" + std::to_string(i);
-        grouped += ", " + F.aggregates[i].sql + " AS " + q(alias);
+        grouped += ", " + F.aggregates[i].sql + " AS " + q("c" + std::to_string(i));
         gparams.insert(gparams.end(), F.aggregates[i].params.begin(), F.aggregates[i].params.end());
-        gtypes.push_back({alias, "DOUBLE"});
       }
-      db::selectInto(input, t2, grouped + " FROM " + S + q(t1) + " GROUP BY " + q(kSptLnk), gparams, gtypes, s);
-      if (!F.names.empty()) {
-        std::string set, zero;
-        for (size_t i = 0; i < F.names.size(); ++i) {
-          input.exec("ALTER TABLE " + S + q(T) + " ADD COLUMN " + q(F.names[i]) + (health ? " REAL" : " DOUBLE"));
-          set += (i ? ", " : "") + q(F.names[i]) + " = g." + q("c" + std::to_string(i));
-          zero += (i ? ", " : "") + q(F.names[i]) + " = coalesce(" + q(F.names[i]) + ", 0)";
-        }
-        input.exec("UPDATE " + S + q(T) + " SET " + set + " FROM " + S + q(t2) + " AS g WHERE " + q(T) + "." +
-                   q(kSptLnk) + " = g." + q(kSptLnk));
-        input.exec("UPDATE " + S + q(T) + " SET " + zero);
-      }
-      db::dropTable(input, t2, s);
+      grouped += " FROM " + S + q(t1) + " GROUP BY " + q(t1) + "." + q(kSptLnk);
+      std::string fill = "INSERT INTO " + S + q(T) + " SELECT e.\"l\"";
+      if (rq.spatial.collection) fill += ", e.\"k\"";
+      for (size_t i = 0; i < F.names.size(); ++i) fill += ", coalesce(g." + q("c" + std::to_string(i)) + ", 0)";
+      fill += " FROM \"temp\"." + q(entities) + " AS e LEFT JOIN (" + grouped + ") AS g ON g." + q(kSptLnk) +
+              " = e.\"k\" ORDER BY e.rowid";
+      input.exec(fill, gparams);
       result.tables.push_back(T);
     }
     db::dropTable(input, records, "temp");
+    db::dropTable(input, entities, "temp");
     tx.commit();
   }
   newDatabase.kept = true;
   commitOutputVector(plan);
 
-  for (const auto& T : result.tables) {
-    const std::string vlx = W + rq.outputName + "!" + T + ".vlx";
-    gisattr::CreateVlx(vlx, plan.outputVector, D, T, plan.link);
-    result.linkFiles.push_back(vlx);
-  }
+  for (const auto& T : result.tables) result.linkFiles.push_back(W + rq.outputName + "!" + T + ".vlx");
+  gisattr::CreateVlxs(result.linkFiles, result.tables, plan.outputVector, D, plan.link);
   if (rq.display)
     for (const auto& T : result.tables)
       engine().DisplayFile(W + rq.outputName + "!" + T + "." + plan.link, "Qual", 1, 1, 1, 1, 0, -1,

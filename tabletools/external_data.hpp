@@ -116,7 +116,8 @@ void runTabularExtraction(db::Database& input, const std::string& table, const s
 // The new output vector takes its name (the working vector and its documentation moved together).
 void commitOutputVector(const SpatialPlan& plan);
 
-// The identifiers of the output vector, through its export text W + "tmpVctLnk.vxp".
+// The identifiers of the output vector, through its export text W + "tmpVctLnk.vxp": one per entity,
+// however many parts it is stored in.
 std::vector<long long> outputVectorIds(const SpatialPlan& plan, const std::string& workingFolder);
 
 // The two preparations over the same tree. They differ only in how the columns of a class table

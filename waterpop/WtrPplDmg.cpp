@@ -148,7 +148,12 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
   lblCrtPplDst = new ui::ClickLabel("Crear", content);
   lblCrtPplDst->setStyleSheet("QLabel { color: blue; text-decoration: underline; }");
   lblCrtPplDst->setCursor(Qt::PointingHandCursor);
-  lblCrtPplDst->setGeometry(215, 7, 34, 18);
+  // Left of the first row's list, as wide as its longer word ("Existe").
+  {
+    const int w = lblCrtPplDst->fontMetrics().horizontalAdvance("Existe") + 4;
+    lblCrtPplDst->setGeometry(kListLeft - 4 - w, 7, w, 18);
+    lblCrtPplDst->raise();
+  }
   lblCrtPplDst->hide();
 
   grbVrb = group("Selección de variables", this, 8, 396, 624, 176);
@@ -352,6 +357,8 @@ void TfrmWtrPplDmg::CLBInxIncClickCheck() {
   if (c[ICP]) chbMth01Click();
   cmbClcMthChange();
   rows_->showHeaders(c[0] || c[1] || c[2] || c[3] || c[4]);
+  // A new layout starts at its first row.
+  scbClc->verticalScrollBar()->setValue(0);
 }
 
 // The projection rows under a checked box, and the water unit row after the growth block.
@@ -614,7 +621,7 @@ void TfrmWtrPplDmg::readCollection() {
 }
 
 void TfrmWtrPplDmg::btnBrwVlxClick() {
-  edtVLXOpn->setText(qs(gis::Engine::instance().PickFile(41, "*.vlx", 3, 0, 0)));
+  edtVLXOpn->setText(qs(pickInputCollection(this)));
   if (edtVLXOpn->text().isEmpty()) return;
   readCollection();
   const InputCollection& c = WtrPpl().collection;
@@ -721,7 +728,9 @@ void TfrmWtrPplDmg::bttOKClick() {
     if (std::string p = demographyProblem(r); !p.empty()) return ui::validation(p);
     if (!confirmOutput(outputFiles(r.output))) return;
     r.display = true;
-    command.run([&] { runDemography(r); });
+    DemographyResult result;
+    command.run([&] { result = runDemography(r); });
+    if (std::string m = demographyClosingMessage(result); !m.empty()) ui::message(m);
   });
 }
 

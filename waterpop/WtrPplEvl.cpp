@@ -1,5 +1,6 @@
 #include "waterpop/WtrPplEvl.hpp"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -128,8 +129,9 @@ void TfrmWtrPplEvl::buildGroup(EvaluationGroupControls& g, const char* caption, 
   g.lblIgl = link("(igualar)", g.grb, 136, 78, 60);
   g.lblIgl->setObjectName(QString("lblIgl%1").arg(tag));
   g.lblAdj = link("(ajustar a 1)", g.grb, 198, 78, 80);
-  label("Mínimo", g.grb, 284, 70, 60);
-  label("Máximo", g.grb, 338, 70, 60);
+  // The bounds are wide enough for the table extremes the program writes into them ("513.922").
+  label("Mínimo", g.grb, 262, 60, 60);
+  label("Máximo", g.grb, 334, 60, 60);
   for (int i = 0; i < 5; ++i) {
     const std::size_t r = std::size_t(i);
     const int y = 100 + i * 54;
@@ -141,18 +143,18 @@ void TfrmWtrPplEvl::buildGroup(EvaluationGroupControls& g, const char* caption, 
     g.cmbInc[r]->setGeometry(28, y + 24, 102, 22);
     g.cmbInc[r]->setObjectName(QString("cmb%1Inc").arg(tag) + n3(i + 1));
     g.edtPso[r] = new QLineEdit(g.grb);
-    g.edtPso[r]->setGeometry(136, y + 24, 140, 22);
+    g.edtPso[r]->setGeometry(136, y + 24, 120, 22);
     g.edtPso[r]->setObjectName(QString("edtPso%1").arg(tag) + n2(i + 1));
     g.edtMnm[r] = new QLineEdit(QString::fromUtf8(ind.min), g.grb);
-    g.edtMnm[r]->setGeometry(284, y + 24, 50, 22);
+    g.edtMnm[r]->setGeometry(262, y + 24, 68, 22);
     g.edtMnm[r]->setObjectName(QString("edtMnm%1").arg(tag) + n2(i + 1));
     g.edtMxm[r] = new QLineEdit(QString::fromUtf8(ind.max), g.grb);
-    g.edtMxm[r]->setGeometry(338, y + 24, 50, 22);
+    g.edtMxm[r]->setGeometry(334, y + 24, 68, 22);
     g.edtMxm[r]->setObjectName(QString("edtMxm%1").arg(tag) + n2(i + 1));
     // The unit stands beside the caption, the table extremes beside the bounds.
-    g.lblUnt[r] = label(ind.unit, g.grb, 396, y + 2, 90);
+    g.lblUnt[r] = label(ind.unit, g.grb, 406, y + 2, 90);
     g.chbLmt[r] = new QCheckBox("Extremos de tabla", g.grb);
-    g.chbLmt[r]->setGeometry(396, y + 25, 134, 20);
+    g.chbLmt[r]->setGeometry(406, y + 25, 126, 20);
     g.chbLmt[r]->setObjectName(QString("chbLmt%1").arg(tag) + n2(i + 1));
 
     EvaluationGroupControls* pg = &g;
@@ -242,8 +244,13 @@ void TfrmWtrPplEvl::chbLmtClick(EvaluationGroupControls& g, int row) {
     }
     b.tableMin = b.currentMin = extremes.first;
     b.tableMax = b.currentMax = extremes.second;
-    g.edtMnm[r]->setText(qs(b.currentMin));
-    g.edtMxm[r]->setText(qs(b.currentMax));
+    // The limit on typed bounds never cuts what the program writes.
+    for (auto [edit, text] : {std::pair{g.edtMnm[r], &b.currentMin}, std::pair{g.edtMxm[r], &b.currentMax}}) {
+      const QString t = qs(*text);
+      edit->setMaxLength(std::max(edit->maxLength(), int(t.size())));
+      edit->setText(t);
+      edit->setCursorPosition(0);
+    }
     return;
   }
   // Bounds the user has not edited go back to the defaults.

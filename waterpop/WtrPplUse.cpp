@@ -120,6 +120,8 @@ void TfrmWtrPplUse::CLBInxIncClickCheck() {
   const Indicators c = checked();
   rows_->showHeaders(false);
   criteria_->apply(criteriaLayout(c));
+  // A new layout starts at its first row.
+  scbClc->verticalScrollBar()->setValue(0);
   cmbClcMthChange();
   rows_->showHeaders(c[0] || c[1] || c[2] || c[3] || c[4]);
 }
@@ -137,7 +139,7 @@ void TfrmWtrPplUse::readCollection() {
 }
 
 void TfrmWtrPplUse::btnBrwVlxClick() {
-  edtVLXOpn->setText(qs(gis::Engine::instance().PickFile(41, "*.vlx", 3, 0, 0)));
+  edtVLXOpn->setText(qs(pickInputCollection(this)));
   if (edtVLXOpn->text().isEmpty()) return;
   readCollection();
   const InputCollection& c = WtrPpl().collection;

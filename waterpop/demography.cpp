@@ -264,9 +264,10 @@ void Run::copies(const std::vector<Copy>& copies, int& step, int steps) {
     const std::string table = requireTable(from, c.source.table, schema);
     const std::string rowLink = requireColumn(from, table, in_.linkField, schema);
     const std::string field = requireColumn(from, table, c.source.field, schema);
+    const std::string src = quoteId(schema.empty() ? "main" : schema) + "." + quoteId(table);
     db::selectInto(from, c.table,
-                   "SELECT " + quoteId(rowLink) + " AS " + quoteId(link_) + ", " + quoteId(field) + " AS " +
-                       quoteId(c.column) + " FROM " + quoteId(schema.empty() ? "main" : schema) + "." + quoteId(table),
+                   "SELECT " + src + "." + quoteId(rowLink) + " AS " + quoteId(link_) + ", " + src + "." +
+                       quoteId(field) + " AS " + quoteId(c.column) + " FROM " + src,
                    {}, {}, target);
   };
   if (!sources.schema(0).empty()) {
@@ -332,7 +333,7 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   module("Area", {ids, "1", "1", "~$~AreaCll.rst"});
   std::map<long long, double> populations;
   {
-    db::Cursor c = d().query("SELECT " + quoteId(link_) + ", \"PblTtl\" FROM \"TmpPblTtl\"");
+    db::Cursor c = d().query("SELECT " + col("TmpPblTtl", link_) + ", \"TmpPblTtl\".\"PblTtl\" FROM \"TmpPblTtl\"");
     while (c.next()) {
       const auto id = c.value(0).number();
       const auto v = c.value(1).number();
@@ -376,7 +377,7 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
 
 void Run::idp(PieceSet& result) {
   ui::progress("Indicador de distribución de población", 0, 0);
-  db::selectInto(d(), "TmpSmaPbl", "SELECT Sum(\"PblTtl\") AS \"SmaPbl\" FROM \"TmpPblTtl\"", {}, reals({"SmaPbl"}));
+  db::selectInto(d(), "TmpSmaPbl", "SELECT Sum(\"TmpPblTtl\".\"PblTtl\") AS \"SmaPbl\" FROM \"TmpPblTtl\"", {}, reals({"SmaPbl"}));
   db::selectInto(d(), "IncDstPbl",
                  "SELECT " + col("TmpPblTtl", link_) +
                      ", Round(Div(\"TmpPblTtl\".\"PblTtl\", \"TmpSmaPbl\".\"SmaPbl\") * 100, 5) AS \"IDP\" FROM "
@@ -442,20 +443,19 @@ void Run::ipza(PieceSet& result, PieceSet& annex) {
   };
   const Pass passes[2] = {{"1", "0", "PplDryZns", "~$~Dry", "IPZA", "IncPblZnsArd", "ZnsArd"},
                           {"0", "1", "PplHmdZns", "~$~Hmd", "%PplHmdZns", "~$~PplHmdZns", "ZnsHmd"}};
-  const std::string L = quoteId(link_);
   for (const Pass& p : passes) {
     ui::progress(std::string("Población en zonas ") + (p.c1[0] == '1' ? "áridas" : "húmedas"), 0, 0);
     module("Reclass", {"i", D, "~$~DryRcl.rst", "2", "0", "0", "1", p.c1, "1", "2", p.c2, "2", "10", "-9999", "1"});
     module("Overlay", {"3", "~$~DryRcl.rst", "~$~IdnEnt.rst", "~$~DryOvr.rst"});
     const std::string T = p.prefix, V = p.value, Z = p.zone, PZ = std::string("Pbl") + p.zone;
     valuesTable(T + "01", V, extract("~$~DryOvr.rst", P, 3, "~$~DryPpl.avl"));
-    db::selectInto(d(), T + "02", "SELECT * FROM " + quoteId(T + "01") + " WHERE \"IdnEnt\" <> 0");
+    db::selectInto(d(), T + "02", "SELECT " + quoteId(T + "01") + ".* FROM " + quoteId(T + "01") + " WHERE " + col(T + "01", "IdnEnt") + " <> 0");
     db::selectInto(d(), T + "03",
                    "SELECT " + col("TmpPblTtl", link_) + ", " + col(T + "02", V) + " FROM \"TmpPblTtl\" LEFT JOIN " +
                        quoteId(T + "02") + " ON " + col("TmpPblTtl", link_) + " = " + col(T + "02", "IdnEnt"));
     db::selectInto(d(), Z,
-                   "SELECT " + L + ", IIF(" + quoteId(V) + " IS NULL, 0, Round(" + quoteId(V) + ", 0)) AS " + quoteId(PZ) +
-                       " FROM " + quoteId(T + "03"),
+                   "SELECT " + col(T + "03", link_) + ", IIF(" + col(T + "03", V) + " IS NULL, 0, Round(" +
+                       col(T + "03", V) + ", 0)) AS " + quoteId(PZ) + " FROM " + quoteId(T + "03"),
                    {}, reals({PZ}));
     db::selectInto(d(), p.shareTable,
                    "SELECT " + col("TmpPblTtl", link_) + ", Round(Div(" + col(Z, PZ) +
@@ -477,7 +477,8 @@ void Run::icdea(PieceSet& result) {
   valuesTable("~$~Tpr", "~$~TprMdaAnl", extract(ids, r_.temperature, 4, "~$~AvrTpr.avl"));
   db::Database& o = d();
   db::selectInto(o, "Tpr",
-                 "SELECT \"IdnEnt\", Round(\"~$~TprMdaAnl\", 1) AS \"TprMdaAnl\" FROM \"~$~Tpr\" WHERE \"IdnEnt\" <> 0", {},
+                 "SELECT \"~$~Tpr\".\"IdnEnt\", Round(\"~$~Tpr\".\"~$~TprMdaAnl\", 1) AS \"TprMdaAnl\" FROM \"~$~Tpr\" "
+                 "WHERE \"~$~Tpr\".\"IdnEnt\" <> 0", {},
                  reals({"TprMdaAnl"}));
   struct Class {
     const char *tag, *pop;
@@ -489,13 +490,14 @@ void Run::icdea(PieceSet& result) {
   for (const Class& c : classes) {
     const std::string t = c.tag;
     db::selectInto(o, "~$~CnsCls" + t,
-                   "SELECT \"IdnEnt\", CASE WHEN \"TprMdaAnl\" IS NULL THEN NULL WHEN \"TprMdaAnl\" < 18 THEN " +
-                       std::to_string(c.low) + " WHEN \"TprMdaAnl\" <= 22 THEN " + std::to_string(c.mid) + " ELSE " +
+                   "SELECT \"Tpr\".\"IdnEnt\", CASE WHEN \"Tpr\".\"TprMdaAnl\" IS NULL THEN NULL WHEN "
+                   "\"Tpr\".\"TprMdaAnl\" < 18 THEN " +
+                       std::to_string(c.low) + " WHEN \"Tpr\".\"TprMdaAnl\" <= 22 THEN " + std::to_string(c.mid) + " ELSE " +
                        std::to_string(c.high) + " END AS " + quoteId("~$~Cns" + t) + " FROM \"Tpr\"",
                    {}, reals({"~$~Cns" + t}));
     const std::string out = "Cns" + t + "(L/día)";
     db::selectInto(o, "CnsTtl" + t,
-                   "SELECT \"IdnEnt\", " + col(c.pop, "~$~Cls" + t) + " * " + col("~$~CnsCls" + t, "~$~Cns" + t) +
+                   "SELECT " + col("~$~CnsCls" + t, "IdnEnt") + ", " + col(c.pop, "~$~Cls" + t) + " * " + col("~$~CnsCls" + t, "~$~Cns" + t) +
                        " AS " + quoteId(out) + " FROM " + join(c.pop, "~$~CnsCls" + t, link_, "IdnEnt"),
                    {}, reals({out}));
   }
@@ -689,10 +691,10 @@ void Run::icp(PieceSet& resultSet) {
       rateTables(false, "~$~CnsExp", censusField(k), "~$~CnsExp", censusField(k + 1), "~$~CrcExpPbl" + K, F);
       const std::string atj = pairField("ICPatj", k);
       db::selectInto(o, "~$~ICPatj" + K,
-                     "SELECT " + quoteId(link_) + ", " + quoteId(F) + " AS " + quoteId(atj) +
-                         ", \"RteTpe\" FROM (SELECT *, 'Exp' AS \"RteTpe\" FROM " + quoteId("~$~CrcExpPbl" + K) +
-                         " UNION ALL SELECT *, 'Gmt' FROM " + quoteId("~$~CrcGmtPbl" + K) + ") ORDER BY " +
-                         quoteId(link_) + " ASC",
+                     "SELECT " + col("u", link_) + ", " + col("u", F) + " AS " + quoteId(atj) + ", " +
+                         col("u", "RteTpe") + " FROM (SELECT " + quoteId("~$~CrcExpPbl" + K) + ".*, 'Exp' AS \"RteTpe\" FROM " +
+                         quoteId("~$~CrcExpPbl" + K) + " UNION ALL SELECT " + quoteId("~$~CrcGmtPbl" + K) + ".*, 'Gmt' FROM " +
+                         quoteId("~$~CrcGmtPbl" + K) + ") AS \"u\" ORDER BY " + col("u", link_) + " ASC",
                      {}, {{atj, "Double"}, {"RteTpe", "TEXT (3)"}});
     }
     table = "~$~ICPatj" + std::to_string(n - 2);
@@ -725,10 +727,24 @@ void Run::projections() {
                 : "CASE WHEN " + p1 + " = 0 OR " + p1 + " IS NULL OR " + p2 + " = 0 OR " + p2 +
                       " IS NULL THEN NULL ELSE Round(" + p2 + " * Pow(Pow(Div(" + p2 + ", " + p1 + "), 1.0 / " + T +
                       "), " + dlt + "), 0) END";
-        db::selectInto(o, name + std::to_string(k),
+        const std::string table = name + std::to_string(k);
+        db::selectInto(o, table,
                        "SELECT " + col(t1, link_) + ", " + value + " AS " + quoteId(field) + " FROM " +
                            join(t1, t2, link_, link_),
                        {}, reals({field}));
+        // A projection beyond the largest real (huge censuses) is stored empty, not as infinity.
+        const std::string over = " WHERE " + col(table, field) + " > 1.7976931348623157e308 OR " + col(table, field) +
+                                 " < -1.7976931348623157e308";
+        {
+          db::Cursor c = o.query("SELECT " + col(table, link_) + " FROM " + quoteId(table) + over);
+          while (c.next()) {
+            const std::string id = c.value(0).toText();
+            if (std::find(result.overflowEntities.begin(), result.overflowEntities.end(), id) ==
+                result.overflowEntities.end())
+              result.overflowEntities.push_back(id);
+          }
+        }
+        o.exec("UPDATE " + quoteId(table) + " SET " + quoteId(field) + " = NULL" + over);
       }
       return;
     }
@@ -742,25 +758,29 @@ void Run::projections() {
       const std::string K = "Div(2 * " + P0 + " * " + P1 + " * " + P2 + " - " + P1 + " * " + P1 + " * (" + P0 + " + " +
                             P2 + "), " + P0 + " * " + P2 + " - " + P1 + " * " + P1 + ")";
       db::selectInto(o, "~$~PblLmt",
-                     "SELECT " + quoteId(link_) + ", P0, P1, P2, " + "K AS \"PblLmt\" FROM (SELECT " + col(t0, link_) +
-                         ", " + P0 + " AS P0, " + P1 + " AS P1, " + P2 + " AS P2, " + K + " AS K FROM " + from + ")",
+                     "SELECT " + col("x", link_) + ", \"x\".\"P0\", \"x\".\"P1\", \"x\".\"P2\", \"x\".\"K\" AS \"PblLmt\" FROM (SELECT " +
+                         col(t0, link_) + ", " + P0 + " AS \"P0\", " + P1 + " AS \"P1\", " + P2 + " AS \"P2\", " + K +
+                         " AS \"K\" FROM " + from + ") AS \"x\"",
                      {}, reals({"P0", "P1", "P2", "PblLmt"}));
-      const std::string bad =
-          "\"PblLmt\" IS NULL OR \"PblLmt\" <= P0 OR \"PblLmt\" <= P1 OR \"PblLmt\" <= P2 OR P0 IS NULL OR P0 = 0 OR "
-          "P1 IS NULL OR P1 = 0";
+      const std::string Lm = "\"~$~PblLmt\".\"PblLmt\"", Q0 = "\"~$~PblLmt\".\"P0\"", Q1 = "\"~$~PblLmt\".\"P1\"",
+                        Q2 = "\"~$~PblLmt\".\"P2\"";
+      const std::string bad = Lm + " IS NULL OR " + Lm + " <= " + Q0 + " OR " + Lm + " <= " + Q1 + " OR " + Lm + " <= " +
+                              Q2 + " OR " + Q0 + " IS NULL OR " + Q0 + " = 0 OR " + Q1 + " IS NULL OR " + Q1 + " = 0";
       db::selectInto(o, "~$~PrmMA",
-                     "SELECT " + quoteId(link_) + ", \"PblLmt\", CASE WHEN " + bad +
-                         " THEN NULL ELSE (\"PblLmt\" - P0) / P0 END AS \"PrmM\", CASE WHEN " + bad + " THEN NULL ELSE (1.0 / " +
-                         T + ") * Log((P0 * (\"PblLmt\" - P1)) / (P1 * (\"PblLmt\" - P0))) END AS \"PrmA\" FROM \"~$~PblLmt\"",
+                     "SELECT " + col("~$~PblLmt", link_) + ", " + Lm + ", CASE WHEN " + bad + " THEN NULL ELSE (" + Lm +
+                         " - " + Q0 + ") / " + Q0 + " END AS \"PrmM\", CASE WHEN " + bad + " THEN NULL ELSE (1.0 / " + T +
+                         ") * Log((" + Q0 + " * (" + Lm + " - " + Q1 + ")) / (" + Q1 + " * (" + Lm + " - " + Q0 +
+                         "))) END AS \"PrmA\" FROM \"~$~PblLmt\"",
                      {}, reals({"PrmM", "PrmA"}));
       for (int k = 1; k <= r_.projections; ++k) {
         ui::progress("Proyección " + std::to_string(yearOf(k)), k, r_.projections);
         const std::string dlt = std::to_string(yearOf(k) - year(n - 3));
         const std::string field = "PryLgsPbl " + std::to_string(yearOf(k));
         db::selectInto(o, "PryLgsPbl" + std::to_string(k),
-                       "SELECT " + quoteId(link_) + ", CASE WHEN \"PblLmt\" IS NULL OR \"PrmM\" IS NULL OR \"PrmA\" IS NULL "
-                       "THEN NULL ELSE Round(\"PblLmt\" / (1 + (\"PrmM\" * Exp(\"PrmA\" * " + dlt + "))), 0) END AS " +
-                           quoteId(field) + " FROM \"~$~PrmMA\"",
+                       "SELECT " + col("~$~PrmMA", link_) + ", CASE WHEN \"~$~PrmMA\".\"PblLmt\" IS NULL OR "
+                       "\"~$~PrmMA\".\"PrmM\" IS NULL OR \"~$~PrmMA\".\"PrmA\" IS NULL THEN NULL ELSE "
+                       "Round(\"~$~PrmMA\".\"PblLmt\" / (1 + (\"~$~PrmMA\".\"PrmM\" * Exp(\"~$~PrmMA\".\"PrmA\" * " + dlt +
+                           "))), 0) END AS " + quoteId(field) + " FROM \"~$~PrmMA\"",
                        {}, reals({field}));
       }
       return;
@@ -780,11 +800,11 @@ void Run::leastSquares() {
     correlations();
   }
   db::Database& o = d();
-  const std::string L = quoteId(link_);
+  const std::string FL = col("~$~Fit", link_), CL = col("~$~Chosen", link_);
   const int first = year(int(r_.censuses.size()) - 1) + r_.yearsBetweenProjections;
   // The value of each curve at a year, Null above 1e308 (potential and exponential).
   auto value = [&](const std::string& tag, int y) -> std::string {
-    const std::string A = quoteId("A" + tag), B = quoteId("B" + tag), Y = std::to_string(y);
+    const std::string A = col("~$~Fit", "A" + tag), B = col("~$~Fit", "B" + tag), Y = std::to_string(y);
     if (tag == "Lnl") return "Round(" + A + " + " + B + " * " + Y + ", 0)";
     if (tag == "Lgr") return "Round(" + A + " + " + B + " * Log(" + Y + "), 0)";
     const std::string log10 =
@@ -793,27 +813,27 @@ void Run::leastSquares() {
            (tag == "Exp" ? A + " * Exp(" + B + " * " + Y + ")" : A + " * Pow(" + Y + ", " + B + ")") + ", 0) END";
   };
   auto ge = [](const char* a, const char* b) {
-    return std::string("Abs(\"") + a + "\") >= Abs(\"" + b + "\")";
+    return "Abs(" + col("~$~Fit", a) + ") >= Abs(" + col("~$~Fit", b) + ")";
   };
   // The entities of each curve.
   const std::string ptnNull = "(" + value("Ptn", first) + ") IS NULL";
   db::selectInto(o, "~$~Chosen",
-                 "SELECT " + L + ", 'Ptn' AS \"Tag\" FROM \"~$~Fit\" WHERE " + ge("rPtn", "rLnl") + " AND " +
+                 "SELECT " + FL + ", 'Ptn' AS \"Tag\" FROM \"~$~Fit\" WHERE " + ge("rPtn", "rLnl") + " AND " +
                      ge("rPtn", "rExp") + " AND " + ge("rPtn", "rLgr") +
-                     " UNION ALL SELECT " + L + ", 'Lnl' FROM \"~$~Fit\" WHERE " + ge("rLnl", "rExp") + " AND " +
+                     " UNION ALL SELECT " + FL + ", 'Lnl' FROM \"~$~Fit\" WHERE " + ge("rLnl", "rExp") + " AND " +
                      ge("rLnl", "rLgr") + " AND (" + ge("rLnl", "rPtn") + " OR (" + ge("rPtn", "rExp") + " AND " +
                      ge("rPtn", "rLgr") + " AND " + ptnNull + "))" +
-                     " UNION ALL SELECT " + L + ", 'Exp' FROM \"~$~Fit\" WHERE " + ge("rExp", "rLnl") + " AND " +
+                     " UNION ALL SELECT " + FL + ", 'Exp' FROM \"~$~Fit\" WHERE " + ge("rExp", "rLnl") + " AND " +
                      ge("rExp", "rLgr") + " AND (" + ge("rExp", "rPtn") + " OR (" + ge("rPtn", "rLnl") + " AND " +
                      ge("rPtn", "rLgr") + " AND " + ptnNull + "))" +
-                     " UNION ALL SELECT " + L + ", 'Lgr' FROM \"~$~Fit\" WHERE " + ge("rLgr", "rLnl") + " AND " +
+                     " UNION ALL SELECT " + FL + ", 'Lgr' FROM \"~$~Fit\" WHERE " + ge("rLgr", "rLnl") + " AND " +
                      ge("rLgr", "rExp") + " AND (" + ge("rLgr", "rPtn") + " OR (" + ge("rPtn", "rLnl") + " AND " +
                      ge("rPtn", "rExp") + " AND " + ptnNull + "))",
                  {}, {{"Tag", "TEXT (3)"}});
   // Linear wins over logarithmic, exponential over potential.
   for (const auto& [loser, winner] : {std::pair<const char*, const char*>{"Lgr", "Lnl"}, {"Ptn", "Exp"}})
-    o.exec("DELETE FROM \"~$~Chosen\" WHERE \"Tag\" = '" + std::string(loser) + "' AND " + L + " IN (SELECT " + L +
-           " FROM \"~$~Chosen\" WHERE \"Tag\" = '" + winner + "')");
+    o.exec("DELETE FROM \"~$~Chosen\" WHERE \"~$~Chosen\".\"Tag\" = '" + std::string(loser) + "' AND " + CL +
+           " IN (SELECT " + col("w", link_) + " FROM \"~$~Chosen\" AS \"w\" WHERE \"w\".\"Tag\" = '" + winner + "')");
   const std::pair<const char*, const char*> tags[4] = {{"Ptn", "Pnt"}, {"Lnl", "Lnl"}, {"Exp", "Exp"}, {"Lgr", "Lgr"}};
   for (int k = 1; k <= r_.projections; ++k) {
     const int y = year(int(r_.censuses.size()) - 1) + k * r_.yearsBetweenProjections;
@@ -822,17 +842,20 @@ void Run::leastSquares() {
     for (const auto& [tag, adj] : tags) {
       const std::string t = std::string("Pry") + tag + "Pbl" + K;
       db::selectInto(o, t,
-                     "SELECT \"~$~Fit\"." + L + ", " + value(tag, y) + " AS " + quoteId(field) + ", '" + adj +
-                         "' AS \"AdjTpe\" FROM \"~$~Fit\" INNER JOIN \"~$~Chosen\" ON \"~$~Fit\"." + L +
-                         " = \"~$~Chosen\"." + L + " WHERE \"~$~Chosen\".\"Tag\" = '" + tag + "'",
+                     "SELECT " + FL + ", " + value(tag, y) + " AS " + quoteId(field) + ", '" + adj +
+                         "' AS \"AdjTpe\" FROM \"~$~Fit\" INNER JOIN \"~$~Chosen\" ON " + FL + " = " + CL +
+                         " WHERE \"~$~Chosen\".\"Tag\" = '" + tag + "'",
                      {}, {{field, "Double"}, {"AdjTpe", "TEXT (3)"}});
-      if (std::string(tag) == "Ptn") o.exec("DELETE FROM " + quoteId(t) + " WHERE " + quoteId(field) + " IS NULL");
+      if (std::string(tag) == "Ptn") o.exec("DELETE FROM " + quoteId(t) + " WHERE " + col(t, field) + " IS NULL");
     }
+    auto all = [&](const char* tag) {
+      const std::string t = quoteId(std::string("Pry") + tag + "Pbl" + K);
+      return "SELECT " + t + ".* FROM " + t;
+    };
     db::selectInto(o, "PryPbl" + K,
-                   "SELECT \"IdnGgr\".\"IdnEnt\", u." + quoteId(field) + ", u.\"AdjTpe\" FROM \"IdnGgr\" LEFT JOIN "
-                   "(SELECT * FROM " + quoteId("PryPtnPbl" + K) + " UNION ALL SELECT * FROM " + quoteId("PryLnlPbl" + K) +
-                       " UNION ALL SELECT * FROM " + quoteId("PryExpPbl" + K) + " UNION ALL SELECT * FROM " +
-                       quoteId("PryLgrPbl" + K) + ") AS u ON \"IdnGgr\".\"IdnEnt\" = u." + L + " ORDER BY \"IdnEnt\" ASC",
+                   "SELECT \"IdnGgr\".\"IdnEnt\", " + col("u", field) + ", \"u\".\"AdjTpe\" FROM \"IdnGgr\" LEFT JOIN (" +
+                       all("Ptn") + " UNION ALL " + all("Lnl") + " UNION ALL " + all("Exp") + " UNION ALL " + all("Lgr") +
+                       ") AS \"u\" ON \"IdnGgr\".\"IdnEnt\" = " + col("u", link_) + " ORDER BY \"IdnGgr\".\"IdnEnt\" ASC",
                    {}, {{field, "Double"}, {"AdjTpe", "TEXT (3)"}});
   }
 }
@@ -852,6 +875,14 @@ struct MadeFiles {
 };
 
 }  // namespace
+
+std::string demographyClosingMessage(const DemographyResult& result) {
+  if (result.overflowEntities.empty()) return {};
+  std::string ids;
+  for (std::size_t i = 0; i < result.overflowEntities.size(); ++i) ids += (i ? ", " : "") + result.overflowEntities[i];
+  return "La proyección de " + std::to_string(result.overflowEntities.size()) +
+         " entidad(es) sale del rango de los números reales y queda vacía: " + ids + ".";
+}
 
 DemographyResult runDemography(const DemographyRequest& r) {
   if (std::string p = demographyProblem(r); !p.empty()) throw std::runtime_error(p);

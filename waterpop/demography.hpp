@@ -82,7 +82,14 @@ std::string demographyProblem(const DemographyRequest& request);
 struct DemographyResult {
   std::string icpField;                   // the rate column of the last census pair in CrcDmgAgu
   std::vector<std::string> rasters;       // rasters made for display, in order
+  // Entities (link values) whose arithmetic or geometric projection exceeds the range of a real
+  // number: stored empty.
+  std::vector<std::string> overflowEntities;
 };
+
+// The closing message of a run: "" when there is nothing to say, else the entities whose
+// projection was left empty.
+std::string demographyClosingMessage(const DemographyResult& result);
 
 // The run. Throws std::runtime_error with demographyProblem's text, the database's or the GIS's
 // error; the earlier output collection is then left as it was and the rasters named after the

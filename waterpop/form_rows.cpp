@@ -231,6 +231,14 @@ void centreOnScreen(QWidget* window) {
   }
 }
 
+std::string pickInputCollection(QWidget* form) {
+  const bool minimise = !form->isMinimized();
+  if (minimise) form->showMinimized();
+  const std::string answer = gis::Engine::instance().PickFile(41, "*.vlx", 3, 0, 0);
+  if (minimise) form->showNormal();
+  return answer;
+}
+
 void pickOutput(QLineEdit* edit, OutputNames& names) {
   gis::Engine& gis = gis::Engine::instance();
   const std::string chosen = ui::saveFile("Guardar como", "Archivo de Liga Vectorial (*.vlx)|*.vlx",

@@ -98,6 +98,10 @@ class VariableRows : public QObject {
 // Places a window in the middle of the screen's available area.
 void centreOnScreen(QWidget* window);
 
+// The GIS file picker for the input collection (kind 41, "*.vlx"): a form in its normal state is
+// minimised while the picker is open and restored after. Returns the answer ("" when cancelled).
+std::string pickInputCollection(QWidget* form);
+
 // The output controls: the save dialog ("..."), the suggested name (double click on the edit).
 void pickOutput(QLineEdit* edit, OutputNames& names);
 void suggestOutput(QLineEdit* edit, OutputNames& names);

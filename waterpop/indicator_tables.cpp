@@ -83,8 +83,10 @@ void makeIdentityTable(db::Database& connection, const std::string& table, const
       break;
     }
   db::selectInto(connection, "IdnGgr",
-                 "SELECT " + quoteId(link) + " AS \"IdnEnt\", " + quoteId(name) + " AS \"NmbEnt\" FROM " +
-                     quoteId(sourceSchema) + "." + quoteId(table) + " ORDER BY " + connection.rowKey(table, sourceSchema),
+                 "SELECT " + quoteId(sourceSchema) + "." + quoteId(table) + "." + quoteId(link) + " AS \"IdnEnt\", " +
+                     quoteId(sourceSchema) + "." + quoteId(table) + "." + quoteId(name) + " AS \"NmbEnt\" FROM " +
+                     quoteId(sourceSchema) + "." + quoteId(table) + " ORDER BY " + quoteId(sourceSchema) + "." + quoteId(table) + "." +
+                     connection.rowKey(table, sourceSchema),
                  {}, {}, schema);
 }
 

@@ -2,6 +2,8 @@
 // the refusals that name the row and cell.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -143,6 +145,40 @@ TEST(BurdenGridExpectancy, AtTheMeanAgeAppendsItsColumnAndRefusesBadCellsFirst) 
   two.addFields(GridRole::Deaths, {"0a4", "5a9"}, false, "", "", "3");
   EXPECT_THROW(two.fillLifeExpectancyAtMeanAge(), std::runtime_error);
   EXPECT_EQ(two.column(GridRole::AtMean), -1);
+}
+
+// Age groups the standard table does not hold (5 followed by 12, and 12 as the last group) are
+// left at 0 by the lookup: that 0 is as unknown as "?" and refused naming its row; a 0 the user
+// types or pastes is a number.
+TEST(BurdenGridExpectancy, ALookupZeroIsUnknownATypedZeroIsNot) {
+  BurdenGrid g;
+  g.layout(indices(false, false, true, false, false));
+  g.addFields(GridRole::Deaths, {"E0", "E1", "E5", "E12"}, false, "", "", "3");
+  const int e = g.column(GridRole::Standard);
+  ASSERT_EQ(g.texts(GridRole::Standard), (Texts{"80.00", "79.36", "0", "0"}));
+  for (auto read : {std::function<void()>([&] { g.numbers(GridRole::Standard); }),
+                    std::function<void()>([&] { g.fillLifeExpectancyAtMeanAge(); })}) {
+    try {
+      read();
+      FAIL() << "the lookup's 0 was read as a number";
+    } catch (const std::runtime_error& x) {
+      EXPECT_EQ(std::string(x.what()), "La celda \"Esp. estnd.\" de la línea 3 quedó en 0: su grupo de edad no está en "
+                                       "la tabla estándar. Escriba su valor.");
+    }
+  }
+  EXPECT_EQ(g.column(GridRole::AtMean), -1);
+  // Typed over, the same text is the user's value; the next row is still refused until pasted.
+  g.editCell(3, e, "0", "3");
+  EXPECT_THROW(g.numbers(GridRole::Standard), std::runtime_error);
+  g.paste(4, e, "66.5");
+  EXPECT_EQ(g.numbers(GridRole::Standard), (std::vector<double>{80, 79.36, 0, 66.5}));
+  // A new lookup marks its zeros again; a deleted row takes its mark with it.
+  g.addFields(GridRole::Deaths, {"E20"}, false, "", "", "3");
+  EXPECT_THROW(g.numbers(GridRole::Standard), std::runtime_error);
+  g.deleteRow(5);
+  g.deleteRow(4);
+  g.deleteRow(3);
+  EXPECT_NO_THROW(g.numbers(GridRole::Standard));
 }
 
 TEST(BurdenGridEdits, LowerLimitsMoveMeanAgesAndStandardsMoveTheExpectancyAtTheMeanAge) {

@@ -1,5 +1,10 @@
 // The main form's panel and presets, and the rate form driven as a user would, offscreen.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <fstream>
 #include <algorithm>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -391,6 +396,93 @@ namespace {
 
 // Closing the main form while task forms are open closes them all and ends cleanly; closing a task
 // form first shows the main form again.
+// The scratch database belongs to one program: while another holds it (its own descriptor with
+// the lock), the measure forms are refused with a message and nothing opens; once it has ended the
+// form opens and holds it in turn.
+TEST_F(Forms, AnotherProgramOnTheScratchDatabaseIsRefused) {
+  health::openScratch(scratchDb);
+  const int other = ::open(scratchDb.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  TfrmHlt main;
+  main.show();
+  {
+    ui::testing::ScriptedUi ui;
+    ui.expectError("Otro programa está usando la base de datos de trabajo ~~~OutHlt.mdb");
+    ui.expectError("Otro programa");
+    EXPECT_EQ(main.openMeasure(main.lblCmlMrt), nullptr);
+    EXPECT_EQ(main.lblBrdClick(main.lblBrd), nullptr);
+    EXPECT_EQ(ui.verify(), "");
+  }
+  ::close(other);
+  QPointer<TfrmHltMsrRte> f = main.openMeasure(main.lblCmlMrt);
+  ASSERT_TRUE(f);
+  const int again = ::open(scratchDb.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_NE(::flock(again, LOCK_EX | LOCK_NB), 0);
+  ::close(again);
+  delete f.data();
+  const int after = ::open(scratchDb.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_EQ(::flock(after, LOCK_EX | LOCK_NB), 0);
+  ::close(after);
+}
+
+// A link file that is not one, picked as numerator: a Spanish message naming it, and the form as
+// it was (tables, grid column, output name).
+TEST_F(RateForm, MalformedLinkFileLeavesTheFormAsItWas) {
+  demo();
+  TfrmHltMsrRte f;
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile(w + "Def.vlx");
+  f.btnNmrVlxClick();
+  selectAll(f.lsbNmrFld);
+  f.lsbNmrFld->item(0)->setSelected(false);
+  f.addFields(f.lsbNmrFld);
+  const QString cell = f.sgrFld->item(1, 0)->text();
+  for (const char* text : {"vector file : \ndatabase    : \0\n", "no es un archivo de enlace\n", ""}) {
+    std::ofstream(dir / "malo.vlx", std::ios::binary) << text;
+    ui.choosePickFile(w + "malo.vlx");
+    ui.expectError("malo.vlx");
+    f.btnNmrVlxClick();
+    EXPECT_EQ(f.edtNmrVlx->text(), "Def");
+    EXPECT_EQ(f.cmbNmrTbl->currentText(), "Defunciones");
+    EXPECT_EQ(f.sgrFld->item(1, 0)->text(), cell);
+    EXPECT_EQ(f.edtOutVlx->text(), "OutDef");
+  }
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// "Resolución :" typed a character at a time: text that is not yet a number waits without a box;
+// leaving the field or "Aceptar" reports it; a number sets the frame.
+TEST_F(RateForm, ResolutionIsReportedWhenLeftNotWhileTyped) {
+  demo();
+  TfrmHltMsrRte f;
+  f.show();
+  ui::testing::ScriptedUi ui;
+  ui.choosePickFile(w + "Def.vlx");
+  f.btnNmrVlxClick();
+  ui.choosePickFile(w + "Pob.vlx");
+  f.btnDvdVlxClick();
+  for (QListWidget* l : {f.lsbNmrFld, f.lsbDvdFld}) {
+    selectAll(l);
+    l->item(0)->setSelected(false);
+    f.addFields(l);
+  }
+  f.chbSpt->click();
+  const int cols = f.speCls->value();
+  for (const char* typed : {"a", "ab", "abc", "-"}) f.cmbRsl->setCurrentText(typed);
+  EXPECT_EQ(f.cmbRsl->currentText(), "-");
+  EXPECT_EQ(f.speCls->value(), cols);  // the frame keeps its values
+  EXPECT_EQ(ui.verify(), "");
+  ui.expectValidation("La resolución \"-\" no es un número.");
+  emit f.cmbRsl->lineEdit()->editingFinished();
+  ui.expectValidation("La resolución \"-\" no es un número.");
+  f.btnYesClick();
+  EXPECT_FALSE(fs::exists(dir / "OutDef.mdb"));
+  for (const char* typed : {"-", "-2", "2"}) f.cmbRsl->setCurrentText(typed);
+  EXPECT_EQ(f.speCls->value(), 10);
+  EXPECT_EQ(ui.verify(), "");
+}
+
 TEST_F(Forms, ClosingInAnyOrderLeavesNoWindowBehind) {
   auto* main = new TfrmHlt;
   main->show();

@@ -238,4 +238,117 @@ TEST_F(Smoothing, SurfaceHoldsTheRatesAndTheTrendIsCutToTheRegion) {
   }
 }
 
+// Entity 3 stored in two parts and without population (divisor 0): the local smoothing counts
+// identifiers, so no polygon is said to miss every cell, and the estimate of the entity with a
+// zero divisor is the mean m (C = 0): globally all cases over all people, locally those of its
+// neighbours 2 and 4 (its own weight, a divisor of 0, is left out). The closing count names it as
+// the one polygon without a rate.
+TEST_F(Smoothing, ZeroDivisorEstimateIsTheMeanAndPartsCountOnce) {
+  std::vector<gis::Feature> f;
+  for (int i = 0; i < 6; ++i)
+    if (i == 2) {
+      f.push_back(box(3, 20, 0, 25, 10));
+      f.push_back(box(3, 25, 0, 30, 10));
+    } else {
+      f.push_back(box(i + 1, 10.0 * i, 0, 10.0 * i + 10, 10));
+    }
+  polygons("Mun", f);
+  const double cases[] = {1, 12, 0, 9, 30, 4}, pop[] = {200, 4000, 0, 1500, 10000, 250};
+  std::map<long long, std::vector<std::optional<double>>> n, d;
+  for (int i = 0; i < 6; ++i) n[i + 1] = {cases[i]}, d[i + 1] = {pop[i]};
+  collection("Def", "Mun", "Defunciones", {"c"}, n);
+  collection("Pob", "Mun", "Poblacion", {"p"}, d);
+  scratch({"c"}, {"p"}, {"a"});
+  struct Case {
+    bool global;
+    double mean;  // m of entity 3
+  };
+  const Case cases3[] = {{true, 56.0 / 15950}, {false, 21.0 / 5500}};
+  for (const Case& c : cases3) {
+    SCOPED_TRACE(c.global ? "global" : "local");
+    auto q = request({"a"});
+    q.factor = "1000";
+    q.smoothing = smoothing(extentGrid(0, 60, 0, 10));
+    q.smoothing->global = c.global;
+    const health::RateResult r = health::runRates(q);
+    EXPECT_EQ(r.polygonsWithoutCells, 0);
+    EXPECT_EQ(r.polygonsWithoutValue, 1);
+    const auto rows = table(scratchDb, "~$~Smt");
+    ASSERT_TRUE(rows.at(3)[9].number().has_value());
+    EXPECT_NEAR(*rows.at(3)[6].number(), c.mean, 1e-12);  // m
+    EXPECT_NEAR(*rows.at(3)[9].number(), c.mean, 1e-12);  // E
+    const auto out = table(w + "OutDef.mdb", "Tasas");
+    EXPECT_TRUE(out.at(3)[1].isNull());  // the crude rate stays empty
+    EXPECT_DOUBLE_EQ(*out.at(3)[2].number(), db::jetRound(c.mean * 1000, 2));
+  }
+}
+
+// A trend surface counts the cells of an entity whose rate is 0: the plane equals the
+// least-squares plane through the centres of every cell of the rasterised polygons (normal
+// equations solved here), polygon 3 included with z = 0.
+TEST_F(Smoothing, TrendCountsATrueZeroRate) {
+  polygons("Mun", {box(1, 0, 0, 10, 10), box(2, 10, 0, 20, 10), box(3, 20, 0, 30, 10), box(4, 0, 10, 10, 20)});
+  collection("Def", "Mun", "Defunciones", {"c"}, {{1, {1}}, {2, {2}}, {3, {0}}, {4, {4}}});
+  collection("Pob", "Mun", "Poblacion", {"p"}, {{1, {100}}, {2, {100}}, {3, {100}}, {4, {100}}});
+  scratch({"c"}, {"p"}, {"a"});
+  auto q = request({"a"});
+  health::SurfaceRequest surface;
+  surface.kind = health::SurfaceKind::LinearTrend;
+  surface.frame = extentGrid(0, 30, 0, 20);
+  surface.divisorVector = w + "Mun";
+  q.surface = surface;
+  const health::RateResult r = health::runRates(q);
+  const gis::Raster R = gis::readRaster(dir / r.surface);
+  // Sums of the normal equations over the cell centres of the four polygons.
+  auto rate = [](double x, double y) { return y > 10 ? (x < 10 ? 4.0 : -1.0) : (x < 10 ? 1.0 : x < 20 ? 2.0 : 0.0); };
+  double m[3][4] = {};
+  for (int row = 0; row < 20; ++row)
+    for (int col = 0; col < 30; ++col) {
+      const double x = col + 0.5, y = 20 - row - 0.5, z = rate(x, y);
+      if (z < 0) continue;
+      const double v[3] = {1, x, y};
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) m[i][j] += v[i] * v[j];
+        m[i][3] += v[i] * z;
+      }
+    }
+  for (int i = 0; i < 3; ++i)  // Gauss-Jordan
+    for (int k = 0; k < 3; ++k) {
+      if (k == i) continue;
+      const double f = m[k][i] / m[i][i];
+      for (int j = 0; j < 4; ++j) m[k][j] -= f * m[i][j];
+    }
+  const double a = m[0][3] / m[0][0], b = m[1][3] / m[1][1], c = m[2][3] / m[2][2];
+  for (const auto& [col, row] : {std::pair{5, 15}, {25, 15}, {15, 5}, {5, 5}, {28, 19}}) {
+    const double x = col + 0.5, y = 20 - row - 0.5;
+    if (rate(x, y) < 0) continue;
+    EXPECT_NEAR(R.at(col, row), a + b * x + c * y, 1e-4) << col << " " << row;
+  }
+  EXPECT_FLOAT_EQ(R.at(25, 5), 0);  // outside the study region
+}
+
+// A reference raster in another system than the polygons is refused before anything is
+// written; the Part's warning is the form's.
+TEST_F(Smoothing, SurfaceInAnotherReferenceSystemIsRefusedFirst) {
+  polygons("Mun", {box(1, 0, 0, 10, 10), box(2, 10, 0, 20, 10)});
+  collection("Def", "Mun", "Defunciones", {"c"}, {{1, {1}}, {2, {2}}});
+  collection("Pob", "Mun", "Poblacion", {"p"}, {{1, {100}}, {2, {100}}});
+  scratch({"c"}, {"p"}, {"a"});
+  auto q = request({"a"});
+  health::SurfaceRequest surface;
+  surface.frame = extentGrid(0, 20, 0, 10);
+  surface.frame.refSystem = "utm-14n";
+  surface.divisorVector = w + "Mun";
+  q.surface = surface;
+  EXPECT_NE(health::rateRequestProblem(q).find("sistema de referencia"), std::string::npos);
+  try {
+    health::runRates(q);
+    ADD_FAILURE() << "not refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("utm-14n"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(dir / "OutDef.mdb"));
+  EXPECT_FALSE(fs::exists(dir / "OutDef.vlx"));
+}
+
 }  // namespace

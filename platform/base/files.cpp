@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -417,7 +418,34 @@ void commitFiles(const std::vector<std::pair<fs::path, fs::path>>& moves) {
     if (!k.empty()) fs::remove(k, ec);
   }
   if (currentJournal) currentJournal->files_.insert(currentJournal->files_.end(), placed.begin(), placed.end());
-  for (const auto& m : moves) removeCaseVariants(m.second);
+  if (moves.size() == 1) {
+    removeCaseVariants(moves[0].second);
+    return;
+  }
+  // The case variants of many targets: each folder read once, not once per target.
+  std::map<fs::path, std::map<std::u32string, std::vector<std::string>>> targets;
+  for (const auto& m : moves) {
+    const fs::path folder = m.second.has_parent_path() ? m.second.parent_path() : fs::path(".");
+    const std::string name = m.second.filename().string();
+    targets[folder][folded(name)].push_back(name);
+  }
+  for (const auto& [folder, names] : targets) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) continue;
+    std::vector<fs::path> doomed;
+    for (; it != end; it.increment(ec)) {
+      if (ec) break;
+      const std::string entry = it->path().filename().string();
+      auto same = names.find(folded(entry));
+      if (same != names.end() && std::find(same->second.begin(), same->second.end(), entry) == same->second.end())
+        doomed.push_back(it->path());
+    }
+    for (const auto& p : doomed) {
+      std::error_code rec;
+      if (!fs::is_directory(p, rec)) fs::remove(p, rec);
+    }
+  }
 }
 
 bool isReadOnlyFile(const fs::path& file) {

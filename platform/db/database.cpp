@@ -339,15 +339,47 @@ std::vector<std::string> Database::tables() const {
 }
 
 std::optional<std::string> Database::findTableIn(std::string_view schema, std::string_view name) const {
-  for (const auto& t : tablesIn(schema))
-    if (equalsNoCase(t, name)) return t;
-  return std::nullopt;
+  // Listing and sorting every name at each lookup made a run that writes thousands of tables slow
+  // down quadratically. An ASCII name is looked up by SQLite itself, which keeps one table per
+  // name without ASCII case in a schema (a stored name that folds to ASCII from other letters,
+  // such as the Kelvin sign, is not looked for); other names are read through this program's
+  // NOCASE collation, which folds as equalsNoCase does: of several, the first in tablesIn's order.
+  if (std::all_of(name.begin(), name.end(), [](char ch) { return (unsigned char)ch < 0x80; })) {
+    if (name.size() >= 7 && equalsNoCase(name.substr(0, 7), "sqlite_")) return std::nullopt;
+    // SQLite's own lookup (a hash): a table, not a view, of that name; then its stored spelling.
+    const std::string s(schema), n(name);
+    if (sqlite3_table_column_metadata(db_, s.c_str(), n.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK)
+      return std::nullopt;
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT * FROM " + quoteId(s) + "." + quoteId(n) + " LIMIT 0";
+    std::optional<std::string> stored;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr) == SQLITE_OK && sqlite3_column_count(st) > 0)
+      if (const char* t = sqlite3_column_table_name(st, 0)) stored = t;
+    sqlite3_finalize(st);
+    return stored;
+  }
+  std::vector<std::string> names;
+  Cursor c = query("SELECT name FROM " + quoteId(schema) +
+                       ".sqlite_master WHERE type = 'table' AND lower(substr(name, 1, 7)) <> 'sqlite_' AND "
+                       "name = ?1 COLLATE NOCASE",
+                   {std::string(name)});
+  while (c.next()) names.push_back(c.value(0).text());
+  if (names.empty()) return std::nullopt;
+  sortNoCase(names);
+  return names.front();
 }
 
 std::optional<std::string> Database::findTable(std::string_view name) const {
-  for (const auto& t : tables())
-    if (equalsNoCase(t, name)) return t;
-  return std::nullopt;
+  std::optional<std::string> found = findTableIn("main", name);
+  const std::optional<std::string> temp = findTableIn("temp", name);
+  if (!found || (temp && [&] {
+        std::vector<std::string> both{*found, *temp};
+        sortNoCase(both);
+        return both.front() == *temp && *temp != *found;
+      }()))
+    found = temp;
+  return found;
 }
 
 std::vector<std::string> Database::tablesWithPrefix(std::string_view prefix) const {

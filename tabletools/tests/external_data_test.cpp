@@ -493,6 +493,52 @@ TEST_F(HealthData, ValueTablesThenClassTablesCountingAgeClasses) {
   EXPECT_EQ(ui.verify(), "");
 }
 
+// Entity 2 stored in two parts (two features with its identifier): one row per entity in both
+// preparations, with and without "Intersectar", and its records counted once.
+TEST_F(HealthData, OneRowPerEntityOfAPolygonStoredInTwoParts) {
+  gis::VectorDoc doc;
+  doc.refSystem = "plane";
+  doc.refUnits = "m";
+  gis::writeVector(data() + "partes.vct", gis::ObjectType::Polygon,
+                   {square(1, 0, 0, 10), {2, {{{10, 0}, {10, 10}, {15, 10}, {15, 0}, {10, 0}}}},
+                    {2, {{{15, 0}, {15, 10}, {20, 10}, {20, 0}, {15, 0}}}}, square(3, 20, 0, 10)},
+                   doc);
+  struct Case {
+    Preparation preparation;
+    Extraction extraction;
+    std::map<long long, double> rows;  // "Ninos" of table A01 per entity
+  };
+  const Case cases[] = {
+      {Preparation::Health, Extraction::None, {{1, 1}, {2, 1}, {3, 0}}},
+      {Preparation::Health, Extraction::Intersect, {{1, 1}, {2, 1}}},
+      {Preparation::Datastruct, Extraction::None, {{1, 1}, {2, 1}, {3, 0}}},
+      {Preparation::Datastruct, Extraction::Intersect, {{1, 1}, {2, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.preparation)) + " " + std::to_string(int(c.extraction)));
+    ui::testing::ScriptedUi ui;
+    TPrmNde t = healthTree();
+    t.selectParameter(TPrmNde::kFields);
+    t.setLevelField("Edad");
+    t.stepClass(1);
+    t.nameClass("Ninos");
+    t.addSelection({"0", "1"});
+    ExternalDataRequest rq = healthRequest(t);
+    rq.preparation = c.preparation;
+    rq.spatial.file = data() + "partes.vct";
+    rq.spatial.extraction = c.extraction;
+    rq.spatial.extentFile = data() + "zona.vct";
+    fs::remove(W() + "salida.mdb");
+    fs::remove(W() + "salida.vct");
+    for (const char* n : {"A01", "A02", "Resto"}) fs::remove(W() + "salida!" + std::string(n) + ".vlx");
+    prepareExternalData(*input, rq);
+    db::Database d = db::open(W() + "salida.mdb");
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM \"A01\"").integer(), (long long)c.rows.size());
+    EXPECT_EQ(table("A01")["Ninos"], c.rows);
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
 TEST_F(HealthData, FieldModeCountsTheMissingValueAsItsOutput) {
   ui::testing::ScriptedUi ui;
   TPrmNde t = healthTree();

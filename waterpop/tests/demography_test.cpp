@@ -24,7 +24,7 @@ class Demography : public WorkFolder {
  protected:
   // Municipalities 1..n (10 x 10 squares along X) with the integer columns given.
   void municipalities(const std::vector<std::string>& fields, const std::vector<std::vector<double>>& values) {
-    std::vector<db::ColumnDef> cols{{"Clave", "Integer"}, {"Nombre", "Text(40)"}};
+    std::vector<db::ColumnDef> cols{{link_, "Integer"}, {"Nombre", "Text(40)"}};
     for (const std::string& f : fields) cols.push_back({f, "Double"});
     std::vector<Row> rows;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -36,7 +36,7 @@ class Demography : public WorkFolder {
       rows.push_back(r);
     }
     table("municipios.mdb", "Municipios", cols, rows);
-    collection("municipios", "Municipios", "Clave", int(values.size()));
+    collection("municipios", "Municipios", link_, int(values.size()));
     count_ = int(values.size());
   }
   DemographyRequest request() {
@@ -82,6 +82,7 @@ class Demography : public WorkFolder {
     return t;
   }
   int count_ = 0;
+  std::string link_ = "Clave";  // the collection's link field
 };
 
 void expectValue(std::optional<double> got, std::optional<double> want, const std::string& what) {
@@ -454,6 +455,61 @@ TEST_F(Growth, LeastSquaresBeyondTheLargestNumber) {
   EXPECT_TRUE(got[0][1].isNull());
   ASSERT_TRUE(got[1][2].isText());
   EXPECT_NE(got[1][2].text(), "Pnt");
+}
+
+// Every projection and the auto-adjusted rate with the collection's link field named as the
+// suite's own ("IdnEnt"), as the tests' ("Clave") and as healthchain's ("IdMun"): the same numbers,
+// from the linear series 1000 + 25 t (t = 10 ... 50) computed here.
+TEST_F(Growth, ProjectionsWithEveryLinkFieldName) {
+  const double K = 4000, M = (K - 1750) / 1750, A = std::log(1750 * (K - 2000) / (2000 * (K - 1750))) / 10;
+  struct Case {
+    waterpop::Projection projection;
+    std::string table, field;
+    double value;
+  };
+  const Case cases[] = {
+      {waterpop::Projection::Arithmetic, "PryArtPbl1", "PryArtPbl 60", 2250 + 250.0},
+      {waterpop::Projection::Geometric, "PryGmtPbl1", "PryGmtPbl 60", halfEven(2250 * 2250.0 / 2000, 0)},
+      {waterpop::Projection::Logistic, "PryLgsPbl1", "PryLgsPbl 60", halfEven(K / (1 + M * std::exp(A * 30)), 0)},
+      {waterpop::Projection::LeastSquares, "PryPbl1", "PryPbl 60", 1000 + 25.0 * 60},
+  };
+  for (const std::string link : {"IdnEnt", "Clave", "IdMun"}) {
+    link_ = link;
+    fs::remove(dir / "municipios.mdb");
+    censuses({{1250, 1500, 1750, 2000, 2250}, {1250, 1500, 1750, 2000, 2250}});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(link + " " + c.table);
+      DemographyRequest r = growth(10, 10);
+      r.rate = waterpop::RateMethod::AutoAdjust;
+      r.coefficient = 0.99;
+      r.project = true;
+      r.projection = c.projection;
+      r.projections = 1;
+      r.yearsBetweenProjections = 10;
+      ASSERT_NO_THROW(waterpop::runDemography(r));
+      for (long long id : {1, 2}) expectValue(value("pob.mdb", c.table, c.field, id), c.value, "projection");
+      // 2250 over 2000 in ten years, geometric (r of year and ln P under 0.99).
+      expectValue(value("pob.mdb", "CrcDmgAgu", "ICPatj 40-50", 2), halfEven((std::pow(1.125, 0.1) - 1) * 100, 1),
+                  "rate");
+    }
+  }
+}
+
+// Censuses near the largest real: the arithmetic projection beyond it is stored empty, not as
+// infinity, and the closing message names the entity; an ordinary entity keeps its number.
+TEST_F(Growth, ArithmeticProjectionBeyondTheLargestRealIsEmpty) {
+  censuses({{1e308, 1.7e308}, {1000, 1200}});
+  DemographyRequest r = growth(2000, 10);
+  r.project = true;
+  r.projections = 2;
+  r.yearsBetweenProjections = 10;
+  const waterpop::DemographyResult result = waterpop::runDemography(r);
+  expectValue(value("pob.mdb", "PryArtPbl1", "PryArtPbl 2020", 1), std::nullopt, "beyond");
+  expectValue(value("pob.mdb", "PryArtPbl2", "PryArtPbl 2030", 1), std::nullopt, "beyond");
+  expectValue(value("pob.mdb", "PryArtPbl2", "PryArtPbl 2030", 2), 1600, "ordinary");
+  EXPECT_EQ(result.overflowEntities, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(waterpop::demographyClosingMessage(result),
+            "La proyección de 1 entidad(es) sale del rango de los números reales y queda vacía: 1.");
 }
 
 TEST_F(Growth, Refusals) {

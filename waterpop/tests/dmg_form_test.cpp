@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -130,6 +132,41 @@ TEST_F(DmgForm, LayoutsOfTheCheckedIndicators) {
   f.chbMth[std::size_t(P)]->click();
   EXPECT_EQ(captions(f).size(), 13u);
   EXPECT_EQ(ss(f.lblClcMth[12]->text()), "Agua total disponible en");
+}
+
+// Minimised while its collection picker is open and restored after; a new layout of the criteria
+// starts at its first row whatever the panel showed before; the "Existe" link stands whole left of
+// the first row's list.
+TEST_F(DmgForm, PickerScrollAndTheExistsLink) {
+  struct StateWatch : QObject {
+    bool minimised = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->isMinimized()) minimised = true;
+      return false;
+    }
+  } watch;
+  TfrmWtrPplDmg f;
+  f.show();
+  f.installEventFilter(&watch);
+  ui::testing::ScriptedUi ui;
+  pickCollection(f, ui);
+  EXPECT_TRUE(watch.minimised);
+  EXPECT_FALSE(f.isMinimized());
+  EXPECT_EQ(ss(f.edtVLXOpn->text()), w + "municipios.vlx");
+
+  check(f, {IDP, IPZA, ICDEA, ICP, IEH});
+  QScrollBar* bar = f.scbClc->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  check(f, {IPZA});
+  EXPECT_EQ(bar->value(), 0);
+
+  f.lblCrtPplDstClick();
+  ASSERT_EQ(f.lblCrtPplDst->text(), "Existe");
+  const QRect link = f.lblCrtPplDst->geometry();
+  EXPECT_GE(link.width(), f.lblCrtPplDst->fontMetrics().horizontalAdvance("Existe"));
+  EXPECT_LT(link.right(), f.cmbClcMth[0]->geometry().left());
+  EXPECT_EQ(ui.verify(), "");
 }
 
 TEST_F(DmgForm, CensusListAndRateChoices) {

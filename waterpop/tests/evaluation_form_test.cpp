@@ -96,6 +96,40 @@ TEST_F(EvaluationForm, GroupsRowsAndBounds) {
   EXPECT_FALSE(f.dmg.cmbInc[1]->isEnabled());
 }
 
+// "Extremos de tabla" writes the table's extremes whole (11.92, 513.922, 12345), keeps its box
+// checked, shows them in full, and the evaluation uses them: the entity at the maximum gets 1.
+TEST_F(EvaluationForm, TableExtremesAreWrittenWholeAndUsed) {
+  table("ext.mdb", "CrcDmgAgu", {{"IdnEnt", "Integer"}, {"NmbEnt", "Text(20)"}, {"IDP", "Double"}, {"ICP", "Double"}},
+        {{1, "A", 1.5, 513.922}, {2, "B", 11.92, 12345.0}});
+  collection("ext", "CrcDmgAgu", "IdnEnt", 2);
+  ui::testing::ScriptedUi ui;
+  TfrmWtrPplEvl f;
+  f.show();
+  openGroup(f, f.dmg, "ext.vlx", ui);
+  chooseRow(f.dmg, 0, "IDP");
+  chooseRow(f.dmg, 1, "ICP");
+  struct Case {
+    int row;
+    const char *min, *max;
+  };
+  for (const Case& c : {Case{0, "1.5", "11.92"}, Case{1, "513.922", "12345"}}) {
+    const std::size_t r = std::size_t(c.row);
+    f.dmg.chbLmt[r]->click();
+    EXPECT_TRUE(f.dmg.chbLmt[r]->isChecked()) << c.row;
+    EXPECT_EQ(f.dmg.edtMnm[r]->text(), c.min);
+    EXPECT_EQ(f.dmg.edtMxm[r]->text(), c.max);
+    for (QLineEdit* e : {f.dmg.edtMnm[r], f.dmg.edtMxm[r]})
+      EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), e->width() - 8) << e->text().toStdString();
+  }
+  f.dmg.chbInc[1]->click();  // the evaluation on IDP alone
+  f.dmg.edtPso[0]->setText("1");
+  f.edtSveEvl->setText("evl");
+  f.btnEvlClick();
+  EXPECT_EQ(value("evl.mdb", "EvlFnl", "EvlDmg", 2), 1.0);
+  EXPECT_EQ(value("evl.mdb", "EvlFnl", "EvlDmg", 1), 0.0);
+  EXPECT_EQ(ui.verify(), "");
+}
+
 TEST_F(EvaluationForm, WeightHelpers) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplEvl f;
