@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <stdexcept>
 #include <system_error>
 
@@ -446,19 +450,150 @@ fs::path temporaryBeside(const fs::path& target) {
                            "': the folder is missing or not writable");
 }
 
-void removeCaseVariants(const fs::path& file) {
-  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  std::string name = file.filename().string();
+namespace {
+
+// The names of the folders this process writes to, grouped by their case-folded form, kept
+// current through inotify: the first write into a folder lists it once, and every later write
+// applies the folder's changes since (its own and other processes') instead of listing it again.
+// Where inotify cannot be had, or its queue overflowed, the folder is listed again.
+class FolderNames {
+ public:
+  static FolderNames& instance() {
+    static FolderNames* names = new FolderNames;  // never destroyed: writes may come late in exit
+    return *names;
+  }
+
+  // The entries of the folder, other than `name`, whose names equal it without case; nullopt when
+  // the folder cannot be watched (the caller lists it).
+  std::optional<std::vector<std::string>> variantsOf(const fs::path& folder, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) return std::nullopt;
+    const int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
+    if (wd < 0) return std::nullopt;
+    drain();
+    auto it = indexes_.find(wd);
+    if (it == indexes_.end() || !it->second.valid) {
+      Index& index = indexes_[wd];
+      if (!fill(folder, index)) {
+        indexes_.erase(wd);
+        ::inotify_rm_watch(fd_, wd);
+        return std::nullopt;
+      }
+      // Changes made while the folder was listed are in the queue: applying them after the
+      // listing, each as "present" or "absent", leaves the index as the folder is.
+      drain();
+      it = indexes_.find(wd);
+      if (it == indexes_.end() || !it->second.valid) return std::nullopt;
+    }
+    it->second.used = ++clock_;
+    evictOld();
+    std::vector<std::string> out;
+    if (auto b = it->second.byFolded.find(folded(name)); b != it->second.byFolded.end())
+      for (const auto& spelling : b->second)
+        if (spelling != name) out.push_back(spelling);
+    return out;
+  }
+
+ private:
+  static constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+  static constexpr std::size_t kMaxFolders = 32;
+
+  struct Index {
+    std::unordered_map<std::u32string, std::vector<std::string>> byFolded;
+    std::uint64_t used = 0;
+    bool valid = false;
+    void add(const std::string& n) {
+      auto& spellings = byFolded[folded(n)];
+      if (std::find(spellings.begin(), spellings.end(), n) == spellings.end()) spellings.push_back(n);
+    }
+    void remove(const std::string& n) {
+      auto it = byFolded.find(folded(n));
+      if (it == byFolded.end()) return;
+      std::erase(it->second, n);
+      if (it->second.empty()) byFolded.erase(it);
+    }
+  };
+
+  FolderNames() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+  bool fill(const fs::path& folder, Index& index) {
+    index.byFolded.clear();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return false;
+    for (; it != end; it.increment(ec)) {
+      if (ec) return false;
+      index.add(it->path().filename().string());
+    }
+    index.valid = true;
+    return true;
+  }
+
+  void drain() {
+    alignas(inotify_event) char buf[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd_, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;  // EAGAIN: nothing more queued
+      for (ssize_t p = 0; p < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + p);
+        p += ssize_t(sizeof(inotify_event) + e->len);
+        if (e->mask & IN_Q_OVERFLOW) {
+          for (auto& [wd, index] : indexes_) index.valid = false;
+          continue;
+        }
+        auto it = indexes_.find(e->wd);
+        if (it == indexes_.end()) continue;
+        if (e->mask & IN_IGNORED) {  // the folder is gone, or its watch was removed
+          indexes_.erase(it);
+          continue;
+        }
+        if (e->len == 0 || !it->second.valid) continue;
+        const std::string n(e->name);
+        if (e->mask & (IN_CREATE | IN_MOVED_TO)) it->second.add(n);
+        else if (e->mask & (IN_DELETE | IN_MOVED_FROM)) it->second.remove(n);
+      }
+    }
+  }
+
+  void evictOld() {
+    while (indexes_.size() > kMaxFolders) {
+      auto oldest = std::min_element(indexes_.begin(), indexes_.end(),
+                                     [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+      ::inotify_rm_watch(fd_, oldest->first);
+      indexes_.erase(oldest);
+    }
+  }
+
+  std::mutex mutex_;
+  int fd_;
+  std::uint64_t clock_ = 0;
+  std::unordered_map<int, Index> indexes_;
+};
+
+std::vector<std::string> listVariants(const fs::path& folder, const std::string& name) {
+  std::vector<std::string> out;
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
-  if (ec) return;
-  std::vector<fs::path> doomed;
+  if (ec) return out;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
     std::string entry = it->path().filename().string();
-    if (entry != name && equalsNoCase(entry, name)) doomed.push_back(it->path());
+    if (entry != name && equalsNoCase(entry, name)) out.push_back(std::move(entry));
   }
-  for (const auto& p : doomed) {
+  return out;
+}
+
+}  // namespace
+
+void removeCaseVariants(const fs::path& file) {
+  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::string name = file.filename().string();
+  std::vector<std::string> doomed;
+  if (auto known = FolderNames::instance().variantsOf(folder, name)) doomed = std::move(*known);
+  else doomed = listVariants(folder, name);
+  for (const auto& entry : doomed) {
+    const fs::path p = folder / entry;
     std::error_code rec;
     if (!fs::is_directory(p, rec)) fs::remove(p, rec);
   }
