@@ -14,6 +14,9 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/base/bigbuffer.hpp"
 #include "platform/base/files.hpp"
@@ -203,7 +206,8 @@ inline bool isWholeFinite(float v) {
 CellSummary summarize(std::span<const float> cells) {
   CellSummary s;
   constexpr float inf = std::numeric_limits<float>::infinity();
-  // Eight independent lanes without branches, so the scan keeps pace with memory.
+  // Eight independent lanes (cell i goes to lane i % 8), reduced in lane order, so that among
+  // equal extremes (0 and -0) the one kept does not depend on the instruction set.
   constexpr std::size_t kLanes = 8;
   float lmn[kLanes], lmx[kLanes];
   unsigned lwhole[kLanes], lfinite[kLanes], lnon[kLanes];
@@ -215,6 +219,53 @@ CellSummary summarize(std::span<const float> cells) {
   }
   const float* p = cells.data();
   const std::size_t n = cells.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  {
+    // Two vectors of four lanes, without branches: the scan keeps pace with memory.
+    const __m128i expMask = _mm_set1_epi32(0x7F800000);
+    const __m128 vinf = _mm_set1_ps(inf), vninf = _mm_set1_ps(-inf);
+    const __m128 big = _mm_set1_ps(8388608.0f), nbig = _mm_set1_ps(-8388608.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 mn[2] = {vinf, vinf}, mx[2] = {vninf, vninf};
+    __m128i fin[2] = {_mm_setzero_si128(), _mm_setzero_si128()}, non[2] = {fin[0], fin[0]};
+    __m128i frac[2] = {fin[0], fin[0]};
+    auto take = [&](int k, __m128 v) {
+      const __m128i bad = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), expMask), expMask);
+      const __m128 badf = _mm_castsi128_ps(bad);
+      non[k] = _mm_or_si128(non[k], bad);
+      fin[k] = _mm_or_si128(fin[k], _mm_andnot_si128(bad, _mm_set1_epi32(-1)));
+      // min(v, acc) keeps acc unless v is smaller, as std::min(acc, v) does
+      mn[k] = _mm_min_ps(_mm_or_ps(_mm_andnot_ps(badf, v), _mm_and_ps(badf, vinf)), mn[k]);
+      mx[k] = _mm_max_ps(_mm_or_ps(_mm_andnot_ps(badf, v), _mm_and_ps(badf, vninf)), mx[k]);
+      const __m128 w = _mm_andnot_ps(badf, v);  // non-finite cells count as 0, a whole value
+      const __m128 c = _mm_min_ps(_mm_max_ps(w, nbig), big);
+      const __m128 back = _mm_cvtepi32_ps(_mm_cvttps_epi32(c));
+      const __m128 whole = _mm_or_ps(_mm_cmpeq_ps(back, w), _mm_cmpge_ps(_mm_and_ps(w, absMask), big));
+      frac[k] = _mm_or_si128(frac[k], _mm_castps_si128(_mm_xor_ps(whole, _mm_castsi128_ps(_mm_set1_epi32(-1)))));
+    };
+    for (; i + kLanes <= n; i += kLanes) {
+      take(0, _mm_loadu_ps(p + i));
+      take(1, _mm_loadu_ps(p + i + 4));
+    }
+    alignas(16) float fmn[8], fmx[8];
+    alignas(16) std::uint32_t ufin[8], unon[8], ufrac[8];
+    for (int k = 0; k < 2; ++k) {
+      _mm_store_ps(fmn + 4 * k, mn[k]);
+      _mm_store_ps(fmx + 4 * k, mx[k]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ufin + 4 * k), fin[k]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(unon + 4 * k), non[k]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ufrac + 4 * k), frac[k]);
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      lmn[k] = fmn[k];
+      lmx[k] = fmx[k];
+      lfinite[k] = ufin[k] != 0;
+      lnon[k] = unon[k] != 0;
+      lwhole[k] = ufrac[k] == 0;
+    }
+  }
+#endif
   auto take = [&](std::size_t k, float v) {
     const unsigned fin = (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) != 0x7F800000u;
     lfinite[k] |= fin;
@@ -223,7 +274,6 @@ CellSummary summarize(std::span<const float> cells) {
     lmx[k] = std::max(lmx[k], fin ? v : -inf);
     lwhole[k] &= (fin ^ 1u) | unsigned(isWholeFinite(fin ? v : 0.0f));
   };
-  std::size_t i = 0;
   for (; i + kLanes <= n; i += kLanes)
     for (std::size_t k = 0; k < kLanes; ++k) take(k, p[i + k]);
   for (; i < n; ++i) take(0, p[i]);
@@ -797,6 +847,47 @@ Raster readRaster(const fs::path& rstIn) {
     }
   }
   return r;
+}
+
+RasterBlocks::RasterBlocks(const fs::path& rstIn) {
+  const RasterFiles files = locateRaster(rstIn);
+  rst_ = files.rst;
+  doc_ = readRasterDoc(files.rdc);
+  if (doc_.ascii || doc_.dataType == DataType::Rgb24) {
+    Raster r = readRaster(rst_);
+    doc_ = std::move(r.doc);
+    whole_ = std::move(r.cells);
+    return;
+  }
+  fd_ = openCheckedData(rst_, doc_, false);
+}
+
+RasterBlocks::~RasterBlocks() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::span<const float> RasterBlocks::next(std::size_t max) {
+  const std::size_t n = doc_.frame.cellCount();
+  const std::size_t m = std::min(max, n - done_);
+  if (m == 0) return {};
+  if (fd_ < 0) {
+    std::span<const float> out(whole_.data() + done_, m);
+    done_ += m;
+    return out;
+  }
+  cells_.resize(m);
+  if (doc_.dataType == DataType::Real) {
+    if (!readAll(fd_, cells_.data(), m * sizeof(float))) fail(rst_, "read failed (file shorter than expected)");
+  } else {
+    const std::size_t size = doc_.dataType == DataType::Integer ? 2 : 1;
+    raw_.resize(m * size);
+    if (!readAll(fd_, raw_.data(), m * size)) fail(rst_, "read failed (file shorter than expected)");
+    cells_.clear();
+    if (size == 2) appendStored<std::int16_t>(cells_, raw_.data(), m);
+    else appendStored<std::uint8_t>(cells_, raw_.data(), m);
+  }
+  done_ += m;
+  return cells_;
 }
 
 DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
