@@ -190,7 +190,7 @@ void checkFrame(const fs::path& file, const Frame& f) {
 // Scan of the cells to write: the type that holds them and their extremes.
 struct CellSummary {
   bool anyFinite = false;
-  bool allWhole = true;
+  bool allWhole = true;  // worked out only when asked for (otherwise false)
   double min = 0, max = 0;
 };
 
@@ -203,7 +203,7 @@ inline bool isWholeFinite(float v) {
   return std::abs(v) >= kNoFraction || static_cast<float>(static_cast<std::int32_t>(c)) == v;
 }
 
-CellSummary summarize(std::span<const float> cells) {
+CellSummary summarize(std::span<const float> cells, bool wantWhole) {
   CellSummary s;
   constexpr float inf = std::numeric_limits<float>::infinity();
   // Eight independent lanes (cell i goes to lane i % 8), reduced in lane order, so that among
@@ -222,7 +222,7 @@ CellSummary summarize(std::span<const float> cells) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   {
-    // Two vectors of four lanes, without branches: the scan keeps pace with memory.
+    // Two vectors of four lanes: the scan keeps pace with memory.
     const __m128i expMask = _mm_set1_epi32(0x7F800000);
     const __m128 vinf = _mm_set1_ps(inf), vninf = _mm_set1_ps(-inf);
     const __m128 big = _mm_set1_ps(8388608.0f), nbig = _mm_set1_ps(-8388608.0f);
@@ -244,9 +244,48 @@ CellSummary summarize(std::span<const float> cells) {
       const __m128 whole = _mm_or_ps(_mm_cmpeq_ps(back, w), _mm_cmpge_ps(_mm_and_ps(w, absMask), big));
       frac[k] = _mm_or_si128(frac[k], _mm_castps_si128(_mm_xor_ps(whole, _mm_castsi128_ps(_mm_set1_epi32(-1)))));
     };
-    for (; i + kLanes <= n; i += kLanes) {
-      take(0, _mm_loadu_ps(p + i));
-      take(1, _mm_loadu_ps(p + i + 4));
+    // Blocks that stay in the first-level cache. A block is first taken as if every cell were
+    // finite (nearly always so), and taken again with every cell checked when it was not; once a fraction
+    // has been seen no cell is tested for one.
+    const __m128i ones = _mm_set1_epi32(-1);
+    bool wholeSoFar = wantWhole;
+    auto plain = [&](auto testWhole, std::size_t from, std::size_t to) {
+      __m128i bad = _mm_setzero_si128();
+      __m128 whole[2] = {_mm_castsi128_ps(ones), _mm_castsi128_ps(ones)};
+      for (std::size_t j = from; j < to; j += kLanes) {
+        const __m128 v[2] = {_mm_loadu_ps(p + j), _mm_loadu_ps(p + j + 4)};
+        for (int k = 0; k < 2; ++k) {
+          bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v[k]), expMask), expMask));
+          mn[k] = _mm_min_ps(v[k], mn[k]);
+          mx[k] = _mm_max_ps(v[k], mx[k]);
+          if constexpr (decltype(testWhole)::value) {
+            // |v| (at most 2^23, which is whole, as every real beyond it is) plus 2^23 rounds to a
+            // whole number: it comes back unchanged when it was whole.
+            const __m128 a = _mm_min_ps(_mm_and_ps(v[k], absMask), big);
+            whole[k] = _mm_and_ps(whole[k], _mm_cmpeq_ps(_mm_sub_ps(_mm_add_ps(a, big), big), a));
+          }
+        }
+      }
+      for (int k = 0; k < 2; ++k) frac[k] = _mm_or_si128(frac[k], _mm_andnot_si128(_mm_castps_si128(whole[k]), ones));
+      return _mm_movemask_epi8(bad) == 0;
+    };
+    constexpr std::size_t kBlock = 4096;
+    while (i + kLanes <= n) {
+      const std::size_t end = i + std::min(kBlock, (n - i) / kLanes * kLanes);
+      const __m128 keepMn[2] = {mn[0], mn[1]}, keepMx[2] = {mx[0], mx[1]};
+      const __m128i keepFrac[2] = {frac[0], frac[1]};
+      if (wholeSoFar ? plain(std::true_type{}, i, end) : plain(std::false_type{}, i, end)) {
+        fin[0] = fin[1] = ones;
+      } else {
+        mn[0] = keepMn[0], mn[1] = keepMn[1], mx[0] = keepMx[0], mx[1] = keepMx[1];
+        frac[0] = keepFrac[0], frac[1] = keepFrac[1];
+        for (std::size_t j = i; j < end; j += kLanes) {
+          take(0, _mm_loadu_ps(p + j));
+          take(1, _mm_loadu_ps(p + j + 4));
+        }
+      }
+      wholeSoFar = wholeSoFar && _mm_movemask_epi8(_mm_or_si128(frac[0], frac[1])) == 0;
+      i = end;
     }
     alignas(16) float fmn[8], fmx[8];
     alignas(16) std::uint32_t ufin[8], unon[8], ufrac[8];
@@ -292,12 +331,16 @@ CellSummary summarize(std::span<const float> cells) {
     mx = finiteSeen ? std::max(mx, 0.0f) : 0.0f;
   }
   s.anyFinite = finiteSeen;
-  s.allWhole = whole;
+  s.allWhole = wantWhole && whole;
   s.min = finiteSeen || nonFinite ? double(mn) : 0.0;
   s.max = finiteSeen || nonFinite ? double(mx) : 0.0;
   if (cells.empty()) s.min = s.max = 0;
   return s;
 }
+
+
+// Whether the type written for a request depends on the cells being whole (see chooseType).
+bool wantsWhole(DataType requested) { return requested != DataType::Real && requested != DataType::Rgb24; }
 
 DataType chooseType(const fs::path& file, DataType requested, const CellSummary& s) {
   if (requested == DataType::Real || requested == DataType::Rgb24) return requested;
@@ -898,7 +941,7 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
     fail(rst, "internal error: " + std::to_string(cells.size()) + " cells given for a " + frame.describe() + " frame");
   if (options.ascii && requested == DataType::Rgb24) fail(rst, "rgb24 rasters cannot be written as ascii");
 
-  CellSummary s = summarize(cells);
+  CellSummary s = summarize(cells, wantsWhole(requested));
   DataType type = chooseType(rst, requested, s);
 
   RasterDoc doc;
@@ -942,7 +985,7 @@ DataType rewriteRaster(const fs::path& rstIn, DataType requested, std::span<cons
   if (cells.size() != old.frame.cellCount())
     fail(rst, "internal error: " + std::to_string(cells.size()) + " cells given for its " + old.frame.describe() +
                   " frame");
-  CellSummary s = summarize(cells);
+  CellSummary s = summarize(cells, wantsWhole(requested));
   DataType type = chooseType(rst, requested, s);
   if (old.ascii && type == DataType::Rgb24) fail(rst, "rgb24 rasters cannot be written as ascii");
   ExtremeTexts ext = extremesOf(type, cells, s);
