@@ -2,8 +2,9 @@
 // written drops the files of its name in another case, which must not mean listing the folder per
 // file written.
 //   crowded_folder_bench [files] [repeats]   (60,000 files and 10 runs by default)
-// Scalar on a 100 x 100 raster through RunModule in one process; the first run of each folder
-// (which learns the folder's names) is shown apart from the median of the others.
+// Scalar on a 100 x 100 raster through RunModule in one process, each run to a new output name
+// (looked up without case, then written); the first run of each folder (which learns the
+// folder's names) is shown apart from the median of the others.
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +41,7 @@ Timing runIn(const fs::path& dir, int repeats) {
   double first = 0;
   for (int i = 0; i <= repeats; ++i) {
     const auto t0 = Clock::now();
-    gis::Engine::instance().RunModule("Scalar", "in.rst*out.rst*3*0.5");
+    gis::Engine::instance().RunModule("Scalar", "in.rst*out" + std::to_string(i) + ".rst*3*0.5");
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (i == 0) first = ms;
     else t.push_back(ms);

@@ -1,5 +1,6 @@
 #include "platform/base/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <stdexcept>
 #include <system_error>
 
@@ -83,6 +85,10 @@ constexpr char32_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// False when the folder surely holds no entry other than `name` whose name equals it without
+// case (see FolderNames below).
+bool folderMayHoldVariants(const fs::path& folder, std::string_view name);
 
 }  // namespace
 
@@ -161,6 +167,7 @@ std::optional<fs::path> resolveExisting(std::string_view path) {
       continue;
     }
     fs::path folder = current.empty() ? fs::path(".") : current;
+    if (!folderMayHoldVariants(folder, name)) return std::nullopt;  // no spelling of it: no listing
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) return std::nullopt;
@@ -452,9 +459,11 @@ fs::path temporaryBeside(const fs::path& target) {
 
 namespace {
 
-// The names of the folders this process writes to, grouped by their case-folded form, kept
-// current through inotify: the first write into a folder lists it once, and every later write
-// applies the folder's changes since (its own and other processes') instead of listing it again.
+// What this process knows of the names in the folders it writes to, kept current through
+// inotify: the first write into a folder lists it once, and every later write applies the
+// folder's changes since (its own and other processes') instead of listing it again. The names
+// are kept as hashes, of each name and of its case-folded form, so that a folder of many files
+// costs little to learn; only when another spelling may be there is the folder listed to find it.
 // Where inotify cannot be had, or its queue overflowed, the folder is listed again.
 class FolderNames {
  public:
@@ -463,13 +472,13 @@ class FolderNames {
     return *names;
   }
 
-  // The entries of the folder, other than `name`, whose names equal it without case; nullopt when
-  // the folder cannot be watched (the caller lists it).
-  std::optional<std::vector<std::string>> variantsOf(const fs::path& folder, const std::string& name) {
+  // False when the folder surely holds no entry other than `name` whose name equals it without
+  // case; true when it may (or the folder cannot be watched).
+  bool mayHoldVariants(const fs::path& folder, std::string_view name) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0) return std::nullopt;
+    if (fd_ < 0) return true;
     const int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
-    if (wd < 0) return std::nullopt;
+    if (wd < 0) return true;
     drain();
     auto it = indexes_.find(wd);
     if (it == indexes_.end() || !it->second.valid) {
@@ -477,54 +486,75 @@ class FolderNames {
       if (!fill(folder, index)) {
         indexes_.erase(wd);
         ::inotify_rm_watch(fd_, wd);
-        return std::nullopt;
+        return true;
       }
       // Changes made while the folder was listed are in the queue: applying them after the
       // listing, each as "present" or "absent", leaves the index as the folder is.
       drain();
       it = indexes_.find(wd);
-      if (it == indexes_.end() || !it->second.valid) return std::nullopt;
+      if (it == indexes_.end() || !it->second.valid) return true;
     }
     it->second.used = ++clock_;
     evictOld();
-    std::vector<std::string> out;
-    if (auto b = it->second.byFolded.find(folded(name)); b != it->second.byFolded.end())
-      for (const auto& spelling : b->second)
-        if (spelling != name) out.push_back(spelling);
-    return out;
+    const Index& index = it->second;
+    const auto f = index.folded.find(foldedHash(name));
+    const std::uint32_t sameFolded = f == index.folded.end() ? 0 : f->second;
+    return sameFolded > (index.exact.count(exactHash(name)) ? 1u : 0u);
   }
 
  private:
   static constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
   static constexpr std::size_t kMaxFolders = 32;
 
+  static std::uint64_t exactHash(std::string_view n) { return std::hash<std::string_view>{}(n); }
+  // Equal for two names when equalsNoCase holds: an ASCII name hashed in small letters, any other
+  // by the code points of folded().
+  static std::uint64_t foldedHash(std::string_view n) {
+    char small[256];
+    if (n.size() <= sizeof small) {
+      bool ascii = true;
+      for (std::size_t i = 0; i < n.size() && ascii; ++i) {
+        const char ch = n[i];
+        ascii = static_cast<unsigned char>(ch) < 0x80;
+        small[i] = ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+      }
+      if (ascii) return std::hash<std::string_view>{}(std::string_view(small, n.size()));
+    }
+    const std::u32string f = folded(n);
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(f.data()), f.size() * sizeof(char32_t)));
+  }
+
   struct Index {
-    std::unordered_map<std::u32string, std::vector<std::string>> byFolded;
+    std::unordered_set<std::uint64_t> exact;                  // each name
+    std::unordered_map<std::uint64_t, std::uint32_t> folded;  // each folded form: how many names have it
     std::uint64_t used = 0;
     bool valid = false;
-    void add(const std::string& n) {
-      auto& spellings = byFolded[folded(n)];
-      if (std::find(spellings.begin(), spellings.end(), n) == spellings.end()) spellings.push_back(n);
+    void add(std::string_view n) {
+      if (exact.insert(exactHash(n)).second) ++folded[foldedHash(n)];
     }
-    void remove(const std::string& n) {
-      auto it = byFolded.find(folded(n));
-      if (it == byFolded.end()) return;
-      std::erase(it->second, n);
-      if (it->second.empty()) byFolded.erase(it);
+    void remove(std::string_view n) {
+      if (exact.erase(exactHash(n)) == 0) return;
+      auto it = folded.find(foldedHash(n));
+      if (it != folded.end() && --it->second == 0) folded.erase(it);
     }
   };
 
   FolderNames() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
   bool fill(const fs::path& folder, Index& index) {
-    index.byFolded.clear();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec) return false;
-    for (; it != end; it.increment(ec)) {
-      if (ec) return false;
-      index.add(it->path().filename().string());
+    index.exact.clear();
+    index.folded.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view n(e->d_name);
+      if (n != "." && n != "..") index.add(n);
     }
+    const bool complete = errno == 0;
+    ::closedir(dir);
+    if (!complete) return false;
     index.valid = true;
     return true;
   }
@@ -549,7 +579,7 @@ class FolderNames {
           continue;
         }
         if (e->len == 0 || !it->second.valid) continue;
-        const std::string n(e->name);
+        const std::string_view n(e->name);
         if (e->mask & (IN_CREATE | IN_MOVED_TO)) it->second.add(n);
         else if (e->mask & (IN_DELETE | IN_MOVED_FROM)) it->second.remove(n);
       }
@@ -571,6 +601,10 @@ class FolderNames {
   std::unordered_map<int, Index> indexes_;
 };
 
+bool folderMayHoldVariants(const fs::path& folder, std::string_view name) {
+  return FolderNames::instance().mayHoldVariants(folder, name);
+}
+
 std::vector<std::string> listVariants(const fs::path& folder, const std::string& name) {
   std::vector<std::string> out;
   std::error_code ec;
@@ -589,10 +623,8 @@ std::vector<std::string> listVariants(const fs::path& folder, const std::string&
 void removeCaseVariants(const fs::path& file) {
   fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::string name = file.filename().string();
-  std::vector<std::string> doomed;
-  if (auto known = FolderNames::instance().variantsOf(folder, name)) doomed = std::move(*known);
-  else doomed = listVariants(folder, name);
-  for (const auto& entry : doomed) {
+  if (!folderMayHoldVariants(folder, name)) return;
+  for (const auto& entry : listVariants(folder, name)) {
     const fs::path p = folder / entry;
     std::error_code rec;
     if (!fs::is_directory(p, rec)) fs::remove(p, rec);

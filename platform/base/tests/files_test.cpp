@@ -93,6 +93,24 @@ TEST(ResolveExisting, FindsNamesWithoutCase) {
     EXPECT_NE(std::string(e.what()).find("ambiguous name"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(base::resolveExisting("").has_value());
+
+  // The folder's names are known from the lookups above on: files made, renamed and removed since
+  // must still be found, or not found, as the folder holds them.
+  EXPECT_FALSE(base::resolveExisting(root + "/later.rst").has_value());
+  t.touch("LATER.rst");
+  ASSERT_TRUE(base::resolveExisting(root + "/later.rst").has_value());
+  EXPECT_EQ(base::resolveExisting(root + "/later.rst")->filename(), "LATER.rst");
+  fs::rename(t.path() / "LATER.rst", t.path() / "Later2.RST");
+  EXPECT_FALSE(base::resolveExisting(root + "/later.rst").has_value());
+  EXPECT_EQ(base::resolveExisting(root + "/later2.rst")->filename(), "Later2.RST");
+  t.touch("LATER2.rst");
+  EXPECT_THROW(base::resolveExisting(root + "/later2.rst"), std::runtime_error);
+  fs::remove(t.path() / "Later2.RST");
+  EXPECT_EQ(base::resolveExisting(root + "/later2.rst")->filename(), "LATER2.rst");
+  // Names beyond ASCII fold as equalsNoCase folds them.
+  t.touch("Año Ñandú.rst");
+  EXPECT_EQ(base::resolveExisting(root + "/AÑO ñANDÚ.RST")->filename(), "Año Ñandú.rst");
+  EXPECT_FALSE(base::resolveExisting(root + "/ano nandu.rst").has_value());
 }
 
 TEST(ListMatching, FilesOnlySortedByName) {
