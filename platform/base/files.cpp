@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -464,7 +465,8 @@ namespace {
 // folder's changes since (its own and other processes') instead of listing it again. The names
 // are kept as hashes, of each name and of its case-folded form, so that a folder of many files
 // costs little to learn; only when another spelling may be there is the folder listed to find it.
-// Where inotify cannot be had, or its queue overflowed, the folder is listed again.
+// Where inotify cannot be had, or its queue overflowed, the folder is listed again; a folder on a
+// network share or other file system changed outside this kernel is listed every time.
 class FolderNames {
  public:
   static FolderNames& instance() {
@@ -483,6 +485,10 @@ class FolderNames {
     auto it = indexes_.find(wd);
     if (it == indexes_.end() || !it->second.valid) {
       Index& index = indexes_[wd];
+      if (!onLocalDisk(folder)) {  // others' changes would go unseen: listed every time
+        index.valid = index.remote = true;
+        return true;
+      }
       if (!fill(folder, index)) {
         indexes_.erase(wd);
         ::inotify_rm_watch(fd_, wd);
@@ -497,6 +503,7 @@ class FolderNames {
     it->second.used = ++clock_;
     evictOld();
     const Index& index = it->second;
+    if (index.remote) return true;
     const auto f = index.folded.find(foldedHash(name));
     const std::uint32_t sameFolded = f == index.folded.end() ? 0 : f->second;
     return sameFolded > (index.exact.count(exactHash(name)) ? 1u : 0u);
@@ -530,6 +537,7 @@ class FolderNames {
     std::unordered_map<std::uint64_t, std::uint32_t> folded;  // each folded form: how many names have it
     std::uint64_t used = 0;
     bool valid = false;
+    bool remote = false;  // on a file system whose changes by other machines inotify never reports
     void add(std::string_view n) {
       if (exact.insert(exactHash(n)).second) ++folded[foldedHash(n)];
     }
@@ -541,6 +549,26 @@ class FolderNames {
   };
 
   FolderNames() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+  // A file system of this machine's disks or memory, every change of which passes through this
+  // kernel (a network share or a FUSE mount is not).
+  static bool onLocalDisk(const fs::path& folder) {
+    struct statfs st {};
+    if (::statfs(folder.c_str(), &st) != 0) return false;
+    switch (static_cast<std::uint32_t>(st.f_type)) {
+      case 0xEF53u:      // ext2, ext3, ext4
+      case 0x58465342u:  // xfs
+      case 0x9123683Eu:  // btrfs
+      case 0x01021994u:  // tmpfs
+      case 0xF2F52010u:  // f2fs
+      case 0x794C7630u:  // overlayfs
+      case 0x2FC12FC1u:  // zfs
+      case 0xCA451A4Eu:  // bcachefs
+        return true;
+      default:
+        return false;
+    }
+  }
 
   bool fill(const fs::path& folder, Index& index) {
     index.exact.clear();
