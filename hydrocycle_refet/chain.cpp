@@ -12,6 +12,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/modules/surface/parallel.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -118,10 +119,11 @@ struct Held {
 };
 
 // Runs fn(begin, end) over [0, n) in a few parallel slices: the cell functions work cell by cell,
-// so slices give the same values as one pass.
+// so slices give the same values as one pass. As many slices as the engine's modules use threads
+// (HYDRO_GIS_THREADS when set), at most eight.
 void inSlices(std::size_t n, const std::function<void(std::size_t, std::size_t)>& fn) {
   const std::size_t minSlice = 1 << 18;
-  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const unsigned cores = std::min(8u, gis::surface::workerThreads());
   const std::size_t slices = std::min<std::size_t>(cores, std::max<std::size_t>(1, n / minSlice));
   if (slices <= 1) {
     fn(0, n);

@@ -1,8 +1,11 @@
 #include "platform/base/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +17,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <stdexcept>
 #include <system_error>
 
@@ -80,6 +87,10 @@ constexpr char32_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// False when the folder surely holds no entry other than `name` whose name equals it without
+// case (see FolderNames below).
+bool folderMayHoldVariants(const fs::path& folder, std::string_view name);
 
 }  // namespace
 
@@ -158,6 +169,7 @@ std::optional<fs::path> resolveExisting(std::string_view path) {
       continue;
     }
     fs::path folder = current.empty() ? fs::path(".") : current;
+    if (!folderMayHoldVariants(folder, name)) return std::nullopt;  // no spelling of it: no listing
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) return std::nullopt;
@@ -474,19 +486,202 @@ fs::path temporaryBeside(const fs::path& target) {
                            "': the folder is missing or not writable");
 }
 
-void removeCaseVariants(const fs::path& file) {
-  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  std::string name = file.filename().string();
+namespace {
+
+// What this process knows of the names in the folders it writes to, kept current through
+// inotify: the first write into a folder lists it once, and every later write applies the
+// folder's changes since (its own and other processes') instead of listing it again. The names
+// are kept as hashes, of each name and of its case-folded form, so that a folder of many files
+// costs little to learn; only when another spelling may be there is the folder listed to find it.
+// Where inotify cannot be had, or its queue overflowed, the folder is listed again; a folder on a
+// network share or other file system changed outside this kernel is listed every time.
+class FolderNames {
+ public:
+  static FolderNames& instance() {
+    static FolderNames* names = new FolderNames;  // never destroyed: writes may come late in exit
+    return *names;
+  }
+
+  // False when the folder surely holds no entry other than `name` whose name equals it without
+  // case; true when it may (or the folder cannot be watched).
+  bool mayHoldVariants(const fs::path& folder, std::string_view name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) return true;
+    const int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
+    if (wd < 0) return true;
+    drain();
+    auto it = indexes_.find(wd);
+    if (it == indexes_.end() || !it->second.valid) {
+      Index& index = indexes_[wd];
+      if (!onLocalDisk(folder)) {  // others' changes would go unseen: listed every time
+        index.valid = index.remote = true;
+        return true;
+      }
+      if (!fill(folder, index)) {
+        indexes_.erase(wd);
+        ::inotify_rm_watch(fd_, wd);
+        return true;
+      }
+      // Changes made while the folder was listed are in the queue: applying them after the
+      // listing, each as "present" or "absent", leaves the index as the folder is.
+      drain();
+      it = indexes_.find(wd);
+      if (it == indexes_.end() || !it->second.valid) return true;
+    }
+    it->second.used = ++clock_;
+    evictOld();
+    const Index& index = it->second;
+    if (index.remote) return true;
+    const auto f = index.folded.find(foldedHash(name));
+    const std::uint32_t sameFolded = f == index.folded.end() ? 0 : f->second;
+    return sameFolded > (index.exact.count(exactHash(name)) ? 1u : 0u);
+  }
+
+ private:
+  static constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+  static constexpr std::size_t kMaxFolders = 32;
+
+  static std::uint64_t exactHash(std::string_view n) { return std::hash<std::string_view>{}(n); }
+  // Equal for two names when equalsNoCase holds: an ASCII name hashed in small letters, any other
+  // by the code points of folded().
+  static std::uint64_t foldedHash(std::string_view n) {
+    char small[256];
+    if (n.size() <= sizeof small) {
+      bool ascii = true;
+      for (std::size_t i = 0; i < n.size() && ascii; ++i) {
+        const char ch = n[i];
+        ascii = static_cast<unsigned char>(ch) < 0x80;
+        small[i] = ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+      }
+      if (ascii) return std::hash<std::string_view>{}(std::string_view(small, n.size()));
+    }
+    const std::u32string f = folded(n);
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(f.data()), f.size() * sizeof(char32_t)));
+  }
+
+  struct Index {
+    std::unordered_set<std::uint64_t> exact;                  // each name
+    std::unordered_map<std::uint64_t, std::uint32_t> folded;  // each folded form: how many names have it
+    std::uint64_t used = 0;
+    bool valid = false;
+    bool remote = false;  // on a file system whose changes by other machines inotify never reports
+    void add(std::string_view n) {
+      if (exact.insert(exactHash(n)).second) ++folded[foldedHash(n)];
+    }
+    void remove(std::string_view n) {
+      if (exact.erase(exactHash(n)) == 0) return;
+      auto it = folded.find(foldedHash(n));
+      if (it != folded.end() && --it->second == 0) folded.erase(it);
+    }
+  };
+
+  FolderNames() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+  // A file system of this machine's disks or memory, every change of which passes through this
+  // kernel (a network share or a FUSE mount is not).
+  static bool onLocalDisk(const fs::path& folder) {
+    struct statfs st {};
+    if (::statfs(folder.c_str(), &st) != 0) return false;
+    switch (static_cast<std::uint32_t>(st.f_type)) {
+      case 0xEF53u:      // ext2, ext3, ext4
+      case 0x58465342u:  // xfs
+      case 0x9123683Eu:  // btrfs
+      case 0x01021994u:  // tmpfs
+      case 0xF2F52010u:  // f2fs
+      case 0x794C7630u:  // overlayfs
+      case 0x2FC12FC1u:  // zfs
+      case 0xCA451A4Eu:  // bcachefs
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool fill(const fs::path& folder, Index& index) {
+    index.exact.clear();
+    index.folded.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string_view n(e->d_name);
+      if (n != "." && n != "..") index.add(n);
+    }
+    const bool complete = errno == 0;
+    ::closedir(dir);
+    if (!complete) return false;
+    index.valid = true;
+    return true;
+  }
+
+  void drain() {
+    alignas(inotify_event) char buf[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd_, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;  // EAGAIN: nothing more queued
+      for (ssize_t p = 0; p < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + p);
+        p += ssize_t(sizeof(inotify_event) + e->len);
+        if (e->mask & IN_Q_OVERFLOW) {
+          for (auto& [wd, index] : indexes_) index.valid = false;
+          continue;
+        }
+        auto it = indexes_.find(e->wd);
+        if (it == indexes_.end()) continue;
+        if (e->mask & IN_IGNORED) {  // the folder is gone, or its watch was removed
+          indexes_.erase(it);
+          continue;
+        }
+        if (e->len == 0 || !it->second.valid) continue;
+        const std::string_view n(e->name);
+        if (e->mask & (IN_CREATE | IN_MOVED_TO)) it->second.add(n);
+        else if (e->mask & (IN_DELETE | IN_MOVED_FROM)) it->second.remove(n);
+      }
+    }
+  }
+
+  void evictOld() {
+    while (indexes_.size() > kMaxFolders) {
+      auto oldest = std::min_element(indexes_.begin(), indexes_.end(),
+                                     [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+      ::inotify_rm_watch(fd_, oldest->first);
+      indexes_.erase(oldest);
+    }
+  }
+
+  std::mutex mutex_;
+  int fd_;
+  std::uint64_t clock_ = 0;
+  std::unordered_map<int, Index> indexes_;
+};
+
+bool folderMayHoldVariants(const fs::path& folder, std::string_view name) {
+  return FolderNames::instance().mayHoldVariants(folder, name);
+}
+
+std::vector<std::string> listVariants(const fs::path& folder, const std::string& name) {
+  std::vector<std::string> out;
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
-  if (ec) return;
-  std::vector<fs::path> doomed;
+  if (ec) return out;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
     std::string entry = it->path().filename().string();
-    if (entry != name && equalsNoCase(entry, name)) doomed.push_back(it->path());
+    if (entry != name && equalsNoCase(entry, name)) out.push_back(std::move(entry));
   }
-  for (const auto& p : doomed) {
+  return out;
+}
+
+}  // namespace
+
+void removeCaseVariants(const fs::path& file) {
+  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::string name = file.filename().string();
+  if (!folderMayHoldVariants(folder, name)) return;
+  for (const auto& entry : listVariants(folder, name)) {
+    const fs::path p = folder / entry;
     std::error_code rec;
     if (!fs::is_directory(p, rec)) fs::remove(p, rec);
   }

@@ -2,6 +2,7 @@
 // What a module sees of a RunModule call, and the registry of modules.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,8 @@ class ModuleContext {
 
   // Reads an input raster, failing with the module's message on a bad file.
   Raster readRaster(int n) const;
+  // The same read a block of cells at a time (see RasterBlocks), for work that takes each cell once.
+  std::unique_ptr<RasterBlocks> rasterBlocks(int n) const;
   // Fails when the grids of two inputs differ (message names both files and both grids).
   void requireSameGrid(const Frame& a, int na, const Frame& b, int nb) const;
   // Writes an output raster with the module's title; the value units default to "unknown".

@@ -229,23 +229,46 @@ void ModuleContext::fail(int n, std::string_view role, std::string_view problem)
 
 void ModuleContext::fail(std::string_view problem) const { throw ModuleError(module_ + ": " + std::string(problem)); }
 
+namespace {
+
+// The module's message for an input raster the reader refused: the reader names the file at
+// fault, the data file (named already) or its documentation.
+ModuleError unreadable(const std::string& module, int n, const fs::path& file, const FormatError& e) {
+  std::string what = e.what();
+  std::string problem = problemOf(what, file.string());
+  if (problem == what) {
+    fs::path doc = docPathFor(file);
+    problem = problemOf(what, doc.string());
+    if (problem != what) problem += " (in '" + doc.filename().string() + "')";
+  }
+  return ModuleError(module + ": parameter " + std::to_string(n) + " '" + file.string() + "': " + problem);
+}
+
+}  // namespace
+
 Raster ModuleContext::readRaster(int n) const {
   fs::path file = input(n, Role::Raster);
   Raster r;
   try {
     r = gis::readRaster(file);
   } catch (const FormatError& e) {
-    // The reader names the file at fault: the data file (named already) or its documentation.
-    std::string what = e.what();
-    std::string problem = problemOf(what, file.string());
-    if (problem == what) {
-      fs::path doc = docPathFor(file);
-      problem = problemOf(what, doc.string());
-      if (problem != what) problem += " (in '" + doc.filename().string() + "')";
-    }
-    throw ModuleError(module_ + ": parameter " + std::to_string(n) + " '" + file.string() + "': " + problem);
+    throw unreadable(module_, n, file, e);
   }
   if (r.doc.dataType == DataType::Rgb24)
+    throw ModuleError(module_ + ": parameter " + std::to_string(n) + " '" + file.string() +
+                      "': data type rgb24 not supported");
+  return r;
+}
+
+std::unique_ptr<RasterBlocks> ModuleContext::rasterBlocks(int n) const {
+  fs::path file = input(n, Role::Raster);
+  std::unique_ptr<RasterBlocks> r;
+  try {
+    r = std::make_unique<RasterBlocks>(file);
+  } catch (const FormatError& e) {
+    throw unreadable(module_, n, file, e);
+  }
+  if (r->doc().dataType == DataType::Rgb24)
     throw ModuleError(module_ + ": parameter " + std::to_string(n) + " '" + file.string() +
                       "': data type rgb24 not supported");
   return r;

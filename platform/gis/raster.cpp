@@ -14,6 +14,9 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/base/bigbuffer.hpp"
 #include "platform/base/files.hpp"
@@ -187,7 +190,7 @@ void checkFrame(const fs::path& file, const Frame& f) {
 // Scan of the cells to write: the type that holds them and their extremes.
 struct CellSummary {
   bool anyFinite = false;
-  bool allWhole = true;
+  bool allWhole = true;  // worked out only when asked for (otherwise false)
   double min = 0, max = 0;
 };
 
@@ -200,10 +203,11 @@ inline bool isWholeFinite(float v) {
   return std::abs(v) >= kNoFraction || static_cast<float>(static_cast<std::int32_t>(c)) == v;
 }
 
-CellSummary summarize(std::span<const float> cells) {
+CellSummary summarize(std::span<const float> cells, bool wantWhole) {
   CellSummary s;
   constexpr float inf = std::numeric_limits<float>::infinity();
-  // Eight independent lanes without branches, so the scan keeps pace with memory.
+  // Eight independent lanes (cell i goes to lane i % 8), reduced in lane order, so that among
+  // equal extremes (0 and -0) the one kept does not depend on the instruction set.
   constexpr std::size_t kLanes = 8;
   float lmn[kLanes], lmx[kLanes];
   unsigned lwhole[kLanes], lfinite[kLanes], lnon[kLanes];
@@ -215,6 +219,92 @@ CellSummary summarize(std::span<const float> cells) {
   }
   const float* p = cells.data();
   const std::size_t n = cells.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  {
+    // Two vectors of four lanes: the scan keeps pace with memory.
+    const __m128i expMask = _mm_set1_epi32(0x7F800000);
+    const __m128 vinf = _mm_set1_ps(inf), vninf = _mm_set1_ps(-inf);
+    const __m128 big = _mm_set1_ps(8388608.0f), nbig = _mm_set1_ps(-8388608.0f);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 mn[2] = {vinf, vinf}, mx[2] = {vninf, vninf};
+    __m128i fin[2] = {_mm_setzero_si128(), _mm_setzero_si128()}, non[2] = {fin[0], fin[0]};
+    __m128i frac[2] = {fin[0], fin[0]};
+    auto take = [&](int k, __m128 v) {
+      const __m128i bad = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), expMask), expMask);
+      const __m128 badf = _mm_castsi128_ps(bad);
+      non[k] = _mm_or_si128(non[k], bad);
+      fin[k] = _mm_or_si128(fin[k], _mm_andnot_si128(bad, _mm_set1_epi32(-1)));
+      // min(v, acc) keeps acc unless v is smaller, as std::min(acc, v) does
+      mn[k] = _mm_min_ps(_mm_or_ps(_mm_andnot_ps(badf, v), _mm_and_ps(badf, vinf)), mn[k]);
+      mx[k] = _mm_max_ps(_mm_or_ps(_mm_andnot_ps(badf, v), _mm_and_ps(badf, vninf)), mx[k]);
+      const __m128 w = _mm_andnot_ps(badf, v);  // non-finite cells count as 0, a whole value
+      const __m128 c = _mm_min_ps(_mm_max_ps(w, nbig), big);
+      const __m128 back = _mm_cvtepi32_ps(_mm_cvttps_epi32(c));
+      const __m128 whole = _mm_or_ps(_mm_cmpeq_ps(back, w), _mm_cmpge_ps(_mm_and_ps(w, absMask), big));
+      frac[k] = _mm_or_si128(frac[k], _mm_castps_si128(_mm_xor_ps(whole, _mm_castsi128_ps(_mm_set1_epi32(-1)))));
+    };
+    // Blocks that stay in the first-level cache. A block is first taken as if every cell were
+    // finite (nearly always so), and taken again with every cell checked when it was not; once a fraction
+    // has been seen no cell is tested for one.
+    const __m128i ones = _mm_set1_epi32(-1);
+    bool wholeSoFar = wantWhole;
+    auto plain = [&](auto testWhole, std::size_t from, std::size_t to) {
+      __m128i bad = _mm_setzero_si128();
+      __m128 whole[2] = {_mm_castsi128_ps(ones), _mm_castsi128_ps(ones)};
+      for (std::size_t j = from; j < to; j += kLanes) {
+        const __m128 v[2] = {_mm_loadu_ps(p + j), _mm_loadu_ps(p + j + 4)};
+        for (int k = 0; k < 2; ++k) {
+          bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v[k]), expMask), expMask));
+          mn[k] = _mm_min_ps(v[k], mn[k]);
+          mx[k] = _mm_max_ps(v[k], mx[k]);
+          if constexpr (decltype(testWhole)::value) {
+            // |v| (at most 2^23, which is whole, as every real beyond it is) plus 2^23 rounds to a
+            // whole number: it comes back unchanged when it was whole.
+            const __m128 a = _mm_min_ps(_mm_and_ps(v[k], absMask), big);
+            whole[k] = _mm_and_ps(whole[k], _mm_cmpeq_ps(_mm_sub_ps(_mm_add_ps(a, big), big), a));
+          }
+        }
+      }
+      for (int k = 0; k < 2; ++k) frac[k] = _mm_or_si128(frac[k], _mm_andnot_si128(_mm_castps_si128(whole[k]), ones));
+      return _mm_movemask_epi8(bad) == 0;
+    };
+    constexpr std::size_t kBlock = 4096;
+    while (i + kLanes <= n) {
+      const std::size_t end = i + std::min(kBlock, (n - i) / kLanes * kLanes);
+      const __m128 keepMn[2] = {mn[0], mn[1]}, keepMx[2] = {mx[0], mx[1]};
+      const __m128i keepFrac[2] = {frac[0], frac[1]};
+      if (wholeSoFar ? plain(std::true_type{}, i, end) : plain(std::false_type{}, i, end)) {
+        fin[0] = fin[1] = ones;
+      } else {
+        mn[0] = keepMn[0], mn[1] = keepMn[1], mx[0] = keepMx[0], mx[1] = keepMx[1];
+        frac[0] = keepFrac[0], frac[1] = keepFrac[1];
+        for (std::size_t j = i; j < end; j += kLanes) {
+          take(0, _mm_loadu_ps(p + j));
+          take(1, _mm_loadu_ps(p + j + 4));
+        }
+      }
+      wholeSoFar = wholeSoFar && _mm_movemask_epi8(_mm_or_si128(frac[0], frac[1])) == 0;
+      i = end;
+    }
+    alignas(16) float fmn[8], fmx[8];
+    alignas(16) std::uint32_t ufin[8], unon[8], ufrac[8];
+    for (int k = 0; k < 2; ++k) {
+      _mm_store_ps(fmn + 4 * k, mn[k]);
+      _mm_store_ps(fmx + 4 * k, mx[k]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ufin + 4 * k), fin[k]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(unon + 4 * k), non[k]);
+      _mm_store_si128(reinterpret_cast<__m128i*>(ufrac + 4 * k), frac[k]);
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      lmn[k] = fmn[k];
+      lmx[k] = fmx[k];
+      lfinite[k] = ufin[k] != 0;
+      lnon[k] = unon[k] != 0;
+      lwhole[k] = ufrac[k] == 0;
+    }
+  }
+#endif
   auto take = [&](std::size_t k, float v) {
     const unsigned fin = (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) != 0x7F800000u;
     lfinite[k] |= fin;
@@ -223,7 +313,6 @@ CellSummary summarize(std::span<const float> cells) {
     lmx[k] = std::max(lmx[k], fin ? v : -inf);
     lwhole[k] &= (fin ^ 1u) | unsigned(isWholeFinite(fin ? v : 0.0f));
   };
-  std::size_t i = 0;
   for (; i + kLanes <= n; i += kLanes)
     for (std::size_t k = 0; k < kLanes; ++k) take(k, p[i + k]);
   for (; i < n; ++i) take(0, p[i]);
@@ -242,12 +331,16 @@ CellSummary summarize(std::span<const float> cells) {
     mx = finiteSeen ? std::max(mx, 0.0f) : 0.0f;
   }
   s.anyFinite = finiteSeen;
-  s.allWhole = whole;
+  s.allWhole = wantWhole && whole;
   s.min = finiteSeen || nonFinite ? double(mn) : 0.0;
   s.max = finiteSeen || nonFinite ? double(mx) : 0.0;
   if (cells.empty()) s.min = s.max = 0;
   return s;
 }
+
+
+// Whether the type written for a request depends on the cells being whole (see chooseType).
+bool wantsWhole(DataType requested) { return requested != DataType::Real && requested != DataType::Rgb24; }
 
 DataType chooseType(const fs::path& file, DataType requested, const CellSummary& s) {
   if (requested == DataType::Real || requested == DataType::Rgb24) return requested;
@@ -799,6 +892,47 @@ Raster readRaster(const fs::path& rstIn) {
   return r;
 }
 
+RasterBlocks::RasterBlocks(const fs::path& rstIn) {
+  const RasterFiles files = locateRaster(rstIn);
+  rst_ = files.rst;
+  doc_ = readRasterDoc(files.rdc);
+  if (doc_.ascii || doc_.dataType == DataType::Rgb24) {
+    Raster r = readRaster(rst_);
+    doc_ = std::move(r.doc);
+    whole_ = std::move(r.cells);
+    return;
+  }
+  fd_ = openCheckedData(rst_, doc_, false);
+}
+
+RasterBlocks::~RasterBlocks() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::span<const float> RasterBlocks::next(std::size_t max) {
+  const std::size_t n = doc_.frame.cellCount();
+  const std::size_t m = std::min(max, n - done_);
+  if (m == 0) return {};
+  if (fd_ < 0) {
+    std::span<const float> out(whole_.data() + done_, m);
+    done_ += m;
+    return out;
+  }
+  cells_.resize(m);
+  if (doc_.dataType == DataType::Real) {
+    if (!readAll(fd_, cells_.data(), m * sizeof(float))) fail(rst_, "read failed (file shorter than expected)");
+  } else {
+    const std::size_t size = doc_.dataType == DataType::Integer ? 2 : 1;
+    raw_.resize(m * size);
+    if (!readAll(fd_, raw_.data(), m * size)) fail(rst_, "read failed (file shorter than expected)");
+    cells_.clear();
+    if (size == 2) appendStored<std::int16_t>(cells_, raw_.data(), m);
+    else appendStored<std::uint8_t>(cells_, raw_.data(), m);
+  }
+  done_ += m;
+  return cells_;
+}
+
 DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
                      const WriteOptions& options) {
   fs::path rst(base::normalizeSeparators(rstIn.string()));
@@ -807,7 +941,7 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
     fail(rst, "internal error: " + std::to_string(cells.size()) + " cells given for a " + frame.describe() + " frame");
   if (options.ascii && requested == DataType::Rgb24) fail(rst, "rgb24 rasters cannot be written as ascii");
 
-  CellSummary s = summarize(cells);
+  CellSummary s = summarize(cells, wantsWhole(requested));
   DataType type = chooseType(rst, requested, s);
 
   RasterDoc doc;
@@ -851,7 +985,7 @@ DataType rewriteRaster(const fs::path& rstIn, DataType requested, std::span<cons
   if (cells.size() != old.frame.cellCount())
     fail(rst, "internal error: " + std::to_string(cells.size()) + " cells given for its " + old.frame.describe() +
                   " frame");
-  CellSummary s = summarize(cells);
+  CellSummary s = summarize(cells, wantsWhole(requested));
   DataType type = chooseType(rst, requested, s);
   if (old.ascii && type == DataType::Rgb24) fail(rst, "rgb24 rasters cannot be written as ascii");
   ExtremeTexts ext = extremesOf(type, cells, s);

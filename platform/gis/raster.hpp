@@ -97,6 +97,31 @@ RasterDoc readRasterFrame(const fs::path& rst);
 // Packed binary, rgb8 and a size that differs from the documentation are refused with FormatError.
 Raster readRaster(const fs::path& rst);
 
+// A raster read a block of cells at a time, in order, for work that needs each cell once: the
+// cells are those readRaster gives, without the whole raster in memory. The constructor reads the
+// documentation and checks the data file as readRaster does (FormatError). Ascii and rgb24 rasters
+// are read whole and handed out in blocks.
+class RasterBlocks {
+ public:
+  explicit RasterBlocks(const fs::path& rst);
+  ~RasterBlocks();
+  RasterBlocks(const RasterBlocks&) = delete;
+  RasterBlocks& operator=(const RasterBlocks&) = delete;
+
+  const RasterDoc& doc() const { return doc_; }
+  // The next cells, at most `max` of them; empty once every cell has been given.
+  std::span<const float> next(std::size_t max);
+
+ private:
+  fs::path rst_;
+  RasterDoc doc_;
+  int fd_ = -1;
+  std::size_t done_ = 0;
+  std::vector<float> whole_;  // ascii and rgb24
+  std::vector<float> cells_;
+  std::vector<unsigned char> raw_;
+};
+
 struct WriteOptions {
   std::string title;          // "file title" line
   std::string valueUnits = "unknown";

@@ -93,6 +93,24 @@ TEST(ResolveExisting, FindsNamesWithoutCase) {
     EXPECT_NE(std::string(e.what()).find("ambiguous name"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(base::resolveExisting("").has_value());
+
+  // The folder's names are known from the lookups above on: files made, renamed and removed since
+  // must still be found, or not found, as the folder holds them.
+  EXPECT_FALSE(base::resolveExisting(root + "/later.rst").has_value());
+  t.touch("LATER.rst");
+  ASSERT_TRUE(base::resolveExisting(root + "/later.rst").has_value());
+  EXPECT_EQ(base::resolveExisting(root + "/later.rst")->filename(), "LATER.rst");
+  fs::rename(t.path() / "LATER.rst", t.path() / "Later2.RST");
+  EXPECT_FALSE(base::resolveExisting(root + "/later.rst").has_value());
+  EXPECT_EQ(base::resolveExisting(root + "/later2.rst")->filename(), "Later2.RST");
+  t.touch("LATER2.rst");
+  EXPECT_THROW(base::resolveExisting(root + "/later2.rst"), std::runtime_error);
+  fs::remove(t.path() / "Later2.RST");
+  EXPECT_EQ(base::resolveExisting(root + "/later2.rst")->filename(), "LATER2.rst");
+  // Names beyond ASCII fold as equalsNoCase folds them.
+  t.touch("Año Ñandú.rst");
+  EXPECT_EQ(base::resolveExisting(root + "/AÑO ñANDÚ.RST")->filename(), "Año Ñandú.rst");
+  EXPECT_FALSE(base::resolveExisting(root + "/ano nandu.rst").has_value());
 }
 
 TEST(ListMatching, FilesOnlySortedByName) {
@@ -194,6 +212,45 @@ TEST(RemoveCaseVariants, DropsOtherSpellingsOnly) {
   EXPECT_FALSE(fs::exists(t.path() / "Out.rst"));
   EXPECT_FALSE(fs::exists(t.path() / "OUT.RST"));
   EXPECT_TRUE(fs::exists(t.path() / "other.rst"));
+
+  // The folder's names are known from the first call on; files made, renamed and removed since by
+  // others must still be seen.
+  t.touch("Other.RST");
+  base::removeCaseVariants(t.path() / "other.rst");
+  EXPECT_FALSE(fs::exists(t.path() / "Other.RST"));
+  t.touch("b.tmp");
+  fs::rename(t.path() / "b.tmp", t.path() / "B.rst");
+  t.touch("C.rst");
+  fs::remove(t.path() / "C.rst");
+  t.touch("c.rst");
+  base::removeCaseVariants(t.path() / "b.rst");
+  base::removeCaseVariants(t.path() / "C.RST");
+  EXPECT_FALSE(fs::exists(t.path() / "B.rst"));
+  EXPECT_FALSE(fs::exists(t.path() / "c.rst"));
+  EXPECT_TRUE(fs::exists(t.path() / "out.rst"));
+  EXPECT_TRUE(fs::exists(t.path() / "other.rst"));
+
+  // A folder of the variant's name is never removed.
+  fs::create_directory(t.path() / "OUT.rst");
+  base::removeCaseVariants(t.path() / "out.rst");
+  EXPECT_TRUE(fs::is_directory(t.path() / "OUT.rst"));
+}
+
+TEST(RemoveCaseVariants, KeepsUpWithManyFoldersAndARemovedFolder) {
+  // More folders than the names kept in memory, each written twice, and one removed and made
+  // again between writes: every variant is still found.
+  TempDir t;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 40; ++i) {
+      const fs::path d = t.path() / ("d" + std::to_string(i));
+      if (round == 1 && i == 3) fs::remove_all(d);
+      fs::create_directories(d);
+      std::ofstream(d / ("X" + std::to_string(round) + ".rst")).put('1');
+      std::ofstream(d / ("x" + std::to_string(round) + ".rst")).put('1');
+      base::removeCaseVariants(d / ("x" + std::to_string(round) + ".rst"));
+      EXPECT_FALSE(fs::exists(d / ("X" + std::to_string(round) + ".rst"))) << d;
+      EXPECT_TRUE(fs::exists(d / ("x" + std::to_string(round) + ".rst"))) << d;
+    }
 }
 
 TEST(NormalizeSeparators, BackslashBecomesSlash) {

@@ -248,6 +248,39 @@ TEST(RasterWrite, NonFiniteCellsAreWrittenZero) {
   EXPECT_EQ(r.doc.maxValue, 5);
 }
 
+TEST(RasterWrite, TypeAndExtremesSeeEveryCellOfALongRow) {
+  // One odd cell among 37 cells of 1, at the start, inside the scan's blocks of eight and in the
+  // remainder: the type and the extremes written must follow it wherever it is.
+  struct Case {
+    float odd;
+    DataType requested;
+    DataType written;
+    float min, max;
+  };
+  const Case cases[] = {
+      {1.5f, DataType::Integer, DataType::Real, 1, 1.5},
+      {-40000, DataType::Integer, DataType::Real, -40000, 1},
+      {300, DataType::Byte, DataType::Integer, 1, 300},
+      {-1, DataType::Byte, DataType::Integer, -1, 1},
+      {NAN, DataType::Byte, DataType::Byte, 0, 1},
+      {-INFINITY, DataType::Real, DataType::Real, 0, 1},
+      {8388609, DataType::Integer, DataType::Real, 1, 8388609},
+      {-8388607.5f, DataType::Integer, DataType::Real, -8388607.5, 1},
+      {1e-40f, DataType::Integer, DataType::Real, 1e-40f, 1},
+  };
+  for (const auto& c : cases)
+    for (std::size_t at : {0, 5, 13, 32, 36}) {
+      TempDir t;
+      std::vector<float> cells(37, 1.0f);
+      cells[at] = c.odd;
+      EXPECT_EQ(gis::writeRaster(t / "r.rst", frame(37, 1, 0, 37, 0, 1), c.requested, cells), c.written)
+          << c.odd << " at " << at;
+      gis::Raster r = gis::readRaster(t / "r.rst");
+      EXPECT_EQ(float(r.doc.minValue), c.min) << c.odd << " at " << at;
+      EXPECT_EQ(float(r.doc.maxValue), c.max) << c.odd << " at " << at;
+    }
+}
+
 TEST(RasterWrite, OutputMayReplaceItsInputAndOtherSpellings) {
   TempDir t;
   const float a[] = {1, 2};

@@ -7,6 +7,7 @@
 // computes in double, and never leaves a non-finite value in a cell: a result that is not a
 // finite 4-byte real is stored as 0.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -66,6 +67,11 @@ enum class Statistic { Minimum = 1, Maximum = 2, Total = 3, Mean = 4 };
 // stored; total and mean are summed in double over every cell of the zone (zero cells included).
 std::map<long long, double> extract(std::span<const float> zones, std::span<const float> values,
                                     int cols, Statistic stat);
+// The same with the values given a block at a time, in order: nextValues(max) returns the next
+// cells (at most max, at least one while cells remain), so that only the zones are held whole.
+std::map<long long, double> extract(std::span<const float> zones,
+                                    const std::function<std::span<const float>(std::size_t)>& nextValues, int cols,
+                                    Statistic stat);
 
 // Each cell takes the value listed for its (whole) value, or 0 when the value is not listed.
 void assign(std::span<float> cells, int cols, const std::map<long long, double>& values);

@@ -45,9 +45,11 @@ void runExtract(ModuleContext& ctx) {
     if (samePath(ctx.input(1, Role::Raster), ctx.input(2, Role::Raster))) {
       out = extract(zones.cells, zones.cells, zones.frame().cols, Statistic(stat));
     } else {
-      const Raster values = ctx.readRaster(2);
-      ctx.requireSameGrid(zones.frame(), 1, values.frame(), 2);
-      out = extract(zones.cells, values.cells, zones.frame().cols, Statistic(stat));
+      // The values are taken once each, in order: read a block at a time, beside the zones.
+      const auto values = ctx.rasterBlocks(2);
+      ctx.requireSameGrid(zones.frame(), 1, values->doc().frame, 2);
+      out = extract(zones.cells, [&](std::size_t max) { return values->next(max); }, zones.frame().cols,
+                    Statistic(stat));
     }
   } catch (const NotWholeCell& e) {
     ctx.fail(1, "zones", e.what());

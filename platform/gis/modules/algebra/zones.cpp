@@ -116,40 +116,66 @@ class ZoneSlots {
 std::map<long long, double> extract(std::span<const float> zones, std::span<const float> values,
                                     int cols, Statistic stat) {
   if (zones.size() != values.size()) throw std::invalid_argument("extract: sizes differ");
+  std::size_t given = 0;
+  return extract(
+      zones,
+      [&](std::size_t max) {
+        const std::size_t m = std::min(max, values.size() - given);
+        given += m;
+        return values.subspan(given - m, m);
+      },
+      cols, stat);
+}
+
+std::map<long long, double> extract(std::span<const float> zones,
+                                    const std::function<std::span<const float>(std::size_t)>& nextValues, int cols,
+                                    Statistic stat) {
   const ZoneSlots slots(zones, cols);
   std::vector<std::uint64_t> count(slots.slots(), 0);
-  const float* v = values.data();
   std::vector<double> sum;
   std::vector<float> ext;
   switch (stat) {
-    case Statistic::Minimum:
-      ext.assign(slots.slots(), std::numeric_limits<float>::infinity());
-      slots.runs(zones, [&](std::size_t s, std::size_t first, std::size_t last) {
-        float m = ext[s];
-        for (std::size_t i = first; i < last; ++i) m = std::min(m, v[i]);
-        ext[s] = m;
-        count[s] += last - first;
-      });
-      break;
-    case Statistic::Maximum:
-      ext.assign(slots.slots(), -std::numeric_limits<float>::infinity());
-      slots.runs(zones, [&](std::size_t s, std::size_t first, std::size_t last) {
-        float m = ext[s];
-        for (std::size_t i = first; i < last; ++i) m = std::max(m, v[i]);
-        ext[s] = m;
-        count[s] += last - first;
-      });
-      break;
+    case Statistic::Minimum: ext.assign(slots.slots(), std::numeric_limits<float>::infinity()); break;
+    case Statistic::Maximum: ext.assign(slots.slots(), -std::numeric_limits<float>::infinity()); break;
     case Statistic::Total:
-    case Statistic::Mean:
-      sum.assign(slots.slots(), 0.0);
-      slots.runs(zones, [&](std::size_t s, std::size_t first, std::size_t last) {
-        double t = sum[s];
-        for (std::size_t i = first; i < last; ++i) t += v[i];
-        sum[s] = t;
-        count[s] += last - first;
-      });
-      break;
+    case Statistic::Mean: sum.assign(slots.slots(), 0.0); break;
+  }
+  // The values a block at a time: a zone's run that spans two blocks is taken in two parts, in
+  // the same order, so totals add the same cells in the same sequence.
+  constexpr std::size_t kBlock = std::size_t(1) << 16;
+  for (std::size_t start = 0; start < zones.size();) {
+    const std::span<const float> block = nextValues(std::min(kBlock, zones.size() - start));
+    if (block.empty()) throw std::invalid_argument("extract: fewer values than zones");
+    const float* v = block.data();
+    const std::span<const float> z = zones.subspan(start, block.size());
+    switch (stat) {
+      case Statistic::Minimum:
+        slots.runs(z, [&](std::size_t s, std::size_t first, std::size_t last) {
+          float m = ext[s];
+          for (std::size_t i = first; i < last; ++i) m = std::min(m, v[i]);
+          ext[s] = m;
+          count[s] += last - first;
+        });
+        break;
+      case Statistic::Maximum:
+        slots.runs(z, [&](std::size_t s, std::size_t first, std::size_t last) {
+          float m = ext[s];
+          for (std::size_t i = first; i < last; ++i) m = std::max(m, v[i]);
+          ext[s] = m;
+          count[s] += last - first;
+        });
+        break;
+      case Statistic::Total:
+      case Statistic::Mean:
+        slots.runs(z, [&](std::size_t s, std::size_t first, std::size_t last) {
+          double t = sum[s];
+          for (std::size_t i = first; i < last; ++i) t += v[i];
+          sum[s] = t;
+          count[s] += last - first;
+        });
+        break;
+    }
+    start += block.size();
   }
   std::map<long long, double> out;
   for (std::size_t s = 0; s < slots.slots(); ++s) {

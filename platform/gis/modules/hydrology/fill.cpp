@@ -55,7 +55,10 @@ class RadixQueue {
       for (const Item& it : from) low = std::min(low, it.key);
       last_ = low;
       for (const Item& it : from) buckets_[bucketOf(it.key)].push_back(it);
-      from.clear();
+      // A large bucket once spread gives its memory back: the cells moved on to lower buckets,
+      // and keeping every bucket's largest size at once would cost more than the grid itself.
+      if (from.capacity() > kKeptItems) base::BigBuffer<Item>().swap(from);
+      else from.clear();
     }
     const std::uint32_t cell = buckets_[0].back().cell;
     buckets_[0].pop_back();
@@ -65,6 +68,7 @@ class RadixQueue {
 
  private:
   int bucketOf(std::uint32_t key) const { return key == last_ ? 0 : 32 - std::countl_zero(key ^ last_); }
+  static constexpr std::size_t kKeptItems = std::size_t(1) << 16;
   base::BigBuffer<Item> buckets_[33];
   std::uint32_t last_ = 0;
   std::size_t size_ = 0;

@@ -100,16 +100,64 @@ std::vector<double> squaredDistanceToNonZero(int cols, int rows, std::span<const
   return g;
 }
 
-std::vector<float> distanceToNonZero(const Frame& frame, std::span<const float> cells) {
-  const auto d2 = squaredDistanceToNonZero(frame.cols, frame.rows, cells, frame.cellWidth() * frame.unitDist,
-                                           frame.cellHeight() * frame.unitDist);
-  // With one source every distance is finite; with none, none is.
-  if (d2.empty() || !std::isfinite(d2[0])) throw std::invalid_argument("no source cell (non-zero)");
-  std::vector<float> out(d2.size());
-  surface::parallelFor(frame.rows, [&](long long r) {
-    const std::size_t b = std::size_t(r) * frame.cols, e = b + frame.cols;
-    for (std::size_t i = b; i < e; ++i) out[i] = float(std::sqrt(d2[i]));
+void distanceToNonZeroInPlace(const Frame& frame, std::span<float> cells) {
+  const int cols = frame.cols, rows = frame.rows;
+  const std::size_t n = frame.cellCount();
+  if (cells.size() != n) throw std::invalid_argument("cells differ from the grid");
+  const double cellWidth = frame.cellWidth() * frame.unitDist, cellHeight = frame.cellHeight() * frame.unitDist;
+  if (rows > (1 << 24)) {  // more rows than a 4-byte real counts exactly: through the doubles
+    const auto d2 = squaredDistanceToNonZero(cols, rows, cells, cellWidth, cellHeight);
+    if (d2.empty() || !std::isfinite(d2[0])) throw std::invalid_argument("no source cell (non-zero)");
+    for (std::size_t i = 0; i < n; ++i) cells[i] = float(std::sqrt(d2[i]));
+    return;
+  }
+  // The transform of squaredDistanceToNonZero over the cells themselves, so that the module holds
+  // one raster. Pass 1 writes over each cell its distance in rows to the nearest non-zero cell of
+  // its column (exact as a 4-byte real); a non-zero cell becomes 0, the only cell at 0 rows.
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const int band = 256;
+  surface::parallelFor((cols + band - 1) / band, [&](long long b) {
+    const int c0 = int(b) * band, c1 = std::min(cols, c0 + band);
+    std::vector<int> last(c1 - c0, -1);
+    for (int r = 0; r < rows; ++r) {
+      float* p = cells.data() + std::size_t(r) * cols;
+      for (int c = c0; c < c1; ++c) {
+        if (p[c] != 0) last[c - c0] = r;
+        p[c] = last[c - c0] < 0 ? inf : float(r - last[c - c0]);
+      }
+    }
+    std::fill(last.begin(), last.end(), -1);
+    for (int r = rows - 1; r >= 0; --r) {
+      float* p = cells.data() + std::size_t(r) * cols;
+      for (int c = c0; c < c1; ++c) {
+        if (p[c] == 0) last[c - c0] = r;
+        const float below = last[c - c0] < 0 ? inf : float(last[c - c0] - r);
+        p[c] = std::min(p[c], below);
+      }
+    }
   });
+  // A column with a non-zero cell is finite all along, its first row too.
+  if (n == 0 || std::none_of(cells.begin(), cells.begin() + cols, [](float v) { return std::isfinite(v); }))
+    throw std::invalid_argument("no source cell (non-zero)");
+  // Pass 2, along each row, in the same arithmetic as squaredDistanceToNonZero.
+  surface::parallelFor(rows, [&](long long r) {
+    thread_local std::vector<int> v;
+    thread_local std::vector<double> z, f, d2;
+    float* line = cells.data() + std::size_t(r) * cols;
+    f.resize(std::size_t(cols));
+    d2.resize(std::size_t(cols));
+    for (int c = 0; c < cols; ++c) {
+      const double rowsAway = line[c];
+      f[c] = std::isfinite(rowsAway) ? (rowsAway * cellHeight) * (rowsAway * cellHeight) : kInf;
+    }
+    envelope(f.data(), d2.data(), cols, cellWidth, v, z);
+    for (int c = 0; c < cols; ++c) line[c] = float(std::sqrt(d2[c]));
+  });
+}
+
+std::vector<float> distanceToNonZero(const Frame& frame, std::span<const float> cells) {
+  std::vector<float> out(cells.begin(), cells.end());
+  distanceToNonZeroInPlace(frame, out);
   return out;
 }
 
@@ -129,14 +177,13 @@ std::vector<float> bufferZones(const Frame& frame, std::span<const float> cells,
 
 void runDistance(ModuleContext& ctx) {
   ctx.expectCount({2});
-  const Raster in = ctx.readRaster(1);
-  std::vector<float> out;
+  Raster in = ctx.readRaster(1);
   try {
-    out = distanceToNonZero(in.frame(), in.cells);
+    distanceToNonZeroInPlace(in.frame(), in.cells);
   } catch (const std::invalid_argument& e) {
     ctx.fail(std::string(e.what()) + " in '" + ctx.param(1) + "'");
   }
-  ctx.writeRaster(2, in.frame(), DataType::Real, out, in.frame().refUnits);
+  ctx.writeRaster(2, in.frame(), DataType::Real, in.cells, in.frame().refUnits);
 }
 
 void runBuffer(ModuleContext& ctx) {

@@ -19,6 +19,8 @@ std::vector<double> squaredDistanceToNonZero(int cols, int rows, std::span<const
 // Distance in reference units x unit dist. (no conversion of degrees); 0 on non-zero cells.
 // Throws std::invalid_argument when no cell is non-zero.
 std::vector<float> distanceToNonZero(const Frame& frame, std::span<const float> cells);
+// The same written over the cells (no second raster in memory).
+void distanceToNonZeroInPlace(const Frame& frame, std::span<float> cells);
 
 // target value on non-zero cells, inside value on cells whose centre lies within `width`
 // (reference units x unit dist., centre to centre, inclusive) of a non-zero cell, outside value

@@ -1,4 +1,5 @@
 // Extract, Assign, Area, Perim, Group and Disaggregate through RunModule.
+#include <cmath>
 #include <fstream>
 
 #include "platform/gis/errors.hpp"
@@ -35,6 +36,42 @@ TEST_F(RunZones, ExtractStatisticsFilesAndRecordCount) {
     const auto adc = lines("out.adc");
     ASSERT_GE(adc.size(), 4u);
     EXPECT_EQ(adc[3], "records     : 3");
+  }
+}
+
+TEST_F(RunZones, ExtractOverMoreCellsThanOneReadBlock) {
+  // 300 x 300 cells (more than the values' read blocks, so that zone 4's rows cross a block's
+  // end): zone = row / 50, value = column, stored as integer, byte, real and ascii. Each zone is
+  // 50 rows of 0..299: total 50 x 44,850, mean 149.5.
+  std::vector<float> zones(90000), values(90000);
+  for (int r = 0; r < 300; ++r)
+    for (int c = 0; c < 300; ++c) {
+      zones[std::size_t(r) * 300 + c] = float(r / 50);
+      values[std::size_t(r) * 300 + c] = float(c);
+    }
+  put("zz.rst", gridFrame(300, 300), zones, DataType::Integer);
+  const struct {
+    const char* stat;
+    const char* value;
+  } cases[] = {{"1", "0"}, {"2", "299"}, {"3", "2242500"}, {"4", "149.5"}};
+  for (DataType t : {DataType::Integer, DataType::Real}) {
+    put("vv.rst", gridFrame(300, 300), values, t);
+    for (const auto& c : cases) {
+      run("Extract", std::string("zz.rst*vv.rst*1*") + c.stat + "*out.avl");
+      std::vector<std::string> expected;
+      for (int z = 0; z < 6; ++z) expected.push_back(std::to_string(z) + " " + c.value);
+      EXPECT_EQ(lines("out.avl"), expected) << "statistic " << c.stat;
+    }
+  }
+  // Byte values and ascii values: the same zones, value = column / 2 (0..149).
+  for (float& v : values) v = std::floor(v / 2);
+  gis::WriteOptions ascii;
+  ascii.ascii = true;
+  gis::writeRaster(path("va.rst"), gridFrame(300, 300), DataType::Real, values, ascii);
+  put("vb.rst", gridFrame(300, 300), values, DataType::Byte);
+  for (const char* v : {"va.rst", "vb.rst"}) {
+    run("Extract", std::string("zz.rst*") + v + "*1*3*out.avl");
+    EXPECT_EQ(lines("out.avl").back(), "5 1117500") << v;  // 50 rows x 2 x (0 + ... + 149)
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -56,6 +58,11 @@ TEST(Distance, ExactAgainstEveryPair) {
     cells[std::size_t(k.rows / 2) * k.cols + k.cols / 2] = 1;  // at least one source
     const auto ours = distanceToNonZero(f, cells);
     const auto brute = bruteDistance(f, cells);
+    // Worked over the cells, the transform gives the bits of the one through squared distances
+    // in doubles (which Buffer and the channel modules use).
+    const auto d2 = squaredDistanceToNonZero(k.cols, k.rows, cells, f.cellWidth() * f.unitDist, f.cellHeight() * f.unitDist);
+    for (std::size_t i = 0; i < ours.size(); ++i)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(ours[i]), std::bit_cast<std::uint32_t>(float(std::sqrt(d2[i])))) << i;
     for (std::size_t i = 0; i < ours.size(); ++i) {
       ASSERT_NEAR(ours[i], brute[i], 1e-4 * std::max(1.0, brute[i])) << k.cols << "x" << k.rows << " cell " << i;
       if (cells[i] != 0) {
