@@ -13,6 +13,7 @@
 
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/balance_forms.hpp"
+#include "hydrocycle/form_parts.hpp"
 #include "hydrocycle/inf_command.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
@@ -314,7 +315,7 @@ void TfrmInf::btnVlxOutClick() {
 
 void TfrmInf::btnKeClick() { chooseOutput(edtKe, "Archivo raster (*.rst)|*.rst", ".rst", "rst"); }
 
-void TfrmInf::btnMdbOutClick() { chooseOutput(edtMdbOut, "Ms Access (*.Mdb)|*.Mdb", ".Mdb", "Mdb"); }
+void TfrmInf::btnMdbOutClick() { chooseResultDatabase(edtMdbOut); }
 
 void TfrmInf::chbKeClick() {
   const bool given = chbKe->isChecked();

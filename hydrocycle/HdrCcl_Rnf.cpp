@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "hydrocycle/balance_forms.hpp"
+#include "hydrocycle/form_parts.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "hydrocycle/rnf_command.hpp"
@@ -240,7 +241,7 @@ void TfrmRnf::btnRnfRslClick() {
   chooseOutput(edtVlxOut, "Archivo de liga vectorial (*.vlx)|*.vlx", ".vlx", "vlx");
 }
 
-void TfrmRnf::btnMdbOutClick() { chooseOutput(edtMdbOut, "Ms Access (*.Mdb)|*.Mdb", ".Mdb", "Mdb"); }
+void TfrmRnf::btnMdbOutClick() { chooseResultDatabase(edtMdbOut); }
 
 bool TfrmRnf::readRequest(RnfRequest& r) {
   r.workingFolder = engine().GetWorkingFolder();
