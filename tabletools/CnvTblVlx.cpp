@@ -729,10 +729,7 @@ int TfrmCnvTblVlx::splitSelectedField() const {
 }
 void TfrmCnvTblVlx::splitDone(const std::string& newTable) {
   setEnabled(true);
-  cmbInpTbl->clear();
-  for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
-  cmbInpTbl->setCurrentText(q(newTable));
-  cmbInpTbl->setEnabled(true);
+  chooseNewTable(cmbInpTbl, *input_, newTable);
   cmbInpTblChange();
   setEnabled(false);
 }

@@ -428,10 +428,7 @@ std::vector<std::string> TfrmTblNdt::splitFields() const {
 int TfrmTblNdt::splitSelectedField() const { return cmbYrs->findText(cmbYrs->currentText()); }
 void TfrmTblNdt::splitDone(const std::string& newTable) {
   setEnabled(true);
-  cmbInpTbl->clear();
-  for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
-  cmbInpTbl->setCurrentText(q(newTable));
-  cmbInpTbl->setEnabled(true);
+  chooseNewTable(cmbInpTbl, *input_, newTable);
   cmbInpTblChange();
   setEnabled(false);
 }

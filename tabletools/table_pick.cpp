@@ -55,4 +55,11 @@ void fillTableCombo(QComboBox* table, const db::Database& source, const std::str
   }
 }
 
+void chooseNewTable(QComboBox* table, const db::Database& source, const std::string& newTable) {
+  table->clear();
+  for (const auto& t : source.tables()) table->addItem(QString::fromStdString(t));
+  table->setCurrentText(QString::fromStdString(newTable));
+  table->setEnabled(true);
+}
+
 }  // namespace tabletools

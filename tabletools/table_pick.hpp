@@ -36,4 +36,7 @@ void addTableInput(QGridLayout* grid, int row, int column, QLineEdit*& edit, QPu
 // one table the file holds, the combo then disabled (there is nothing to choose).
 void fillTableCombo(QComboBox* table, const db::Database& source, const std::string& path, const std::string& kind);
 
+// After a field separation added `newTable` to the source: every table listed, the new one chosen.
+void chooseNewTable(QComboBox* table, const db::Database& source, const std::string& newTable);
+
 }  // namespace tabletools
