@@ -253,17 +253,7 @@ void TfrmEvp::build() {
   m->addWidget(pnlKcKs, 4, 0, 1, 2);
   bottom->addWidget(grbMth);
 
-  const ResultGroup results = resultGroup(this, "Evapotranspiración:");
-  grbRsl = results.group;
-  edtMdbOut = results.edtMdbOut;
-  btnMdbOut = results.btnMdbOut;
-  lblVlxOut = results.lblVlxOut;
-  edtVlxOut = results.edtVlxOut;
-  btnVlxOut = results.btnVlxOut;
-  btnOk = results.btnOk;
-  btnCls = results.btnCls;
-  btnHlp = results.btnHlp;
-  results.grid->setRowStretch(3, 1);
+  addResultGroup(this, "Evapotranspiración:")->setRowStretch(3, 1);
   bottom->addWidget(grbRsl);
   main->addLayout(bottom);
 

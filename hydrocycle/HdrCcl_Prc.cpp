@@ -200,17 +200,7 @@ void TfrmPrc::build() {
   right->addWidget(grbMth);
 
   // Resultados
-  const ResultGroup results = resultGroup(this, "Precipitación:");
-  grbRsl = results.group;
-  lblMdbOut = results.lblMdbOut;
-  edtMdbOut = results.edtMdbOut;
-  btnMdbOut = results.btnMdbOut;
-  lblVlxOut = results.lblVlxOut;
-  edtVlxOut = results.edtVlxOut;
-  btnVlxOut = results.btnVlxOut;
-  btnOk = results.btnOk;
-  btnCls = results.btnCls;
-  btnHlp = results.btnHlp;
+  addResultGroup(this, "Precipitación:");
   right->addWidget(grbRsl);
   right->addStretch();
   main->addLayout(right);

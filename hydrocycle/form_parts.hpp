@@ -27,6 +27,23 @@ struct ResultGroup {
 };
 ResultGroup resultGroup(QWidget* parent, const char* resultLabel);
 
+// The group built into the form's controls of the same names; its grid for what the form adds.
+template <class Form>
+QGridLayout* addResultGroup(Form* form, const char* resultLabel) {
+  const ResultGroup g = resultGroup(form, resultLabel);
+  form->grbRsl = g.group;
+  form->lblMdbOut = g.lblMdbOut;
+  form->edtMdbOut = g.edtMdbOut;
+  form->btnMdbOut = g.btnMdbOut;
+  form->lblVlxOut = g.lblVlxOut;
+  form->edtVlxOut = g.edtVlxOut;
+  form->btnVlxOut = g.btnVlxOut;
+  form->btnOk = g.btnOk;
+  form->btnCls = g.btnCls;
+  form->btnHlp = g.btnHlp;
+  return g.grid;
+}
+
 // The save dialog of a result collection: SuggestFileName + ".vlx" proposed in the working folder,
 // filter "Vector link file (*.vlx)|*.vlx"; the bare name of the choice goes into `edit`.
 void chooseResultCollection(QLineEdit* edit);
