@@ -91,8 +91,8 @@ bool chooseOutputName(QLineEdit* edit, std::string& full, const std::string& ext
   std::string chosen = ui::saveFile("", "Raster files (*" + ext + ")|*" + ext, engine.GetWorkingFolder(),
                                     engine.SuggestFileName());
   if (chosen.empty()) return false;
-  if (chosen.size() > ext.size() && q(chosen.substr(chosen.size() - ext.size())).compare(q(ext), Qt::CaseInsensitive) == 0)
-    chosen.resize(chosen.size() - ext.size());
+  const std::size_t cut = chosen.size() - ext.size();
+  if (chosen.size() > ext.size() && q(chosen.substr(cut)).compare(q(ext), Qt::CaseInsensitive) == 0) chosen.resize(cut);
   full = chosen;
   edit->setText(q(chosen.substr(folderOf(chosen).size())));
   return true;
