@@ -38,7 +38,7 @@ inline void wrapModules(std::initializer_list<const char*> names) {
     const gis::ModuleFunction* fn = gis::findModule(name);
     if (!fn || !*fn) continue;
     gis::ModuleFunction inner = *fn;
-    gis::registerModule(name, [inner, label = std::string(name)](gis::ModuleContext& ctx) {
+    gis::replaceModule(name, [inner, label = std::string(name)](gis::ModuleContext& ctx) {
       const auto t0 = Clock::now();
       inner(ctx);
       if (ModuleTimes* current = currentTimes()) {

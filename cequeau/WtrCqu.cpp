@@ -24,17 +24,19 @@
 #include "gisattr/gisattr.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 
 namespace cequeau {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-gis::Engine& engine() { return gis::Engine::instance(); }
+using ui::q;
+using ui::s;
+using gis::engine;
 // Real numbers in the edits: the general format with up to 15 significant digits.
 QString number(double v) { return q(base::formatGeneral(v)); }
 double valueOf(const QLineEdit* e) { return typedNumber(s(e->text())).value_or(0); }
@@ -435,9 +437,9 @@ void TfrmWtrCqu::btnAltClick() {
   if (!pick(1, "*.rst", ".rst", edtAlt, elevation)) return;
   workingElevation = elevation;
   const std::string rdc = elevation + ".rdc";
-  const double cols = base::parseNumber(engine().ReadRasterDocField(rdc, 4)).value_or(0);
-  const double minX = base::parseNumber(engine().ReadRasterDocField(rdc, 9)).value_or(0);
-  const double maxX = base::parseNumber(engine().ReadRasterDocField(rdc, 10)).value_or(0);
+  const double cols = gis::rasterDocNumber(rdc, 4);
+  const double minX = gis::rasterDocNumber(rdc, 9);
+  const double maxX = gis::rasterDocNumber(rdc, 10);
   const QString side = number(cols > 0 ? (maxX - minX) / cols : 0);
   edtAltRsl->setText(side);
   edtEHdRsl->setText(side);
@@ -778,7 +780,7 @@ void TfrmWtrCqu::CquPreprocesar() {
     }
   PreprocessResult res;
   {
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { edtChange(); });
     command.run([&] {
       ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
       res = preprocessBasin(r);
@@ -840,16 +842,20 @@ void TfrmWtrCqu::CquProcesar() {
   g.subFolder = fin.files.subFolder;
   g.west = valueOf(edtCdrXmn);
   g.south = valueOf(edtCdrYmn);
-  const double side = valueOf(edtCdrRsl);
-  g.east = g.west + v.columns * side;
-  g.north = g.south + v.rows * side;
+  const auto side = typedNumber(s(edtCdrRsl->text()));
+  if (!side || !(*side > 0)) {
+    ui::validation("La resolución de los cuadros \"" + s(edtCdrRsl->text()) + "\" no es un número mayor que 0.");
+    return;
+  }
+  g.east = g.west + v.columns * *side;
+  g.north = g.south + v.rows * *side;
   g.firstColumn = v.firstColumn;
   g.firstRow = v.firstRow;
   g.columns = int(v.columns);
   g.rows = int(v.rows);
   g.factor = v.factor;
   g.olderBuild = hydro();
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { edtChange(); });
   GridResult grid;
   command.run([&] {
     ui::progress("Malla de cuadros para CEQUeau", 0, 0);
@@ -865,7 +871,7 @@ void TfrmWtrCqu::CquProcesar() {
   phy.subFolder = fin.files.subFolder;
   phy.grid = grid.grid;
   phy.basin = basin;
-  phy.geometry = {g.west, g.south, side, g.firstColumn, g.firstRow, g.factor, fin.files.wholeSquares};
+  phy.geometry = {g.west, g.south, *side, g.firstColumn, g.firstRow, g.factor, fin.files.wholeSquares};
   phy.east = g.east;
   phy.north = g.north;
   phy.columns = g.columns;

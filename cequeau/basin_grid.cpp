@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 std::string num(double v) { return base::formatGeneral(v); }
 bool hasText(const std::string& s) { return !s.empty(); }
 
@@ -22,12 +22,7 @@ bool hasText(const std::string& s) { return !s.empty(); }
 
 const char* const kSquaresCaption = "Total de cuadros enteros para CEQUeau";
 
-std::optional<double> typedNumber(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c == ',') c = '.';
-  return base::parseNumber(s);
-}
+std::optional<double> typedNumber(std::string_view text) { return base::parseTyped(text); }
 
 std::optional<std::string> plannedBasinName(const BasinNameInput& in) {
   std::string deepening = "0x0";

@@ -38,12 +38,7 @@ QComboBox* newDepthCombo() {
   return combo;
 }
 
-std::optional<double> typedDepthNumber(const std::string& text) {
-  std::string t = text;
-  for (char& c : t)
-    if (c == ',') c = '.';
-  return base::parseNumber(t);
-}
+std::optional<double> typedDepthNumber(const std::string& text) { return base::parseTyped(text); }
 
 std::string deepeningProblem(const std::string& widthCells, const std::string& width, const std::string& depth) {
   if (width.empty()) return "Llenar campos en blanco.";

@@ -21,7 +21,7 @@ const char* const kNoHydrometricStation =
 
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 std::string baseName(const ModelFilesRequest& r) { return r.basin + r.subFolder; }
 

@@ -324,7 +324,7 @@ void writeCdrEnt(const std::filesystem::path& mdb, const std::vector<PhyRow>& ro
 namespace cequeau {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 std::string text(double v) { return base::formatGeneral(v); }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace cequeau {
 namespace {
 
 namespace fs = std::filesystem;
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 }  // namespace
 

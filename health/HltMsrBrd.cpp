@@ -26,6 +26,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/table_navigator.hpp"
 
@@ -33,10 +34,10 @@ namespace health {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 QString u(const char* t) { return QString::fromUtf8(t); }
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 std::string lastComponent(const std::string& path) {
   const auto p = path.find_last_of("/\\");

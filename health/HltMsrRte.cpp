@@ -34,6 +34,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/table_navigator.hpp"
 
@@ -41,9 +42,9 @@ namespace health {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-gis::Engine& engine() { return gis::Engine::instance(); }
+using ui::q;
+using ui::s;
+using gis::engine;
 
 // The text after the last "/" or "\".
 std::string lastComponent(const std::string& path) {
@@ -847,11 +848,11 @@ RateRequest TfrmHltMsrRte::request() const {
       if (i < indirectFull_.size() && text == q(base::formatFixed(indirectFull_[i], 5)))
         r.indirectCells.push_back(base::formatGeneral(indirectFull_[i]));
       else
-        r.indirectCells.push_back(s(QString(text).replace(',', '.')));
+        r.indirectCells.push_back(base::typedDecimalPoint(s(text)));
     }
-    r.totalStandardRate = s(edtTtlStnRte->text().replace(',', '.'));
+    r.totalStandardRate = base::typedDecimalPoint(s(edtTtlStnRte->text()));
   }
-  r.healthyShare = edtWll->isVisibleTo(this) ? s(edtWll->text().replace(',', '.')) : "100";
+  r.healthyShare = edtWll->isVisibleTo(this) ? base::typedDecimalPoint(s(edtWll->text())) : "100";
   r.factorHidden = !cmbFct->isVisibleTo(this);
   r.factor = r.factorHidden ? "100" : s(cmbFct->currentText());
   r.interval = chbCnf->isChecked();

@@ -25,9 +25,7 @@ const char* captionOf(GridRole role) {
 }
 
 double editNumber(const std::string& t, const std::string& caption) {
-  std::string v = t;
-  std::replace(v.begin(), v.end(), ',', '.');
-  const auto n = base::parseNumber(v);
+  const auto n = base::parseTyped(t);
   if (!n) throw std::runtime_error("El valor de \"" + caption + "\" no es un número: \"" + t + "\".");
   return *n;
 }
@@ -95,9 +93,7 @@ std::vector<std::string> BurdenGrid::texts(GridRole role) const {
 
 double BurdenGrid::numberAt(int row, int col) const {
   const std::string& t = cell(row, col);
-  std::string v = t;
-  std::replace(v.begin(), v.end(), ',', '.');
-  const auto n = base::parseNumber(v);
+  const auto n = base::parseTyped(t);
   if (!n)
     throw std::runtime_error("La celda \"" + cell(0, col) + "\" de la línea " + std::to_string(row) +
                              (t.empty() ? " está vacía." : " no es un número: \"" + t + "\"."));

@@ -22,7 +22,7 @@ using db::quoteId;
 
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 // The polygons' identifiers in the order of the vector.
 std::vector<long long> polygonIds(const std::string& vector) {

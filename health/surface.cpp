@@ -13,7 +13,7 @@ SurfaceKind surfaceKindOf(const std::string& item) {
   return SurfaceKind::Matrix;
 }
 
-std::string makeSurface(const std::string& w, const SurfaceRequest& r, const std::string& total,
+std::string makeSurface([[maybe_unused]] const std::string& w, const SurfaceRequest& r, const std::string& total,
                         const std::string& caption, bool display) {
   gis::Engine& e = gis::Engine::instance();
   const gis::Frame& f = r.frame;

@@ -15,18 +15,19 @@
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace health {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 QString number(double v) { return q(base::formatGeneral(v)); }
 
 // A typed number: "." or "," as decimal separator.
-std::optional<double> typedNumber(const QString& text) { return base::parseNumber(s(QString(text).replace(',', '.'))); }
+std::optional<double> typedNumber(const QString& text) { return base::parseTyped(s(text)); }
 
 void keepSpace(QWidget* w) {
   QSizePolicy keep = w->sizePolicy();

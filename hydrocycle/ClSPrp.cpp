@@ -27,6 +27,7 @@
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 #include "tabletools/table_navigator.hpp"
@@ -36,9 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using gis::engine;
+using ui::q;
+using ui::s;
 
 QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -686,7 +687,7 @@ bool TfrmClSPrp::readRequest(StationPrepRequest& r) {
 }
 
 void TfrmClSPrp::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   StationPrepRequest r;
   if (!readRequest(r)) return;
   if (base::resolveExisting(r.outputPath) && !ui::confirmOverwrite(r.outputPath)) return;

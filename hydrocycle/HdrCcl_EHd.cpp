@@ -19,13 +19,14 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using gis::engine;
+using ui::q;
 
 QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);

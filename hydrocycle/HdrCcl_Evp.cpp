@@ -30,16 +30,17 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using ui::q;
 QString u(const char* s) { return QString::fromUtf8(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::s;
 
 QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -493,8 +494,7 @@ namespace {
 void colourFactor(QLineEdit* edit, QLabel* label, const char* what) {
   QString text = edit->text().trimmed();
   if (text.isEmpty()) return;
-  text.replace(',', '.');
-  auto v = base::parseNumber(s(text));
+  auto v = base::parseTyped(s(text));
   if (!v) throw std::runtime_error(std::string(what) + " '" + s(edit->text()) + "' no es un número.");
   label->setStyleSheet(*v == 1 ? "color: grey" : "color: black");
 }

@@ -27,7 +27,7 @@
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 const char* const kFill = "Llenar campos en blanco.";
 

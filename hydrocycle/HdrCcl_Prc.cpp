@@ -33,6 +33,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
@@ -40,10 +41,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 std::string bareName(std::string file, std::string ext = {}) {
   std::string folder, bare;

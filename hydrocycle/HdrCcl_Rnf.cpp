@@ -27,7 +27,7 @@
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 SeriesRow precipitationRow(const TfrmRnf* f) {
   return {f->edtPrc, f->btnPrcRst, f->btnPrcRgf, f->lbllsbPrc, f->lsbPrc};

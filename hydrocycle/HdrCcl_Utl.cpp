@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 // The text after the last ":" of a line, blanks trimmed.
 std::string afterLastColon(const std::string& line) {
@@ -195,10 +195,10 @@ void TfrmUtl::MergeRstPolygons(const std::string& output, const std::string& fol
   engine().runModule("Convert", {w + "~$~" + output + ".vxp", w + output + ".vct", "V", "2", "2", "2"});
 }
 
-void TfrmUtl::SplitTblAvl(const std::string& /*workingFolder*/, const std::string& newDatabase,
+void TfrmUtl::SplitTblAvl([[maybe_unused]] const std::string& workingFolder, const std::string& newDatabase,
                           const std::vector<std::string>& fields, const std::string& sourceDatabase,
                           const std::string& table, const std::string& linkField, const std::string& missingValue) {
-  auto missing = base::parseNumber(missingValue);
+  auto missing = base::parseTyped(missingValue);
   if (!missing) throw std::runtime_error("Datos faltantes '" + missingValue + "': no es un número.");
   std::error_code ec;
   if (auto existing = base::resolveExisting(newDatabase)) fs::remove(*existing, ec);

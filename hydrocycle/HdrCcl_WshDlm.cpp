@@ -18,6 +18,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
@@ -25,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using gis::engine;
+using ui::q;
 
 QPushButton* button(const char* text, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);

@@ -22,14 +22,15 @@
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.trimmed().toStdString(); }
+using gis::engine;
+using ui::q;
+using ui::s;
 
 QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -281,9 +282,9 @@ void TfrmWshPrm::btnYesClick() {
   ui::Command command(this, btnYes);
   WshPrmRequest r;
   r.workingFolder = engine().GetWorkingFolder();
-  r.collection = s(edtVlxOut->text());
-  r.channel = s(edtImgCP->text());
-  r.curve = s(edtImgCHp->text());
+  r.collection = s(edtVlxOut->text().trimmed());
+  r.channel = s(edtImgCP->text().trimmed());
+  r.curve = s(edtImgCHp->text().trimmed());
   if (edtAlt->text().isEmpty() || edtRgn->text().isEmpty() || r.collection.empty() || r.channel.empty() ||
       r.curve.empty()) {
     ui::validation("Llenar campos en blanco.");
@@ -293,7 +294,7 @@ void TfrmWshPrm::btnYesClick() {
   r.regionKind = regionKind_;
   r.regionFile = regionFile_;
   r.regionFolder = regionFolder_;
-  r.increment = s(edtPhp->text());
+  r.increment = s(edtPhp->text().trimmed());
   if (std::string problem = wshPrmProblem(r); !problem.empty()) {
     ui::validation(problem);
     return;
@@ -328,7 +329,7 @@ void TfrmWshPrm::btnEndClick() { close(); }
 void TfrmWshPrm::cbxImgCHpChange() {
   if (cbxImgCHp->currentIndex() < 0) return;
   const std::string w = engine().GetWorkingFolder();
-  const std::string t = s(cbxImgCHp->currentText());
+  const std::string t = s(cbxImgCHp->currentText().trimmed());
   loadPicture(imgCHp, w + lastCurve_ + "_" + t + ".bmp");
   loadPicture(imgCP, w + lastChannel_ + "_" + t + ".bmp");
 }

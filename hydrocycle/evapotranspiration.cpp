@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kPi = std::numbers::pi;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 double dayAngle(int j) { return (j - 1) * 0.01721420632103996; }
 
@@ -199,7 +199,7 @@ std::string stationValueLine(double identifier, double value) {
 
 void GetStationLatitudes(const StationFields& s) {
   const std::string& w = s.workingFolder;
-  auto missing = base::parseNumber(s.missingValue);
+  auto missing = base::parseTyped(s.missingValue);
   if (!missing) throw std::runtime_error("Datos faltantes '" + s.missingValue + "': no es un número.");
   requireFileName(s.vector, "Vector");
   const std::string scratch = w + "~$~DtsTmp.mdb";

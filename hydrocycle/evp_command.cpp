@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 // A station collection as its vector link file names it.
 struct Collection {
@@ -104,7 +104,7 @@ void runMonthly(const EvpRequest& r, const std::string& database, const std::str
 std::string fieldValues(const EvpRequest& r, const Collection& c, const std::string& field, const std::string& name) {
   requireFileName(field, "Campo");
   gisattr::CreateAvl(c.databaseFile(), c.table, c.link, field, name);
-  const double missing = *base::parseNumber(r.missingValue);
+  const double missing = *base::parseTyped(r.missingValue);
   const std::string file = r.workingFolder + name + ".avl";
   std::vector<std::string> kept;
   for (const std::string& line : base::readTextLines(file)) {
@@ -222,7 +222,7 @@ std::string evpRequestProblem(const EvpRequest& r) {
   }
   if (std::string p = fileNameProblem(r.resultDatabase); !p.empty())
     return "Base de Datos '" + r.resultDatabase + "': " + p;
-  if (!base::parseNumber(r.missingValue)) return "Datos faltantes '" + r.missingValue + "': no es un número.";
+  if (!base::parseTyped(r.missingValue)) return "Datos faltantes '" + r.missingValue + "': no es un número.";
   if (r.mode == EvpMode::Monthly) {
     if (r.months.size() != 12) return "Agregar campo(s) de temperatura.";
     std::string link;

@@ -13,7 +13,7 @@
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 // An all-zero raster on the zone raster's grid.
 void zeroRaster(const std::string& out, const std::string& zone, const std::string& precipitation) {

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 // "id value" lines rewritten without the background (identifier 0).
 void dropBackground(const std::string& file) {
@@ -52,7 +52,7 @@ std::string prcNamesProblem(const PrcRequest& r) {
   }
   if (std::string p = fileNameProblem(r.resultDatabase); !p.empty())
     return "Base de Datos '" + r.resultDatabase + "': " + p;
-  if (!base::parseNumber(r.missingValue)) return "Datos faltantes '" + r.missingValue + "': no es un número.";
+  if (!base::parseTyped(r.missingValue)) return "Datos faltantes '" + r.missingValue + "': no es un número.";
   std::vector<std::string> steps;
   std::string vector, database, table, link;
   for (const std::string& f : r.fields) steps.push_back(f);

@@ -12,7 +12,7 @@
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 void zeroRaster(const std::string& out, const std::string& zone, const std::string& precipitation) {
   // In the precipitation's units, as the rasters the balance computes.

@@ -21,13 +21,6 @@ const char* const kScratch = "tmp0";
 const char* const kStation = "ClvEst";
 const char* const kYear = "Ans";
 
-// The typed flag: "." or "," as decimal separator.
-std::optional<double> typedNumber(std::string t) {
-  for (char& c : t)
-    if (c == ',') c = '.';
-  return base::parseNumber(t);
-}
-
 struct Input {
   db::Database db;
   std::string table;
@@ -46,12 +39,12 @@ std::string storedColumn(const db::Database& d, const std::string& table, const 
 // x bound as the variable field holds it: a number for a numeric field, the text otherwise.
 db::Value typedValue(const std::string& typeWord, const std::string& x, const std::string& field) {
   if (typeWord == "integer" || typeWord == "real") {
-    auto v = typedNumber(x);
+    auto v = base::parseTyped(x);
     if (!v) throw std::runtime_error("El valor '" + x + "' del campo " + field + " no es un número.");
     return db::Value(*v);
   }
   if (typeWord == "unknown")
-    if (auto v = typedNumber(x)) return db::Value(*v);
+    if (auto v = base::parseTyped(x)) return db::Value(*v);
   return db::Value(x);
 }
 
@@ -159,7 +152,7 @@ std::string stationPrepProblem(const StationPrepRequest& r) {
       r.variableField.empty() || r.variableValue.empty() || r.output.empty())
     return kFill;
   if (r.dayFields.size() != 31) return "Se necesitan los campos de los 31 días.";
-  if (!typedNumber(r.flag)) return "El dato faltante '" + r.flag + "' no es un número.";
+  if (!base::parseTyped(r.flag)) return "El dato faltante '" + r.flag + "' no es un número.";
   if (r.decimals < 0 || r.decimals > 10) return "Los decimales deben estar entre 0 y 10.";
   const std::string base = stationPrepBase(r.output);
   try {
@@ -182,7 +175,7 @@ std::string stationPrepProblem(const StationPrepRequest& r) {
 std::string runStationPrep(const StationPrepRequest& r) {
   if (std::string problem = stationPrepProblem(r); !problem.empty()) throw std::runtime_error(problem);
   const std::string base = stationPrepBase(r.output);
-  const double flag = *typedNumber(r.flag);
+  const double flag = *base::parseTyped(r.flag);
   Input in = openInput(r);
 
   std::string m = r.workingFolder + base + ".mdb";

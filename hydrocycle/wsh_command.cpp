@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 std::string num(double v) { return base::formatGeneral(v); }
 

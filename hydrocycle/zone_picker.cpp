@@ -19,22 +19,20 @@
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 // A number typed by the user: "." or "," as decimal separator.
 double typedNumber(const QString& text, const char* what) {
-  std::string t = s(text.trimmed());
-  for (char& c : t)
-    if (c == ',') c = '.';
-  auto v = base::parseNumber(t);
+  auto v = base::parseTyped(s(text.trimmed()));
   if (!v) throw std::runtime_error(std::string(what) + " '" + s(text) + "' no es un número.");
   return *v;
 }

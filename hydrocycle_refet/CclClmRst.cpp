@@ -19,14 +19,15 @@
 #include "hydrocycle_refet/form_parts.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace refet {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using gis::engine;
+using ui::q;
+using ui::s;
 
 QSpinBox* spin(int lo, int hi, int value, QWidget* parent) {
   auto* sp = new QSpinBox(parent);

@@ -17,14 +17,15 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace refet {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using gis::engine;
+using ui::q;
+using ui::s;
 
 }  // namespace
 
@@ -265,7 +266,7 @@ RefEtRequest TfrmCclEvp::request() const {
 }
 
 void TfrmCclEvp::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   const RefEtRequest r = request();
   if (const std::string p = refEtProblem(r); !p.empty()) {
     ui::validation(p);

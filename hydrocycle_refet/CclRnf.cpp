@@ -21,14 +21,15 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace refet {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using gis::engine;
+using ui::q;
+using ui::s;
 
 }  // namespace
 
@@ -217,7 +218,7 @@ hydrocycle::SeriesInput seriesInput(const ImageList& list) {
 }  // namespace
 
 void TfrmCclRnf::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   const std::string out = s(edtOut->text().trimmed());
   if (const std::string p = hydrocycle::fileNameProblem(out); !p.empty()) {
     ui::validation("Resultado '" + out + "': " + p);

@@ -20,9 +20,11 @@
 #include "platform/db/database.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/table_pick.hpp"
 
@@ -30,8 +32,8 @@ namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 std::string fileNameOf(const std::string& path) {
   std::string n = base::normalizeSeparators(path);
@@ -558,10 +560,7 @@ void TfrmCnvTblVlx::useExtent(const std::string& picked) {
     extentVectorBase.clear();
     refText = gis.ReadRasterDocField(extentRasterBase + ".rdc", 6);
     gis.DisplayFile(extentRasterBase + ".rst", "Quant", 0, 1, 0, 0, 0, -1, extentRasterBase + ".rst");
-    for (int i = 0; i < 4; ++i) {
-      auto v = base::parseNumber(gis.ReadRasterDocField(extentRasterBase + ".rdc", 9 + i));
-      b[i] = v.value_or(0);
-    }
+    for (int i = 0; i < 4; ++i) b[i] = gis::rasterDocNumber(extentRasterBase + ".rdc", 9 + i);
   }
   edtOutRfS->setText(q(refText));
   if (refText != "plane")
@@ -646,7 +645,7 @@ bool TfrmCnvTblVlx::btnYesClick() {
       if (t.size() < 4 || t[t.size() - 4] != '.') edtOutVlx->setText(t + ".vlx");
     }
     // After the edit above, which re-enables the button through its change handler.
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { btnYesAll(); });
     TableToPoints rq = request();
     // Boxes that would move points without a word are asked about first.
     for (const std::string& question : coordinateQuestions(*input_, rq))
@@ -707,7 +706,8 @@ void TfrmCnvTblVlx::btnFldSprClick(bool x) {
   split_ = dlg;
   dlg->FormShow();
   dlg->adjustSize();
-  ui::placeBeside(dlg, this);
+  // Top 70 and left = the host's width where it fits there, else beside the host, else over it.
+  ui::placeSubForm(dlg, this, QPoint(width(), 70));
   setEnabled(false);
   dlg->show();
 }

@@ -220,7 +220,7 @@ bool TfrmFldSpr::btnYesClick() {
     rq.subfields = entries_;
     rq.trim = trim_;
     FieldSplitResult r;
-    ui::runCommand(this, btnYes, [&] { r = splitField(h->splitSource(), rq); });
+    ui::runCommand(this, btnYes, [&] { r = splitField(h->splitSource(), rq); }, [this] { btnYesAll(); });
     h->splitDone(r.table);
     if (r.rowsNotSplit > 0)
       ui::message(std::to_string(r.rowsNotSplit) + " registros no tienen todos los separadores: sus subcampos " +

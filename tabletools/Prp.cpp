@@ -30,6 +30,7 @@
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 #include "tabletools/Str.hpp"
@@ -41,9 +42,9 @@ namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
-gis::Engine& engine() { return gis::Engine::instance(); }
+using ui::q;
+using ui::s;
+using gis::engine;
 
 QComboBox* combo(std::initializer_list<const char*> items, bool editable = false) {
   auto* c = new QComboBox;
@@ -104,7 +105,6 @@ const char* kAggregates[] = {"Cuenta", "Suma", "Promedio", "Mínimo", "Máximo"}
 
 TfrmPrp::TfrmPrp(QWidget* parent, Preparation build) : QWidget(parent, Qt::Window), build_(build) {
   setWindowTitle(health() ? "Preparar datos de salud" : "Preparar datos externos (29 jun 2009)");
-  setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* columns = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* middle = new QVBoxLayout;
@@ -1108,7 +1108,7 @@ ExternalDataRequest TfrmPrp::request() const {
 bool TfrmPrp::btnYesClick() {
   return ui::guard(this, [&] {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { btnYesAll(); });
     ExternalDataRequest rq = request();
     command.run([&] { prepareExternalData(*input_, rq); });
   });

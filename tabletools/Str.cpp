@@ -11,12 +11,13 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 
 namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+using ui::q;
 
 const std::vector<std::string> kCommonSpatial = {"Localidad", "Parroquia", "Municipio", "Canton",
                                                  "Estado",    "Provincia", "País",      "Unidad espacial"};

@@ -19,6 +19,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/row_union.hpp"
 #include "tabletools/table_pick.hpp"
@@ -27,8 +28,8 @@ namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/pair_editor.hpp"
 #include "tabletools/table_pick.hpp"
@@ -35,8 +36,8 @@ namespace tabletools {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 std::string fileNameOf(const std::string& path) {
   std::string n = base::normalizeSeparators(path);
@@ -395,7 +396,7 @@ DailyTableRequest TfrmTblNdt::request() const {
 bool TfrmTblNdt::btnYesClick() {
   return ui::guard(this, [&] {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { btnYesAll(); });
     DailyTableRequest rq = request();
     barDay->setValue(0);
     DailyTableResult r;

@@ -30,14 +30,7 @@ bool isEmptyMark(const std::string& s) { return trimmed(s) == kEmptyValue; }
 
 // A typed number: "." or "," as the decimal separator.
 std::optional<double> numberOf(const std::string& text) {
-  std::string t = trimmed(text);
-  if (auto v = base::parseNumber(t)) return v;
-  if (t.find(',') != std::string::npos && t.find('.') == std::string::npos) {
-    for (char& c : t)
-      if (c == ',') c = '.';
-    return base::parseNumber(t);
-  }
-  return std::nullopt;
+  return base::parseTyped(trimmed(text));
 }
 
 db::Value numberValue(double v) {

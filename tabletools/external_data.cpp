@@ -27,7 +27,7 @@ const char* kSptLnk = "SptLnk";
 
 std::string q(const std::string& id) { return db::quoteId(id); }
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 void run(const std::string& module, const std::string& line, const std::string& title = {}) {
   engine().RunModule(module, line, -1, title, title);

@@ -28,10 +28,7 @@ std::string term(const std::string& sign, const std::string& field) {
 }
 
 double parseBound(const std::string& text, const char* what) {
-  std::string t = text;
-  for (char& c : t)
-    if (c == ',') c = '.';
-  auto v = base::parseNumber(t);
+  auto v = base::parseTyped(text);
   if (!v) throw std::runtime_error(std::string("El límite ") + what + " (" + text + ") no es un número.");
   return *v;
 }
@@ -126,10 +123,7 @@ std::vector<std::string> coordinateQuestions(db::Database& input, const TableToP
                                  quoteId(*table) + " ORDER BY rowid");
     std::vector<std::pair<double, std::string>> rows;  // value (NaN when none), link value
     while (cur.next()) {
-      std::string text = cur.value(0).toText();
-      for (char& c : text)
-        if (c == ',') c = '.';
-      auto v = base::parseNumber(text);
+      auto v = base::parseTyped(cur.value(0).toText());
       rows.emplace_back(v ? *v : std::nan(""), link.empty() ? std::string() : cur.value(1).toText());
     }
     const std::string axisName = isX ? "X" : "Y";

@@ -11,9 +11,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
@@ -26,12 +28,12 @@
 namespace terrain {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 double numberOf(const QString& text) {
-  QString t = text.trimmed();
-  t.replace(',', '.');
-  return base::parseNumber(s(t)).value_or(0);
+  const auto v = base::parseTyped(s(text.trimmed()));
+  if (!v) throw std::runtime_error("La resolución '" + s(text) + "' no es un número.");
+  return *v;
 }
 
 std::string withoutExtension(std::string path, const char* ext) {
@@ -200,9 +202,9 @@ void TfrmPntRps::rasterNotPicked() {
 void TfrmPntRps::rasterPicked(const std::string& raster) {
   engine().DisplayFile(raster + ".rst", "quant", 0, 1, 0, 0, 0, -1, raster + ".rst");
   const std::string rdc = raster + ".rdc";
-  const double cols = base::parseNumber(engine().ReadRasterDocField(rdc, 4)).value_or(0);
-  const double minX = base::parseNumber(engine().ReadRasterDocField(rdc, 9)).value_or(0);
-  const double maxX = base::parseNumber(engine().ReadRasterDocField(rdc, 10)).value_or(0);
+  const double cols = gis::rasterDocNumber(rdc, 4);
+  const double minX = gis::rasterDocNumber(rdc, 9);
+  const double maxX = gis::rasterDocNumber(rdc, 10);
   const double side = cols > 0 ? (maxX - minX) / cols : 0;
   edtRpsRsl->setText(q(base::formatGeneral(side)));
   lblRpsUnt->setText(q(engine().ReadRasterDocField(rdc, 7)));
@@ -316,7 +318,7 @@ void TfrmPntRps::btnYesClick() {
     ui::validation(problem);
     return;
   }
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   RelocateResult res;
   command.run([&] {
     ui::progress(s(QString::fromUtf8("Reubicación de puntos")), 0, 0);

@@ -22,7 +22,7 @@
 namespace terrain {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 }  // namespace
 

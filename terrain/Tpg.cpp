@@ -100,7 +100,7 @@ void TfrmTpg::btnYesAll() {
 }
 
 void TfrmTpg::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   TpgRequest r;
   r.workingFolder = gis::Engine::instance().GetWorkingFolder();
   const std::string ext = btnInp->text() == ".rgf" ? ".rgf" : ".rst";

@@ -12,10 +12,12 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <stdexcept>
 
 #include "cequeau/deepening.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
@@ -26,12 +28,12 @@
 namespace terrain {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 double numberOf(const QString& text) {
-  QString t = text.trimmed();
-  t.replace(',', '.');
-  return base::parseNumber(s(t)).value_or(0);
+  const auto v = base::parseTyped(s(text.trimmed()));
+  if (!v) throw std::runtime_error("La resolución '" + s(text) + "' no es un número.");
+  return *v;
 }
 
 }  // namespace
@@ -159,9 +161,9 @@ void TfrmAltPrf::btnAltClick() {
   edtAltPrf->setText(q(p->bare + suffix));
   output = engine().GetWorkingFolder() + s(edtAltPrf->text());
   const std::string rdc = model + ".rdc";
-  const double cols = base::parseNumber(engine().ReadRasterDocField(rdc, 4)).value_or(0);
-  const double minX = base::parseNumber(engine().ReadRasterDocField(rdc, 9)).value_or(0);
-  const double maxX = base::parseNumber(engine().ReadRasterDocField(rdc, 10)).value_or(0);
+  const double cols = gis::rasterDocNumber(rdc, 4);
+  const double minX = gis::rasterDocNumber(rdc, 9);
+  const double maxX = gis::rasterDocNumber(rdc, 10);
   edtHdrRsl->setText(q(base::formatGeneral(cols > 0 ? (maxX - minX) / cols : 0)));
   lblHdrWdtUnt->setText(q(engine().ReadRasterDocField(rdc, 7)));
   lblHdrDptUnt->setText(q(engine().ReadRasterDocField(rdc, 15)));
@@ -272,7 +274,7 @@ void TfrmAltPrf::btnYesClick() {
     ui::validation(problem);
     return;
   }
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   command.run([&] {
     ui::progress(s(QString::fromUtf8("Profundización de la hidrografía")), 0, 0);
     deepenElevation(r);

@@ -25,7 +25,7 @@
 namespace terrain {
 namespace {
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 QSpinBox* spin(QWidget* parent, int min, int max, int value) {
   auto* s = new QSpinBox(parent);
@@ -269,7 +269,7 @@ void TfrmRdr::btnHlpClick() { ui::message("Requiere el vector " + engine().GetWo
 void TfrmRdr::btnEndClick() { close(); }
 
 void TfrmRdr::btnYesClick() {
-  ui::Command command(this, btnYes);
+  ui::Command command(this, btnYes, [this] { edtChange(); });
   const RdrRequest r = request();
   if (std::string problem = rdrProblem(r); !problem.empty()) {
     ui::validation(problem);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/text.hpp"
+
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -13,8 +15,8 @@ class QWidget;
 
 namespace terrain {
 
-inline QString q(const std::string& s) { return QString::fromStdString(s); }
-inline std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 struct PickedFile {
   std::string full;  // folder + name + extension

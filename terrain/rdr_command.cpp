@@ -91,12 +91,6 @@ const std::string kEol = "\r\n";
 // The series are written under temporaries named after the run (base/run_temporaries.hpp).
 constexpr std::string_view kOwner = "radarrain";
 
-std::optional<double> typedNumber(std::string text) {
-  for (char& c : text)
-    if (c == ',') c = '.';
-  return base::parseNumber(text);
-}
-
 std::string periodLine(const RdrRequest& r) {
   return "Procesamiento de los datos radar de " + std::to_string(r.firstMonth) + "/" + std::to_string(r.firstYear) +
          " a " + std::to_string(r.lastMonth) + "/" + std::to_string(r.lastYear);
@@ -123,10 +117,10 @@ gis::Frame blockFrame(const RdrRequest& r, const gis::VectorDoc& points) {
   gis::Frame f;
   f.cols = r.columns;
   f.rows = r.rows;
-  f.minX = *typedNumber(r.xMin);
-  f.maxX = *typedNumber(r.xMax);
-  f.minY = *typedNumber(r.yMin);
-  f.maxY = *typedNumber(r.yMax);
+  f.minX = *base::parseTyped(r.xMin);
+  f.maxX = *base::parseTyped(r.xMax);
+  f.minY = *base::parseTyped(r.yMin);
+  f.maxY = *base::parseTyped(r.yMax);
   f.refSystem = points.refSystem;
   f.refUnits = points.refUnits;
   f.unitDist = points.unitDist;
@@ -519,7 +513,7 @@ std::string rdrProblem(const RdrRequest& r) {
   std::error_code ec;
   if (r.radarFolder.empty() || !fs::is_directory(base::normalizeSeparators(r.radarFolder), ec))
     return "No existe el directorio " + r.radarFolder;
-  const auto x0 = typedNumber(r.xMin), x1 = typedNumber(r.xMax), y0 = typedNumber(r.yMin), y1 = typedNumber(r.yMax);
+  const auto x0 = base::parseTyped(r.xMin), x1 = base::parseTyped(r.xMax), y0 = base::parseTyped(r.yMin), y1 = base::parseTyped(r.yMax);
   if (!x0 || !x1 || !y0 || !y1 || !(*x0 < *x1) || !(*y0 < *y1))
     return "Extensión : cuatro números, mínimo menor que máximo.";
   if (r.firstColumn < 1 || r.firstRow < 1 || r.columns < 1 || r.rows < 1 || r.firstColumn + r.columns - 1 > 99 ||
@@ -634,7 +628,7 @@ void st4Rst(const RdrRequest& r) {
     if (!extentWritten) {
       // The extent as typed, with "." as decimal point.
       std::vector<std::string> extent{r.xMin, r.xMax, r.yMin, r.yMax};
-      for (std::string& t : extent) std::replace(t.begin(), t.end(), ',', '.');
+      for (std::string& t : extent) t = base::typedDecimalPoint(t);
       base::writeTextLines(W + "~$~ExtCdr.txt", extent);
       extentWritten = true;
     }

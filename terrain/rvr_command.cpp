@@ -12,6 +12,7 @@
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/gis/zone_listing.hpp"
 
@@ -41,9 +42,7 @@ std::pair<double, double> firstPoint(const std::string& file) {
 std::string mainStreamProblem(const MainStreamRequest& r) {
   if (r.dem.empty() || r.station.empty() || r.name.empty() || (r.useWatershed && r.watershed.empty()))
     return "Llenar todos los campos en blanco.";
-  std::string t = r.threshold;
-  std::replace(t.begin(), t.end(), ',', '.');
-  const auto threshold = base::parseNumber(t);
+  const auto threshold = base::parseTyped(r.threshold);
   if (!threshold || *threshold <= 0) return "Valor del umbral para corrientes : número positivo.";
   if (r.name.find_first_of("/\\*:?\"<>|") != std::string::npos || r.name == "." || r.name == "..")
     return "El nombre de la corriente principal \"" + r.name + "\" debe ser un nombre de archivo sin carpeta.";
@@ -93,12 +92,11 @@ MainStreamResult traceMainStream(const MainStreamRequest& r) {
   e.RunModule("Runoff", DEM + "*" + W + "~$~Rnf000.rst*y*none*none*none*none");
   e.RunModule("Reclass", "i*" + R + "*" + W + "~$~WshRcl001.rst*2*0*0*1*1*1*999999*-9999*1");
   e.RunModule("Overlay", "3*" + W + "~$~WshRcl001.rst*" + W + "~$~Rnf000.rst*" + W + "~$~Rvr000.rst");
-  std::string threshold = r.threshold;
-  std::replace(threshold.begin(), threshold.end(), ',', '.');
+  const std::string threshold = base::typedDecimalPoint(r.threshold);
   e.RunModule("Reclass", "i*" + W + "~$~Rvr000.rst*" + W + "~$~Rvr001.rst*2*0*1*" + threshold + "*-9999*1");
   e.RunModule("Reclass", "i*" + W + "~$~Rvr001.rst*" + W + "~$~Rvr002.rst*2*1*1*99999999*-1*0*1*-9999*2");
   e.RunModule("cost", "2*" + S + "*" + W + "~$~Rvr002.rst*#*" + W + "~$~Cost000.rst*1");
-  const double m = base::parseNumber(e.ReadRasterDocField(W + "~$~Cost000.rdc", 14)).value_or(0);
+  const double m = gis::rasterDocNumber(W + "~$~Cost000.rdc", 14);
   const std::string a = base::formatGeneral(std::trunc(m)), b = base::formatGeneral(std::trunc(m + 10));
   e.RunModule("Reclass", "i*" + W + "~$~Cost000.rst*" + W + "~$~Cost001.rst*2*0*-1*" + a + "*1*" + a + "*" + b +
                              "*-9999*1");

@@ -28,7 +28,7 @@ namespace alg = gis::algebra;
 
 constexpr std::array<int, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-gis::Engine& engine() { return gis::Engine::instance(); }
+using gis::engine;
 
 std::string num(double v) { return base::formatGeneral(v); }
 
@@ -187,7 +187,7 @@ std::pair<int, int> monthDayOf(int day) {
 }
 
 std::string solProblem(const SolRequest& r) {
-  auto tau = base::parseNumber(r.turbidity);
+  auto tau = base::parseTyped(r.turbidity);
   if (!tau || !(*tau > 0) || *tau > 1) return "Turbiedad : número mayor que 0 y hasta 1.";
   if (!r.prefix.empty() && !gisattr::fileNameProblem(r.prefix).empty())
     return "Prefijo : un nombre sin \"*\", \"/\", \"\\\", \"..\" ni caracteres de control.";
@@ -243,7 +243,7 @@ void solarRadiation(const SolRequest& r) {
   std::vector<float> mask;
   if (!r.mask.empty()) mask = readExisting(r.mask).cells;
 
-  const float turbidity = float(*base::parseNumber(r.turbidity));
+  const float turbidity = float(*base::parseTyped(r.turbidity));
   const double s0 = solarConstant(r.unit);
   const std::string dayTitle = "Insolación potencial";
   const std::string meanTitle = r.unit + " día-1";

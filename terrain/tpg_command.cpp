@@ -26,19 +26,6 @@ gis::WriteOptions writeOptions(const std::string& title, const std::string& unit
 }
 namespace alg = gis::algebra;
 
-// A typed number: "." or "," as decimal point.
-std::optional<double> typedNumber(std::string text) {
-  for (char& c : text)
-    if (c == ',') c = '.';
-  return base::parseNumber(text);
-}
-
-std::string typedText(std::string text) {
-  for (char& c : text)
-    if (c == ',') c = '.';
-  return text;
-}
-
 bool isGroup(const std::string& file) {
   const std::string ext = fs::path(file).extension().string();
   return base::equalsNoCase(ext, ".rgf");
@@ -56,11 +43,11 @@ std::string tpgProblem(const TpgRequest& r) {
   if (r.bands.empty() || r.dem.empty() || r.elevation.empty() || r.azimuth.empty() || r.saturation.empty() ||
       r.suffix.empty())
     return "Llenar campos en blanco.";
-  auto elevation = typedNumber(r.elevation);
+  auto elevation = base::parseTyped(r.elevation);
   if (!elevation || !(*elevation > 0) || *elevation > 90) return "Altura del sol : número entre 0 y 90 grados.";
-  auto azimuth = typedNumber(r.azimuth);
+  auto azimuth = base::parseTyped(r.azimuth);
   if (!azimuth || *azimuth < 0 || *azimuth > 360) return "Azimut del sol : número entre 0 y 360 grados.";
-  auto saturation = typedNumber(r.saturation);
+  auto saturation = base::parseTyped(r.saturation);
   if (!saturation || *saturation < 0 || !(*saturation < 50)) return "Saturación : número de 0 a menos de 50 %.";
   if (!gisattr::fileNameProblem(r.suffix).empty())
     return "Sufijo : un nombre sin \"*\", \"/\", \"\\\", \"..\" ni caracteres de control.";
@@ -84,12 +71,12 @@ std::vector<std::string> topoCorrection(const TpgRequest& r) {
   const std::string& W = r.workingFolder;
   const std::vector<std::string> bands = tpgBands(r);
   const std::string dem = base::resolveExisting(r.dem)->string();
-  const double elevation = *typedNumber(r.elevation);
-  const double saturation = *typedNumber(r.saturation);
+  const double elevation = *base::parseTyped(r.elevation);
+  const double saturation = *base::parseTyped(r.saturation);
 
   ui::progress("Sombreado del relieve", 0, static_cast<long long>(bands.size()));
-  gis::Engine::instance().RunModule("Surface", "4*" + dem + "*tmpHls.rst*" + typedText(r.azimuth) + "*" +
-                                                   typedText(r.elevation));
+  gis::Engine::instance().RunModule("Surface", "4*" + dem + "*tmpHls.rst*" + base::typedDecimalPoint(r.azimuth) + "*" +
+                                                   base::typedDecimalPoint(r.elevation));
   const gis::Raster hillshade = readExisting(W + "tmpHls.rst");
   // The factor as the module line would carry it.
   const double k = *base::parseNumber(base::formatGeneral(elevation * std::numbers::pi / 180));

@@ -683,7 +683,7 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
     for (QLineEdit* e : edtCrrCfc) {
       const std::string typed = ss(e->text().trimmed());
       if (typed.empty()) continue;
-      const auto v = base::parseNumber(typed);
+      const auto v = base::parseTyped(typed);
       if (!v) {
         ui::validation("El coeficiente \"" + typed + "\" no es un número.");
         return false;

@@ -94,10 +94,7 @@ const std::array<EvaluationIndicator, 5> kWaterUseIndicators = {{
 }};
 
 bool parseTyped(const std::string& text, double& value) {
-  std::string t = text;
-  for (char& c : t)
-    if (c == ',') c = '.';
-  const auto v = base::parseNumber(t);
+  const auto v = base::parseTyped(text);
   if (!v) return false;
   value = *v;
   return true;

@@ -41,7 +41,7 @@ void wrapModules() {
     const gis::ModuleFunction* fn = gis::findModule(name);
     if (!fn || !*fn) continue;
     gis::ModuleFunction inner = *fn;
-    gis::registerModule(name, [inner, label = std::string(name)](gis::ModuleContext& ctx) {
+    gis::replaceModule(name, [inner, label = std::string(name)](gis::ModuleContext& ctx) {
       const auto t0 = Clock::now();
       inner(ctx);
       auto& slot = times[label];

@@ -13,13 +13,14 @@
 #include "cequeau/period_spins.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace cequeauparams {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 const char* const kCsvFilter =
     "Texto separado por comas (*.csv)|*.csv|Archivo de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
 const char* const kPahFilter =

@@ -13,6 +13,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace cequeauparams {
@@ -126,12 +127,7 @@ Values importPah(const std::string& path) {
   return v;
 }
 
-std::optional<double> parameterNumber(const std::string& text) {
-  std::string t = text;
-  for (char& c : t)
-    if (c == ',') c = '.';
-  return base::parseNumber(t);
-}
+std::optional<double> parameterNumber(const std::string& text) { return base::parseTyped(text); }
 
 std::optional<double> xlaDegrees(const std::string& text) {
   const auto v = parameterNumber(text);
@@ -254,9 +250,7 @@ std::string writeParameters(const ParamsRequest& r, const std::string& startText
   // A load takes the text after a line's last ",": parameters typed with a decimal comma are saved
   // with ".".
   Values saved = r.values;
-  for (const std::string& p : parameterNames())
-    for (char& c : saved[p])
-      if (c == ',') c = '.';
+  for (const std::string& p : parameterNames()) saved[p] = base::typedDecimalPoint(saved[p]);
 
   auto whole = [&](const std::string& n) { return *base::parseWhole(get(r.values, n)); };
   const long long startKey = whole("StrYrd") * 10000 + whole("StrMnt") * 100 + whole("StrDay");

@@ -16,13 +16,14 @@
 #include "cequeau/period_spins.hpp"
 #include "cequeau/table_group.hpp"
 #include "platform/base/files.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydroimport {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 
 }  // namespace
 

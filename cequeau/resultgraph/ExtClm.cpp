@@ -11,13 +11,14 @@
 #include "cequeau/command_run.hpp"
 #include "cequeau/resultgraph/graphic_headers.hpp"
 #include "cequeau/table_group.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace resultgraph {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::q;
+using ui::s;
 }  // namespace
 
 TfrmCqo::TfrmCqo(QWidget* parent) : QWidget(parent) {

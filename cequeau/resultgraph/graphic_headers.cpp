@@ -37,11 +37,7 @@ bool writeGraphicHeaders(const std::string& csv, const std::string& separator) {
   }
   const std::string title = column2(splitColumns(lines[0], separator));
   const std::string valueText = column2(splitColumns(lines[1], separator));
-  std::string normalized = valueText;
-  if (separator != ",")
-    for (char& c : normalized)
-      if (c == ',') c = '.';
-  const auto v = base::parseNumber(normalized);
+  const auto v = base::parseTyped(valueText);  // a "," in it is a decimal comma: it cannot be the separator
   if (!v)
     throw std::runtime_error("La segunda columna de la línea 2 de " + csv + " (\"" + valueText + "\") no es un número.");
   ui::message(roundedHundred(*v));

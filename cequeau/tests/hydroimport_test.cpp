@@ -54,7 +54,7 @@ class HydroImport : public cequeau_test::WorkFolder {
     std::string t = "Estacion,Anio,Mes" + days([](int d) { return "D" + std::to_string(d); }) + "\n";
     t += "7,1900,2" + days([](int d) { return std::to_string(d) + ".5"; }, 29) + "\n";
     t += "12,1900,02" + days([](int d) { return d == 16 ? "-1000" : d == 17 ? "-1000.0" : std::to_string(100 + d); }, 29) + "\n";
-    t += "99,1900,2" + days([](int d) { return "1"; }, 29) + "\n";
+    t += "99,1900,2" + days([](int) { return "1"; }, 29) + "\n";
     t += "007,1900,3" + days([](int d) { return std::to_string(70 + d); }) + "\n";
     t += "12,1900,3,5\n";
     writeAll(data() + "hid.csv", t);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <cstdlib>
 
@@ -307,6 +308,16 @@ TEST_F(Valley, TheFormFromGenerarToTheModelFiles) {
   ui.choosePickFile(data() + "Ocp.rst");
   form->btnOcpClick();
   EXPECT_TRUE(form->btnYes->isEnabled());
+  // A square size that is no number is refused before the grid is made (it used to give squares of 0).
+  {
+    const QString kept = form->edtCdrRsl->text();
+    const QSignalBlocker quiet(form->edtCdrRsl);
+    form->edtCdrRsl->setText("1OO");
+    ui.expectValidation("La resolución de los cuadros \"1OO\" no es un número mayor que 0.");
+    form->btnYesClick();
+    EXPECT_FALSE(fs::exists(W() + "CdrEnt.mdb"));
+    form->edtCdrRsl->setText(kept);
+  }
   ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca. Generar archivos para CEQUeau?");
   ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + home() + "/Cqu/work/4/");
   form->btnYesClick();

@@ -194,4 +194,13 @@ std::optional<long long> parseWhole(std::string_view text) {
   return static_cast<long long>(*v);
 }
 
+std::string typedDecimalPoint(std::string_view text) {
+  std::string t(text);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  return t;
+}
+
+std::optional<double> parseTyped(std::string_view text) { return parseNumber(typedDecimalPoint(text)); }
+
 }  // namespace base

@@ -33,4 +33,12 @@ std::optional<double> parseNumber(std::string_view text);
 // parseNumber and a whole-number check: "12" and "12.0" give 12, "12.5" gives nullopt.
 std::optional<long long> parseWhole(std::string_view text);
 
+// A number typed by a user: as parseNumber, with "," read as the decimal point too ("0,7" and "0.7"
+// are 0.7). A text with both, or with two of them ("1.234,5", "1,2,3"), is not a number (nullopt),
+// as is an empty text: callers report it in their own words.
+std::optional<double> parseTyped(std::string_view text);
+
+// The typed text with every "," as "." (a typed number handed on as text, e.g. into a module line).
+std::string typedDecimalPoint(std::string_view text);
+
 }  // namespace base

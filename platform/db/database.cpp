@@ -127,7 +127,7 @@ void sortNoCase(std::vector<std::string>& names) {
 }
 
 // Images are read-only in main: what a command adds to its input source lives in temp.
-int imageAuthorizer(void*, int action, const char* a1, const char* a2, const char* dbName,
+int imageAuthorizer(void*, int action, const char* a1, [[maybe_unused]] const char* a2, const char* dbName,
                     const char*) {
   auto inMain = [](const char* s) { return s && std::strcmp(s, "main") == 0; };
   switch (action) {

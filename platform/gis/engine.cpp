@@ -355,8 +355,9 @@ std::string Engine::GetResourceFolder(int index) const {
   return settings_.resourceFolders[std::size_t(index - 1)];
 }
 
-void Engine::RunModule(const std::string& module, const std::string& line, int, const std::string& title1,
-                       const std::string&, int, int, int) {
+void Engine::RunModule(const std::string& module, const std::string& line, [[maybe_unused]] int a,
+                       const std::string& title1, [[maybe_unused]] const std::string& title2, [[maybe_unused]] int b,
+                       [[maybe_unused]] int c, [[maybe_unused]] int d) {
   dispatch(module, splitLine(line), title1);
 }
 

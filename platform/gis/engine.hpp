@@ -78,4 +78,7 @@ class Engine {
   Settings settings_;
 };
 
+// The process's engine, for the forms and commands that run modules.
+inline Engine& engine() { return Engine::instance(); }
+
 }  // namespace gis

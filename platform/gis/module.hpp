@@ -76,8 +76,12 @@ class ModuleContext {
 
 using ModuleFunction = std::function<void(ModuleContext&)>;
 
-// Registers a module under its name (case-insensitive lookup).
+// Registers a module under its name (case-insensitive lookup). A name already registered, in any
+// case, throws std::logic_error: each name has one module.
 void registerModule(std::string_view name, ModuleFunction fn);
+// Puts another function in place of a registered module (a wrapper that times it, for one); a name
+// not registered throws std::logic_error.
+void replaceModule(std::string_view name, ModuleFunction fn);
 // The function of a module, or nullptr.
 const ModuleFunction* findModule(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "platform/base/bigbuffer.hpp"
@@ -29,7 +30,15 @@ void registerAll() {
 }  // namespace
 
 void registerModule(std::string_view name, ModuleFunction fn) {
-  table()[base::lowerCase(name)] = std::move(fn);
+  const bool added = table().emplace(base::lowerCase(name), std::move(fn)).second;
+  if (!added) throw std::logic_error("module " + std::string(name) + " is registered twice");
+}
+
+void replaceModule(std::string_view name, ModuleFunction fn) {
+  registerAll();
+  auto it = table().find(base::lowerCase(name));
+  if (it == table().end()) throw std::logic_error("module " + std::string(name) + " is not registered");
+  it->second = std::move(fn);
 }
 
 const ModuleFunction* findModule(std::string_view name) {

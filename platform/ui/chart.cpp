@@ -16,6 +16,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/ui/command.hpp"
+
 namespace ui {
 
 namespace {
@@ -121,6 +123,12 @@ void Chart::addPoints(const QString& name, const std::vector<ChartPoint>& points
 }
 
 QImage Chart::render() const {
+  // Charts are widgets underneath: a command's work draws its charts through the GUI thread.
+  if (!isGuiThread()) {
+    QImage image;
+    onGuiThread([&] { image = render(); });
+    return image;
+  }
   const Impl& d = *d_;
   // The view owns the chart, the chart its series and axes. The view is never shown: it lays
   // the chart out on its size and draws it into a picture.

@@ -3,7 +3,8 @@
 // beside their results and show the picture afterwards. One series is added per call, a line or
 // points, with its colour, width and point labels; the chart has a title, two axis titles with
 // fixed or automatic ranges, a legend or none, a back colour and fonts. Drawing needs the
-// program's QApplication (under the offscreen platform too).
+// program's QApplication (under the offscreen platform too); a command's work may build and save
+// a chart on its worker thread: the drawing itself is carried to the GUI thread.
 #include <QColor>
 #include <QFont>
 #include <QImage>

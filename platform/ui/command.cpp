@@ -35,7 +35,8 @@ void onGuiThread(const std::function<void()>& call) {
   if (failure) std::rethrow_exception(failure);
 }
 
-Command::Command(QWidget* form, QWidget* acceptButton) : form_(form), button_(acceptButton) {
+Command::Command(QWidget* form, QWidget* acceptButton, std::function<void()> enablingRule)
+    : form_(form), button_(acceptButton), rule_(std::move(enablingRule)) {
   if (button_) {
     wasEnabled_ = button_->isEnabled();
     button_->setEnabled(false);
@@ -44,6 +45,13 @@ Command::Command(QWidget* form, QWidget* acceptButton) : form_(form), button_(ac
 
 Command::~Command() {
   if (button_ && wasEnabled_) button_->setEnabled(true);
+  if (rule_ && form_) {
+    try {
+      rule_();
+    } catch (...) {
+      // A rule only sets controls; a destructor must not throw.
+    }
+  }
 }
 
 void Command::run(const std::function<void()>& work) {
@@ -52,11 +60,13 @@ void Command::run(const std::function<void()>& work) {
     work();
     return;
   }
+  OwnerScope owner(form_.data());
   current().runWork(form_.data(), work);
 }
 
-void runCommand(QWidget* form, QWidget* acceptButton, const std::function<void()>& work) {
-  Command command(form, acceptButton);
+void runCommand(QWidget* form, QWidget* acceptButton, const std::function<void()>& work,
+                std::function<void()> enablingRule) {
+  Command command(form, acceptButton, std::move(enablingRule));
   command.run(work);
 }
 

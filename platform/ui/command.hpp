@@ -3,13 +3,19 @@
 // the work shows its steps in a progress dialog, and the windows keep repainting meanwhile.
 //
 //   void TfrmX::btnYesClick() {              // connected through ui::guard, as every handler
-//     ui::Command command(this, btnYes);      // "Aceptar" disabled now: a second click starts nothing
-//     ... read the controls, check them, ask the questions (a "return" here re-enables it) ...
+//     ui::Command command(this, btnYes, [this] { btnYesAll(); });
+//                                             // "Aceptar" disabled now: a second click starts nothing
+//     ... read the controls, check them, ask the questions ...
 //     command.run([&] { runX(request); });    // progress dialog while runX works
 //     ... show the results ...
-//   }                                         // "Aceptar" enabled again
+//   }                                         // the form's own rule enables "Aceptar" again or not
 //
 // or, for a handler that asks nothing first, ui::runCommand(this, btnYes, [&] { runX(request); }).
+//
+// When the command ends (also by a "return" or an exception) the button gets back the state it had
+// at the click, and then the form's enabling rule, when one is given, runs and has the last word:
+// a form whose accept button depends on its inputs passes that rule, so a run that changed the
+// inputs (or a rule run meanwhile) is not overridden by the runner.
 //
 // The work tells its steps with ui::progress (platform/ui/ui.hpp):
 //   ui::progress("Interpolación del campo Ene", 3, 12);   // step 3 of 12 is under way
@@ -25,9 +31,13 @@
 // through ui::onGuiThread. An exception of the work comes back out of run() on the GUI thread, so
 // the handler's guard shows it as usual.
 //
-// Under a scripted interaction (tests) the work runs in place, on the calling thread, and its
-// progress reports are recorded (ScriptedInteraction::progressReports), so tests stay
-// deterministic. Without a GUI (tools) it runs in place too.
+// The progress dialog never takes input from a box or picker the work has open: it shows once
+// the work has taken 300 ms and no such box is open, so a question answered late returns its
+// answer, and a box asked for later opens above the dialog.
+//
+// Under a scripted interaction (tests) the work runs on a worker thread too, with the boxes and
+// pickers answered on the GUI thread, and its progress reports are recorded
+// (ScriptedInteraction::progressReports). Without a GUI application (tools) it runs in place.
 #include <functional>
 
 #include <QPointer>
@@ -39,8 +49,10 @@ namespace ui {
 class Command {
  public:
   // Disables `acceptButton` (may be null) for the lifetime of the object; `form` owns the progress
-  // dialog and names it with its caption. Both are held by guarded pointers.
-  Command(QWidget* form, QWidget* acceptButton);
+  // dialog and the boxes of the work, and names the dialog with its caption. Both are held by
+  // guarded pointers. `enablingRule` (may be empty) is the form's rule for its buttons, run at
+  // the end while the form still exists.
+  Command(QWidget* form, QWidget* acceptButton, std::function<void()> enablingRule = {});
   ~Command();
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
@@ -52,10 +64,12 @@ class Command {
   QPointer<QWidget> form_;
   QPointer<QWidget> button_;
   bool wasEnabled_ = false;
+  std::function<void()> rule_;
 };
 
-// Command(form, acceptButton).run(work).
-void runCommand(QWidget* form, QWidget* acceptButton, const std::function<void()>& work);
+// Command(form, acceptButton, enablingRule).run(work).
+void runCommand(QWidget* form, QWidget* acceptButton, const std::function<void()>& work,
+                std::function<void()> enablingRule = {});
 
 // Runs `call` on the GUI thread and waits for it (in place when already there or without an
 // application); an exception it throws comes back to the caller.

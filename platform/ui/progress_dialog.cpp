@@ -49,7 +49,11 @@ class InputBlocker : public QObject {
     }
     auto* w = static_cast<QWidget*>(watched);
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && w->window() == modal && !qobject_cast<ProgressDialog*>(modal)) return false;
+    if (modal && !qobject_cast<ProgressDialog*>(modal)) {
+      // The box itself, and its pop-ups (a picker's list of file kinds, a menu).
+      for (QWidget* p = w; p; p = p->parentWidget())
+        if (p == modal) return false;
+    }
     event->ignore();
     return true;
   }
@@ -144,9 +148,22 @@ void runWithProgressDialog(QWidget* owner, const std::function<void()>& work, in
     }));
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(std::max(0, showAfterMs), dialog.data(), [dialog] {
-      if (dialog) dialog->show();
+    // The dialog shows once the work has taken `showAfterMs`, and never while a box or picker of
+    // the work is open: shown over it, it would take the modal slot and leave the open box without
+    // clicks or keys. A box open at that time postpones it until the box is answered.
+    QWidget* const modalBefore = QApplication::activeModalWidget();
+    QTimer showTimer;
+    showTimer.setSingleShot(true);
+    QObject::connect(&showTimer, &QTimer::timeout, dialog.data(), [&showTimer, dialog, modalBefore] {
+      if (!dialog) return;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal != modalBefore && modal != dialog.data()) {
+        showTimer.start(50);
+        return;
+      }
+      dialog->show();
     });
+    showTimer.start(std::max(0, showAfterMs));
     thread->start();
     loop.exec();
     thread->wait();

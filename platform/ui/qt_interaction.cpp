@@ -12,12 +12,12 @@
 #include <cstdio>
 
 #include "platform/ui/progress_dialog.hpp"
+#include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 
 namespace ui {
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // Widgets live on the GUI thread only; elsewhere (a tool without windows, a worker thread) boxes
 // fall back to the standard error stream.
@@ -26,7 +26,7 @@ bool haveGui() {
   return app && QThread::currentThread() == app->thread();
 }
 
-QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
+QWidget* ownerOr(QWidget* owner) { return ownerFor(owner); }
 
 QMessageBox::StandardButton standardOf(Answer answer) {
   switch (answer) {
@@ -109,7 +109,7 @@ PickFileDialog& pickHook() {
 }
 
 std::string chosen(QFileDialog& dialog) {
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (execRaised(dialog) != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? std::string() : files.first().toStdString();
 }
@@ -118,9 +118,9 @@ std::string chosen(QFileDialog& dialog) {
 
 std::unique_ptr<QMessageBox> buildMessageBox(const Box& box, QWidget* parent) {
   auto mb = std::make_unique<QMessageBox>(parent);
-  mb->setWindowTitle(qs(box.caption));
+  mb->setWindowTitle(q(box.caption));
   mb->setTextFormat(Qt::PlainText);  // user texts are never markup
-  mb->setText(qs(box.text));
+  mb->setText(q(box.text));
   mb->setIcon(iconOf(box.icon));
   mb->setStandardButtons(buttonsOf(box.buttons));
   mb->setEscapeButton(standardOf(closedAnswer(box.buttons)));
@@ -131,7 +131,7 @@ std::unique_ptr<QMessageBox> buildMessageBox(const Box& box, QWidget* parent) {
 }
 
 Answer runMessageBox(QMessageBox& box) {
-  box.exec();
+  execRaised(box);
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
@@ -145,7 +145,7 @@ Answer runMessageBox(QMessageBox& box) {
 }
 
 QString dialogFilter(const std::string& filter) {
-  const QStringList parts = qs(filter).split(QLatin1Char('|'));
+  const QStringList parts = q(filter).split(QLatin1Char('|'));
   if (parts.size() == 1) return masksFilter({}, parts.first().split(QLatin1Char(';')));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -155,7 +155,7 @@ QString dialogFilter(const std::string& filter) {
   return filters.join(QStringLiteral(";;"));
 }
 
-QString maskFilter(const std::string& mask) { return masksFilter({}, qs(mask).split(QLatin1Char(','))); }
+QString maskFilter(const std::string& mask) { return masksFilter({}, q(mask).split(QLatin1Char(','))); }
 
 void setPickFileDialog(PickFileDialog dialog) { pickHook() = std::move(dialog); }
 
@@ -172,14 +172,14 @@ Answer QtInteraction::show(const Box& box) {
 
 std::string QtInteraction::browseFolder(const std::string& title, const std::string& start) {
   if (!haveGui()) return {};
-  return QFileDialog::getExistingDirectory(ownerOr(nullptr), qs(title), qs(start),
+  return QFileDialog::getExistingDirectory(ownerOr(nullptr), q(title), q(start),
                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog)
       .toStdString();
 }
 
 std::string QtInteraction::openFile(const FileDialog& d) {
   if (!haveGui()) return {};
-  QFileDialog dialog(ownerOr(nullptr), qs(d.caption), qs(d.folder), dialogFilter(d.filter));
+  QFileDialog dialog(ownerOr(nullptr), q(d.caption), q(d.folder), dialogFilter(d.filter));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -188,28 +188,28 @@ std::string QtInteraction::openFile(const FileDialog& d) {
 
 std::string QtInteraction::saveFile(const FileDialog& d) {
   if (!haveGui()) return {};
-  QFileDialog dialog(ownerOr(nullptr), qs(d.caption), qs(d.folder), dialogFilter(d.filter));
+  QFileDialog dialog(ownerOr(nullptr), q(d.caption), q(d.folder), dialogFilter(d.filter));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // The commands ask their own overwrite question when they run; a second one here would ask
   // twice about a file that may not even be written.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  if (!d.defaultExt.empty()) dialog.setDefaultSuffix(qs(d.defaultExt));
-  if (!d.fileName.empty()) dialog.selectFile(qs(d.fileName));
+  if (!d.defaultExt.empty()) dialog.setDefaultSuffix(q(d.defaultExt));
+  if (!d.fileName.empty()) dialog.selectFile(q(d.fileName));
   return chosen(dialog);
 }
 
 std::string QtInteraction::pickFile(const PickRequest& request) {
   if (!haveGui()) return {};
   if (pickHook()) return pickHook()(request, ownerOr(nullptr));
-  QFileDialog dialog(ownerOr(nullptr), QString(), qs(request.startFolder), maskFilter(request.mask));
+  QFileDialog dialog(ownerOr(nullptr), QString(), q(request.startFolder), maskFilter(request.mask));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (!request.offeredFolders.empty()) {
     QList<QUrl> urls;
-    for (const std::string& f : request.offeredFolders) urls << QUrl::fromLocalFile(qs(f));
+    for (const std::string& f : request.offeredFolders) urls << QUrl::fromLocalFile(q(f));
     dialog.setSidebarUrls(urls);
   }
   return chosen(dialog);
@@ -221,7 +221,7 @@ void QtInteraction::runWork(QWidget* owner, const std::function<void()>& work) {
 
 bool QtInteraction::openDocument(const std::string& path) {
   if (!haveGui()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)));
 }
 
 }  // namespace ui

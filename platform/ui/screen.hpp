@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -38,6 +39,21 @@ void placeOnScreen(QWidget* window, const QPoint& wanted);
 // Places `window` beside `opener`: to its right when it fits there, else to its left, else over
 // it; always within the available area. With no opener, at the top left of the available area.
 void placeBeside(QWidget* window, const QWidget* opener);
+
+// Places a sub-form opened by `opener` where the caller wants it (`wanted`, its frame's top-left)
+// when it fits there within the screen's available area, else beside the opener where there is
+// room, else over it; never off the screen.
+void placeSubForm(QWidget* window, const QWidget* opener, const QPoint& wanted);
+
+// Every window of the program that has no owner of its own when it is first shown (a sub-form
+// built without a parent, a map window, a box) is given, as its owner, the window that opened it
+// (ui::ownerFor): the window manager keeps it in front of that window, also when that window
+// stays on top; and it is moved inside the screen's available area when it would stick out.
+// Installed by the library itself in every program with a QApplication.
+
+// Runs a modal dialog shown raised and active, in front of every window of the program, also when
+// the window that owns it is minimised or stays on top; returns what exec() returns.
+int execRaised(QDialog& dialog);
 
 // The controls keep their place in their layout while hidden, so that showing or hiding them
 // after a pick moves nothing else on the form.

@@ -1,6 +1,14 @@
 #include "platform/ui/scripted.hpp"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <exception>
+#include <memory>
 #include <stdexcept>
+
+#include "platform/ui/command.hpp"
 
 namespace ui {
 
@@ -161,9 +169,14 @@ bool ScriptedInteraction::openDocument(const std::string& path) {
 namespace ui {
 
 void ScriptedInteraction::runWork(QWidget*, const std::function<void()>& work) {
+  // As the programs run it: on a worker thread, with the boxes answered and the reports recorded
+  // on this (the GUI) thread, so that a box answered late or a widget touched from the work shows
+  // up in the tests as it would for a user.
   ProgressScope record([this](const std::string& text, long long done, long long total) {
-    progress_.push_back({text, done, total});
-    if (watcher_) watcher_(progress_.back());
+    onGuiThread([&] {
+      progress_.push_back({text, done, total});
+      if (watcher_) watcher_(progress_.back());
+    });
   });
   struct Running {
     bool& flag;
@@ -171,7 +184,24 @@ void ScriptedInteraction::runWork(QWidget*, const std::function<void()>& work) {
     explicit Running(bool& f) : flag(f), before(f) { flag = true; }
     ~Running() { flag = before; }
   } running(running_);
-  work();
+  if (!QCoreApplication::instance() || !isGuiThread()) {
+    work();
+    return;
+  }
+  std::exception_ptr failure;
+  std::unique_ptr<QThread> thread(QThread::create([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }));
+  QEventLoop loop;
+  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  thread->start();
+  loop.exec();
+  thread->wait();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace ui

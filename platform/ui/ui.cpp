@@ -1,6 +1,9 @@
 #include "platform/ui/ui.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
@@ -210,6 +213,7 @@ std::string documentsFolder() {
 bool guard(QWidget* owner, const std::function<void()>& work) {
   std::string text;
   try {
+    OwnerScope scope(owner);
     work();
     return true;
   } catch (const ScriptError&) {
@@ -230,6 +234,52 @@ bool guard(QWidget* owner, const std::function<void()>& work) {
     // The error box itself failed; there is nobody left to tell, and the slot must not throw.
   }
   return false;
+}
+
+namespace {
+
+// Touched on the GUI thread only.
+std::vector<QPointer<QWidget>>& ownerStack() {
+  static std::vector<QPointer<QWidget>> stack;
+  return stack;
+}
+
+bool onScreen(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); }
+
+// The first window from `w` up its owners that is on the screen.
+QWidget* shownOwner(QWidget* w) {
+  for (w = w ? w->window() : nullptr; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+    if (onScreen(w)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+OwnerScope::OwnerScope(QWidget* window) {
+  if (!window || !haveGuiApp() || !isGuiThread()) return;
+  ownerStack().emplace_back(window);
+  pushed_ = true;
+}
+
+OwnerScope::~OwnerScope() {
+  if (pushed_) ownerStack().pop_back();
+}
+
+QWidget* ownerFor(QWidget* named) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !isGuiThread()) return named;
+  if (QWidget* w = shownOwner(named)) return w;
+  auto& stack = ownerStack();
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (!*it) continue;
+    // A minimised window (waiting for a pick) and the hidden ones hand over to their openers.
+    if (QWidget* w = shownOwner(it->data())) return w;
+  }
+  if (QWidget* modal = QApplication::activeModalWidget(); onScreen(modal) && !modal->inherits("ui::ProgressDialog"))
+    return modal;
+  if (QWidget* active = QApplication::activeWindow(); onScreen(active) && !active->inherits("ui::ProgressDialog"))
+    return active;
+  // Nothing on the screen to own it (a form built but not shown yet, in tests): the named one.
+  return named;
 }
 
 BusyCursor::BusyCursor() : set_(haveGuiApp() && isGuiThread()) {

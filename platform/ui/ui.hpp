@@ -139,6 +139,27 @@ public:
 // it is safe at the top of every Qt slot. Returns true when the work completes.
 bool guard(QWidget* owner, const std::function<void()>& work);
 
+// The window whose handler or command is running: boxes and pickers shown without an owner of
+// their own belong to the innermost one that is on the screen (guard and ui::Command set it; the
+// work of a command gives its boxes to the form running it). A form minimised while it waits for
+// a pick hands its boxes to the window that opened it, or to none, so that the picker shows.
+class OwnerScope {
+public:
+  explicit OwnerScope(QWidget* window);
+  ~OwnerScope();
+  OwnerScope(const OwnerScope&) = delete;
+  OwnerScope& operator=(const OwnerScope&) = delete;
+
+private:
+  bool pushed_ = false;
+};
+
+// The owner a box or picker gets when the code names none: the innermost OwnerScope's window,
+// else the active modal window, else the active window (null when none is on the screen or
+// without a GUI). An owner named but not on the screen (hidden, minimised) hands over to the
+// first of its own owners that is, else to the rest of that list.
+QWidget* ownerFor(QWidget* named);
+
 // Wait cursor for its lifetime (nothing without a GUI).
 class BusyCursor {
 public:

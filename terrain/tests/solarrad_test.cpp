@@ -236,7 +236,8 @@ TEST_F(SolarRad, RefusalsWriteNothing) {
   const std::vector<Case> cases{
       {"0", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
       {"1.5", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
-      {"0,7", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
+      {"1,5", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
+      {"0,7,1", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
       {"-0.2", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
       {"0.7", "a*b", dem, "", "Prefijo"},
       {"0.7", "../R", dem, "", "Prefijo"},
@@ -254,6 +255,8 @@ TEST_F(SolarRad, RefusalsWriteNothing) {
   }
   terrain::SolRequest ok = request(dem);
   ok.turbidity = "1";
+  EXPECT_EQ(terrain::solProblem(ok), "");
+  ok.turbidity = "0,7";  // the decimal comma, as in the other forms
   EXPECT_EQ(terrain::solProblem(ok), "");
   EXPECT_EQ(files().size(), 6u);  // the three inputs only
 }

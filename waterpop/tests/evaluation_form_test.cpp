@@ -27,7 +27,7 @@ class EvaluationForm : public WorkFolder {
           {{1, "A", 10.0}, {2, "B", 60.0}});
     collection("uso", "CrcUsoAgu", "IdnEnt", 2);
   }
-  void openGroup(TfrmWtrPplEvl& f, EvaluationGroupControls& g, const std::string& vlx, ui::testing::ScriptedUi& ui) {
+  void openGroup(TfrmWtrPplEvl&, EvaluationGroupControls& g, const std::string& vlx, ui::testing::ScriptedUi& ui) {
     g.chb->click();
     ui.choosePickFile(w + vlx);
     g.btnVlx->click();

@@ -150,4 +150,21 @@ TEST(NumText, ParseWhole) {
   for (const auto& c : cases) EXPECT_EQ(base::parseWhole(c.text), c.value) << "'" << c.text << "'";
 }
 
+TEST(NumText, ParseTyped) {
+  struct C {
+    const char* text;
+    std::optional<double> value;
+  } cases[] = {
+      {"0,7", 0.7}, {"0.7", 0.7}, {" 0,7 ", 0.7}, {"-2,5", -2.5}, {",5", 0.5}, {"5,", 5.0},
+      {"12", 12.0}, {"1,5E3", 1500.0}, {"4.903E-9", 4.903e-9}, {"\t3,25\t", 3.25},
+      {"", std::nullopt}, {" ", std::nullopt}, {",", std::nullopt}, {"1,2,3", std::nullopt},
+      {"1.234,5", std::nullopt}, {"1,234.5", std::nullopt}, {"0,7 m", std::nullopt},
+      {"abc", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt}, {"0,7;DROP", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::parseTyped(c.text), c.value) << "'" << c.text << "'";
+  EXPECT_EQ(base::typedDecimalPoint("-12,5"), "-12.5");
+  EXPECT_EQ(base::typedDecimalPoint("1,2,3"), "1.2.3");
+  EXPECT_EQ(base::typedDecimalPoint("0.7"), "0.7");
+}
+
 }  // namespace

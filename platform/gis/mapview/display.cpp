@@ -64,7 +64,8 @@ void needGui(const char* operation) {
 // A new map window takes the room beside the form that opened it (the stay-on-top forms would
 // cover it otherwise), within the screen's available area.
 void placeNewMapWindow(MapWindow* window) {
-  QWidget* opener = QApplication::activeWindow();
+  // The form whose handler or command opens it (the active window when no form is known).
+  QWidget* opener = ui::ownerFor(nullptr);
   // A dialog of a running command (or any box) stands for the form that owns it.
   while (opener && qobject_cast<QDialog*>(opener) && opener->parentWidget()) opener = opener->parentWidget()->window();
   if (opener == window || (opener && !opener->isVisible())) opener = nullptr;
@@ -179,7 +180,8 @@ void Engine::AddLayer(const std::string& file, const std::string& symbol, int a,
   window->show();
 }
 
-std::string Engine::PickFile(int kind, const std::string& mask, int, int, int) {
+std::string Engine::PickFile(int kind, const std::string& mask, [[maybe_unused]] int a, [[maybe_unused]] int b,
+                             [[maybe_unused]] int c) {
   installPickDialog();
   std::vector<std::string> offered;
   std::string start = GetWorkingFolder();

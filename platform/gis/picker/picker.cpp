@@ -15,6 +15,8 @@
 #include "platform/gis/doclines.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/ui/qt_interaction.hpp"
+#include "platform/ui/text.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace gis {
@@ -59,7 +61,7 @@ bool nameMatches(const std::vector<std::string>& masks, const std::string& name)
   return std::any_of(masks.begin(), masks.end(), [&](const std::string& m) { return base::maskMatch(m, name); });
 }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using ui::q;
 
 // Shows folders and the files pickAccepts accepts. Object types are read once per file and kept
 // while the dialog lives: the view asks for every row on each repaint.
@@ -136,7 +138,7 @@ std::string pickAnswer(int kind, const fs::path& chosen) {
 
 std::string runPickDialog(const ui::PickRequest& request, QWidget* parent) {
   // Our own widgets (not the desktop's dialog) so that the kind filter applies to every file shown.
-  QFileDialog dialog(parent, QStringLiteral("Elegir archivo"), qs(request.startFolder));
+  QFileDialog dialog(parent, QStringLiteral("Elegir archivo"), q(request.startFolder));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -146,7 +148,7 @@ std::string runPickDialog(const ui::PickRequest& request, QWidget* parent) {
   dialog.setProxyModel(new KindFilter(request.kind, request.mask, &dialog));
   if (!request.offeredFolders.empty()) {
     QList<QUrl> urls;
-    for (const std::string& f : request.offeredFolders) urls << QUrl::fromLocalFile(qs(f));
+    for (const std::string& f : request.offeredFolders) urls << QUrl::fromLocalFile(q(f));
     dialog.setSidebarUrls(urls);
   }
   bool plane = false;
@@ -160,7 +162,7 @@ std::string runPickDialog(const ui::PickRequest& request, QWidget* parent) {
     });
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(button, grid->rowCount(), 0, 1, -1);
   }
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (ui::execRaised(dialog) != QDialog::Accepted) return {};
   if (plane) return "plane";
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? std::string() : pickAnswer(request.kind, files.first().toStdString());

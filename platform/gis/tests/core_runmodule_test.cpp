@@ -22,8 +22,9 @@ Seen& seen() {
   return s;
 }
 
-// A module of the tests only: records what it was given.
+// A module of the tests only: records what it was given. Registered once per process.
 void registerRecorder() {
+  if (gis::findModule("CoreRecorder")) return;
   gis::registerModule("CoreRecorder", [](gis::ModuleContext& ctx) {
     seen().module = ctx.module();
     seen().params.clear();
@@ -185,6 +186,24 @@ TEST(RunModule, AFailedRunLeavesNoNewOutput) {
   gis::registerModule("CoreThrows", [](gis::ModuleContext&) { throw std::runtime_error("boom"); });
   EXPECT_EQ(messageOf([&] { e.RunModule("CoreThrows", "x"); }), "CoreThrows: boom");
   EXPECT_THROW(e.RunModule("corethrows", "x"), gis::ModuleError);
+}
+
+TEST(Registry, EachNameHasOneModule) {
+  // The families register without a clash; "Convert" is one module for rasters and vectors.
+  ASSERT_NE(gis::findModule("Convert"), nullptr);
+  EXPECT_THROW(gis::registerModule("Convert", [](gis::ModuleContext&) {}), std::logic_error);
+  EXPECT_THROW(gis::registerModule("overlay", [](gis::ModuleContext&) {}), std::logic_error);
+  // A second registration, in any case, is refused and leaves the first in place.
+  std::string ran;
+  gis::registerModule("CoreOnce", [&](gis::ModuleContext&) { ran = "first"; });
+  EXPECT_THROW(gis::registerModule("COREONCE", [&](gis::ModuleContext&) { ran = "second"; }), std::logic_error);
+  gis::Engine::instance().RunModule("CoreOnce", "x");
+  EXPECT_EQ(ran, "first");
+  // A replacement is said as such and needs the name to exist.
+  gis::replaceModule("coreonce", [&](gis::ModuleContext&) { ran = "replaced"; });
+  gis::Engine::instance().RunModule("CoreOnce", "x");
+  EXPECT_EQ(ran, "replaced");
+  EXPECT_THROW(gis::replaceModule("CoreNeverRegistered", [](gis::ModuleContext&) {}), std::logic_error);
 }
 
 TEST(Settings, FileEnvironmentAndDefaults) {

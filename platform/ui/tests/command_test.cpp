@@ -1,10 +1,14 @@
 // Commands run from a form: the accept button is disabled for the whole run, the work's steps
 // reach the progress dialog, boxes asked for by the work are answered on the GUI thread, and a
 // failure comes back to the handler.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -32,7 +36,7 @@ TEST(Command, TheAcceptButtonIsDisabledForTheRunAndTheStepsAreRecorded) {
     EXPECT_FALSE(ui.running());
   }
   EXPECT_TRUE(ranDisabled);
-  EXPECT_TRUE(accept->isEnabled());
+  EXPECT_TRUE(accept->isEnabled());  // a form without a rule of its own: enabled as before
   ASSERT_EQ(ui.progressReports().size(), 2u);
   EXPECT_EQ(ui.progressReports()[1].text, "Campo Feb");
   EXPECT_EQ(ui.progressReports()[1].done, 2);
@@ -96,6 +100,107 @@ TEST(Command, AFailureOfTheWorkIsThrownOnTheGuiThread) {
     ui::runWithProgressDialog(nullptr, [] { throw std::runtime_error("Zona: zonas.rst no se encontró"); });
   });
   EXPECT_FALSE(ok);
+}
+
+// After the run the form's own enabling rule has the last word: a run that emptied the inputs
+// leaves "Procesar" disabled, one that filled them enables a button that was disabled at the click.
+TEST(Command, TheFormsEnablingRuleDecidesTheButtonsAfterTheRun) {
+  ui::testing::ScriptedUi ui;
+  QWidget form;
+  auto* accept = new QPushButton("Procesar", &form);
+  bool inputsFilled = true;
+  auto rule = [&] { accept->setEnabled(inputsFilled); };
+  ui::runCommand(&form, accept, [&] { inputsFilled = false; }, rule);
+  EXPECT_FALSE(accept->isEnabled());
+  ui::runCommand(&form, accept, [&] { inputsFilled = true; }, rule);
+  EXPECT_TRUE(accept->isEnabled());
+  // Also when the work fails, and when the handler returns before running anything.
+  inputsFilled = false;
+  EXPECT_THROW(ui::runCommand(&form, accept, [] { throw std::runtime_error("falla"); }, rule), std::runtime_error);
+  EXPECT_FALSE(accept->isEnabled());
+  inputsFilled = true;
+  { ui::Command command(&form, accept, rule); }
+  EXPECT_TRUE(accept->isEnabled());
+}
+
+// Form tests run the work as the programs do: on a worker thread, with the boxes it asks for
+// answered on the GUI thread and its steps recorded there.
+TEST(Command, UnderAScriptTheWorkRunsOnAWorkerThread) {
+  ui::testing::ScriptedUi ui;
+  ui.answerOverwrite(ui::Answer::Yes, "1974.vlx");
+  QWidget form;
+  QThread* const gui = QThread::currentThread();
+  QThread* worker = nullptr;
+  QThread* watchedOn = nullptr;
+  bool overwrite = false;
+  ui.onProgress([&](const ui::ProgressReport&) { watchedOn = QThread::currentThread(); });
+  ui::runCommand(&form, nullptr, [&] {
+    worker = QThread::currentThread();
+    overwrite = ui::confirmOverwrite("salida!1974.vlx");
+    ui::progress("Tabla 1974", 1, 1);
+  });
+  EXPECT_NE(worker, nullptr);
+  EXPECT_NE(worker, gui);
+  EXPECT_TRUE(overwrite);
+  EXPECT_EQ(watchedOn, gui);  // the test looks at the form from the GUI thread
+  ASSERT_EQ(ui.progressReports().size(), 1u);
+  EXPECT_EQ(ui.progressReports()[0].text, "Tabla 1974");
+  EXPECT_EQ(ui.shown(ui::Kind::Overwrite).size(), 1u);
+}
+
+// The hang: a question of the work still open when the progress dialog is due. The dialog must
+// not take the modal slot from it; the user's answer, given with real key presses after the
+// dialog was due, comes back to the work. A stuck box is closed after a while so that a failure
+// does not hang the test program.
+TEST(Command, AQuestionAnsweredAfterTheDialogIsDueReturnsItsAnswer) {
+  QWidget form;
+  form.setWindowTitle("Preparación");
+  form.show();
+  ui::Answer answer = ui::Answer::Cancel;
+  bool dialogOverTheBox = false;
+  bool answered = false;
+  QMessageBox* seen = nullptr;
+  // The user reads the question for a while, then presses Enter on it.
+  std::function<void()> answerIt = [&] {
+    QMessageBox* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+    if (!box) {
+      QTimer::singleShot(20, answerIt);
+      return;
+    }
+    seen = box;
+    QTimer::singleShot(400, [&, box] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ui::ProgressDialog*>(w) && w->isVisible()) dialogOverTheBox = true;
+      if (QWidget* modal = QApplication::activeModalWidget(); modal != box) dialogOverTheBox = true;
+      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);  // the default: Yes
+      answered = true;
+    });
+  };
+  QTimer::singleShot(0, answerIt);
+  // The safety net: a box still open long after the answer is closed without one.
+  QTimer rescue;
+  QObject::connect(&rescue, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) {
+        if (QAbstractButton* cancel = b->button(QMessageBox::Cancel)) cancel->click();
+        b->hide();
+      }
+  });
+  rescue.start(5000);
+  ui::runWithProgressDialog(
+      &form,
+      [&] {
+        answer = ui::question("Output file salida!1974.vlx already exists. Overwrite?", "Warning",
+                              ui::Buttons::YesNoCancel);
+      },
+      50);
+  rescue.stop();
+  EXPECT_NE(seen, nullptr);
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(dialogOverTheBox);
+  EXPECT_EQ(answer, ui::Answer::Yes);
 }
 
 }  // namespace

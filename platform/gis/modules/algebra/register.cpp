@@ -22,12 +22,8 @@ void registerRasterAlgebraModules() {
   registerModule("Metaupdte", runMetaupdte);
   registerModule("Stretch", runStretch);
   registerModule("SstIdris", runSstIdris);
-  // The vector family registers after this one and takes over "Convert"; its Convert hands the
-  // raster forms back to runConvertRaster. Until then the raster forms work on their own.
-  registerModule("Convert", [](ModuleContext& ctx) {
-    if (!isRasterConvert(ctx)) ctx.fail("vector conversions are not available in this build");
-    runConvertRaster(ctx);
-  });
+  // "Convert" is registered by the vector family, whose Convert hands the raster forms to
+  // runConvertRaster.
 }
 
 }  // namespace gis

@@ -5,7 +5,7 @@ namespace gis {
 
 void registerVectorModules() {
   using namespace vecops;
-  registerModule("Convert", runConvert);  // replaces the algebra family's raster-only Convert
+  registerModule("Convert", runConvert);  // raster forms go on to the algebra family's runConvertRaster
   registerModule("XYZIDRIS", runXyzIdris);
   registerModule("PointVec", runPointVec);
   registerModule("LineVec", runLineVec);
