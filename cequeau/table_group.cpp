@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,5 +33,31 @@ TableGroup makeTableGroup(const QString& caption, const QString& fileLabel) {
 }
 
 QStringList separatorItems() { return {";", "<espacio>", "<tabulador>", ","}; }
+
+const char* const kTableFilter =
+    "Texto separado por comas (*.csv)|*.csv|Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
+
+void fillOnce(QComboBox* combo, bool& filled, const QStringList& items) {
+  if (filled) return;
+  combo->addItems(items);
+  filled = true;
+}
+
+void chooseTableDefaults(const TableGroup& table) {
+  table.cmbNdt->setCurrentText("-1000");
+  table.cmbSpr->setCurrentText(",");
+}
+
+QHBoxLayout* commandRow(const QString& yesText, QPushButton*& yes, QPushButton*& end, QLineEdit*& status) {
+  yes = new QPushButton(yesText);
+  end = new QPushButton("Cerrar");
+  status = new QLineEdit;
+  status->setEnabled(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(yes);
+  buttons->addWidget(end);
+  return buttons;
+}
 
 }  // namespace cequeau

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "gisattr/cleanup.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 
@@ -27,6 +28,23 @@ void DeleteTmp(const std::string& folder, const std::string& prefix) {
     if (!base::maskMatch(ownMask, name) && !base::maskMatch("idrtmp*.*", name)) continue;
     std::error_code rec;
     fs::remove(file, rec);  // in use or protected: passed over, as the cleanup always did
+  }
+}
+
+void DeleteTmpFiles(const std::string& folder) {
+  // "~$~*.*" covers "~$~DtsTmp.mdb"; the library's cleanup also takes "idrtmp*.*".
+  DeleteTmp(folder, "~$~");
+  DeleteTmp(folder, "~&&");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    // A Schema.ini is never ours (the suite writes none): it describes the user's text tables.
+    if (base::maskMatch("*.id$", name)) {
+      std::error_code rm;
+      std::filesystem::remove(entry.path(), rm);  // a file in use is passed over
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/evp_command.hpp"
+#include "hydrocycle/form_parts.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/station_collection.hpp"
 #include "hydrocycle/widgets.hpp"
@@ -40,12 +41,6 @@ using gis::engine;
 using ui::q;
 QString u(const char* s) { return QString::fromUtf8(s); }
 using ui::s;
-
-std::string bareName(std::string file, std::string ext = {}) {
-  std::string folder, bare;
-  gisattr::PthFNmExt(file, folder, bare, ext);
-  return bare;
-}
 
 QPushButton* button(const char* text, QWidget* parent, const char* hint = nullptr) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -259,30 +254,7 @@ void TfrmEvp::build() {
   m->addWidget(pnlKcKs, 4, 0, 1, 2);
   bottom->addWidget(grbMth);
 
-  grbRsl = new QGroupBox(u("Resultados"), this);
-  auto* r = new QGridLayout(grbRsl);
-  edtMdbOut = new QLineEdit(grbRsl);
-  btnMdbOut = button(".mdb", grbRsl);
-  lblVlxOut = new QLabel(u("Evapotranspiración:"), grbRsl);
-  edtVlxOut = new QLineEdit(grbRsl);
-  edtVlxOut->setToolTip("*.vlx / *.ts");
-  btnVlxOut = button(".vlx", grbRsl, "*.vlx / *.ts");
-  r->addWidget(new QLabel(u("Base de Datos:"), grbRsl), 0, 0);
-  r->addWidget(edtMdbOut, 0, 1);
-  r->addWidget(btnMdbOut, 0, 2);
-  r->addWidget(lblVlxOut, 1, 0);
-  r->addWidget(edtVlxOut, 1, 1);
-  r->addWidget(btnVlxOut, 1, 2);
-  auto* buttons = new QHBoxLayout();
-  btnOk = button("Aceptar", grbRsl);
-  btnCls = button("Cerrar", grbRsl);
-  btnHlp = button("Ayuda", grbRsl);
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCls);
-  buttons->addWidget(btnHlp);
-  r->addLayout(buttons, 2, 0, 1, 3);
-  r->setRowStretch(3, 1);
+  addResultGroup(this, "Evapotranspiración:")->setRowStretch(3, 1);
   bottom->addWidget(grbRsl);
   main->addLayout(bottom);
 
@@ -544,19 +516,9 @@ void TfrmEvp::btnKsClick() {
 
 void TfrmEvp::edtVlxOutDblClick() { edtVlxOut->setText(q(engine().SuggestFileName())); }
 
-void TfrmEvp::btnVlxOutClick() {
-  const std::string w = engine().GetWorkingFolder();
-  std::string chosen = ui::saveFile("", "Vector link file (*.vlx)|*.vlx", w, engine().SuggestFileName() + ".vlx", "vlx");
-  if (chosen.empty()) return;
-  edtVlxOut->setText(q(bareName(chosen, ".vlx")));
-}
+void TfrmEvp::btnVlxOutClick() { chooseResultCollection(edtVlxOut); }
 
-void TfrmEvp::btnMdbOutClick() {
-  const std::string w = engine().GetWorkingFolder();
-  std::string chosen = ui::saveFile("", "Ms Access (*.Mdb)|*.Mdb", w, engine().SuggestFileName() + ".Mdb", "Mdb");
-  if (chosen.empty()) return;
-  edtMdbOut->setText(q(bareName(chosen, ".Mdb")));
-}
+void TfrmEvp::btnMdbOutClick() { chooseResultDatabase(edtMdbOut); }
 
 bool TfrmEvp::readRequest(EvpRequest& r) {
   r.workingFolder = engine().GetWorkingFolder();

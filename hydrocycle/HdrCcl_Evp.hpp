@@ -86,6 +86,7 @@ class TfrmEvp : public QWidget {
   QPushButton* btnKs;
   // "Resultados"
   QGroupBox* grbRsl;
+  QLabel* lblMdbOut;
   QLineEdit* edtMdbOut;
   QPushButton* btnMdbOut;
   QLabel* lblVlxOut;

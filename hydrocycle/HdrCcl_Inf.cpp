@@ -13,6 +13,7 @@
 
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/balance_forms.hpp"
+#include "hydrocycle/form_parts.hpp"
 #include "hydrocycle/inf_command.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
@@ -29,6 +30,13 @@ namespace {
 using gis::engine;
 
 const char* const kFill = "Llenar campos en blanco.";
+
+SeriesRow precipitationRow(const TfrmInf* f) {
+  return {f->edtPrc, f->btnPrcRst, f->btnPrcRgf, f->lbllsbPrc, f->lsbPrc};
+}
+SeriesRow evapotranspirationRow(const TfrmInf* f) {
+  return {f->edtEvp, f->btnEvpRst, f->btnEvpRgf, f->lbllsbEvp, f->lsbEvp};
+}
 
 }  // namespace
 
@@ -75,21 +83,11 @@ void TfrmInf::build() {
   btnEvpRst->setEnabled(false);
   btnEvpRgf->setEnabled(false);
 
-  auto* lists = new QGridLayout();
   lbllsbPrc = new QLabel(QString::fromUtf8("Archivos de precipitación:"), grbBGd);
   lbllsbEvp = new QLabel(QString::fromUtf8("Archivos de Evapotranspiración:"), grbBGd);
   lsbPrc = new QListWidget(grbBGd);
   lsbEvp = new QListWidget(grbBGd);
-  for (QListWidget* l : {lsbPrc, lsbEvp}) {
-    l->setFixedHeight(72);
-    // The lists share the form's width rather than ask for their own.
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  }
-  lists->addWidget(lbllsbPrc, 0, 0);
-  lists->addWidget(lbllsbEvp, 0, 1);
-  lists->addWidget(lsbPrc, 1, 0);
-  lists->addWidget(lsbEvp, 1, 1);
-  g->addLayout(lists, 6, 0, 1, 4);
+  g->addLayout(seriesLists(72, false, {{lbllsbPrc, lsbPrc}, {lbllsbEvp, lsbEvp}}), 6, 0, 1, 4);
   showLists(false);
 
   chbKe = new QCheckBox(QString::fromUtf8("Coeficiente de escorrentía"), grbBGd);
@@ -159,7 +157,7 @@ void TfrmInf::build() {
 }
 
 void TfrmInf::showLists(bool shown) {
-  for (QWidget* w : std::initializer_list<QWidget*>{lbllsbPrc, lsbPrc, lbllsbEvp, lsbEvp}) w->setVisible(shown);
+  showSeriesLists({precipitationRow(this), evapotranspirationRow(this)}, shown);
 }
 
 bool TfrmInf::eventFilter(QObject* watched, QEvent* event) {
@@ -236,58 +234,26 @@ void TfrmInf::btnTSuRstClick() {
 }
 
 void TfrmInf::btnPrcRstClick() {
-  auto f = pickInput(1, ".rst");
-  if (!f) return;
-  paths().precipitation = {f->path, ".rst", f->folder, {}};
-  edtPrc->setText(qs(f->bare));
-  setBold(btnPrcRst, btnPrcRgf);
-  lsbPrc->clear();
+  if (!pickPrecipitationRaster(paths().precipitation, precipitationRow(this), {evapotranspirationRow(this)}, grbPrf))
+    return;
   lsbEvp->clear();
   edtEvp->clear();
-  grbPrf->setVisible(false);
-  btnEvpRgf->setEnabled(false);
-  btnEvpRst->setEnabled(true);
   edtEvp->setEnabled(true);
-  showLists(false);
-  setBold(nullptr, btnEvpRgf);
 }
 
 void TfrmInf::btnPrcRgfClick() {
-  auto f = pickInput(7, ".ts");
-  if (!f) return;
-  paths().precipitation = {f->path, ".ts", f->folder, groupMembers(f->path)};
-  edtPrc->setText(qs(f->bare));
-  setBold(btnPrcRgf, btnPrcRst);
-  lsbPrc->clear();
-  for (const std::string& e : paths().precipitation.steps) lsbPrc->addItem(qs(e));
+  if (!pickPrecipitationSeries(paths().precipitation, precipitationRow(this), {evapotranspirationRow(this)}, grbPrf))
+    return;
   edtEvp->clear();
-  setBold(nullptr, btnEvpRst);
-  grbPrf->selectMonthly();
-  grbPrf->setVisible(true);
-  btnEvpRgf->setEnabled(true);
-  btnEvpRst->setEnabled(false);
   edtEvp->setEnabled(true);
-  showLists(true);
 }
 
 void TfrmInf::btnEvpRstClick() {
-  auto f = pickInput(paths().precipitation.series() ? 7 : 1, ".rst");
-  if (!f) return;
-  paths().evapotranspiration = {f->path, ".rst", f->folder, {}};
-  edtEvp->setText(qs(f->bare));
-  setBold(btnEvpRst, btnEvpRgf);
-  lsbEvp->clear();
+  pickFollowingRaster(paths().precipitation, paths().evapotranspiration, evapotranspirationRow(this));
 }
 
 void TfrmInf::btnEvpRgfClick() {
-  auto f = pickInput(paths().precipitation.series() ? 7 : 1, ".ts");
-  if (!f) return;
-  paths().evapotranspiration = {f->path, ".ts", f->folder, groupMembers(f->path)};
-  edtEvp->setText(qs(f->bare));
-  setBold(btnEvpRgf, btnEvpRst);
-  lsbEvp->clear();
-  for (const std::string& e : paths().evapotranspiration.steps) lsbEvp->addItem(qs(e));
-  grbPrf->selectMonthly();
+  pickFollowingSeries(paths().precipitation, paths().evapotranspiration, evapotranspirationRow(this), grbPrf);
 }
 
 void TfrmInf::btnRgnRstClick() {
@@ -314,7 +280,7 @@ void TfrmInf::btnVlxOutClick() {
 
 void TfrmInf::btnKeClick() { chooseOutput(edtKe, "Archivo raster (*.rst)|*.rst", ".rst", "rst"); }
 
-void TfrmInf::btnMdbOutClick() { chooseOutput(edtMdbOut, "Ms Access (*.Mdb)|*.Mdb", ".Mdb", "Mdb"); }
+void TfrmInf::btnMdbOutClick() { chooseResultDatabase(edtMdbOut); }
 
 void TfrmInf::chbKeClick() {
   const bool given = chbKe->isChecked();
@@ -356,10 +322,8 @@ bool TfrmInf::readRequest(InfRequest& r) {
   r.precipitation = p.precipitation;
   r.evapotranspiration = p.evapotranspiration;
   // The lists as the form shows them.
-  r.precipitation.steps.clear();
-  r.evapotranspiration.steps.clear();
-  for (int i = 0; i < lsbPrc->count(); ++i) r.precipitation.steps.push_back(ss(lsbPrc->item(i)->text()));
-  for (int i = 0; i < lsbEvp->count(); ++i) r.evapotranspiration.steps.push_back(ss(lsbEvp->item(i)->text()));
+  takeListedSteps(lsbPrc, r.precipitation);
+  takeListedSteps(lsbEvp, r.evapotranspiration);
   r.zone = p.zone;
   if (r.precipitation.series()) r.labels = grbPrf->labels();
   r.database = withoutMdbExtension(ss(edtMdbOut->text()));

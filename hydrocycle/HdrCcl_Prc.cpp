@@ -21,6 +21,7 @@
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/HdrCcl_WshDlm.hpp"
+#include "hydrocycle/form_parts.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "hydrocycle/station_collection.hpp"
@@ -200,29 +201,7 @@ void TfrmPrc::build() {
   right->addWidget(grbMth);
 
   // Resultados
-  grbRsl = new QGroupBox(QString::fromUtf8("Resultados"), this);
-  auto* r = new QGridLayout(grbRsl);
-  lblMdbOut = new QLabel(QString::fromUtf8("Base de Datos:"), grbRsl);
-  edtMdbOut = new QLineEdit(grbRsl);
-  btnMdbOut = button(".mdb", grbRsl);
-  lblVlxOut = new QLabel(QString::fromUtf8("Precipitación:"), grbRsl);
-  edtVlxOut = new QLineEdit(grbRsl);
-  btnVlxOut = button(".vlx", grbRsl, "*.vlx / *.ts");
-  r->addWidget(lblMdbOut, 0, 0);
-  r->addWidget(edtMdbOut, 0, 1);
-  r->addWidget(btnMdbOut, 0, 2);
-  r->addWidget(lblVlxOut, 1, 0);
-  r->addWidget(edtVlxOut, 1, 1);
-  r->addWidget(btnVlxOut, 1, 2);
-  auto* buttons = new QHBoxLayout();
-  btnOk = button("Aceptar", grbRsl);
-  btnCls = button("Cerrar", grbRsl);
-  btnHlp = button("Ayuda", grbRsl);
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCls);
-  buttons->addWidget(btnHlp);
-  r->addLayout(buttons, 2, 0, 1, 3);
+  addResultGroup(this, "Precipitación:");
   right->addWidget(grbRsl);
   right->addStretch();
   main->addLayout(right);
@@ -351,19 +330,9 @@ void TfrmPrc::btnMNAClick() {
   zones->applyReferenceRaster(picked);
 }
 
-void TfrmPrc::btnVlxOutClick() {
-  const std::string w = engine().GetWorkingFolder();
-  std::string chosen = ui::saveFile("", "Colección de vectores (*.vlx)|*.vlx", w, engine().SuggestFileName() + ".vlx", "vlx");
-  if (chosen.empty()) return;
-  edtVlxOut->setText(q(bareName(chosen, ".vlx")));
-}
+void TfrmPrc::btnVlxOutClick() { chooseResultCollection(edtVlxOut); }
 
-void TfrmPrc::btnMdbOutClick() {
-  const std::string w = engine().GetWorkingFolder();
-  std::string chosen = ui::saveFile("", "Base de datos (*.mdb)|*.mdb", w, engine().SuggestFileName() + ".Mdb", "Mdb");
-  if (chosen.empty()) return;
-  edtMdbOut->setText(q(bareName(chosen, ".Mdb")));
-}
+void TfrmPrc::btnMdbOutClick() { chooseResultDatabase(edtMdbOut); }
 
 void TfrmPrc::cmbMthIntChange() {
   if (cmbMthInt->currentText() == "Trend") {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "hydrocycle/balance_forms.hpp"
+#include "hydrocycle/form_parts.hpp"
 #include "hydrocycle/names.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "hydrocycle/rnf_command.hpp"
@@ -27,6 +28,16 @@ namespace hydrocycle {
 namespace {
 
 using gis::engine;
+
+SeriesRow precipitationRow(const TfrmRnf* f) {
+  return {f->edtPrc, f->btnPrcRst, f->btnPrcRgf, f->lbllsbPrc, f->lsbPrc};
+}
+SeriesRow evapotranspirationRow(const TfrmRnf* f) {
+  return {f->edtEvp, f->btnEvpRst, f->btnEvpRgf, f->lbllsbEvp, f->lsbEvp};
+}
+SeriesRow infiltrationRow(const TfrmRnf* f) {
+  return {f->edtInf, f->btnInfRst, f->btnInfRgf, f->lbllsbInf, f->lsbInf};
+}
 
 }  // namespace
 
@@ -66,25 +77,13 @@ void TfrmRnf::build() {
   row(3, lblRgn, "Zona de estudio:", edtRgn, btnRgn, nullptr);
   for (QPushButton* b : {btnEvpRst, btnEvpRgf, btnInfRst, btnInfRgf}) b->setEnabled(false);
 
-  auto* lists = new QGridLayout();
   lbllsbPrc = new QLabel(QString::fromUtf8("Archivos de precipitación:"), grbBGd);
   lbllsbEvp = new QLabel(QString::fromUtf8("Archivos de Evapotranspiración:"), grbBGd);
   lbllsbInf = new QLabel(QString::fromUtf8("Archivos de Infiltración:"), grbBGd);
   lsbPrc = new QListWidget(grbBGd);
   lsbEvp = new QListWidget(grbBGd);
   lsbInf = new QListWidget(grbBGd);
-  int column = 0;
-  for (auto [label, list] : {std::pair{lbllsbPrc, lsbPrc}, std::pair{lbllsbEvp, lsbEvp}, std::pair{lbllsbInf, lsbInf}}) {
-    label->setWordWrap(true);
-    list->setFixedHeight(80);
-    // Three lists share the form's width rather than ask for their own.
-    list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lists->addWidget(label, 0, column);
-    lists->addWidget(list, 1, column);
-    ++column;
-  }
-  g->addLayout(lists, 4, 0, 1, 4);
+  g->addLayout(seriesLists(80, true, {{lbllsbPrc, lsbPrc}, {lbllsbEvp, lsbEvp}, {lbllsbInf, lsbInf}}), 4, 0, 1, 4);
   showLists(false);
   main->addWidget(grbBGd);
 
@@ -145,8 +144,7 @@ void TfrmRnf::build() {
 }
 
 void TfrmRnf::showLists(bool shown) {
-  for (QWidget* w : std::initializer_list<QWidget*>{lbllsbPrc, lsbPrc, lbllsbEvp, lsbEvp, lbllsbInf, lsbInf})
-    w->setVisible(shown);
+  showSeriesLists({precipitationRow(this), evapotranspirationRow(this), infiltrationRow(this)}, shown);
 }
 
 bool TfrmRnf::eventFilter(QObject* watched, QEvent* event) {
@@ -169,65 +167,27 @@ void TfrmRnf::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmRnf::btnPrcRstClick() {
-  auto f = pickInput(1, ".rst");
-  if (!f) return;
-  paths().precipitation = {f->path, ".rst", f->folder, {}};
-  edtPrc->setText(qs(f->bare));
-  setBold(btnPrcRst, btnPrcRgf);
-  lsbPrc->clear();
-  btnEvpRst->setEnabled(true);
-  btnInfRst->setEnabled(true);
-  btnEvpRgf->setEnabled(false);
-  btnInfRgf->setEnabled(false);
-  setBold(nullptr, btnEvpRgf);
-  setBold(nullptr, btnInfRgf);
-  showLists(false);
-  grbPrf->setVisible(false);
+  pickPrecipitationRaster(paths().precipitation, precipitationRow(this),
+                          {evapotranspirationRow(this), infiltrationRow(this)}, grbPrf);
 }
 
 void TfrmRnf::btnPrcRgfClick() {
-  auto f = pickInput(7, ".ts");
-  if (!f) return;
-  paths().precipitation = {f->path, ".ts", f->folder, groupMembers(f->path)};
-  edtPrc->setText(qs(f->bare));
-  setBold(btnPrcRgf, btnPrcRst);
-  lsbPrc->clear();
-  for (const std::string& e : paths().precipitation.steps) lsbPrc->addItem(qs(e));
-  grbPrf->selectMonthly();
-  btnEvpRst->setEnabled(false);
-  btnInfRst->setEnabled(false);
-  setBold(nullptr, btnEvpRst);
-  setBold(nullptr, btnInfRst);
-  btnEvpRgf->setEnabled(true);
-  btnInfRgf->setEnabled(true);
-  showLists(true);
-  grbPrf->setVisible(true);
+  pickPrecipitationSeries(paths().precipitation, precipitationRow(this),
+                          {evapotranspirationRow(this), infiltrationRow(this)}, grbPrf);
 }
 
-void TfrmRnf::pickRaster(SeriesInput& input, QLineEdit* edit, QPushButton* rst, QPushButton* rgf, QListWidget* list) {
-  auto f = pickInput(paths().precipitation.series() ? 7 : 1, ".rst");
-  if (!f) return;
-  input = {f->path, ".rst", f->folder, {}};
-  edit->setText(qs(f->bare));
-  setBold(rst, rgf);
-  list->clear();
+void TfrmRnf::btnEvpRstClick() {
+  pickFollowingRaster(paths().precipitation, paths().evapotranspiration, evapotranspirationRow(this));
 }
-
-void TfrmRnf::pickSeries(SeriesInput& input, QLineEdit* edit, QPushButton* rst, QPushButton* rgf, QListWidget* list) {
-  auto f = pickInput(paths().precipitation.series() ? 7 : 1, ".ts");
-  if (!f) return;
-  input = {f->path, ".ts", f->folder, groupMembers(f->path)};
-  edit->setText(qs(f->bare));
-  setBold(rgf, rst);
-  list->clear();
-  for (const std::string& e : input.steps) list->addItem(qs(e));
-  grbPrf->selectMonthly();
+void TfrmRnf::btnEvpRgfClick() {
+  pickFollowingSeries(paths().precipitation, paths().evapotranspiration, evapotranspirationRow(this), grbPrf);
 }
-
-void TfrmRnf::btnEvpRstClick() { pickRaster(paths().evapotranspiration, edtEvp, btnEvpRst, btnEvpRgf, lsbEvp); }
-void TfrmRnf::btnEvpRgfClick() { pickSeries(paths().evapotranspiration, edtEvp, btnEvpRst, btnEvpRgf, lsbEvp); }
-void TfrmRnf::btnInfRstClick() { pickRaster(paths().infiltration, edtInf, btnInfRst, btnInfRgf, lsbInf); }
-void TfrmRnf::btnInfRgfClick() { pickSeries(paths().infiltration, edtInf, btnInfRst, btnInfRgf, lsbInf); }
+void TfrmRnf::btnInfRstClick() {
+  pickFollowingRaster(paths().precipitation, paths().infiltration, infiltrationRow(this));
+}
+void TfrmRnf::btnInfRgfClick() {
+  pickFollowingSeries(paths().precipitation, paths().infiltration, infiltrationRow(this), grbPrf);
+}
 
 void TfrmRnf::btnRgnClick() {
   auto f = pickInput(1, ".rst");
@@ -240,7 +200,7 @@ void TfrmRnf::btnRnfRslClick() {
   chooseOutput(edtVlxOut, "Archivo de liga vectorial (*.vlx)|*.vlx", ".vlx", "vlx");
 }
 
-void TfrmRnf::btnMdbOutClick() { chooseOutput(edtMdbOut, "Ms Access (*.Mdb)|*.Mdb", ".Mdb", "Mdb"); }
+void TfrmRnf::btnMdbOutClick() { chooseResultDatabase(edtMdbOut); }
 
 bool TfrmRnf::readRequest(RnfRequest& r) {
   r.workingFolder = engine().GetWorkingFolder();
@@ -253,13 +213,9 @@ bool TfrmRnf::readRequest(RnfRequest& r) {
   r.precipitation = p.precipitation;
   r.evapotranspiration = p.evapotranspiration;
   r.infiltration = p.infiltration;
-  auto listed = [](QListWidget* list, SeriesInput& in) {
-    in.steps.clear();
-    for (int i = 0; i < list->count(); ++i) in.steps.push_back(ss(list->item(i)->text()));
-  };
-  listed(lsbPrc, r.precipitation);
-  listed(lsbEvp, r.evapotranspiration);
-  listed(lsbInf, r.infiltration);
+  takeListedSteps(lsbPrc, r.precipitation);
+  takeListedSteps(lsbEvp, r.evapotranspiration);
+  takeListedSteps(lsbInf, r.infiltration);
   r.zone = p.zone;
   if (r.precipitation.series()) r.labels = grbPrf->labels();
   r.database = withoutMdbExtension(ss(edtMdbOut->text()));

@@ -92,9 +92,6 @@ class TfrmRnf : public QWidget {
  private:
   void build();
   void showLists(bool shown);
-  // The ".rst" and ".ts" pickers of evapotranspiration and infiltration.
-  void pickRaster(SeriesInput& input, QLineEdit* edit, QPushButton* rst, QPushButton* rgf, QListWidget* list);
-  void pickSeries(SeriesInput& input, QLineEdit* edit, QPushButton* rst, QPushButton* rgf, QListWidget* list);
   bool readRequest(RnfRequest& request);
   QPointer<QWidget> caller_;
 };

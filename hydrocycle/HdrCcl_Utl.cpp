@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "gisattr/cleanup.hpp"
 #include "gisattr/gisattr.hpp"
 #include "gisattr/vlx_lines.hpp"
 #include "hydrocycle/names.hpp"
@@ -67,22 +68,8 @@ bool startsWith(const std::string& s, std::string_view prefix) {
 
 }  // namespace
 
-void TfrmUtl::DeleteTmpFiles(const std::string& folder) {
-  // "~$~*.*" covers "~$~DtsTmp.mdb"; the library's cleanup also takes "idrtmp*.*".
-  gisattr::DeleteTmp(folder, "~$~");
-  gisattr::DeleteTmp(folder, "~&&");
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (!entry.is_regular_file(ec)) continue;
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    // A Schema.ini is never ours (the suite writes none): it describes the user's text tables.
-    if (base::maskMatch("*.id$", name)) {
-      std::error_code rm;
-      fs::remove(entry.path(), rm);  // a file in use is passed over
-    }
-  }
-}
+void TfrmUtl::DeleteTmpFiles(const std::string& folder) { gisattr::DeleteTmpFiles(folder); }
+
 
 void TfrmUtl::CountIds(const std::string& workingFolder, const std::string& raster, int& count, std::string& name) {
   name = "~$~IdWsh";

@@ -5,9 +5,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "gisattr/gisattr.hpp"
+#include "hydrocycle/balance.hpp"
+#include "hydrocycle/step_labels.hpp"
+#include "hydrocycle/zones.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
@@ -91,6 +95,99 @@ QHBoxLayout* acceptRow(QWidget* parent, QPushButton*& ok, QPushButton*& close, Q
     row->addWidget(b);
   }
   return row;
+}
+
+QGridLayout* seriesLists(int height, bool wrapCaptions, std::initializer_list<std::pair<QLabel*, QListWidget*>> lists) {
+  auto* grid = new QGridLayout();
+  int column = 0;
+  for (auto [label, list] : lists) {
+    list->setFixedHeight(height);
+    // The lists share the form's width rather than ask for their own.
+    list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    if (wrapCaptions) {
+      label->setWordWrap(true);
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    grid->addWidget(label, 0, column);
+    grid->addWidget(list, 1, column);
+    ++column;
+  }
+  return grid;
+}
+
+void showSeriesLists(std::initializer_list<SeriesRow> rows, bool shown) {
+  for (const SeriesRow& r : rows) {
+    r.listLabel->setVisible(shown);
+    r.list->setVisible(shown);
+  }
+}
+
+bool pickPrecipitationRaster(SeriesInput& precipitation, const SeriesRow& row, std::initializer_list<SeriesRow> others,
+                             StepLabelBox* labels) {
+  auto f = pickInput(1, ".rst");
+  if (!f) return false;
+  precipitation = {f->path, ".rst", f->folder, {}};
+  row.edit->setText(qs(f->bare));
+  setBold(row.rst, row.rgf);
+  row.list->clear();
+  for (const SeriesRow& o : others) {
+    o.rst->setEnabled(true);
+    o.rgf->setEnabled(false);
+    setBold(nullptr, o.rgf);
+  }
+  row.listLabel->setVisible(false);
+  row.list->setVisible(false);
+  showSeriesLists(others, false);
+  labels->setVisible(false);
+  return true;
+}
+
+bool pickPrecipitationSeries(SeriesInput& precipitation, const SeriesRow& row, std::initializer_list<SeriesRow> others,
+                             StepLabelBox* labels) {
+  auto f = pickInput(7, ".ts");
+  if (!f) return false;
+  precipitation = {f->path, ".ts", f->folder, groupMembers(f->path)};
+  row.edit->setText(qs(f->bare));
+  setBold(row.rgf, row.rst);
+  row.list->clear();
+  for (const std::string& e : precipitation.steps) row.list->addItem(qs(e));
+  labels->selectMonthly();
+  for (const SeriesRow& o : others) {
+    o.rst->setEnabled(false);
+    setBold(nullptr, o.rst);
+    o.rgf->setEnabled(true);
+  }
+  row.listLabel->setVisible(true);
+  row.list->setVisible(true);
+  showSeriesLists(others, true);
+  labels->setVisible(true);
+  return true;
+}
+
+void pickFollowingRaster(const SeriesInput& precipitation, SeriesInput& input, const SeriesRow& row) {
+  auto f = pickInput(precipitation.series() ? 7 : 1, ".rst");
+  if (!f) return;
+  input = {f->path, ".rst", f->folder, {}};
+  row.edit->setText(qs(f->bare));
+  setBold(row.rst, row.rgf);
+  row.list->clear();
+}
+
+void pickFollowingSeries(const SeriesInput& precipitation, SeriesInput& input, const SeriesRow& row,
+                         StepLabelBox* labels) {
+  auto f = pickInput(precipitation.series() ? 7 : 1, ".ts");
+  if (!f) return;
+  input = {f->path, ".ts", f->folder, groupMembers(f->path)};
+  row.edit->setText(qs(f->bare));
+  setBold(row.rgf, row.rst);
+  row.list->clear();
+  for (const std::string& e : input.steps) row.list->addItem(qs(e));
+  labels->selectMonthly();
+}
+
+void takeListedSteps(const QListWidget* list, SeriesInput& input) {
+  input.steps.clear();
+  for (int i = 0; i < list->count(); ++i) input.steps.push_back(ss(list->item(i)->text()));
 }
 
 }  // namespace hydrocycle

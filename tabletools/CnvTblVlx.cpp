@@ -26,6 +26,7 @@
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/table_pick.hpp"
 
 namespace tabletools {
 
@@ -196,11 +197,7 @@ TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent, Build build, Mar2008Caller caller)
 
   auto* grbInp = new QGroupBox("Tabla fuente");
   auto* gi = new QGridLayout(grbInp);
-  edtInpDBs = new QLineEdit;
-  edtInpDBs->setReadOnly(true);
-  btnInpDBs = new QPushButton("...");
-  btnInpDBs->setToolTip(hydro() ? "*.mdb" : "*.mdb,*.dbf,*.xls,*.csv,*.txt");
-  cmbInpTbl = new QComboBox;
+  addTableInput(gi, 0, 0, edtInpDBs, btnInpDBs, cmbInpTbl, 2, hydro() ? "*.mdb" : "*.mdb,*.dbf,*.xls,*.csv,*.txt");
   // Hydrocycle's build shows reference systems with their ".ref".
   const char* latlong = hydro() ? "latlong.ref" : "latlong";
   edtInpRfS = new QLineEdit(latlong);
@@ -209,11 +206,6 @@ TfrmCnvTblVlx::TfrmCnvTblVlx(QWidget* parent, Build build, Mar2008Caller caller)
     w->setToolTip("Elegir un sistema diferente a latlong si se desea proyectar los puntos");
   cmbLnk = new QComboBox;
   cmbLnk->setEditable(true);
-  gi->addWidget(new QLabel("Base de datos :"), 0, 0);
-  gi->addWidget(edtInpDBs, 0, 1);
-  gi->addWidget(btnInpDBs, 0, 2);
-  gi->addWidget(new QLabel("Tabla :"), 1, 0);
-  gi->addWidget(cmbInpTbl, 1, 1, 1, 2);
   gi->addWidget(new QLabel("Sistema de georeferencia : "), 2, 0);
   gi->addWidget(edtInpRfS, 2, 1);
   gi->addWidget(btnInpRfS, 2, 2);
@@ -410,14 +402,7 @@ bool TfrmCnvTblVlx::openInput(const std::string& file) {
   kind_ = kind;
   edtInpDBs->setText(q(hydro() ? bare + ".mdb" : bare));
   btnInpDBs->setText(q(kind));
-  cmbInpTbl->clear();
-  if (db::sourceHasTableList(kind)) {
-    for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
-    cmbInpTbl->setEnabled(true);
-  } else {
-    cmbInpTbl->addItem(q(db::sourceTableName(name)));
-    cmbInpTbl->setEnabled(false);
-  }
+  fillTableCombo(cmbInpTbl, *input_, name, kind);
   cmbInpTblChange();
   return true;
 }
@@ -744,10 +729,7 @@ int TfrmCnvTblVlx::splitSelectedField() const {
 }
 void TfrmCnvTblVlx::splitDone(const std::string& newTable) {
   setEnabled(true);
-  cmbInpTbl->clear();
-  for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
-  cmbInpTbl->setCurrentText(q(newTable));
-  cmbInpTbl->setEnabled(true);
+  chooseNewTable(cmbInpTbl, *input_, newTable);
   cmbInpTblChange();
   setEnabled(false);
 }

@@ -41,20 +41,10 @@ TfrmTblMrg::TfrmTblMrg(QWidget* parent) : QWidget(parent, Qt::Window) {
   speInpTbl = new QSpinBox;
   speInpTbl->setRange(1, 10);
   speInpTbl->setValue(1);
-  edtInpDBs = new QLineEdit;
-  edtInpDBs->setReadOnly(true);
-  btnInpDBs = new QPushButton("...");
-  for (QWidget* w : {static_cast<QWidget*>(edtInpDBs), static_cast<QWidget*>(btnInpDBs)})
-    w->setToolTip("*.mdb,*.dbf,*.xls,*.csv,*.txt");
-  cmbInpTbl = new QComboBox;
+  gi->addWidget(speInpTbl, 0, 0);
+  addTableInput(gi, 0, 1, edtInpDBs, btnInpDBs, cmbInpTbl, 2);
   cmbInpTbl->setEditable(true);
   edtTblClv = new QLineEdit("1");
-  gi->addWidget(speInpTbl, 0, 0);
-  gi->addWidget(new QLabel("Base de datos :"), 0, 1);
-  gi->addWidget(edtInpDBs, 0, 2);
-  gi->addWidget(btnInpDBs, 0, 3);
-  gi->addWidget(new QLabel("Tabla :"), 1, 1);
-  gi->addWidget(cmbInpTbl, 1, 2, 1, 2);
   gi->addWidget(new QLabel("Clave de tabla :"), 2, 1);
   gi->addWidget(edtTblClv, 2, 2, 1, 2);
   top->addWidget(grbInp);

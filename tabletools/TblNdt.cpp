@@ -65,20 +65,10 @@ TfrmTblNdt::TfrmTblNdt(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   auto* grbInp = new QGroupBox("Entrada tabular");
   auto* gi = new QGridLayout(grbInp);
-  edtInpMdb = new QLineEdit;
-  edtInpMdb->setReadOnly(true);
-  btnInpMdb = new QPushButton("...");
-  for (QWidget* w : {static_cast<QWidget*>(edtInpMdb), static_cast<QWidget*>(btnInpMdb)})
-    w->setToolTip("*.mdb,*.dbf,*.xls,*.csv,*.txt");
-  cmbInpTbl = new QComboBox;
+  addTableInput(gi, 0, 0, edtInpMdb, btnInpMdb, cmbInpTbl, 1);
   chbInpTbl = new QCheckBox;
   chbInpTbl->setToolTip("Desplegar tabla");
   chbInpTbl->setVisible(false);
-  gi->addWidget(new QLabel("Base de datos :"), 0, 0);
-  gi->addWidget(edtInpMdb, 0, 1);
-  gi->addWidget(btnInpMdb, 0, 2);
-  gi->addWidget(new QLabel("Tabla :"), 1, 0);
-  gi->addWidget(cmbInpTbl, 1, 1);
   gi->addWidget(chbInpTbl, 1, 2);
   left->addWidget(grbInp);
 
@@ -272,14 +262,7 @@ bool TfrmTblNdt::openInput(const std::string& file) {
     outputPath_ = name;
   else
     outputPath_ = gis::Engine::instance().GetWorkingFolder() + bare + ".mdb";
-  cmbInpTbl->clear();
-  if (db::sourceHasTableList(kind)) {
-    for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
-    cmbInpTbl->setEnabled(true);
-  } else {
-    cmbInpTbl->addItem(q(db::sourceTableName(name)));
-    cmbInpTbl->setEnabled(false);
-  }
+  fillTableCombo(cmbInpTbl, *input_, name, kind);
   cmbInpTblChange();
   return true;
 }
@@ -446,10 +429,7 @@ std::vector<std::string> TfrmTblNdt::splitFields() const {
 int TfrmTblNdt::splitSelectedField() const { return cmbYrs->findText(cmbYrs->currentText()); }
 void TfrmTblNdt::splitDone(const std::string& newTable) {
   setEnabled(true);
-  cmbInpTbl->clear();
-  for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
-  cmbInpTbl->setCurrentText(q(newTable));
-  cmbInpTbl->setEnabled(true);
+  chooseNewTable(cmbInpTbl, *input_, newTable);
   cmbInpTblChange();
   setEnabled(false);
 }

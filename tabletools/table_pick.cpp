@@ -1,7 +1,14 @@
 #include "tabletools/table_pick.hpp"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/db/database.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/ui.hpp"
@@ -21,6 +28,38 @@ std::optional<ReadableTable> readableTable(const std::string& file) {
     return std::nullopt;
   }
   return ReadableTable{name, bare, kind};
+}
+
+void addTableInput(QGridLayout* grid, int row, int column, QLineEdit*& edit, QPushButton*& button, QComboBox*& table,
+                   int tableSpan, const char* hint) {
+  edit = new QLineEdit;
+  edit->setReadOnly(true);
+  button = new QPushButton("...");
+  for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(button)}) w->setToolTip(hint);
+  table = new QComboBox;
+  grid->addWidget(new QLabel("Base de datos :"), row, column);
+  grid->addWidget(edit, row, column + 1);
+  grid->addWidget(button, row, column + 2);
+  grid->addWidget(new QLabel("Tabla :"), row + 1, column);
+  grid->addWidget(table, row + 1, column + 1, 1, tableSpan);
+}
+
+void fillTableCombo(QComboBox* table, const db::Database& source, const std::string& path, const std::string& kind) {
+  table->clear();
+  if (db::sourceHasTableList(kind)) {
+    for (const auto& t : source.tables()) table->addItem(QString::fromStdString(t));
+    table->setEnabled(true);
+  } else {
+    table->addItem(QString::fromStdString(db::sourceTableName(path)));
+    table->setEnabled(false);
+  }
+}
+
+void chooseNewTable(QComboBox* table, const db::Database& source, const std::string& newTable) {
+  table->clear();
+  for (const auto& t : source.tables()) table->addItem(QString::fromStdString(t));
+  table->setCurrentText(QString::fromStdString(newTable));
+  table->setEnabled(true);
 }
 
 }  // namespace tabletools

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,11 +30,6 @@ namespace {
 
 using gis::engine;
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 double numberOf(const QString& text) {
   const auto v = base::parseTyped(s(text.trimmed()));
   if (!v) throw std::runtime_error("La resolución '" + s(text) + "' no es un número.");
@@ -48,25 +42,6 @@ std::string withoutExtension(std::string path, const char* ext) {
     path.resize(path.size() - e.size());
   return path;
 }
-
-// Runs `handler` when Enter is released in the edit or the edit loses the focus after a change.
-class ExitFilter : public QObject {
- public:
-  ExitFilter(QLineEdit* edit, std::function<void()> handler) : QObject(edit), handler_(std::move(handler)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* edit = static_cast<QLineEdit*>(watched);
-    const bool enter = event->type() == QEvent::KeyRelease && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                                                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-    if (enter || (event->type() == QEvent::FocusOut && edit->isModified())) {
-      edit->setModified(false);
-      ui::guard(edit, handler_);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> handler_;
-};
 
 }  // namespace
 
@@ -188,7 +163,7 @@ TfrmPntRps::TfrmPntRps(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(rdbWgh, &QRadioButton::clicked, this, guarded(&TfrmPntRps::rdbWghClick));
   connect(btnOut, &QPushButton::clicked, this, guarded(&TfrmPntRps::btnOutClick));
   onDoubleClick(edtOut, [this] { edtOutDblClick(); });
-  edtOut->installEventFilter(new ExitFilter(edtOut, [this] { edtOutExit(); }));
+  onEditExit(edtOut, [this] { edtOutExit(); });
   connect(btnMdbVct, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnMdbVctClick(); }); });
   connect(btnPrf, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnPrfClick(); }); });
   connect(btnYes, &QPushButton::clicked, this, guarded(&TfrmPntRps::btnYesClick));
@@ -278,27 +253,15 @@ void TfrmPntRps::rdbAltClick() { btnPrf->show(); }
 void TfrmPntRps::rdbWghClick() { btnPrf->hide(); }
 
 void TfrmPntRps::btnOutClick() {
-  const std::string chosen =
-      ui::saveFile("", "Raster files (*.vct)|*.vct", engine().GetWorkingFolder(), engine().SuggestFileName());
-  if (chosen.empty()) return;
-  output = withoutExtension(chosen, ".vct");
-  const auto slash = output.find_last_of("/\\");
-  edtOut->setText(q(slash == std::string::npos ? output : output.substr(slash + 1)));
-  btnYesAll();
+  if (chooseOutputName(edtOut, output, ".vct")) btnYesAll();
 }
 
 void TfrmPntRps::edtOutDblClick() {
-  edtOut->setText(q(engine().SuggestFileName()));
-  output = engine().GetWorkingFolder() + s(edtOut->text());
+  suggestOutputName(edtOut, output);
   btnYesAll();
 }
 
-void TfrmPntRps::edtOutExit() {
-  if (edtOut->text().isEmpty()) return;
-  std::string folder = folderOf(output);
-  if (folder.empty()) folder = engine().GetWorkingFolder();
-  output = folder + s(edtOut->text());
-}
+void TfrmPntRps::edtOutExit() { typedOutputName(edtOut, output); }
 
 void TfrmPntRps::btnHlpClick() {
   ui::message(s(QString::fromUtf8("Reubicación de puntos: cada punto pasa a la celda de mayor atracción "

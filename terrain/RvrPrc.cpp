@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "gisattr/cleanup.hpp"
 #include "gisattr/gisattr.hpp"
-#include "hydrocycle/HdrCcl_Utl.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -211,7 +211,7 @@ void TFrmRvrPrc::btnOkClick() {
     res = traceMainStream(r);
   });
   engine().AddLayer(r.workingFolder + r.name + ".ClvCnc", "LineSldUniformBlue2", 1, 0, 255);
-  hydrocycle::TfrmUtl().DeleteTmpFiles(r.workingFolder);
+  gisattr::DeleteTmpFiles(r.workingFolder);
   for (const std::string& w : res.warnings) ui::message(w);
 }
 

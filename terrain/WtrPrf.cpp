@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,37 +30,11 @@ namespace {
 
 using gis::engine;
 
-std::string folderOf(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 double numberOf(const QString& text) {
   const auto v = base::parseTyped(s(text.trimmed()));
   if (!v) throw std::runtime_error("La resolución '" + s(text) + "' no es un número.");
   return *v;
 }
-
-// Runs `handler` when Enter is released in the edit or the edit loses the focus after a change.
-class OutputEditFilter : public QObject {
- public:
-  OutputEditFilter(QLineEdit* edit, std::function<void()> handler) : QObject(edit), handler_(std::move(handler)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* edit = static_cast<QLineEdit*>(watched);
-    const bool enter = event->type() == QEvent::KeyRelease &&
-                       (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-    const bool left = event->type() == QEvent::FocusOut && edit->isModified();
-    if (enter || left) {
-      edit->setModified(false);
-      ui::guard(edit, handler_);
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> handler_;
-};
 
 }  // namespace
 
@@ -168,7 +141,7 @@ TfrmAltPrf::TfrmAltPrf(PrfHost host, QWidget* parent) : QWidget(parent, Qt::Wind
   connect(cmbHdrDpt, &QComboBox::currentTextChanged, this, guarded(&TfrmAltPrf::cmbHdrDptChange));
   connect(btnAltPrf, &QPushButton::clicked, this, guarded(&TfrmAltPrf::btnAltPrfClick));
   onDoubleClick(edtAltPrf, [this] { edtAltPrfDblClick(); });
-  edtAltPrf->installEventFilter(new OutputEditFilter(edtAltPrf, [this] { edtAltPrfExit(); }));
+  onEditExit(edtAltPrf, [this] { edtAltPrfExit(); });
   connect(btnYes, &QPushButton::clicked, this, guarded(&TfrmAltPrf::btnYesClick));
   connect(btnEnd, &QPushButton::clicked, this, &QWidget::close);
   connect(btnHlp, &QPushButton::clicked, this, guarded(&TfrmAltPrf::btnHlpClick));
@@ -268,29 +241,15 @@ void TfrmAltPrf::cmbHdrDptChange() {
 }
 
 void TfrmAltPrf::btnAltPrfClick() {
-  const std::string chosen =
-      ui::saveFile("", "Raster files (*.rst)|*.rst", engine().GetWorkingFolder(), engine().SuggestFileName());
-  if (chosen.empty()) return;
-  std::string path = chosen;
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".rst") == 0) path.resize(path.size() - 4);
-  output = path;
-  const auto slash = path.find_last_of("/\\");
-  edtAltPrf->setText(q(slash == std::string::npos ? path : path.substr(slash + 1)));
-  btnYesAll();
+  if (chooseOutputName(edtAltPrf, output, ".rst")) btnYesAll();
 }
 
 void TfrmAltPrf::edtAltPrfDblClick() {
-  edtAltPrf->setText(q(engine().SuggestFileName()));
-  output = engine().GetWorkingFolder() + s(edtAltPrf->text());
+  suggestOutputName(edtAltPrf, output);
   btnYesAll();
 }
 
-void TfrmAltPrf::edtAltPrfExit() {
-  if (edtAltPrf->text().isEmpty()) return;
-  std::string folder = folderOf(output);
-  if (folder.empty()) folder = engine().GetWorkingFolder();
-  output = folder + s(edtAltPrf->text());
-}
+void TfrmAltPrf::edtAltPrfExit() { typedOutputName(edtAltPrf, output); }
 
 void TfrmAltPrf::btnHlpClick() {
   ui::message(s(QString::fromUtf8("Profundización de la hidrografía en un modelo de altitud: una zanja en V, la "

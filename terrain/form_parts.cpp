@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
@@ -24,6 +25,25 @@ class DoubleClickFilter : public QObject {
     if (event->type() == QEvent::MouseButtonDblClick) {
       ui::guard(qobject_cast<QWidget*>(watched), handler_);
       return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> handler_;
+};
+
+// Runs `handler` when Enter is released in the edit or the edit loses the focus after a change.
+class ExitFilter : public QObject {
+ public:
+  ExitFilter(QLineEdit* edit, std::function<void()> handler) : QObject(edit), handler_(std::move(handler)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* edit = static_cast<QLineEdit*>(watched);
+    const bool enter = event->type() == QEvent::KeyRelease && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (enter || (event->type() == QEvent::FocusOut && edit->isModified())) {
+      edit->setModified(false);
+      ui::guard(edit, handler_);
     }
     return QObject::eventFilter(watched, event);
   }
@@ -55,6 +75,40 @@ std::string chosenFile(const QLineEdit* edit, const std::string& stored, const s
 
 void onDoubleClick(QLineEdit* edit, std::function<void()> handler) {
   edit->installEventFilter(new DoubleClickFilter(edit, std::move(handler)));
+}
+
+void onEditExit(QLineEdit* edit, std::function<void()> handler) {
+  edit->installEventFilter(new ExitFilter(edit, std::move(handler)));
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool chooseOutputName(QLineEdit* edit, std::string& full, const std::string& ext) {
+  gis::Engine& engine = gis::Engine::instance();
+  std::string chosen = ui::saveFile("", "Raster files (*" + ext + ")|*" + ext, engine.GetWorkingFolder(),
+                                    engine.SuggestFileName());
+  if (chosen.empty()) return false;
+  const std::size_t cut = chosen.size() - ext.size();
+  if (chosen.size() > ext.size() && q(chosen.substr(cut)).compare(q(ext), Qt::CaseInsensitive) == 0) chosen.resize(cut);
+  full = chosen;
+  edit->setText(q(chosen.substr(folderOf(chosen).size())));
+  return true;
+}
+
+void suggestOutputName(QLineEdit* edit, std::string& full) {
+  gis::Engine& engine = gis::Engine::instance();
+  edit->setText(q(engine.SuggestFileName()));
+  full = engine.GetWorkingFolder() + s(edit->text());
+}
+
+void typedOutputName(const QLineEdit* edit, std::string& full) {
+  if (edit->text().isEmpty()) return;
+  std::string folder = folderOf(full);
+  if (folder.empty()) folder = gis::Engine::instance().GetWorkingFolder();
+  full = folder + s(edit->text());
 }
 
 QHBoxLayout* buttonRow(QWidget* form, QPushButton*& yes, QPushButton*& end, QPushButton*& help) {

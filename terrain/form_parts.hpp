@@ -35,6 +35,21 @@ std::string chosenFile(const QLineEdit* edit, const std::string& stored, const s
 // Runs `handler` on a double-click of `edit`.
 void onDoubleClick(QLineEdit* edit, std::function<void()> handler);
 
+// Runs `handler` when Enter is released in `edit` or the edit loses the focus after a change.
+void onEditExit(QLineEdit* edit, std::function<void()> handler);
+
+// The folder of a path, up to and including its last separator; "" when it has none.
+std::string folderOf(const std::string& path);
+
+// The name of a form's result: `full` holds folder + bare name (no extension), `edit` the bare name.
+// The save dialog "Raster files (*<ext>)|*<ext>" with the suggested name in the working folder; the
+// choice, its `ext` dropped in any case, goes into both. False when the dialog is cancelled.
+bool chooseOutputName(QLineEdit* edit, std::string& full, const std::string& ext);
+// A double-click on the edit: the suggested name, in the working folder.
+void suggestOutputName(QLineEdit* edit, std::string& full);
+// A name typed into the edit keeps the folder chosen before (the working folder when none).
+void typedOutputName(const QLineEdit* edit, std::string& full);
+
 // The row of a form's three buttons, "Aceptar" (disabled until the inputs are filled), "Cerrar"
 // and "Ayuda", at the right.
 QHBoxLayout* buttonRow(QWidget* form, QPushButton*& yes, QPushButton*& end, QPushButton*& help);

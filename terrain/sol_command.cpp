@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
-#include "hydrocycle/names.hpp"
+#include "gisattr/names.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -189,7 +189,7 @@ std::pair<int, int> monthDayOf(int day) {
 std::string solProblem(const SolRequest& r) {
   auto tau = base::parseTyped(r.turbidity);
   if (!tau || !(*tau > 0) || *tau > 1) return "Turbiedad : número mayor que 0 y hasta 1.";
-  if (!r.prefix.empty() && !hydrocycle::fileNameProblem(r.prefix).empty())
+  if (!r.prefix.empty() && !gisattr::fileNameProblem(r.prefix).empty())
     return "Prefijo : un nombre sin \"*\", \"/\", \"\\\", \"..\" ni caracteres de control.";
   if (r.dem.empty()) return "Llenar campos en blanco.";
   if (r.dem.find('*') != std::string::npos || r.mask.find('*') != std::string::npos)

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "hydrocycle/names.hpp"
+#include "gisattr/names.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -49,7 +49,7 @@ std::string tpgProblem(const TpgRequest& r) {
   if (!azimuth || *azimuth < 0 || *azimuth > 360) return "Azimut del sol : número entre 0 y 360 grados.";
   auto saturation = base::parseTyped(r.saturation);
   if (!saturation || *saturation < 0 || !(*saturation < 50)) return "Saturación : número de 0 a menos de 50 %.";
-  if (!hydrocycle::fileNameProblem(r.suffix).empty())
+  if (!gisattr::fileNameProblem(r.suffix).empty())
     return "Sufijo : un nombre sin \"*\", \"/\", \"\\\", \"..\" ni caracteres de control.";
   for (const std::string* f : {&r.bands, &r.dem})
     if (f->find('*') != std::string::npos) return "Un nombre de archivo no puede llevar \"*\": " + *f;

@@ -24,8 +24,6 @@ namespace hydroimport {
 namespace {
 using ui::q;
 using ui::s;
-const char* const kFilter =
-    "Texto separado por comas (*.csv)|*.csv|Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
 
 }  // namespace
 
@@ -85,14 +83,7 @@ TfrmCqo::TfrmCqo(QWidget* parent) : QWidget(parent) {
   speEndYrd = period.speEndYrd;
   gp->setRowStretch(3, 1);
 
-  btnYes = new QPushButton("Aceptar");
-  btnEnd = new QPushButton("Cerrar");
-  edtMsg = new QLineEdit;
-  edtMsg->setEnabled(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnYes);
-  buttons->addWidget(btnEnd);
+  QHBoxLayout* buttons = cequeau::commandRow("Aceptar", btnYes, btnEnd, edtMsg);
   auto* grid = new QGridLayout;
   grid->addWidget(grbInp, 0, 0);
   grid->addWidget(table.group, 1, 0);
@@ -107,8 +98,7 @@ TfrmCqo::TfrmCqo(QWidget* parent) : QWidget(parent) {
   edtMsg->setText("Cargando datos...");
   cmbNdtChange();
   cmbSprChange();
-  cmbNdt->setCurrentText("-1000");
-  cmbSpr->setCurrentText(",");
+  cequeau::chooseTableDefaults(table);
 
   auto guarded = [this](void (TfrmCqo::*slot)()) { return [this, slot] { ui::guard(this, [&] { (this->*slot)(); }); }; };
   connect(btnVct, &QPushButton::clicked, this, guarded(&TfrmCqo::btnVctClick));
@@ -138,16 +128,10 @@ bool TfrmCqo::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmCqo::cmbNdtChange() {
-  if (ndtFilled_) return;
-  cmbNdt->addItems({"NO_D", QString::fromUtf8("<vacío>"), "-99999", "-1000"});
-  ndtFilled_ = true;
+  cequeau::fillOnce(cmbNdt, ndtFilled_, {"NO_D", QString::fromUtf8("<vacío>"), "-99999", "-1000"});
 }
 
-void TfrmCqo::cmbSprChange() {
-  if (sprFilled_) return;
-  cmbSpr->addItems(cequeau::separatorItems());
-  sprFilled_ = true;
-}
+void TfrmCqo::cmbSprChange() { cequeau::fillOnce(cmbSpr, sprFilled_, cequeau::separatorItems()); }
 
 void TfrmCqo::btnVctClick() {
   // The vector's own extension replaces the one a text list left.
@@ -157,7 +141,7 @@ void TfrmCqo::btnVctClick() {
 }
 
 void TfrmCqo::btnTxtClick() {
-  const std::string path = ui::openFile("Abrir", kFilter, station_.folder);
+  const std::string path = ui::openFile("Abrir", cequeau::kTableFilter, station_.folder);
   if (path.empty()) return;
   edtVct->setText(q(path));
   station_.assign(path);
@@ -170,7 +154,7 @@ void TfrmCqo::btnRstClick() {
 }
 
 void TfrmCqo::btnCsvClick() {
-  const std::string path = ui::openFile("Abrir", kFilter, {});
+  const std::string path = ui::openFile("Abrir", cequeau::kTableFilter, {});
   if (path.empty()) return;
   edtCsv->setText(q(path));
 }

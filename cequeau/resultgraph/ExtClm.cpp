@@ -19,8 +19,6 @@ namespace resultgraph {
 namespace {
 using ui::q;
 using ui::s;
-const char* const kFilter =
-    "Texto separado por comas (*.csv)|*.csv|Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
 }  // namespace
 
 TfrmCqo::TfrmCqo(QWidget* parent) : QWidget(parent) {
@@ -33,14 +31,7 @@ TfrmCqo::TfrmCqo(QWidget* parent) : QWidget(parent) {
   cmbNdt = table.cmbNdt;
   cmbSpr = table.cmbSpr;
 
-  btnYes = new QPushButton("Procesar");
-  btnEnd = new QPushButton("Cerrar");
-  edtMsg = new QLineEdit;
-  edtMsg->setEnabled(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnYes);
-  buttons->addWidget(btnEnd);
+  QHBoxLayout* buttons = cequeau::commandRow("Procesar", btnYes, btnEnd, edtMsg);
   auto* v = new QVBoxLayout(this);
   v->addWidget(table.group);
   v->addLayout(buttons);
@@ -50,8 +41,7 @@ TfrmCqo::TfrmCqo(QWidget* parent) : QWidget(parent) {
   edtMsg->setText("Cargando datos...");
   cmbNdtChange();
   cmbSprChange();
-  cmbNdt->setCurrentText("-1000");
-  cmbSpr->setCurrentText(",");
+  cequeau::chooseTableDefaults(table);
 
   connect(btnCsv, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnCsvClick(); }); });
   connect(btnYes, &QPushButton::clicked, this, [this] { ui::guard(this, [&] { btnYesClick(); }); });
@@ -62,19 +52,13 @@ TfrmCqo::TfrmCqo(QWidget* parent) : QWidget(parent) {
 }
 
 void TfrmCqo::cmbNdtChange() {
-  if (ndtFilled_) return;
-  cmbNdt->addItems({"-9999.99", "NO_D", QString::fromUtf8("<vacío>"), "-99999", "-1000"});
-  ndtFilled_ = true;
+  cequeau::fillOnce(cmbNdt, ndtFilled_, {"-9999.99", "NO_D", QString::fromUtf8("<vacío>"), "-99999", "-1000"});
 }
 
-void TfrmCqo::cmbSprChange() {
-  if (sprFilled_) return;
-  cmbSpr->addItems(cequeau::separatorItems());
-  sprFilled_ = true;
-}
+void TfrmCqo::cmbSprChange() { cequeau::fillOnce(cmbSpr, sprFilled_, cequeau::separatorItems()); }
 
 void TfrmCqo::btnCsvClick() {
-  const std::string chosen = ui::openFile("Abrir", kFilter, s(folder_));
+  const std::string chosen = ui::openFile("Abrir", cequeau::kTableFilter, s(folder_));
   if (chosen.empty()) return;  // a cancelled dialog changes nothing
   edtCsv->setText(q(chosen));
   const qsizetype cut = edtCsv->text().lastIndexOf(QRegularExpression("[/\\\\]"));

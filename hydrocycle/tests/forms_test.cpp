@@ -18,10 +18,14 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
+#include <functional>
 
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_Evp.hpp"
+#include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/HdrCcl_Rnf.hpp"
 #include "hydrocycle/widgets.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/testing.hpp"
@@ -447,4 +451,53 @@ TEST_F(Forms, TheRunDisablesAcceptAndTellsItsSteps) {
     if (p.total > 0) steps.push_back(p.text + " " + std::to_string(p.done) + "/" + std::to_string(p.total));
   EXPECT_EQ(steps, (std::vector<std::string>{"Interpolación del campo Ene 1/2", "Interpolación del campo Feb 2/2",
                                              "Mapa por zonas Prc_Ene 1/2", "Mapa por zonas Prc_Feb 2/2"}));
+}
+
+// The result names of the four balance forms ask the same save dialogs: the database as "Ms Access"
+// and the collection as a vector link file (the infiltration and runoff forms name theirs
+// "Archivo de liga vectorial"), both proposed in the working folder; only the bare name is kept.
+TEST_F(Forms, ResultNameDialogsOfTheBalanceForms) {
+  struct Case {
+    const char* form;
+    std::function<void()> click;
+    std::function<QString()> shown;
+    const char* filter;
+    const char* ext;
+  };
+  TfrmPrc prc;
+  TfrmEvp evp;
+  auto* inf = new TfrmInf;
+  auto* rnf = new TfrmRnf;
+  const char* mdb = "Ms Access (*.Mdb)|*.Mdb";
+  const char* vlx = "Vector link file (*.vlx)|*.vlx";
+  const char* liga = "Archivo de liga vectorial (*.vlx)|*.vlx";
+  const std::vector<Case> cases{
+      {"Prc mdb", [&] { prc.btnMdbOutClick(); }, [&] { return prc.edtMdbOut->text(); }, mdb, ".Mdb"},
+      {"Prc vlx", [&] { prc.btnVlxOutClick(); }, [&] { return prc.edtVlxOut->text(); }, vlx, ".vlx"},
+      {"Evp mdb", [&] { evp.btnMdbOutClick(); }, [&] { return evp.edtMdbOut->text(); }, mdb, ".Mdb"},
+      {"Evp vlx", [&] { evp.btnVlxOutClick(); }, [&] { return evp.edtVlxOut->text(); }, vlx, ".vlx"},
+      {"Inf mdb", [&] { inf->btnMdbOutClick(); }, [&] { return inf->edtMdbOut->text(); }, mdb, ".Mdb"},
+      {"Inf vlx", [&] { inf->btnVlxOutClick(); }, [&] { return inf->edtVlxOut->text(); }, liga, ".vlx"},
+      {"Rnf mdb", [&] { rnf->btnMdbOutClick(); }, [&] { return rnf->edtMdbOut->text(); }, mdb, ".Mdb"},
+      {"Rnf vlx", [&] { rnf->btnRnfRslClick(); }, [&] { return rnf->edtVlxOut->text(); }, liga, ".vlx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    ui::testing::ScriptedUi ui;
+    ui.chooseSaveFile(std::string("/elsewhere/lluvia") + c.ext);
+    c.click();
+    EXPECT_EQ(c.shown(), "lluvia");
+    const std::vector<ui::Shown> dialogs = ui.shown(ui::Kind::SaveFile);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].text, c.filter);
+    EXPECT_EQ(dialogs[0].detail.substr(0, w.size() + 1), w + "|");
+    EXPECT_TRUE(dialogs[0].detail.ends_with(c.ext)) << dialogs[0].detail;
+    // Cancelled: the name stays.
+    ui.chooseSaveFile("");
+    c.click();
+    EXPECT_EQ(c.shown(), "lluvia");
+    EXPECT_EQ(ui.verify(), "");
+  }
+  delete inf;
+  delete rnf;
 }

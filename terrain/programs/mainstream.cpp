@@ -1,7 +1,6 @@
 // mainstream: the main stream of a hydrometric station's watershed and its measures.
 #include <QApplication>
 
-#include "hydrocycle/HdrCcl_Utl.hpp"
 #include "terrain/RvrPrc.hpp"
 
 int main(int argc, char** argv) {
@@ -10,9 +9,6 @@ int main(int argc, char** argv) {
   auto* form = new terrain::TFrmRvrPrc();
   // Closing the form ends the program, map windows included.
   QObject::connect(form, &QObject::destroyed, &app, &QApplication::quit);
-  // The holder of the cleanup routine, never shown.
-  hydrocycle::TfrmUtl utility;
-  (void)utility;
   form->show();
   return app.exec();
 }

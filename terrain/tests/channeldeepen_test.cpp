@@ -14,12 +14,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "fixture.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
+#include "terrain/PntRps.hpp"
 #include "terrain/WtrPrf.hpp"
 #include "terrain/prf_command.hpp"
 #include "terrain/slot_spin.hpp"
@@ -283,6 +285,51 @@ TEST_F(ChannelDeepen, FormNamesTheOutputAndRuns) {
   EXPECT_EQ(form->edtAltPrf->text(), "cauce");
   EXPECT_EQ(ui.verify(), "");
   delete form;
+}
+
+// The result name of both terrain forms that keep one (the deepening and the point shift): the save
+// dialog's choice without its extension, whatever its case, in the folder chosen; a double-click
+// proposes the suggested name in the working folder; a typed name keeps the folder chosen before.
+TEST_F(ChannelDeepen, OutputNamesOfTheTerrainForms) {
+  struct Case {
+    const char* form;
+    std::function<void()> choose, suggest, typed;
+    QLineEdit* edit;
+    std::string* output;
+    const char* filter;
+    const char* chosen;
+  };
+  auto* prf = new terrain::TfrmAltPrf;
+  auto* rps = new terrain::TfrmPntRps;
+  const std::vector<Case> cases{
+      {"channeldeepen", [&] { prf->btnAltPrfClick(); }, [&] { prf->edtAltPrfDblClick(); },
+       [&] { prf->edtAltPrfExit(); }, prf->edtAltPrf, &prf->output, "Raster files (*.rst)|*.rst", "/otra/Cauce.RST"},
+      {"pointshift", [&] { rps->btnOutClick(); }, [&] { rps->edtOutDblClick(); }, [&] { rps->edtOutExit(); },
+       rps->edtOut, &rps->output, "Raster files (*.vct)|*.vct", "/otra/Cauce.VCT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    ui::testing::ScriptedUi ui;
+    ui.chooseSaveFile(c.chosen);
+    c.choose();
+    EXPECT_EQ(c.edit->text(), "Cauce");
+    EXPECT_EQ(*c.output, "/otra/Cauce");
+    ASSERT_EQ(ui.shown(ui::Kind::SaveFile).size(), 1u);
+    EXPECT_EQ(ui.shown(ui::Kind::SaveFile)[0].text, c.filter);
+    c.edit->setText("rio");
+    c.typed();
+    EXPECT_EQ(*c.output, "/otra/rio");
+    // Cancelled: nothing changes.
+    ui.chooseSaveFile("");
+    c.choose();
+    EXPECT_EQ(*c.output, "/otra/rio");
+    c.suggest();
+    EXPECT_FALSE(c.edit->text().isEmpty());
+    EXPECT_EQ(*c.output, w + c.edit->text().toStdString());
+    EXPECT_EQ(ui.verify(), "");
+  }
+  delete prf;
+  delete rps;
 }
 
 // "Matricial" puts the raster edit where the vector group stood and the form shrinks to it, with

@@ -1,10 +1,10 @@
-#include "hydrocycle/names.hpp"
+#include "gisattr/names.hpp"
 
 #include <stdexcept>
 
 #include "platform/base/files.hpp"
 
-namespace hydrocycle {
+namespace gisattr {
 
 std::string fileNameProblem(std::string_view name) {
   if (name.empty()) return "el nombre está vacío";
@@ -30,4 +30,4 @@ void requireFileName(std::string_view name, std::string_view role) {
     throw std::runtime_error(std::string(role) + " '" + std::string(name) + "': " + problem);
 }
 
-}  // namespace hydrocycle
+}  // namespace gisattr
