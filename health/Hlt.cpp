@@ -22,6 +22,7 @@
 #include "health/scratch.hpp"
 #include "platform/ui/click_label.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace health {
@@ -91,7 +92,7 @@ TfrmHltStr::TfrmHltStr(QWidget* mainForm) : main_(mainForm) {
 
 void TfrmHltStr::btnYesClick() {
   hide();
-  showCaller(main_);
+  ui::bringBackCaller(main_);
 }
 
 void TfrmHltStr::closeEvent(QCloseEvent* event) {
@@ -130,12 +131,12 @@ TfrmHltTrn::TfrmHltTrn(QWidget* mainForm) : main_(mainForm) {
 }
 
 void TfrmHltTrn::showEvent(QShowEvent* event) {
-  if (main_) main_->hide();
+  ui::hideCaller(main_);
   QWidget::showEvent(event);
 }
 
 void TfrmHltTrn::closeEvent(QCloseEvent* event) {
-  showCaller(main_);
+  ui::bringBackCaller(main_);
   QWidget::closeEvent(event);
 }
 
@@ -217,12 +218,12 @@ TfrmHltPpl::TfrmHltPpl(QWidget* mainForm) : main_(mainForm) {
 void TfrmHltPpl::btnEndClick() { close(); }
 
 void TfrmHltPpl::showEvent(QShowEvent* event) {
-  if (main_) main_->hide();
+  ui::hideCaller(main_);
   QWidget::showEvent(event);
 }
 
 void TfrmHltPpl::closeEvent(QCloseEvent* event) {
-  showCaller(main_);
+  ui::bringBackCaller(main_);
   QWidget::closeEvent(event);
 }
 
@@ -352,13 +353,9 @@ void TfrmHlt::closeEvent(QCloseEvent* event) {
   // The program ends with its main form, map windows and task forms included; the task forms
   // closing now do not show the main form again.
   if (event->isAccepted()) {
-    setProperty(kClosing, true);
+    ui::markClosing(this);
     QApplication::closeAllWindows();
   }
-}
-
-void showCaller(QWidget* caller) {
-  if (caller && !caller->property(kClosing).toBool()) caller->show();
 }
 
 void TfrmHlt::lblTmpClick() {

@@ -27,11 +27,6 @@ class TfrmHltMsrRte;
 class TfrmHltPrp;
 class TfrmHltMsrBrd;
 
-// Set on the main form while it closes: the task forms closing with it do not show it again.
-inline constexpr const char* kClosing = "healthchainClosing";
-// Shows the form that opened a task form again, unless it is closing.
-void showCaller(QWidget* caller);
-
 // The pictures, drawn at start so the program ships no image files.
 QPixmap drawInfectionChain();     // 500 x 355
 QPixmap drawTransmissionModel();  // 699 x 268

@@ -25,6 +25,7 @@
 #include "platform/db/database.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
@@ -349,12 +350,12 @@ bool TfrmHltMsrBrd::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmHltMsrBrd::showEvent(QShowEvent* event) {
-  if (caller_) caller_->hide();
+  ui::hideCaller(caller_);
   QWidget::showEvent(event);
 }
 
 void TfrmHltMsrBrd::closeEvent(QCloseEvent* event) {
-  showCaller(caller_);
+  ui::bringBackCaller(caller_);
   QWidget::closeEvent(event);
 }
 

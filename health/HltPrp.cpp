@@ -5,18 +5,19 @@
 #include <QShowEvent>
 
 #include "health/Hlt.hpp"
+#include "platform/ui/screen.hpp"
 
 namespace health {
 
 TfrmHltPrp::TfrmHltPrp(TfrmHltStr* structure, QWidget* mainForm)
     : tabletools::TfrmPrp(nullptr, tabletools::Preparation::Health), structure_(structure), main_(mainForm) {
-  connect(this, &tabletools::TfrmPrp::closed, this, [this] { showCaller(main_); });
+  connect(this, &tabletools::TfrmPrp::closed, this, [this] { ui::bringBackCaller(main_); });
 }
 
 void TfrmHltPrp::showEvent(QShowEvent* event) {
   tabletools::TfrmPrp::showEvent(event);
   if (event->spontaneous()) return;
-  if (main_) main_->hide();
+  ui::hideCaller(main_);
   // Back from the table-to-points form, the choices made so far stay.
   if (!structure_ || worded_) return;
   worded_ = true;

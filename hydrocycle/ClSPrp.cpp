@@ -347,11 +347,7 @@ void TfrmClSPrp::closeEvent(QCloseEvent* event) {
   DBGRfr->clearTable();
   input_.db.reset();
   reference_.db.reset();
-  if (callerBlanks() == 1 && caller_) {
-    ui::placeOnScreen(caller_, {0, 78});
-    caller_->show();
-    caller_->raise();
-  }
+  if (callerBlanks() == 1) ui::bringBackCaller(caller_, QPoint(0, 78));
   emit closed();
   QWidget::closeEvent(event);
 }

@@ -149,11 +149,7 @@ bool TfrmEHd::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmEHd::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    ui::placeOnScreen(caller_, {0, 78});
-    caller_->show();
-    caller_->raise();
-  }
+  ui::bringBackCaller(caller_, QPoint(0, 78));
   QWidget::closeEvent(event);
 }
 

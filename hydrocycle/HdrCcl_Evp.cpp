@@ -309,11 +309,7 @@ bool TfrmEvp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmEvp::closeEvent(QCloseEvent* event) {
-  if (caller_ && windowTitle() == u(caption)) {
-    ui::placeOnScreen(caller_, {0, 78});
-    caller_->show();
-    caller_->raise();
-  }
+  if (windowTitle() == u(caption)) ui::bringBackCaller(caller_, QPoint(0, 78));
   QWidget::closeEvent(event);
 }
 

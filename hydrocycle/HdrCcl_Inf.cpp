@@ -179,7 +179,7 @@ bool TfrmInf::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmInf::closeEvent(QCloseEvent* event) {
-  showCallerAgain(caller_);
+  ui::bringBackCaller(caller_, QPoint(0, 78));
   QWidget::closeEvent(event);
 }
 

@@ -264,11 +264,7 @@ bool TfrmPrc::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmPrc::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    ui::placeOnScreen(caller_, {0, 78});
-    caller_->show();
-    caller_->raise();
-  }
+  ui::bringBackCaller(caller_, QPoint(0, 78));
   QWidget::closeEvent(event);
 }
 

@@ -162,7 +162,7 @@ bool TfrmRnf::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmRnf::closeEvent(QCloseEvent* event) {
-  showCallerAgain(caller_);
+  ui::bringBackCaller(caller_, QPoint(0, 78));
   QWidget::closeEvent(event);
 }
 

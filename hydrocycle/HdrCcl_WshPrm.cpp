@@ -190,11 +190,7 @@ bool TfrmWshPrm::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmWshPrm::closeEvent(QCloseEvent* event) {
   DBGRfr->clearTable();
-  if (caller_) {
-    ui::placeOnScreen(caller_, {0, 78});
-    caller_->show();
-    caller_->raise();
-  }
+  ui::bringBackCaller(caller_, QPoint(0, 78));
   QWidget::closeEvent(event);
 }
 

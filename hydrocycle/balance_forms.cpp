@@ -65,13 +65,6 @@ void setUpTaskWindow(QWidget* form, const char* title) {
   ui::placeOnScreen(form, {0, 78});
 }
 
-void showCallerAgain(QWidget* caller) {
-  if (!caller) return;
-  ui::placeOnScreen(caller, {0, 78});
-  caller->show();
-  caller->raise();
-}
-
 void addInputRow(QGridLayout* grid, int row, QLabel*& label, const char* text, QLineEdit*& edit, QPushButton* first,
                  QPushButton* second) {
   QWidget* parent = grid->parentWidget();

@@ -43,8 +43,6 @@ void chooseOutput(QLineEdit* edit, const std::string& filter, const std::string&
 // A task form of hydrocycle: a top-level window that stays on top, released when it closes,
 // sized to its layout and placed at the left edge, 78 pixels from the top.
 void setUpTaskWindow(QWidget* form, const char* title);
-// Shows the form's caller again where the main form stands.
-void showCallerAgain(QWidget* caller);
 
 // A row of the inputs grid: the label, a read-only edit and one or two buttons.
 void addInputRow(QGridLayout* grid, int row, QLabel*& label, const char* text, QLineEdit*& edit, QPushButton* first,

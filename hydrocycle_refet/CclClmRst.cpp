@@ -271,7 +271,7 @@ bool TfrmCclClmRst::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmCclClmRst::closeEvent(QCloseEvent* event) {
-  showCaller(caller_);
+  ui::bringBackCaller(caller_, QPoint(0, 70));
   QWidget::closeEvent(event);
 }
 

@@ -294,7 +294,7 @@ bool TfrmCclEvp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmCclEvp::closeEvent(QCloseEvent* event) {
-  showCaller(caller_);
+  ui::bringBackCaller(caller_, QPoint(0, 70));
   QWidget::closeEvent(event);
 }
 

@@ -286,7 +286,7 @@ bool TfrmCclRnf::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmCclRnf::closeEvent(QCloseEvent* event) {
-  showCaller(caller_);
+  ui::bringBackCaller(caller_, QPoint(0, 70));
   QWidget::closeEvent(event);
 }
 

@@ -1,10 +1,6 @@
 #pragma once
-// Small pieces the second build's task forms share: their picker buttons, and bringing the caller
-// back (at the hub's place) when a form closes.
-#include <QPointer>
+// Small pieces the second build's task forms share: their picker buttons.
 #include <QPushButton>
-
-#include "platform/ui/screen.hpp"
 
 namespace refet {
 
@@ -15,14 +11,6 @@ inline QPushButton* smallButton(const char* text, QWidget* parent, const char* h
   b->setAutoDefault(false);
   b->setFixedWidth(width);
   return b;
-}
-
-// Shows the caller again at the left edge, 70 pixels from the top, when it is still there.
-inline void showCaller(const QPointer<QWidget>& caller) {
-  if (!caller) return;
-  ui::placeOnScreen(caller, {0, 70});
-  caller->show();
-  caller->raise();
 }
 
 }  // namespace refet

@@ -18,6 +18,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/click_label.hpp"
 #include "platform/ui/command.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/WtrPplRst.hpp"
 #include "waterpop/form_rows.hpp"
@@ -87,12 +88,10 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
   setFixedSize(640, 670);
   centreOnScreen(this);
 
-  grbVlx = group("Colección vectorial", this, 8, 6, 624, 54);
-  auto* lblVlx = new QLabel("Archivo de liga vectorial (.vlx)", grbVlx);
-  lblVlx->setGeometry(10, 24, 200, 18);
-  edtVLXOpn = new QLineEdit(grbVlx);
-  edtVLXOpn->setGeometry(214, 22, 362, 22);
-  btnBrwVlx = button("...", grbVlx, 582, 21, 32, 24);
+  collection_ = new CollectionInput(this);
+  grbVlx = collection_->grbVlx;
+  edtVLXOpn = collection_->edtVLXOpn;
+  btnBrwVlx = collection_->btnBrwVlx;
 
   auto* grbInx = group("Índices e indicadores", this, 8, 64, 624, 104);
   CLBInxInc = new QListWidget(grbInx);
@@ -170,6 +169,7 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
     w->hide();
   scrollBox(grbVrb, 44, 26 + 13 * 27 + 6, content);
   rows_ = new VariableRows(content, 13);
+  collection_->setRows(rows_);
 
   auto* grbRsl = group("Resultados", this, 8, 576, 624, 54);
   auto* lblSve = new QLabel("Colección vectorial (.vlx + .mdb)", grbRsl);
@@ -206,13 +206,10 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
   connect(spePplYrs, &QSpinBox::valueChanged, this, guarded(&TfrmWtrPplDmg::spePplYrsChange));
   connect(rows_->cbbTblSlt[0], &QComboBox::currentTextChanged, this, [this] { storeCensus(); });
   connect(rows_->cbbFldSlc[0], &QComboBox::currentTextChanged, this, [this] { storeCensus(); });
-  connect(btnBrwVlx, &QPushButton::clicked, this, guarded(&TfrmWtrPplDmg::btnBrwVlxClick));
-  connect(edtVLXOpn, &QLineEdit::returnPressed, this, guarded(&TfrmWtrPplDmg::edtVLXOpnKeyDown));
   connect(bttSveVlx, &QPushButton::clicked, this, guarded(&TfrmWtrPplDmg::bttSveVlxClick));
   connect(bttOK, &QPushButton::clicked, this, &TfrmWtrPplDmg::bttOKClick);
   connect(bttCls, &QPushButton::clicked, this, &TfrmWtrPplDmg::bttClsClick);
   connect(Button1, &QPushButton::clicked, this, guarded(&TfrmWtrPplDmg::Button1Click));
-  edtVLXOpn->installEventFilter(this);
   edtSveVlx->installEventFilter(this);
   const InputCollection& c = WtrPpl().collection;
   if (c.read) rows_->setInputDatabase(c.databasePath);
@@ -614,24 +611,9 @@ void TfrmWtrPplDmg::readLocalities(int row) {
   cmbClcMthChange();
 }
 
-void TfrmWtrPplDmg::readCollection() {
-  if (!ReadInputCollection(ss(edtVLXOpn->text()), WtrPpl().collection)) return;
-  rows_->setInputDatabase(WtrPpl().collection.databasePath);
-  rows_->fillTables();
-}
+void TfrmWtrPplDmg::btnBrwVlxClick() { collection_->browse(); }
 
-void TfrmWtrPplDmg::btnBrwVlxClick() {
-  edtVLXOpn->setText(qs(pickInputCollection(this)));
-  if (edtVLXOpn->text().isEmpty()) return;
-  readCollection();
-  const InputCollection& c = WtrPpl().collection;
-  if (c.read) {
-    const std::string vector = collectionVector(c);
-    gis::Engine::instance().DisplayFile(vector, "Qual", 1, 1, 0, 0, 0, -1, c.vectorFile);
-  }
-}
-
-void TfrmWtrPplDmg::edtVLXOpnKeyDown() { readCollection(); }
+void TfrmWtrPplDmg::edtVLXOpnKeyDown() { collection_->read(); }
 
 void TfrmWtrPplDmg::bttSveVlxClick() { pickOutput(edtSveVlx, names_); }
 
@@ -747,8 +729,7 @@ void TfrmWtrPplDmg::Button1Click() {
 
 bool TfrmWtrPplDmg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {
-    if (watched == edtVLXOpn) ui::guard(this, [&] { btnBrwVlxClick(); });
-    else if (watched == edtSveVlx) ui::guard(this, [&] { edtSveVlxDblClick(); });
+    if (watched == edtSveVlx) ui::guard(this, [&] { edtSveVlxDblClick(); });
     else {
       // A double click on a file row runs its picker.
       for (int i = 0; i < kRows; ++i)
@@ -765,10 +746,7 @@ bool TfrmWtrPplDmg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmWtrPplDmg::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    caller_->show();
-    caller_->raise();
-  }
+  ui::bringBackCaller(caller_);
   QWidget::closeEvent(event);
 }
 

@@ -30,6 +30,7 @@ class ClickLabel;
 
 namespace waterpop {
 
+class CollectionInput;
 class VariableRows;
 
 // What a census holds: its year, table, field and database of its own ("" for the input's).
@@ -110,12 +111,12 @@ class TfrmWtrPplDmg : public QWidget {
  private:
   enum class Kind { Choice, File, Year, Spin, Check, List };
   void place(int row, const std::string& caption, Kind kind, const std::vector<std::string>& items = {});
-  void readCollection();
   void readLocalities(int row);
   void storeCensus();
   bool censusMode() const;
   QPointer<QWidget> caller_;
   QPointer<TfrmRst> rst_;
+  CollectionInput* collection_;
   VariableRows* rows_;
   OutputNames names_;
   std::vector<TRgsCns> cnsLst_;

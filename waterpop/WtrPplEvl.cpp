@@ -11,6 +11,7 @@
 
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/collection.hpp"
 #include "waterpop/form_rows.hpp"
@@ -380,10 +381,7 @@ bool TfrmWtrPplEvl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmWtrPplEvl::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    caller_->show();
-    caller_->raise();
-  }
+  ui::bringBackCaller(caller_);
   QWidget::closeEvent(event);
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/evaluation.hpp"
 #include "waterpop/form_rows.hpp"
@@ -57,12 +58,10 @@ TfrmWtrPplUse::TfrmWtrPplUse(QWidget* caller) : QWidget(nullptr), caller_(caller
   setFixedSize(640, 670);
   centreOnScreen(this);
 
-  grbVlx = group("Colección vectorial", this, 8, 6, 624, 54);
-  auto* lblVlx = new QLabel("Archivo de liga vectorial (.vlx)", grbVlx);
-  lblVlx->setGeometry(10, 24, 200, 18);
-  edtVLXOpn = new QLineEdit(grbVlx);
-  edtVLXOpn->setGeometry(214, 22, 362, 22);
-  btnBrwVlx = button("...", grbVlx, 582, 21, 32, 24);
+  collection_ = new CollectionInput(this);
+  grbVlx = collection_->grbVlx;
+  edtVLXOpn = collection_->edtVLXOpn;
+  btnBrwVlx = collection_->btnBrwVlx;
 
   grbInx = group("Índices e indicadores", this, 8, 64, 624, 104);
   CLBInxInc = new QListWidget(grbInx);
@@ -81,6 +80,7 @@ TfrmWtrPplUse::TfrmWtrPplUse(QWidget* caller) : QWidget(nullptr), caller_(caller
   grbVrb = group("Selección de variables", this, 8, 324, 624, 244);
   scbVrb = scrollBox(grbVrb, 26 + 13 * 27 + 6, content);
   rows_ = new VariableRows(content, 13);
+  collection_->setRows(rows_);
 
   grbRsl = group("Resultados", this, 8, 572, 624, 54);
   auto* lblSve = new QLabel("Colección vectorial (.vlx + .mdb)", grbRsl);
@@ -99,12 +99,9 @@ TfrmWtrPplUse::TfrmWtrPplUse(QWidget* caller) : QWidget(nullptr), caller_(caller
   connect(CLBInxInc, &QListWidget::itemChanged, this, guarded(&TfrmWtrPplUse::CLBInxIncClickCheck));
   for (QComboBox* c : criteria_->cmbClcMth)
     connect(c, &QComboBox::currentTextChanged, this, guarded(&TfrmWtrPplUse::cmbClcMthChange));
-  connect(btnBrwVlx, &QPushButton::clicked, this, guarded(&TfrmWtrPplUse::btnBrwVlxClick));
-  connect(edtVLXOpn, &QLineEdit::returnPressed, this, guarded(&TfrmWtrPplUse::edtVLXOpnKeyDown));
   connect(bttSveVlx, &QPushButton::clicked, this, guarded(&TfrmWtrPplUse::bttSveVlxClick));
   connect(bttOK, &QPushButton::clicked, this, &TfrmWtrPplUse::bttOKClick);
   connect(bttCls, &QPushButton::clicked, this, &TfrmWtrPplUse::bttClsClick);
-  edtVLXOpn->installEventFilter(this);
   edtSveVlx->installEventFilter(this);
 }
 
@@ -132,24 +129,9 @@ void TfrmWtrPplUse::cmbClcMthChange() {
   rows_->layout(captions);
 }
 
-void TfrmWtrPplUse::readCollection() {
-  if (!ReadInputCollection(ss(edtVLXOpn->text()), WtrPpl().collection)) return;
-  rows_->setInputDatabase(WtrPpl().collection.databasePath);
-  rows_->fillTables();
-}
+void TfrmWtrPplUse::btnBrwVlxClick() { collection_->browse(); }
 
-void TfrmWtrPplUse::btnBrwVlxClick() {
-  edtVLXOpn->setText(qs(pickInputCollection(this)));
-  if (edtVLXOpn->text().isEmpty()) return;
-  readCollection();
-  const InputCollection& c = WtrPpl().collection;
-  if (c.read) {
-    const std::string vector = collectionVector(c);
-    gis::Engine::instance().DisplayFile(vector, "Qual", 1, 1, 0, 0, 0, -1, c.vectorFile);
-  }
-}
-
-void TfrmWtrPplUse::edtVLXOpnKeyDown() { readCollection(); }
+void TfrmWtrPplUse::edtVLXOpnKeyDown() { collection_->read(); }
 
 void TfrmWtrPplUse::bttSveVlxClick() { pickOutput(edtSveVlx, names_); }
 
@@ -218,8 +200,7 @@ void TfrmWtrPplUse::bttClsClick() { close(); }
 
 bool TfrmWtrPplUse::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {
-    if (watched == edtVLXOpn) ui::guard(this, [&] { btnBrwVlxClick(); });
-    else if (watched == edtSveVlx) ui::guard(this, [&] { edtSveVlxDblClick(); });
+    if (watched == edtSveVlx) ui::guard(this, [&] { edtSveVlxDblClick(); });
     else return QWidget::eventFilter(watched, event);
     return true;
   }
@@ -227,10 +208,7 @@ bool TfrmWtrPplUse::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmWtrPplUse::closeEvent(QCloseEvent* event) {
-  if (caller_) {
-    caller_->show();
-    caller_->raise();
-  }
+  ui::bringBackCaller(caller_);
   QWidget::closeEvent(event);
 }
 

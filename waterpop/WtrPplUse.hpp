@@ -16,6 +16,7 @@ class QScrollArea;
 
 namespace waterpop {
 
+class CollectionInput;
 class CriteriaRows;
 class VariableRows;
 
@@ -65,9 +66,9 @@ class TfrmWtrPplUse : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void readCollection();
   QPointer<QWidget> caller_;
   CriteriaRows* criteria_;
+  CollectionInput* collection_;
   VariableRows* rows_;
   OutputNames names_;
 };

@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QGuiApplication>
 #include <QScreen>
@@ -237,6 +240,47 @@ std::string pickInputCollection(QWidget* form) {
   const std::string answer = gis::Engine::instance().PickFile(41, "*.vlx", 3, 0, 0);
   if (minimise) form->showNormal();
   return answer;
+}
+
+CollectionInput::CollectionInput(QWidget* form) : QObject(form), form_(form) {
+  grbVlx = new QGroupBox(QString::fromUtf8("Colección vectorial"), form);
+  grbVlx->setGeometry(8, 6, 624, 54);
+  auto* lblVlx = new QLabel("Archivo de liga vectorial (.vlx)", grbVlx);
+  lblVlx->setGeometry(10, 24, 200, 18);
+  edtVLXOpn = new QLineEdit(grbVlx);
+  edtVLXOpn->setGeometry(214, 22, 362, 22);
+  btnBrwVlx = new QPushButton("...", grbVlx);
+  btnBrwVlx->setAutoDefault(false);
+  btnBrwVlx->setGeometry(582, 21, 32, 24);
+  connect(btnBrwVlx, &QPushButton::clicked, this, [this] { ui::guard(form_, [&] { browse(); }); });
+  connect(edtVLXOpn, &QLineEdit::returnPressed, this, [this] { ui::guard(form_, [&] { read(); }); });
+  edtVLXOpn->installEventFilter(this);
+}
+
+void CollectionInput::read() {
+  if (!ReadInputCollection(ss(edtVLXOpn->text()), WtrPpl().collection)) return;
+  if (!rows_) return;
+  rows_->setInputDatabase(WtrPpl().collection.databasePath);
+  rows_->fillTables();
+}
+
+void CollectionInput::browse() {
+  edtVLXOpn->setText(qs(pickInputCollection(form_)));
+  if (edtVLXOpn->text().isEmpty()) return;
+  read();
+  const InputCollection& c = WtrPpl().collection;
+  if (c.read) {
+    const std::string vector = collectionVector(c);
+    gis::Engine::instance().DisplayFile(vector, "Qual", 1, 1, 0, 0, 0, -1, c.vectorFile);
+  }
+}
+
+bool CollectionInput::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edtVLXOpn && event->type() == QEvent::MouseButtonDblClick) {
+    ui::guard(form_, [&] { browse(); });
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void pickOutput(QLineEdit* edit, OutputNames& names) {

@@ -14,8 +14,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace waterpop {
@@ -101,6 +103,33 @@ void centreOnScreen(QWidget* window);
 // The GIS file picker for the input collection (kind 41, "*.vlx"): a form in its normal state is
 // minimised while the picker is open and restored after. Returns the answer ("" when cancelled).
 std::string pickInputCollection(QWidget* form);
+
+// The input collection group at the top of a form: "Colección vectorial", the link file's edit and
+// its "..." picker. A pick, Return or a double click on the edit reads the collection into
+// WtrPpl().collection and gives the variable rows its database; a pick also shows its vector.
+class CollectionInput : public QObject {
+  Q_OBJECT
+ public:
+  explicit CollectionInput(QWidget* form);
+  // The rows that read the collection's database (made after the group, set before any read).
+  void setRows(VariableRows* rows) { rows_ = rows; }
+
+  QGroupBox* grbVlx;
+  QLineEdit* edtVLXOpn;
+  QPushButton* btnBrwVlx;
+
+  // "..." (or a double click on the edit): the GIS picker, then the collection read and shown.
+  void browse();
+  // Reads the collection named in the edit (Return).
+  void read();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* form_;
+  VariableRows* rows_ = nullptr;
+};
 
 // The output controls: the save dialog ("..."), the suggested name (double click on the edit).
 void pickOutput(QLineEdit* edit, OutputNames& names);

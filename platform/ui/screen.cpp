@@ -229,4 +229,23 @@ void keepSpaceWhenHidden(std::initializer_list<QWidget*> controls) {
   }
 }
 
+namespace {
+constexpr const char* kClosingProperty = "uiCallerClosing";
+}  // namespace
+
+void hideCaller(QWidget* caller) {
+  if (caller) caller->hide();
+}
+
+void bringBackCaller(QWidget* caller, std::optional<QPoint> at) {
+  if (!caller || caller->property(kClosingProperty).toBool()) return;
+  if (at) placeOnScreen(caller, *at);
+  caller->show();
+  caller->raise();
+}
+
+void markClosing(QWidget* caller) {
+  if (caller) caller->setProperty(kClosingProperty, true);
+}
+
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <initializer_list>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -58,5 +59,15 @@ int execRaised(QDialog& dialog);
 // The controls keep their place in their layout while hidden, so that showing or hiding them
 // after a pick moves nothing else on the form.
 void keepSpaceWhenHidden(std::initializer_list<QWidget*> controls);
+
+// A task window stands in for the form that opened it (its caller): the caller is hidden while
+// the task window is shown and comes back when the task window closes.
+// Hides the caller as the task window shows (nothing when the caller is gone).
+void hideCaller(QWidget* caller);
+// Brings the caller back as the task window closes: moved to `at` when given, shown and raised.
+// A caller that is gone, or that is closing with the program (markClosing), stays away.
+void bringBackCaller(QWidget* caller, std::optional<QPoint> at = std::nullopt);
+// Marks a caller as closing with the program: its task windows closing now do not show it again.
+void markClosing(QWidget* caller);
 
 }  // namespace ui
