@@ -379,8 +379,7 @@ void TfrmHlt::spbMsrClick() {
 }
 
 void TfrmHlt::btnHltStrClick() {
-  hide();
-  frmHltStr_->show();
+  ui::showTask(frmHltStr_, this);
 }
 
 TfrmHltPrp* TfrmHlt::btnHltPrpClick() {

@@ -474,14 +474,8 @@ void TfrmClSPrp::btnTblClick() {
     form->setWindowTitle("Conversion de una tabla en un vector de puntos");
     form->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TfrmClSPrp> self(this);
-    connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] {
-      if (!self) return;
-      self->show();
-      self->raise();
-    });
-    hide();
-    form->show();
-    form->raise();
+    connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] { ui::bringBackCaller(self); });
+    ui::showTask(form, this);
     return;
   }
   // hydrocycle's converter, opened in place of this form (three blanks: this form's code); its
@@ -495,15 +489,8 @@ void TfrmClSPrp::btnTblClick() {
     self->vectorPath_ = engine().GetWorkingFolder() + s(vector);
     self->btnYesAll();
   });
-  connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] {
-    if (!self) return;
-    ui::placeOnScreen(self, {0, 78});
-    self->show();
-    self->raise();
-  });
-  hide();
-  form->show();
-  form->raise();
+  connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] { ui::bringBackCaller(self, QPoint(0, 78)); });
+  ui::showTask(form, this);
 }
 
 void TfrmClSPrp::btnEndClick() { close(); }

@@ -118,10 +118,8 @@ void TfrmCclHdr::keepRunningUntilClosed() {
 }
 
 TfrmPrc* TfrmCclHdr::lblPrcClick() {
-  hide();
   auto* form = new TfrmPrc(this);
-  form->show();
-  form->raise();
+  ui::showTask(form, this);
   return form;
 }
 
@@ -130,20 +128,14 @@ cequeau::TfrmWtrCqu* TfrmCclHdr::btnHdrMdlClick() { return openCequeau(false); }
 cequeau::TfrmWtrCqu* TfrmCclHdr::openAltitudeAdjustment() { return openCequeau(true); }
 
 cequeau::TfrmWtrCqu* TfrmCclHdr::openCequeau(bool altitude) {
-  hide();
   // A top-level window, as the other task forms; it brings the main form back when it closes.
   auto* form = new cequeau::TfrmWtrCqu(nullptr, cequeau::LinkBuild::Hydrocycle);
   if (altitude)
     form->adjustAsAltitude();
   else
     form->adjustAsModel();
-  connect(form, &cequeau::TfrmWtrCqu::closed, this, [this] {
-    ui::placeOnScreen(this, {0, 78});
-    show();
-    raise();
-  });
-  form->show();
-  form->raise();
+  connect(form, &cequeau::TfrmWtrCqu::closed, this, [this] { ui::bringBackCaller(this, QPoint(0, 78)); });
+  ui::showTask(form, this);
   return form;
 }
 
@@ -159,15 +151,9 @@ tabletools::TfrmCnvTblVlx* TfrmCclHdr::btnGprClick() {
   // A top-level window as the other task forms: a child of the hidden main form would leave a map
   // window as the program's last visible window, and closing that map would end the program.
   auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle);
-  hide();
   // The connection goes with either side, so a form outliving the main form calls nothing.
-  connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [this] {
-    ui::placeOnScreen(this, {0, 78});
-    show();
-    raise();
-  });
-  form->show();
-  form->raise();
+  connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [this] { ui::bringBackCaller(this, QPoint(0, 78)); });
+  ui::showTask(form, this);
   return form;
 }
 

@@ -327,9 +327,7 @@ void TfrmEvp::btnObtWshClick() {
   });
   const ZoneKind kind = zones->zone().kind;
   form->restrictToRegion(kind == ZoneKind::Raster ? ".rst" : kind == ZoneKind::Group ? ".rgf" : "");
-  hide();
-  form->show();
-  form->raise();
+  ui::showTask(form, this);
 }
 
 void TfrmEvp::btnVlxClick() {

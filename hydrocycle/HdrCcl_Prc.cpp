@@ -278,9 +278,7 @@ void TfrmPrc::btnObtWshClick() {
   auto* form = new TfrmWshDlm(this, 2, [picker](const std::string& text, const std::string& file, bool group) {
     if (picker) picker->useDelimitedZone(text, file, group);
   });
-  hide();
-  form->show();
-  form->raise();
+  ui::showTask(form, this);
 }
 
 void TfrmPrc::btnVlxInClick() {

@@ -269,9 +269,7 @@ void TfrmWshPrm::btnObtWshClick() {
     if (self) self->setRegion(group ? ".rgf" : ".rst", file, q(text));
   });
   form->restrictToRegion(regionKind_);
-  hide();
-  form->show();
-  form->raise();
+  ui::showTask(form, this);
 }
 
 void TfrmWshPrm::btnYesClick() {

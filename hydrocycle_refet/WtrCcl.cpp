@@ -108,9 +108,7 @@ void TfrmWtrCcl::closeEvent(QCloseEvent* event) {
 void TfrmWtrCcl::keepRunningUntilClosed() { QApplication::setQuitOnLastWindowClosed(false); }
 
 QWidget* TfrmWtrCcl::present(QWidget* form) {
-  hide();
-  form->show();
-  form->raise();
+  ui::showTask(form, this);
   form->activateWindow();
   return form;
 }
@@ -182,11 +180,7 @@ static QWidget* cequeauForm(TfrmWtrCcl* hub, bool altitude) {
     form->adjustAsAltitude();
   else
     form->adjustAsModel();
-  QObject::connect(form, &cequeau::TfrmWtrCqu::closed, hub, [hub] {
-    ui::placeOnScreen(hub, {0, 70});
-    hub->show();
-    hub->raise();
-  });
+  QObject::connect(form, &cequeau::TfrmWtrCqu::closed, hub, [hub] { ui::bringBackCaller(hub, QPoint(0, 70)); });
   return form;
 }
 
@@ -205,11 +199,7 @@ QWidget* TfrmWtrCcl::btnGprClick() {
   }
   if (i != 2) return nullptr;
   auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle);
-  connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [this] {
-    ui::placeOnScreen(this, {0, 70});
-    show();
-    raise();
-  });
+  connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [this] { ui::bringBackCaller(this, QPoint(0, 70)); });
   return present(form);
 }
 

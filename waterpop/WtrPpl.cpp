@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "platform/ui/click_label.hpp"
+#include "platform/ui/screen.hpp"
 #include "waterpop/WtrPplDmg.hpp"
 #include "waterpop/WtrPplEvl.hpp"
 #include "waterpop/WtrPplUse.hpp"
@@ -152,25 +153,19 @@ ui::ClickLabel* TfrmWtrPpl::caption(const char* text, int left, int top) {
 
 TfrmWtrPplUse* TfrmWtrPpl::lblWUC1Click() {
   auto* form = new TfrmWtrPplUse(this);
-  form->show();
-  form->raise();
-  hide();
+  ui::showTask(form, this);
   return form;
 }
 
 TfrmWtrPplDmg* TfrmWtrPpl::lblDmgChr1Click() {
   auto* form = new TfrmWtrPplDmg(this);
-  form->show();
-  form->raise();
-  hide();
+  ui::showTask(form, this);
   return form;
 }
 
 TfrmWtrPplEvl* TfrmWtrPpl::lblEvlClick() {
   auto* form = new TfrmWtrPplEvl(this);
-  form->show();
-  form->raise();
-  hide();
+  ui::showTask(form, this);
   return form;
 }
 

@@ -237,6 +237,12 @@ void hideCaller(QWidget* caller) {
   if (caller) caller->hide();
 }
 
+void showTask(QWidget* task, QWidget* caller) {
+  hideCaller(caller);
+  task->show();
+  task->raise();
+}
+
 void bringBackCaller(QWidget* caller, std::optional<QPoint> at) {
   if (!caller || caller->property(kClosingProperty).toBool()) return;
   if (at) placeOnScreen(caller, *at);

@@ -64,6 +64,8 @@ void keepSpaceWhenHidden(std::initializer_list<QWidget*> controls);
 // the task window is shown and comes back when the task window closes.
 // Hides the caller as the task window shows (nothing when the caller is gone).
 void hideCaller(QWidget* caller);
+// Shows the task window in front, in place of its caller (hidden).
+void showTask(QWidget* task, QWidget* caller);
 // Brings the caller back as the task window closes: moved to `at` when given, shown and raised.
 // A caller that is gone, or that is closing with the program (markClosing), stays away.
 void bringBackCaller(QWidget* caller, std::optional<QPoint> at = std::nullopt);
