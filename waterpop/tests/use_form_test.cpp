@@ -4,9 +4,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "fixture.hpp"
@@ -73,6 +75,30 @@ TEST_F(UseForm, LayoutsFollowTheChecksAndCriteria) {
   EXPECT_EQ(shownCriteria(f), 0);
   EXPECT_EQ(shownRows(f), 0);
   EXPECT_FALSE(f.rows().lblTbl->isVisible());
+}
+
+// The collection input: a double click on its edit picks through the GIS chooser, Return reads
+// the name typed; both give the variable rows the collection's tables.
+TEST_F(UseForm, CollectionInputPicksOnDoubleClickAndReadsOnReturn) {
+  ui::testing::ScriptedUi ui;
+  {
+    TfrmWtrPplUse f;
+    f.show();
+    ui.choosePickFile(w + "municipios.vlx");
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), f.edtVLXOpn->mapToGlobal(QPointF(5, 5)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.edtVLXOpn, &dbl);
+    EXPECT_EQ(f.edtVLXOpn->text().toStdString(), w + "municipios.vlx");
+    EXPECT_TRUE(WtrPpl().collection.read);
+    EXPECT_EQ(f.rows().cbbTblSlt[0]->count(), 2);  // Agua, Municipios
+  }
+  WtrPpl() = {};
+  TfrmWtrPplUse f;
+  f.show();
+  f.edtVLXOpn->setText(QString::fromStdString(w + "municipios.vlx"));
+  emit f.edtVLXOpn->returnPressed();
+  EXPECT_TRUE(WtrPpl().collection.read);
+  EXPECT_EQ(f.rows().cbbTblSlt[0]->count(), 2);
 }
 
 TEST_F(UseForm, ARunWithARowOfItsOwnDatabaseAndTheOverwriteQuestion) {
