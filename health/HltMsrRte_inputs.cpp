@@ -1,40 +1,18 @@
 // The rates form's inputs: the fields grid, the collections and their tables, the output names.
 #include "health/HltMsrRte.hpp"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
-#include <cmath>
-#include <filesystem>
 
 #include "gisattr/gisattr.hpp"
-#include "health/Hlt.hpp"
 #include "health/measure_inputs.hpp"
-#include "health/surface_box.hpp"
-#include "health/rates.hpp"
 #include "health/scratch.hpp"
-#include "health/smoothing.hpp"
-#include "platform/base/files.hpp"
-#include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/engine.hpp"
-#include "platform/ui/command.hpp"
-#include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"

@@ -1,43 +1,25 @@
 // The preparation form's parameter tree and reference table.
 #include "tabletools/Prp.hpp"
 
-#include <algorithm>
-
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDropEvent>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
-#include "platform/ui/command.hpp"
-#include "platform/ui/screen.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/text.hpp"
-#include "platform/ui/ui.hpp"
-#include "tabletools/CnvTblVlx.hpp"
-#include "tabletools/Str.hpp"
-#include "tabletools/TblMrg.hpp"
 #include "tabletools/pair_editor.hpp"
-#include "tabletools/table_navigator.hpp"
 
 namespace tabletools {
 

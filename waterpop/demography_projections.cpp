@@ -2,23 +2,12 @@
 #include "waterpop/demography_run.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <set>
-#include <stdexcept>
+#include <string>
+#include <vector>
 
-#include "gisattr/gisattr.hpp"
-#include "platform/base/files.hpp"
-#include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
-#include "platform/gis/engine.hpp"
-#include "platform/gis/values.hpp"
 #include "platform/ui/ui.hpp"
-#include "waterpop/collection.hpp"
-#include "waterpop/indicator_tables.hpp"
-#include "waterpop/output.hpp"
 
 namespace waterpop::detail {
 
