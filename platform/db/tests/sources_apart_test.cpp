@@ -95,6 +95,7 @@ TEST(ReadApart, DamagedFilesBecomeMessagesNamingThemAndTheProgramGoesOn) {
     const char* kind;
     const char* says;
   } cases[] = {
+      {"crash.xls", ".xls", " está dañado: la biblioteca que lee los libros .xls falla con él."},
       {"columns.mdb", ".mdb", " está dañada o cortada: no se puede leer la definición de la tabla DateTest."},
   };
   for (const Case& c : cases) {
