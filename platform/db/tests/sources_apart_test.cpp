@@ -128,12 +128,16 @@ TEST(ReadApart, TheMemoryLimitIsAMessage) {
 }
 
 TEST(ReadApart, TheTimeLimitEndsAReadThatDoesNotEnd) {
-  // A named pipe nobody writes: the library waits for ever in its first read.
+  // A named pipe nobody writes: the library waits for ever in its first read (no processor time).
   testsupport::TempDir tmp;
   const fs::path fifo = tmp / "espera.xls";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string m = messageOf([&] { db::sources::readApart(fifo, ".xls", {}, nullptr, {0, 2s}); });
   EXPECT_EQ(m, "El libro " + fifo.string() + " no se terminó de leer en 2 segundos: ¿está dañado?");
+  // mdbtools reading the rows of a damaged table without end, with no memory limit.
+  const fs::path endless = data("allocates.mdb");
+  EXPECT_EQ(messageOf([&] { db::sources::readApart(endless, ".mdb", {}, nullptr, {0, 3s}); }),
+            "La base de datos " + endless.string() + " no se terminó de leer en 3 segundos: ¿está dañada?");
 }
 
 TEST(ReadApart, TheHelperIsFoundBesideTheProgram) {
