@@ -117,12 +117,12 @@ TEST(ReadApart, DamagedFilesBecomeMessagesNamingThemAndTheProgramGoesOn) {
 TEST(ReadApart, TheMemoryLimitIsAMessage) {
   const fs::path file = data("allocates.mdb");
   ASSERT_TRUE(fs::exists(file)) << file;
-  db::sources::ApartLimits small{256ull << 20, 60s};
-  const std::string m = messageOf([&] { db::sources::readApart(file, ".mdb", {}, nullptr, small); });
 #if defined(__SANITIZE_ADDRESS__)
-  // No memory limit under AddressSanitizer: its own allocator refuses the size.
-  EXPECT_NE(m.find(file.string()), std::string::npos) << m;
+  // Under AddressSanitizer the helper has no memory limit: the time limit ends the same reading.
+  const std::string m = messageOf([&] { db::sources::readApart(file, ".mdb", {}, nullptr, {256ull << 20, 10s}); });
+  EXPECT_EQ(m, "La base de datos " + file.string() + " no se terminó de leer en 10 segundos: ¿está dañada?");
 #else
+  const std::string m = messageOf([&] { db::sources::readApart(file, ".mdb", {}, nullptr, {256ull << 20, 60s}); });
   EXPECT_EQ(m, "La base de datos " + file.string() + " necesitaría más de 256 MB de memoria para leerse: ¿está dañada?");
 #endif
 }
