@@ -31,8 +31,14 @@
 #endif
 
 #ifdef TABLE_READER_ASAN
-// The libraries lose memory on damaged files; that ends with the helper and is not reported.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// The libraries lose memory on damaged files; that ends with the helper and is not reported. New
+// memory is left as the C library leaves it (not filled), so that the libraries, which read some
+// of theirs before writing it, behave as in the normal build. Their own over-reads are theirs to
+// mend: this build checks the suite's code.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0:max_malloc_fill_size=0"; }
+extern "C" const char* __asan_default_suppressions() {
+  return "interceptor_via_lib:libmdb.so\ninterceptor_via_lib:libfreexl.so\ninterceptor_via_lib:libreadstat.so\n";
+}
 #endif
 
 namespace {
@@ -50,6 +56,7 @@ void onFatal(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
   ::_exit(kReaderOutOfMemory + 10);
 }
 
+#ifndef TABLE_READER_ASAN
 // The memory limit in kB, for the handler below.
 long long limitKb = 0;
 
@@ -86,6 +93,7 @@ void onFatalSignal(int sig) {
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
+#endif
 
 void writeNotes(const std::string& file, const std::vector<std::string>& notes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
