@@ -349,7 +349,8 @@ bool TfrmWtrCqu::eventFilter(QObject* watched, QEvent* event) {
       {edtHdrLne, &TfrmWtrCqu::btnHdrLneClick}, {edtHdrPlg, &TfrmWtrCqu::btnHdrPlgClick}};
   for (const auto& [edit, handler] : pickers)
     if (watched == edit) {
-      ui::guard(this, [&] { (this->*handler)(); });
+      const auto click = handler;
+      ui::guard(this, [this, click] { (this->*click)(); });
       return true;
     }
   return QWidget::eventFilter(watched, event);

@@ -19,10 +19,14 @@ function(suite_library name)
   endif()
 endfunction()
 
-# suite_tests(<name> [DIR <folder>] DEPS <targets...>): one test program from the .cpp files of
-# <folder> (default: tests/ of the calling folder).
+# suite_tests(<name> [SANITIZE] [DIR <folder>] DEPS <targets...>): one test program from the .cpp
+# files of <folder> (default: tests/ of the calling folder). SANITIZE: the program is one of the
+# set the sanitizer build runs (SUITE_SANITIZE), which leaves the others out.
 function(suite_tests name)
-  cmake_parse_arguments(A "AUTOMOC" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "AUTOMOC;SANITIZE" "DIR" "DEPS" ${ARGN})
+  if(SUITE_SANITIZE AND NOT A_SANITIZE)
+    return()
+  endif()
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -42,6 +46,9 @@ function(suite_tests name)
     SUITE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(SUITE_SANITIZE)
+    add_dependencies(sanitized ${name})
+  endif()
 endfunction()
 
 # suite_fuzz_targets(INSTRUMENT <libraries...> DEPS <targets...>): one libFuzzer program per
@@ -65,4 +72,22 @@ function(suite_fuzz_targets)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
+endfunction()
+
+# suite_programs_use_helpers(<helpers...>): every other program of the tree (test programs
+# included, fuzz targets not) depends on the helper programs, which the libraries start from beside the program.
+function(suite_programs_use_helpers)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE" AND NOT t IN_LIST ARGN AND NOT t MATCHES "_fuzz_")
+        add_dependencies(${t} ${ARGN})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

@@ -1,10 +1,10 @@
 // healthchain: the infection-chain picture and the health measures.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "health/Hlt.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   QApplication::setApplicationName("healthchain");
   auto* main = new health::TfrmHlt;
   main->show();

@@ -22,9 +22,14 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
+
+using ui::q;
+using ui::s;
+
 namespace {
 
 using gis::engine;
@@ -162,7 +167,7 @@ void TfrmInf::showLists(bool shown) {
 
 bool TfrmInf::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonDblClick) return QWidget::eventFilter(watched, event);
-  auto suggest = [](QLineEdit* e) { e->setText(qs(engine().SuggestFileName())); };
+  auto suggest = [](QLineEdit* e) { e->setText(q(engine().SuggestFileName())); };
   if (watched == edtMna) ui::guard(this, [&] { btnMnaClick(); });
   else if (watched == edtCsu) ui::guard(this, [&] { btnCSuVctClick(); });
   else if (watched == edtTSu) ui::guard(this, [&] { btnTSuVctClick(); });
@@ -187,7 +192,7 @@ void TfrmInf::btnMnaClick() {
   auto f = pickInput(1, ".rst");
   if (!f) return;
   paths().dem = f->path;
-  edtMna->setText(qs(f->bare));
+  edtMna->setText(q(f->bare));
   engine().DisplayFile(f->path, "Quant", 0, 1, 0, 0, 0, -1);
   if (!edtCsu->text().isEmpty()) engine().AddLayer(paths().cover, "Qual", 1, 0, 255);
   if (!edtTSu->text().isEmpty()) engine().AddLayer(paths().soil, "Qual", 1, 0, 255);
@@ -198,7 +203,7 @@ void TfrmInf::btnCSuVctClick() {
   if (!f) return;
   paths().cover = f->path;
   paths().coverKind = ".vct";
-  edtCsu->setText(qs(f->bare));
+  edtCsu->setText(q(f->bare));
   setBold(btnCSuVct, btnCSuRst);
   if (!edtMna->text().isEmpty()) engine().AddLayer(f->path, "Qual", 1, 0, 255);
 }
@@ -208,7 +213,7 @@ void TfrmInf::btnCSuRstClick() {
   if (!f) return;
   paths().cover = f->path;
   paths().coverKind = ".rst";
-  edtCsu->setText(qs(f->bare));
+  edtCsu->setText(q(f->bare));
   setBold(btnCSuRst, btnCSuVct);
   engine().DisplayFile(f->path, "Quant", 0, 1, 0, 0, 0, -1);
 }
@@ -218,7 +223,7 @@ void TfrmInf::btnTSuVctClick() {
   if (!f) return;
   paths().soil = f->path;
   paths().soilKind = ".vct";
-  edtTSu->setText(qs(f->bare));
+  edtTSu->setText(q(f->bare));
   setBold(btnTSuVct, btnTSuRst);
   if (!edtMna->text().isEmpty()) engine().AddLayer(f->path, "Qual", 1, 0, 255);
 }
@@ -228,7 +233,7 @@ void TfrmInf::btnTSuRstClick() {
   if (!f) return;
   paths().soil = f->path;
   paths().soilKind = ".rst";
-  edtTSu->setText(qs(f->bare));
+  edtTSu->setText(q(f->bare));
   setBold(btnTSuRst, btnTSuVct);
   engine().DisplayFile(f->path, "Quant", 0, 1, 0, 0, 0, -1);
 }
@@ -260,7 +265,7 @@ void TfrmInf::btnRgnRstClick() {
   auto f = pickInput(1, ".rst");
   if (!f) return;
   paths().zone = f->path;
-  edtRgn->setText(qs(f->bare));
+  edtRgn->setText(q(f->bare));
   setBold(btnRgnRst, nullptr);
   engine().DisplayFile(f->path, "Quant", 0, 1, 0, 0, 0, -1);
 }
@@ -269,7 +274,7 @@ void TfrmInf::btnKeInpClick() {
   auto f = pickInput(1, ".rst");
   if (!f) return;
   paths().keInput = f->path;
-  EdtKeInp->setText(qs(f->bare));
+  EdtKeInp->setText(q(f->bare));
   setBold(btnKeInp, nullptr);
   engine().DisplayFile(f->path, "Quant", 0, 1, 0, 0, 0, -1);
 }
@@ -317,7 +322,7 @@ bool TfrmInf::readRequest(InfRequest& r) {
       return false;
     }
   } else {
-    r.ke = {r.workingFolder, p.dem, p.cover, p.coverKind, p.soil, p.soilKind, ss(edtKe->text())};
+    r.ke = {r.workingFolder, p.dem, p.cover, p.coverKind, p.soil, p.soilKind, s(edtKe->text().trimmed())};
   }
   r.precipitation = p.precipitation;
   r.evapotranspiration = p.evapotranspiration;
@@ -326,8 +331,8 @@ bool TfrmInf::readRequest(InfRequest& r) {
   takeListedSteps(lsbEvp, r.evapotranspiration);
   r.zone = p.zone;
   if (r.precipitation.series()) r.labels = grbPrf->labels();
-  r.database = withoutMdbExtension(ss(edtMdbOut->text()));
-  r.result = ss(edtVlxOut->text());
+  r.database = withoutMdbExtension(s(edtMdbOut->text().trimmed()));
+  r.result = s(edtVlxOut->text().trimmed());
   if (std::string problem = infProblem(r); !problem.empty()) {
     ui::validation(problem);
     return false;

@@ -22,9 +22,14 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
+
+using ui::q;
+using ui::s;
+
 namespace {
 
 using gis::engine;
@@ -156,7 +161,7 @@ bool TfrmRnf::eventFilter(QObject* watched, QEvent* event) {
   else if (watched == edtInf && btnInfRst->isEnabled()) ui::guard(this, [&] { btnInfRstClick(); });
   else if (watched == edtInf && btnInfRgf->isEnabled()) ui::guard(this, [&] { btnInfRgfClick(); });
   else if (watched == edtRgn) ui::guard(this, [&] { btnRgnClick(); });
-  else if (watched == edtVlxOut) ui::guard(this, [&] { edtVlxOut->setText(qs(engine().SuggestFileName())); });
+  else if (watched == edtVlxOut) ui::guard(this, [&] { edtVlxOut->setText(q(engine().SuggestFileName())); });
   else return QWidget::eventFilter(watched, event);
   return true;
 }
@@ -193,7 +198,7 @@ void TfrmRnf::btnRgnClick() {
   auto f = pickInput(1, ".rst");
   if (!f) return;
   paths().zone = f->path;
-  edtRgn->setText(qs(f->bare));
+  edtRgn->setText(q(f->bare));
 }
 
 void TfrmRnf::btnRnfRslClick() {
@@ -218,8 +223,8 @@ bool TfrmRnf::readRequest(RnfRequest& r) {
   takeListedSteps(lsbInf, r.infiltration);
   r.zone = p.zone;
   if (r.precipitation.series()) r.labels = grbPrf->labels();
-  r.database = withoutMdbExtension(ss(edtMdbOut->text()));
-  r.result = ss(edtVlxOut->text());
+  r.database = withoutMdbExtension(s(edtMdbOut->text().trimmed()));
+  r.result = s(edtVlxOut->text().trimmed());
   if (std::string problem = rnfProblem(r); !problem.empty()) {
     ui::validation(problem);
     return false;

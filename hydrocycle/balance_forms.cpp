@@ -14,9 +14,13 @@
 #include "hydrocycle/zones.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
+
+using ui::q;
+using ui::s;
 
 std::optional<PickedFile> pickInput(int kind, const std::string& ext) {
   std::string picked = gis::Engine::instance().PickFile(kind);
@@ -52,7 +56,7 @@ void chooseOutput(QLineEdit* edit, const std::string& filter, const std::string&
   if (chosen.empty()) return;
   std::string folder, bare, e = ext;
   gisattr::PthFNmExt(chosen, folder, bare, e);
-  edit->setText(qs(bare));
+  edit->setText(q(bare));
 }
 
 void setUpTaskWindow(QWidget* form, const char* title) {
@@ -120,7 +124,7 @@ bool pickPrecipitationRaster(SeriesInput& precipitation, const SeriesRow& row, s
   auto f = pickInput(1, ".rst");
   if (!f) return false;
   precipitation = {f->path, ".rst", f->folder, {}};
-  row.edit->setText(qs(f->bare));
+  row.edit->setText(q(f->bare));
   setBold(row.rst, row.rgf);
   row.list->clear();
   for (const SeriesRow& o : others) {
@@ -140,10 +144,10 @@ bool pickPrecipitationSeries(SeriesInput& precipitation, const SeriesRow& row, s
   auto f = pickInput(7, ".ts");
   if (!f) return false;
   precipitation = {f->path, ".ts", f->folder, groupMembers(f->path)};
-  row.edit->setText(qs(f->bare));
+  row.edit->setText(q(f->bare));
   setBold(row.rgf, row.rst);
   row.list->clear();
-  for (const std::string& e : precipitation.steps) row.list->addItem(qs(e));
+  for (const std::string& e : precipitation.steps) row.list->addItem(q(e));
   labels->selectMonthly();
   for (const SeriesRow& o : others) {
     o.rst->setEnabled(false);
@@ -161,7 +165,7 @@ void pickFollowingRaster(const SeriesInput& precipitation, SeriesInput& input, c
   auto f = pickInput(precipitation.series() ? 7 : 1, ".rst");
   if (!f) return;
   input = {f->path, ".rst", f->folder, {}};
-  row.edit->setText(qs(f->bare));
+  row.edit->setText(q(f->bare));
   setBold(row.rst, row.rgf);
   row.list->clear();
 }
@@ -171,16 +175,16 @@ void pickFollowingSeries(const SeriesInput& precipitation, SeriesInput& input, c
   auto f = pickInput(precipitation.series() ? 7 : 1, ".ts");
   if (!f) return;
   input = {f->path, ".ts", f->folder, groupMembers(f->path)};
-  row.edit->setText(qs(f->bare));
+  row.edit->setText(q(f->bare));
   setBold(row.rgf, row.rst);
   row.list->clear();
-  for (const std::string& e : input.steps) row.list->addItem(qs(e));
+  for (const std::string& e : input.steps) row.list->addItem(q(e));
   labels->selectMonthly();
 }
 
 void takeListedSteps(const QListWidget* list, SeriesInput& input) {
   input.steps.clear();
-  for (int i = 0; i < list->count(); ++i) input.steps.push_back(ss(list->item(i)->text()));
+  for (int i = 0; i < list->count(); ++i) input.steps.push_back(s(list->item(i)->text().trimmed()));
 }
 
 }  // namespace hydrocycle

@@ -86,7 +86,4 @@ void pickFollowingSeries(const SeriesInput& precipitation, SeriesInput& input, c
 // The steps of `input` as its list box shows them.
 void takeListedSteps(const QListWidget* list, SeriesInput& input);
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string ss(const QString& s) { return s.trimmed().toStdString(); }
-
 }  // namespace hydrocycle

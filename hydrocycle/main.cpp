@@ -1,11 +1,11 @@
 // hydrocycle: the hydrological-cycle program.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "hydrocycle/HdrCcl.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("hydrocycle");
   hydrocycle::TfrmCclHdr::keepRunningUntilClosed();
   hydrocycle::TfrmCclHdr main;

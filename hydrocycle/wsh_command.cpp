@@ -580,7 +580,10 @@ void saveWshParamTable(Run& run) {
                   {{"ClvRgn", "Integer"}, {"A_km2", "Float"}, {"P_km", "Float"}, {"Em_m", "Float"},
                    {"Pm_g", "Float"}, {"Pm_p", "Float"}, {"Rh", "Float"}, {"Kc", "Float"}, {"Rci", "Float"},
                    {"Sc_p", "Float"}});
-  for (const auto& [id, a] : m[0]) {
+  for (const auto& entry : m[0]) {
+    // Named references, not a structured binding: the lambda below captures the key.
+    const auto& id = entry.first;
+    const auto& a = entry.second;
     auto at = [&](int i) -> std::optional<double> {
       auto it = m[i].find(id);
       return it == m[i].end() ? std::nullopt : std::optional<double>(it->second);

@@ -1,11 +1,11 @@
 // hydrocycle2: the second build of the hydrological-cycle program, started on its hub.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "hydrocycle_refet/WtrCcl.hpp"
 #include "platform/ui/ui.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   refet::TfrmWtrCcl::keepRunningUntilClosed();
   auto* hub = new refet::TfrmWtrCcl();
   hub->setAttribute(Qt::WA_DeleteOnClose);

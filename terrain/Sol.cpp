@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/gis/engine.hpp"
+#include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
 #include "terrain/form_parts.hpp"
@@ -143,6 +144,7 @@ void TfrmSol::btnHlpClick() {
 }
 
 void TfrmSol::btnYesClick() {
+  ui::Command command(this, btnYes, [this] { btnYesAll(); });
   SolRequest r;
   r.workingFolder = gis::Engine::instance().GetWorkingFolder();
   r.dem = chosenFile(edtInpDEM, demFile_, ".rst");
@@ -164,25 +166,22 @@ void TfrmSol::btnYesClick() {
     ui::validation(problem);
     return;
   }
-  btnYes->setEnabled(false);
+  // The bar and its label show the days while the year is computed.
   lblPrg->show();
   prgOut->show();
   prgOut->setValue(1);
-  struct Restore {
+  struct HideProgress {
     TfrmSol* f;
-    ~Restore() {
+    ~HideProgress() {
       f->lblPrg->hide();
       f->prgOut->hide();
-      f->btnYesAll();
     }
-  } restore{this};
-  ui::ProgressScope progress([this](const std::string& text, long long done, long long) {
+  } hide{this};
+  command.showProgressIn([this](const std::string& text, long long done, long long) {
     if (done >= 1) prgOut->setValue(int(done));
     prgOut->setFormat(q(text));
-    prgOut->repaint();
   });
-  ui::BusyCursor busy;
-  solarRadiation(r);
+  command.run([&] { solarRadiation(r); });
 }
 
 void TfrmSol::btnEndClick() { close(); }

@@ -19,11 +19,15 @@
 #include "platform/ui/click_label.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/WtrPplRst.hpp"
 #include "waterpop/form_rows.hpp"
 
 namespace waterpop {
+
+using ui::q;
+using ui::s;
 
 namespace {
 
@@ -194,7 +198,7 @@ TfrmWtrPplDmg::TfrmWtrPplDmg(QWidget* caller) : QWidget(nullptr), caller_(caller
     connect(cmbClcMth[k], &QComboBox::currentTextChanged, this, guarded(&TfrmWtrPplDmg::cmbClcMthChange));
     connect(speCns[k], &QSpinBox::valueChanged, this, [this, k] {
       if (laying_) return;
-      const std::string caption = ss(lblClcMth[k]->text());
+      const std::string caption = s(lblClcMth[k]->text());
       if (caption == kCensuses || caption == kCensusTime) ui::guard(this, [&] { NmrCns(); });
     });
     connect(chbMth[k], &QCheckBox::clicked, this, guarded(&TfrmWtrPplDmg::chbMth01Click));
@@ -231,7 +235,7 @@ int TfrmWtrPplDmg::shownRows() const {
 
 int TfrmWtrPplDmg::rowOf(const std::string& caption) const {
   for (int i = 0; i < kRows; ++i)
-    if (lblClcMth[std::size_t(i)]->isVisibleTo(this) && ss(lblClcMth[std::size_t(i)]->text()) == caption) return i;
+    if (lblClcMth[std::size_t(i)]->isVisibleTo(this) && s(lblClcMth[std::size_t(i)]->text()) == caption) return i;
   return -1;
 }
 
@@ -242,11 +246,11 @@ void TfrmWtrPplDmg::place(int row, const std::string& caption, Kind kind, const 
   const std::size_t i = std::size_t(row);
   QComboBox* c = cmbClcMth[i];
   const QSignalBlocker quiet(c);
-  lblClcMth[i]->setText(qs(caption));
+  lblClcMth[i]->setText(q(caption));
   lblClcMth[i]->setStyleSheet(caption.rfind("       ", 0) == 0 ? "QLabel { color: navy; }" : "");
   lblClcMth[i]->show();
   c->clear();
-  for (const std::string& s : list) c->addItem(qs(s));
+  for (const std::string& s : list) c->addItem(q(s));
   c->setCurrentIndex(c->count() ? 0 : -1);
   c->setEditable(kind == Kind::File || kind == Kind::Year);
   if (kind == Kind::File || kind == Kind::Year) c->setCurrentText("");
@@ -400,14 +404,14 @@ void TfrmWtrPplDmg::cmbClcMthChange() {
   if (!localities_.empty() && table >= 0 && field >= 0) {
     InputCollection loc;
     QComboBox* fields = cmbClcMth[std::size_t(field)];
-    const std::string chosen = ss(cmbClcMth[std::size_t(table)]->currentText());
+    const std::string chosen = s(cmbClcMth[std::size_t(table)]->currentText());
     if (ReadInputCollection(localities_, loc) && !chosen.empty()) {
       const QSignalBlocker quiet(fields);
-      const std::string before = ss(fields->currentText());
+      const std::string before = s(fields->currentText());
       fields->clear();
       db::Database d = openSourceDatabase(loc.databasePath);
-      for (const db::ColumnInfo& col : d.columns(requireTable(d, chosen))) fields->addItem(qs(col.name));
-      const int at = fields->findText(qs(before));
+      for (const db::ColumnInfo& col : d.columns(requireTable(d, chosen))) fields->addItem(q(col.name));
+      const int at = fields->findText(q(before));
       fields->setCurrentIndex(at >= 0 ? at : (fields->count() ? 0 : -1));
     }
   }
@@ -439,7 +443,7 @@ void TfrmWtrPplDmg::cmbClcMth12Change() {
   bool found = false;
   for (int i = 0; i < kRows; ++i) {
     const std::size_t k = std::size_t(i);
-    const bool here = !found && cmbClcMth[k]->isVisibleTo(this) && ss(cmbClcMth[k]->currentText()) == kAutoAdjust;
+    const bool here = !found && cmbClcMth[k]->isVisibleTo(this) && s(cmbClcMth[k]->currentText()) == kAutoAdjust;
     if (here) {
       found = true;
       cmbClcMth[k]->resize(160, cmbClcMth[k]->height());
@@ -449,7 +453,7 @@ void TfrmWtrPplDmg::cmbClcMth12Change() {
     } else {
       if (edtCrrCfc[k]->isVisibleTo(this)) {
         edtCrrCfc[k]->clear();
-        if (ss(lblClcMth[k]->text()) == kRate) cmbClcMth[k]->resize(kFullWidth, cmbClcMth[k]->height());
+        if (s(lblClcMth[k]->text()) == kRate) cmbClcMth[k]->resize(kFullWidth, cmbClcMth[k]->height());
       }
       edtCrrCfc[k]->hide();
       lblCrrCfc[k]->hide();
@@ -491,7 +495,7 @@ void TfrmWtrPplDmg::NmrCns() {
     }
   }
   cmbClcMth12Change();
-  const std::string first = ss(cmbClcMth[std::size_t(y)]->currentText().trimmed());
+  const std::string first = s(cmbClcMth[std::size_t(y)]->currentText().trimmed());
   if (first.empty()) return;
   const auto year = base::parseWhole(first);
   if (!year) throw std::runtime_error("El año inicial \"" + first + "\" debe ser un número entero.");
@@ -534,9 +538,9 @@ void TfrmWtrPplDmg::spePplYrsChange() {
   QComboBox* tables = rows_->cbbTblSlt[0];
   QComboBox* fields = rows_->cbbFldSlc[0];
   if (!kept.Tbl.empty()) {
-    tables->setCurrentText(qs(kept.Tbl));
+    tables->setCurrentText(q(kept.Tbl));
     rows_->tableChange(0);
-    fields->setCurrentText(qs(kept.Fld));
+    fields->setCurrentText(q(kept.Fld));
   } else {
     const QSignalBlocker q1(tables), q2(fields);
     tables->setCurrentIndex(-1);
@@ -551,8 +555,8 @@ void TfrmWtrPplDmg::storeCensus() {
   const std::size_t idx = std::size_t((spePplYrs->value() - spePplYrs->minimum()) / step);
   if (idx >= cnsLst_.size()) return;
   TRgsCns& census = cnsLst_[idx];
-  census.Tbl = ss(rows_->cbbTblSlt[0]->currentText());
-  census.Fld = ss(rows_->cbbFldSlc[0]->currentText());
+  census.Tbl = s(rows_->cbbTblSlt[0]->currentText());
+  census.Fld = s(rows_->cbbFldSlc[0]->currentText());
   census.Cnn = rows_->external(0);
 }
 
@@ -579,22 +583,22 @@ void TfrmWtrPplDmg::btnRfrPrmClick() {
 
 void TfrmWtrPplDmg::pickerClick(int row) {
   const std::size_t i = std::size_t(row);
-  const std::string caption = ss(lblClcMth[i]->text());
+  const std::string caption = s(lblClcMth[i]->text());
   gis::Engine& e = gis::Engine::instance();
   if (caption == kLocalities) {
-    cmbClcMth[i]->setCurrentText(qs(e.PickFile(41, "*.vlx", 3, 0, 0)));
+    cmbClcMth[i]->setCurrentText(q(e.PickFile(41, "*.vlx", 3, 0, 0)));
     readLocalities(row);
     if (rowOf(kImage) < 0 && !WtrPpl().localitiesVector.empty()) e.AddLayer(WtrPpl().localitiesVector, "UniRed", 1, 1, 255);
     return;
   }
   const std::string picked = e.PickFile(1, "*.rst", 3, 0, 0);
-  cmbClcMth[i]->setCurrentText(qs(picked));
+  cmbClcMth[i]->setCurrentText(q(picked));
   if (row == 0 && !picked.empty()) e.DisplayFile(picked, "Quant", 0, 1, 0, 0, 0, -1, picked);
 }
 
 // The localities collection: its tables in the next row, its first table's fields after it.
 void TfrmWtrPplDmg::readLocalities(int row) {
-  const std::string name = ss(cmbClcMth[std::size_t(row)]->currentText().trimmed());
+  const std::string name = s(cmbClcMth[std::size_t(row)]->currentText().trimmed());
   InputCollection loc;
   if (!ReadInputCollection(name, loc)) return;
   WtrPpl().localitiesVector = collectionVector(loc);
@@ -605,7 +609,7 @@ void TfrmWtrPplDmg::readLocalities(int row) {
     const QSignalBlocker quiet(tables);
     tables->clear();
     db::Database d = openSourceDatabase(loc.databasePath);
-    for (const std::string& t : d.tables()) tables->addItem(qs(t));
+    for (const std::string& t : d.tables()) tables->addItem(q(t));
     tables->setCurrentIndex(tables->count() ? 0 : -1);
   }
   cmbClcMthChange();
@@ -629,14 +633,14 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
   r.items = checked();
   auto text = [&](const char* caption) {
     const int row = rowOf(caption);
-    return row < 0 ? std::string() : ss(cmbClcMth[std::size_t(row)]->currentText().trimmed());
+    return row < 0 ? std::string() : s(cmbClcMth[std::size_t(row)]->currentText().trimmed());
   };
   auto index = [&](const char* caption) {
     const int row = rowOf(caption);
     return row < 0 ? 0 : cmbClcMth[std::size_t(row)]->currentIndex();
   };
   for (int i = 0; i < rows_->shownCount(); ++i) {
-    const std::string caption = ss(rows_->lblVrb[std::size_t(i)]->text());
+    const std::string caption = s(rows_->lblVrb[std::size_t(i)]->text());
     for (DemographicRole role : {DemographicRole::Population, DemographicRole::PopularClass,
                                  DemographicRole::MiddleClass, DemographicRole::ResidentialClass,
                                  DemographicRole::AvailableWater})
@@ -670,7 +674,7 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
     r.rate = RateMethod(std::max(0, index(kRate)));
     r.coefficient = 0;
     for (QLineEdit* e : edtCrrCfc) {
-      const std::string typed = ss(e->text().trimmed());
+      const std::string typed = s(e->text().trimmed());
       if (typed.empty()) continue;
       const auto v = base::parseTyped(typed);
       if (!v) {
@@ -690,7 +694,7 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
   // The last unit named in the criteria wins.
   for (QComboBox* combo : cmbClcMth) {
     if (!combo->isVisibleTo(this)) continue;
-    const std::string t = ss(combo->currentText());
+    const std::string t = s(combo->currentText());
     if (t == criteria::kCubicMetres) r.unit = WaterUnit::CubicMetres;
     if (t == criteria::kCubicKilometres) r.unit = WaterUnit::CubicKilometres;
     if (t == criteria::kLitres) r.unit = WaterUnit::Litres;
@@ -701,7 +705,7 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
 void TfrmWtrPplDmg::bttOKClick() {
   ui::guard(this, [&] {
     ui::Command command(this, bttOK);
-    const std::string typed = ss(edtSveVlx->text().trimmed());
+    const std::string typed = s(edtSveVlx->text().trimmed());
     if (typed.empty()) return;
     DemographyRequest r;
     if (!readRequest(r)) return;
@@ -723,7 +727,7 @@ void TfrmWtrPplDmg::Button1Click() {
   for (std::size_t i = 0; i < cnsLst_.size(); ++i) {
     const TRgsCns& c = cnsLst_[i];
     const std::string cells[4] = {c.Yrs, c.Tbl, c.Fld, c.Cnn};
-    for (int k = 0; k < 4; ++k) StringGrid1->setItem(int(i), k, new QTableWidgetItem(qs(cells[k])));
+    for (int k = 0; k < 4; ++k) StringGrid1->setItem(int(i), k, new QTableWidgetItem(q(cells[k])));
   }
 }
 

@@ -12,11 +12,15 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/collection.hpp"
 #include "waterpop/form_rows.hpp"
 
 namespace waterpop {
+
+using ui::q;
+using ui::s;
 
 namespace {
 
@@ -222,7 +226,7 @@ void TfrmWtrPplEvl::cmbIncChange(EvaluationGroupControls& g, int row) {
 
 void TfrmWtrPplEvl::edtBoundChange(EvaluationGroupControls& g, int row, bool minimum) {
   const std::size_t r = std::size_t(row);
-  const std::string text = ss((minimum ? g.edtMnm[r] : g.edtMxm[r])->text());
+  const std::string text = s((minimum ? g.edtMnm[r] : g.edtMxm[r])->text());
   std::string& current = minimum ? g.bounds[r].currentMin : g.bounds[r].currentMax;
   if (text == current) return;
   current = text;
@@ -238,7 +242,7 @@ void TfrmWtrPplEvl::chbLmtClick(EvaluationGroupControls& g, int row) {
   if (g.chbLmt[r]->isChecked()) {
     std::pair<std::string, std::string> extremes;
     try {
-      extremes = tableExtremes(g.collection, ss(g.cmbInc[r]->currentText()));
+      extremes = tableExtremes(g.collection, s(g.cmbInc[r]->currentText()));
     } catch (...) {
       g.chbLmt[r]->setChecked(false);  // the bounds stay as they were
       throw;
@@ -247,7 +251,7 @@ void TfrmWtrPplEvl::chbLmtClick(EvaluationGroupControls& g, int row) {
     b.tableMax = b.currentMax = extremes.second;
     // The limit on typed bounds never cuts what the program writes.
     for (auto [edit, text] : {std::pair{g.edtMnm[r], &b.currentMin}, std::pair{g.edtMxm[r], &b.currentMax}}) {
-      const QString t = qs(*text);
+      const QString t = q(*text);
       edit->setMaxLength(std::max(edit->maxLength(), int(t.size())));
       edit->setText(t);
       edit->setCursorPosition(0);
@@ -259,22 +263,22 @@ void TfrmWtrPplEvl::chbLmtClick(EvaluationGroupControls& g, int row) {
     const EvaluationIndicator& ind = (*g.indicators)[r];
     b.currentMin = ind.min;
     b.currentMax = ind.max;
-    g.edtMnm[r]->setText(qs(b.currentMin));
-    g.edtMxm[r]->setText(qs(b.currentMax));
+    g.edtMnm[r]->setText(q(b.currentMin));
+    g.edtMxm[r]->setText(q(b.currentMax));
   }
 }
 
 void TfrmWtrPplEvl::btnVlxClick(EvaluationGroupControls& g) {
-  g.edtVlx->setText(qs(gis::Engine::instance().PickFile(41, "*.vlx", 3, 0, 0)));
+  g.edtVlx->setText(q(gis::Engine::instance().PickFile(41, "*.vlx", 3, 0, 0)));
   if (g.edtVlx->text().isEmpty()) return;
   InputCollection in;
-  if (!ReadInputCollection(ss(g.edtVlx->text()), in)) return;
+  if (!ReadInputCollection(s(g.edtVlx->text()), in)) return;
   g.collection = in.vlxPath;
   db::Database d = openSourceDatabase(in.databasePath);
   const std::string table = requireTable(d, g.resultTable);
   for (QComboBox* c : g.cmbInc) {
     c->clear();
-    for (const db::ColumnInfo& col : d.columns(table)) c->addItem(qs(col.name));
+    for (const db::ColumnInfo& col : d.columns(table)) c->addItem(q(col.name));
     c->setCurrentIndex(-1);
   }
 }
@@ -284,18 +288,18 @@ void TfrmWtrPplEvl::lblIglClick(EvaluationGroupControls& g) {
   for (QLineEdit* e : g.edtPso) k += e->isEnabled();
   if (k == 0) return;
   for (QLineEdit* e : g.edtPso)
-    if (e->isEnabled()) e->setText(qs(equalWeight(k)));
+    if (e->isEnabled()) e->setText(q(equalWeight(k)));
 }
 
 void TfrmWtrPplEvl::lblAdjClick(EvaluationGroupControls& g) {
   std::vector<std::string> weights;
   for (QLineEdit* e : g.edtPso)
-    if (e->isEnabled()) weights.push_back(ss(e->text().trimmed()));
+    if (e->isEnabled()) weights.push_back(s(e->text().trimmed()));
   const WeightAdjustment a = adjustWeights(weights);
   if (!a.message.empty()) return ui::validation(a.message);
   std::size_t k = 0;
   for (QLineEdit* e : g.edtPso)
-    if (e->isEnabled()) e->setText(qs(a.weights[k++]));
+    if (e->isEnabled()) e->setText(q(a.weights[k++]));
 }
 
 void TfrmWtrPplEvl::Button1Click() { pickOutput(edtSveEvl, names_); }
@@ -318,12 +322,12 @@ bool TfrmWtrPplEvl::readRequest(EvaluationRequest& r, bool& named) {
     for (EvaluationGroupControls* g : {&dmg, &use}) {
       QLineEdit* e = g->edtPso[std::size_t(i)];
       double w = 0;
-      if (e->isEnabled() && !(parseTyped(ss(e->text().trimmed()), w) && w > 0 && w <= 1)) {
+      if (e->isEnabled() && !(parseTyped(s(e->text().trimmed()), w) && w > 0 && w <= 1)) {
         ui::validation(kWeightRange);
         return false;
       }
     }
-  const std::string typed = ss(edtSveEvl->text().trimmed());
+  const std::string typed = s(edtSveEvl->text().trimmed());
   if (typed.empty()) return false;
   named = true;
   for (EvaluationGroupControls* g : {&dmg, &use}) {
@@ -336,10 +340,10 @@ bool TfrmWtrPplEvl::readRequest(EvaluationRequest& r, bool& named) {
       if (!g->chbInc[k]->isChecked()) continue;
       EvaluationRow row;
       row.row = i + 1;
-      row.field = ss(g->cmbInc[k]->currentText());
-      parseTyped(ss(g->edtPso[k]->text().trimmed()), row.weight);
-      if (!parseTyped(ss(g->edtMnm[k]->text().trimmed()), row.min) ||
-          !parseTyped(ss(g->edtMxm[k]->text().trimmed()), row.max)) {
+      row.field = s(g->cmbInc[k]->currentText());
+      parseTyped(s(g->edtPso[k]->text().trimmed()), row.weight);
+      if (!parseTyped(s(g->edtMnm[k]->text().trimmed()), row.min) ||
+          !parseTyped(s(g->edtMxm[k]->text().trimmed()), row.max)) {
         ui::validation(std::string("Los límites de \"") + (*g->indicators)[k].caption + "\" deben ser números.");
         return false;
       }

@@ -14,11 +14,15 @@
 #include "gisattr/gisattr.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/evaluation.hpp"
 #include "waterpop/form_rows.hpp"
 
 namespace waterpop {
+
+using ui::q;
+using ui::s;
 
 namespace {
 
@@ -36,7 +40,7 @@ QLabel* label(const char* text, QWidget* parent, int x, int y, int w = 60) {
 // A typed number, or an error naming the control.
 double typed(const QString& text, const char* what) {
   double v = 0;
-  if (!parseTyped(ss(text.trimmed()), v)) throw std::runtime_error(std::string(what) + ": \"" + ss(text) + "\" no es un número.");
+  if (!parseTyped(s(text.trimmed()), v)) throw std::runtime_error(std::string(what) + ": \"" + s(text) + "\" no es un número.");
   return v;
 }
 
@@ -141,12 +145,12 @@ void TfrmRst::propose(const std::string& vdc) {
 
 void TfrmRst::showFrame() {
   updating_ = true;
-  cmbRsl->setEditText(qs(base::formatGeneral(frame_.cellSize)));
-  lblUnt->setText(qs(frame_.refUnits));
-  edtXmn->setText(qs(base::formatGeneral(frame_.minX)));
-  edtYmn->setText(qs(base::formatGeneral(frame_.minY)));
-  edtXmx->setText(qs(base::formatGeneral(frame_.maxX)));
-  edtYmx->setText(qs(base::formatGeneral(frame_.maxY)));
+  cmbRsl->setEditText(q(base::formatGeneral(frame_.cellSize)));
+  lblUnt->setText(q(frame_.refUnits));
+  edtXmn->setText(q(base::formatGeneral(frame_.minX)));
+  edtYmn->setText(q(base::formatGeneral(frame_.minY)));
+  edtXmx->setText(q(base::formatGeneral(frame_.maxX)));
+  edtYmx->setText(q(base::formatGeneral(frame_.maxY)));
   speCls->setValue(frame_.cols);
   speRws->setValue(frame_.rows);
   updating_ = false;
@@ -161,7 +165,7 @@ void TfrmRst::dropReference() {
 
 void TfrmRst::cmbRslChange() {
   if (updating_ || cmbRsl->currentText().trimmed().isEmpty()) return;
-  if (cmbRsl->currentText().trimmed() == qs(base::formatGeneral(frame_.cellSize))) return;
+  if (cmbRsl->currentText().trimmed() == q(base::formatGeneral(frame_.cellSize))) return;
   dropReference();
   try {
     frame_.setCellSize(typed(cmbRsl->currentText(), "Resolución"));
@@ -226,7 +230,7 @@ void TfrmRst::btnRstClick() {
   showFrame();
   updating_ = true;
   chbRst->setChecked(true);
-  edtRst->setText(qs(bare + ext));
+  edtRst->setText(q(bare + ext));
   edtRst->show();
   btnRst->show();
   updating_ = false;

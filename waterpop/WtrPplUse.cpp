@@ -13,11 +13,15 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/evaluation.hpp"
 #include "waterpop/form_rows.hpp"
 
 namespace waterpop {
+
+using ui::q;
+using ui::s;
 
 namespace {
 
@@ -155,7 +159,7 @@ bool TfrmWtrPplUse::readRequest(WaterUseRequest& r) {
   }
   for (int i = 0; i < rows_->shownCount(); ++i) {
     Role role;
-    if (!roleOfCaption(ss(rows_->lblVrb[std::size_t(i)]->text()), role)) continue;
+    if (!roleOfCaption(s(rows_->lblVrb[std::size_t(i)]->text()), role)) continue;
     const RowSource source = rows_->source(i);
     if (source.table.empty() || source.field.empty()) {
       ui::validation(kFillBlanks);
@@ -171,7 +175,7 @@ bool TfrmWtrPplUse::readRequest(WaterUseRequest& r) {
     double* bounds[4] = {&r.incomeMin, &r.incomeMax, &r.lifeMin, &r.lifeMax};
     for (int k = 0; k < 4; ++k) {
       QComboBox* combo = criteria_->after(criteria::kIncomeMinLabel, k);
-      if (!combo || !parseTyped(ss(combo->currentText().trimmed()), *bounds[k])) {
+      if (!combo || !parseTyped(s(combo->currentText().trimmed()), *bounds[k])) {
         ui::validation(kBoundsProblem);
         return false;
       }
@@ -183,7 +187,7 @@ bool TfrmWtrPplUse::readRequest(WaterUseRequest& r) {
 void TfrmWtrPplUse::bttOKClick() {
   ui::guard(this, [&] {
     ui::Command command(this, bttOK);  // a second click starts nothing until the run ends
-    const std::string typed = ss(edtSveVlx->text().trimmed());
+    const std::string typed = s(edtSveVlx->text().trimmed());
     if (typed.empty()) return;
     WaterUseRequest r;
     if (!readRequest(r)) return;

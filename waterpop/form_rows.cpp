@@ -13,9 +13,13 @@
 #include <QWidget>
 
 #include "platform/gis/engine.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace waterpop {
+
+using ui::q;
+using ui::s;
 
 WtrPplStrings& WtrPpl() {
   static WtrPplStrings strings;
@@ -60,9 +64,9 @@ void CriteriaRows::apply(const std::vector<CriteriaRow>& rows) {
   for (std::size_t i = 0; i < rows.size() && i < lblClcMth.size(); ++i) {
     QComboBox* c = cmbClcMth[i];
     const QSignalBlocker quiet(c);
-    lblClcMth[i]->setText(qs(rows[i].label));
+    lblClcMth[i]->setText(q(rows[i].label));
     lblClcMth[i]->show();
-    for (const std::string& item : rows[i].items) c->addItem(qs(item));
+    for (const std::string& item : rows[i].items) c->addItem(q(item));
     c->setCurrentIndex(0);
     // The bounds take a typed number.
     c->setEditable(rows[i].editable);
@@ -74,13 +78,13 @@ void CriteriaRows::apply(const std::vector<CriteriaRow>& rows) {
 std::vector<std::string> CriteriaRows::texts(int count) const {
   std::vector<std::string> t;
   for (int i = 0; i < count && i < int(cmbClcMth.size()); ++i)
-    t.push_back(cmbClcMth[std::size_t(i)]->isHidden() ? std::string() : ss(cmbClcMth[std::size_t(i)]->currentText()));
+    t.push_back(cmbClcMth[std::size_t(i)]->isHidden() ? std::string() : s(cmbClcMth[std::size_t(i)]->currentText()));
   return t;
 }
 
 QComboBox* CriteriaRows::after(const std::string& label, int offset) const {
   for (std::size_t i = 0; i < lblClcMth.size(); ++i)
-    if (!lblClcMth[i]->isHidden() && ss(lblClcMth[i]->text()) == label) {
+    if (!lblClcMth[i]->isHidden() && s(lblClcMth[i]->text()) == label) {
       const std::size_t at = i + std::size_t(offset);
       return at < cmbClcMth.size() ? cmbClcMth[at] : nullptr;
     }
@@ -135,7 +139,7 @@ std::string VariableRows::database(int row) const {
 
 RowSource VariableRows::source(int row) const {
   const std::size_t i = std::size_t(row);
-  return {ss(cbbTblSlt[i]->currentText()), ss(cbbFldSlc[i]->currentText()), external_[i]};
+  return {s(cbbTblSlt[i]->currentText()), s(cbbFldSlc[i]->currentText()), external_[i]};
 }
 
 void VariableRows::listTables(int row, const std::string& database) {
@@ -143,7 +147,7 @@ void VariableRows::listTables(int row, const std::string& database) {
   c->clear();
   if (!database.empty()) {
     db::Database d = openSourceDatabase(database);
-    for (const std::string& t : d.tables()) c->addItem(qs(t));
+    for (const std::string& t : d.tables()) c->addItem(q(t));
   }
   c->setCurrentIndex(c->count() ? 0 : -1);
 }
@@ -161,7 +165,7 @@ void VariableRows::fillTables() {
     chbExtDB[i]->setChecked(false);
     QComboBox* c = cbbTblSlt[i];
     c->clear();
-    for (const std::string& t : names) c->addItem(qs(t));
+    for (const std::string& t : names) c->addItem(q(t));
     c->setCurrentIndex(c->count() ? 0 : -1);
   }
   for (int i = 0; i < int(cbbTblSlt.size()); ++i) tableChange(i);
@@ -170,11 +174,11 @@ void VariableRows::fillTables() {
 void VariableRows::tableChange(int row) {
   QComboBox* fields = cbbFldSlc[std::size_t(row)];
   fields->clear();
-  const std::string table = ss(cbbTblSlt[std::size_t(row)]->currentText());
+  const std::string table = s(cbbTblSlt[std::size_t(row)]->currentText());
   const std::string path = database(row);
   if (table.empty() || path.empty()) return;
   db::Database d = openSourceDatabase(path);
-  for (const db::ColumnInfo& c : d.columns(requireTable(d, table))) fields->addItem(qs(c.name));
+  for (const db::ColumnInfo& c : d.columns(requireTable(d, table))) fields->addItem(q(c.name));
   fields->setCurrentIndex(fields->count() ? 0 : -1);
 }
 
@@ -220,7 +224,7 @@ void VariableRows::layout(const std::vector<std::string>& captions) {
   shown_ = int(std::min(captions.size(), lblVrb.size()));
   for (std::size_t i = 0; i < lblVrb.size(); ++i) {
     const bool shown = int(i) < shown_;
-    lblVrb[i]->setText(shown ? qs(captions[i]) : QString("none"));
+    lblVrb[i]->setText(shown ? q(captions[i]) : QString("none"));
     for (QWidget* w : {static_cast<QWidget*>(lblVrb[i]), static_cast<QWidget*>(cbbTblSlt[i]),
                        static_cast<QWidget*>(cbbFldSlc[i]), static_cast<QWidget*>(chbExtDB[i])})
       w->setVisible(shown);
@@ -258,14 +262,14 @@ CollectionInput::CollectionInput(QWidget* form) : QObject(form), form_(form) {
 }
 
 void CollectionInput::read() {
-  if (!ReadInputCollection(ss(edtVLXOpn->text()), WtrPpl().collection)) return;
+  if (!ReadInputCollection(s(edtVLXOpn->text()), WtrPpl().collection)) return;
   if (!rows_) return;
   rows_->setInputDatabase(WtrPpl().collection.databasePath);
   rows_->fillTables();
 }
 
 void CollectionInput::browse() {
-  edtVLXOpn->setText(qs(pickInputCollection(form_)));
+  edtVLXOpn->setText(q(pickInputCollection(form_)));
   if (edtVLXOpn->text().isEmpty()) return;
   read();
   const InputCollection& c = WtrPpl().collection;
@@ -289,13 +293,13 @@ void pickOutput(QLineEdit* edit, OutputNames& names) {
                                           gis.GetWorkingFolder(), gis.SuggestFileName() + ".vlx", "VLx");
   if (chosen.empty()) return;
   chooseOutput(chosen, names);
-  edit->setText(qs(names.fileName));
+  edit->setText(q(names.fileName));
 }
 
 void suggestOutput(QLineEdit* edit, OutputNames& names) {
   gis::Engine& gis = gis::Engine::instance();
-  edit->setText(qs(gis.SuggestFileName() + ".vlx"));
-  names.path = gis.GetWorkingFolder() + ss(edit->text());
+  edit->setText(q(gis.SuggestFileName() + ".vlx"));
+  names.path = gis.GetWorkingFolder() + s(edit->text());
 }
 
 bool confirmOutput(const OutputFiles& files) {

@@ -32,9 +32,6 @@ struct WtrPplStrings {
 };
 WtrPplStrings& WtrPpl();
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string ss(const QString& s) { return s.toStdString(); }
-
 // The criteria rows of a form: a label and a combo each, hidden until a layout shows them.
 class CriteriaRows {
  public:

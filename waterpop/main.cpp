@@ -1,10 +1,10 @@
 // waterpop: the water and population indicators program.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "waterpop/WtrPpl.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("Tesvalo");
   waterpop::TfrmWtrPpl main;
   main.show();

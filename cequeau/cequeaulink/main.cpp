@@ -1,11 +1,11 @@
 // cequeaulink: prepares the input of the CEQUEAU hydrological model from GIS layers.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "cequeau/WtrCqu.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("cequeaulink");
   auto* form = new cequeau::TfrmWtrCqu;
   QObject::connect(form, &QObject::destroyed, &app, &QApplication::quit);

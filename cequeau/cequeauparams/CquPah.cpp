@@ -9,10 +9,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "cequeau/command_run.hpp"
 #include "cequeau/period_spins.hpp"
+#include "cequeau/status_line.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
+#include "platform/ui/command.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -204,6 +205,7 @@ Values TfrmCqo::values() const {
 }
 
 void TfrmCqo::btnYesClick() {
+  ui::Command command(this, btnYes);
   const std::string start = nowText();
   ParamsRequest r;
   if (loaded_) {
@@ -220,11 +222,9 @@ void TfrmCqo::btnYesClick() {
     return;
   }
   edtMsg->setText(q("PROCESANDO ESPERE... " + start));
+  command.showProgressIn(cequeau::statusLine(edtMsg));
   std::string end;
-  {
-    cequeau::CommandRun run(btnYes, edtMsg);
-    end = writeParameters(r, start, nowText);
-  }
+  command.run([&] { end = writeParameters(r, start, nowText); });
   edtMsg->setText(q("EL PROCESO HA FINALIZADO   " + end));
   ui::message("El proceso ha concluido con exito!!!");
 }

@@ -11,11 +11,12 @@
 #include <QVBoxLayout>
 
 #include "cequeau/columns.hpp"
-#include "cequeau/command_run.hpp"
 #include "cequeau/hydroimport/hydro_import.hpp"
 #include "cequeau/period_spins.hpp"
+#include "cequeau/status_line.hpp"
 #include "cequeau/table_group.hpp"
 #include "platform/base/files.hpp"
+#include "platform/ui/command.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -192,16 +193,17 @@ ImportRequest TfrmCqo::request() const {
 }
 
 void TfrmCqo::btnYesClick() {
+  ui::Command command(this, btnYes);
   const ImportRequest r = request();
   if (std::string problem = importProblem(r); !problem.empty()) {
     ui::validation(problem);
     return;
   }
   edtMsg->setText("Procesando espere...");
+  command.showProgressIn(cequeau::statusLine(edtMsg));
   ImportResult result;
   try {
-    cequeau::CommandRun run(btnYes, edtMsg);
-    result = importHydrometric(r);
+    command.run([&] { result = importHydrometric(r); });
   } catch (...) {
     // A refused table leaves no step of the run on the status line.
     edtMsg->setText("");

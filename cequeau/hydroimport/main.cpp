@@ -1,10 +1,10 @@
 // hydroimport: monthly-row hydrometric tables into daily values files and rasters.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "cequeau/hydroimport/ExtHdr.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   auto* form = new hydroimport::TfrmCqo;
   form->show();
   return app.exec();

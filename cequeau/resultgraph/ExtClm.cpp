@@ -8,9 +8,10 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "cequeau/command_run.hpp"
 #include "cequeau/resultgraph/graphic_headers.hpp"
+#include "cequeau/status_line.hpp"
 #include "cequeau/table_group.hpp"
+#include "platform/ui/command.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -66,11 +67,14 @@ void TfrmCqo::btnCsvClick() {
 }
 
 void TfrmCqo::btnYesClick() {
+  ui::Command command(this, btnYes);
+  const std::string csv = s(edtCsv->text());
+  const std::string separator = separatorText(s(cmbSpr->currentText()));
   edtMsg->setText("Procesando espere...");
+  command.showProgressIn(cequeau::statusLine(edtMsg));
   bool written = false;
   try {
-    cequeau::CommandRun run(btnYes, edtMsg);
-    written = writeGraphicHeaders(s(edtCsv->text()), separatorText(s(cmbSpr->currentText())));
+    command.run([&] { written = writeGraphicHeaders(csv, separator); });
   } catch (...) {
     edtMsg->setText("");
     throw;

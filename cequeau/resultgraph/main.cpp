@@ -1,10 +1,10 @@
 // resultgraph: the headers of the CEQUEAU graphics files.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "cequeau/resultgraph/ExtClm.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   auto* form = new resultgraph::TfrmCqo;
   form->show();
   return app.exec();

@@ -239,7 +239,13 @@ TEST_F(Params, FormSavesAndLoadsTheCsv) {
     EXPECT_EQ(f->edtRst->text().toStdString(), "zona");
     f->edtCIN->setText("0,25");  // a decimal comma is a number
     ui.expectMessage("El proceso ha concluido con exito!!!");
+    // The status line counts the 32 rasters while they are made.
+    std::vector<std::string> status;
+    ui.onProgress([&](const ui::ProgressReport&) { status.push_back(f->edtMsg->text().toStdString()); });
     f->btnYes->click();
+    ui.onProgress({});
+    ASSERT_EQ(status.size(), 32u);
+    EXPECT_TRUE(status.back().starts_with("Creando ") && status.back().ends_with(".rst (32 de 32)")) << status.back();
     EXPECT_EQ(f->edtMsg->text().left(27).toStdString(), "EL PROCESO HA FINALIZADO   ");
     EXPECT_FLOAT_EQ(gis::readRaster(out() + "/CIN.rst").cells[0], 0.25f);
     f->close();

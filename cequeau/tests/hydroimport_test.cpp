@@ -314,7 +314,19 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
   f.speEndYrd->setValue(1900);
   ui.expectMessage("El proceso ha concluido con exito!!!\n\nAdvertencias:\n"
                    "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 6.");
+  // The status line follows the run, with "Aceptar" disabled until it ends.
+  std::vector<std::string> status;
+  bool acceptDuringRun = false;
+  ui.onProgress([&](const ui::ProgressReport&) {
+    status.push_back(f.edtMsg->text().toStdString());
+    acceptDuringRun = acceptDuringRun || f.btnYes->isEnabled();
+  });
   f.btnYes->click();
+  ui.onProgress({});
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.front(), "Estaciones hidrométricas...");
+  EXPECT_EQ(status.back(), "Imágenes diarias: 19000302 (2 de 2)");
+  EXPECT_FALSE(acceptDuringRun);
   EXPECT_EQ(f.edtMsg->text().toStdString(), "EL PROCESO HA FINALIZADO");
   EXPECT_EQ(file("19000302.avl"), "007 72\r\n");
   EXPECT_TRUE(fs::exists(out() + "/19000302.rst"));

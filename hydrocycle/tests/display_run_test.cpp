@@ -128,7 +128,9 @@ namespace {
 // progress dialog, as a user meets it.
 class ThreadedUi : public ui::testing::ScriptedUi {
  public:
-  void runWork(QWidget* owner, const std::function<void()>& work) override { ui::runWithProgressDialog(owner, work, 0); }
+  void runWork(QWidget* owner, const std::function<void()>& work, const ui::ProgressSink&) override {
+    ui::runWithProgressDialog(owner, work, 0);
+  }
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/base/numtext.hpp"
+#include "platform/db/sources/apart.hpp"
 #include "platform/db/sources/sources.hpp"
 
 namespace db {
@@ -496,7 +497,7 @@ Database open(const fs::path& file, Access access) {
       return Database(connect(abs, flags), abs, false);
     }
     case FileKind::Jet:
-      return sources::openJet(abs);
+      return sources::readApart(abs, ".mdb");
     case FileKind::Missing:
       throw Error(SQLITE_CANTOPEN, "No existe el archivo " + abs.string() + ".");
     case FileKind::Other:

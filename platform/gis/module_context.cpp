@@ -178,10 +178,18 @@ fs::path ModuleContext::input(int n, Role role) const {
 fs::path ModuleContext::output(int n, Role role) const {
   const std::string& given = param(n);
   if (given.empty()) fail(n, "output " + std::string(roleWord(role)), "no file named");
-  std::string name = withExtension(base::normalizeSeparators(given), role);
+  const std::string normal = base::normalizeSeparators(given);
+  // The file part must name a file: "/", "dir/", "dir/." and a bare extension ("/.rst") name none.
+  {
+    const std::string filePart = normal.substr(normal.find_last_of('/') + 1);
+    const std::string ext = defaultExtension(role);
+    const bool bareExtension = !ext.empty() && base::equalsNoCase(filePart, ext);
+    if (filePart.empty() || filePart == "." || filePart == ".." || bareExtension)
+      fail(n, "output " + std::string(roleWord(role)), "no file name after the folder");
+  }
+  std::string name = withExtension(normal, role);
   const Settings& s = Engine::instance().settings();
   fs::path p(name);
-  if (name.back() == '/') fail(n, "output " + std::string(roleWord(role)), "no file name after the folder");
   if (p.is_relative()) p = fs::path(s.workingFolder) / p;
   fs::path folder = p.parent_path();
   std::error_code ec;

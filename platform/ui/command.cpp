@@ -61,7 +61,7 @@ void Command::run(const std::function<void()>& work) {
     return;
   }
   OwnerScope owner(form_.data());
-  current().runWork(form_.data(), work);
+  current().runWork(form_.data(), work, display_);
 }
 
 void runCommand(QWidget* form, QWidget* acceptButton, const std::function<void()>& work,

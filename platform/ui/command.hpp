@@ -35,12 +35,22 @@
 // the work has taken 300 ms and no such box is open, so a question answered late returns its
 // answer, and a box asked for later opens above the dialog.
 //
+// A form that has a progress display of its own (a status line, a bar on the form) shows the
+// steps there instead of in the dialog:
+//   command.showProgressIn([this](const std::string& text, long long done, long long total) {
+//     edtMsg->setText(q(text));
+//   });
+// The display is called on the GUI thread with the latest step (so it may set widgets), and with
+// the last one when the work ends; no dialog shows, and the windows take no input meanwhile.
+//
 // Under a scripted interaction (tests) the work runs on a worker thread too, with the boxes and
 // pickers answered on the GUI thread, and its progress reports are recorded
 // (ScriptedInteraction::progressReports). Without a GUI application (tools) it runs in place.
 #include <functional>
 
 #include <QPointer>
+
+#include "platform/ui/ui.hpp"
 
 class QWidget;
 
@@ -57,7 +67,10 @@ class Command {
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
-  // Runs `work` with the progress dialog; returns when it ends, throwing what it threw.
+  // Shows the steps of the next run() in `display`, the form's own, instead of the dialog.
+  void showProgressIn(ProgressSink display) { display_ = std::move(display); }
+
+  // Runs `work` with the progress dialog (or the display); returns when it ends, throwing what it threw.
   void run(const std::function<void()>& work);
 
  private:
@@ -65,6 +78,7 @@ class Command {
   QPointer<QWidget> button_;
   bool wasEnabled_ = false;
   std::function<void()> rule_;
+  ProgressSink display_;
 };
 
 // Command(form, acceptButton, enablingRule).run(work).

@@ -103,40 +103,41 @@ QString ProgressDialog::stepText() const { return label_->text(); }
 
 void ProgressDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
 
-void runWithProgressDialog(QWidget* owner, const std::function<void()>& work, int showAfterMs) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !isGuiThread()) {
-    work();
-    return;
-  }
-  QPointer<ProgressDialog> dialog = new ProgressDialog(owner ? owner->window() : nullptr);
+namespace {
+
+// Runs `work` on a worker thread while the GUI thread keeps its events going, with the wait
+// cursor and input kept from the windows (InputBlocker). Each step the work reports is handed,
+// the latest only, to `show` on the GUI thread while `target` exists; with `showLast`, a step
+// still on its way when the work ends is shown then. `starting` runs just before the worker starts.
+void runApart(QObject* target, const std::function<void(const QString&, long long, long long)>& show,
+              bool showLast, const std::function<void()>& work, const std::function<void()>& starting) {
   InputBlocker blocker;
   auto step = std::make_shared<Step>();
-  ProgressDialog* target = dialog.data();
+  QPointer<QObject> receiver = target;
+  auto deliver = [step, receiver, show] {
+    QString text;
+    long long done, total;
+    {
+      std::lock_guard<std::mutex> lock(step->mutex);
+      if (!step->pending) return;
+      text = step->text;
+      done = step->done;
+      total = step->total;
+      step->pending = false;
+    }
+    if (receiver) show(text, done, total);
+  };
   std::exception_ptr failure;
   {
-    ProgressScope scope([step, target](const std::string& text, long long done, long long total) {
+    ProgressScope scope([step, target, deliver](const std::string& text, long long done, long long total) {
       std::lock_guard<std::mutex> lock(step->mutex);
       step->text = QString::fromStdString(text);
       step->done = done;
       step->total = total;
       if (step->pending) return;
       step->pending = true;
-      // Queued to the dialog: dropped with it if it is gone before the update runs.
-      QMetaObject::invokeMethod(
-          target,
-          [step, target] {
-            QString text;
-            long long done, total;
-            {
-              std::lock_guard<std::mutex> lock(step->mutex);
-              text = step->text;
-              done = step->done;
-              total = step->total;
-              step->pending = false;
-            }
-            target->setStep(text, done, total);
-          },
-          Qt::QueuedConnection);
+      // Queued to the target: dropped with it if it is gone before the update runs.
+      QMetaObject::invokeMethod(target, deliver, Qt::QueuedConnection);
     });
     BusyCursor busy;
     std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -148,29 +149,65 @@ void runWithProgressDialog(QWidget* owner, const std::function<void()>& work, in
     }));
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    // The dialog shows once the work has taken `showAfterMs`, and never while a box or picker of
-    // the work is open: shown over it, it would take the modal slot and leave the open box without
-    // clicks or keys. A box open at that time postpones it until the box is answered.
-    QWidget* const modalBefore = QApplication::activeModalWidget();
-    QTimer showTimer;
-    showTimer.setSingleShot(true);
-    QObject::connect(&showTimer, &QTimer::timeout, dialog.data(), [&showTimer, dialog, modalBefore] {
-      if (!dialog) return;
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal && modal != modalBefore && modal != dialog.data()) {
-        showTimer.start(50);
-        return;
-      }
-      dialog->show();
-    });
-    showTimer.start(std::max(0, showAfterMs));
+    if (starting) starting();
     thread->start();
     loop.exec();
     thread->wait();
   }
-  // Updates still queued go with the dialog.
-  delete dialog.data();
+  if (showLast) deliver();
   if (failure) std::rethrow_exception(failure);
+}
+
+bool runsApart() { return qobject_cast<QApplication*>(QCoreApplication::instance()) && isGuiThread(); }
+
+}  // namespace
+
+void runWithProgressDialog(QWidget* owner, const std::function<void()>& work, int showAfterMs) {
+  if (!runsApart()) {
+    work();
+    return;
+  }
+  QPointer<ProgressDialog> dialog = new ProgressDialog(owner ? owner->window() : nullptr);
+  ProgressDialog* target = dialog.data();
+  // The dialog shows once the work has taken `showAfterMs`, and never while a box or picker of
+  // the work is open: shown over it, it would take the modal slot and leave the open box without
+  // clicks or keys. A box open at that time postpones it until the box is answered.
+  QWidget* const modalBefore = QApplication::activeModalWidget();
+  QTimer showTimer;
+  showTimer.setSingleShot(true);
+  QObject::connect(&showTimer, &QTimer::timeout, target, [&showTimer, dialog, modalBefore] {
+    if (!dialog) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != modalBefore && modal != dialog.data()) {
+      showTimer.start(50);
+      return;
+    }
+    dialog->show();
+  });
+  struct Gone {
+    QPointer<ProgressDialog>& dialog;
+    ~Gone() { delete dialog.data(); }  // updates still queued go with the dialog
+  } gone{dialog};
+  runApart(
+      target, [target](const QString& text, long long done, long long total) { target->setStep(text, done, total); },
+      false, work, [&] { showTimer.start(std::max(0, showAfterMs)); });
+}
+
+void runWithProgressDisplay(QWidget* owner, const std::function<void()>& work, const ProgressSink& display) {
+  if (!runsApart()) {
+    ProgressScope scope(display);
+    work();
+    return;
+  }
+  // Updates are queued to a receiver of this run, and reach the display while the form exists.
+  QObject receiver;
+  QPointer<QWidget> form = owner;
+  runApart(
+      &receiver,
+      [form, &display](const QString& text, long long done, long long total) {
+        if (form) display(text.toStdString(), done, total);
+      },
+      true, work, {});
 }
 
 }  // namespace ui

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/ui/ui.hpp"
+
 class QLabel;
 class QProgressBar;
 
@@ -37,5 +39,9 @@ class ProgressDialog : public QDialog {
 // ProgressDialog fed by ui::progress once the work has taken more than `showAfterMs`, and lets no
 // click, key or close reach the other windows. Returns when the work ends; rethrows its exception.
 void runWithProgressDialog(QWidget* owner, const std::function<void()>& work, int showAfterMs = 300);
+
+// The same run with the form's own display of the steps instead of the dialog: `display` gets
+// the latest step on the GUI thread while `owner` exists, and the last one when the work ends.
+void runWithProgressDisplay(QWidget* owner, const std::function<void()>& work, const ProgressSink& display);
 
 }  // namespace ui

@@ -215,8 +215,11 @@ std::string QtInteraction::pickFile(const PickRequest& request) {
   return chosen(dialog);
 }
 
-void QtInteraction::runWork(QWidget* owner, const std::function<void()>& work) {
-  runWithProgressDialog(owner, work);
+void QtInteraction::runWork(QWidget* owner, const std::function<void()>& work, const ProgressSink& display) {
+  if (display)
+    runWithProgressDisplay(owner, work, display);
+  else
+    runWithProgressDialog(owner, work);
 }
 
 bool QtInteraction::openDocument(const std::string& path) {

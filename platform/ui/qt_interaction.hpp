@@ -38,8 +38,8 @@ public:
   std::string saveFile(const FileDialog& dialog) override;
   std::string pickFile(const PickRequest& request) override;
   bool openDocument(const std::string& path) override;
-  // On a worker thread behind the progress dialog (platform/ui/progress_dialog.hpp).
-  void runWork(QWidget* owner, const std::function<void()>& work) override;
+  // On a worker thread behind the progress dialog, or with the form's display (platform/ui/progress_dialog.hpp).
+  void runWork(QWidget* owner, const std::function<void()>& work, const ProgressSink& display) override;
 };
 
 }  // namespace ui

@@ -168,13 +168,14 @@ bool ScriptedInteraction::openDocument(const std::string& path) {
 
 namespace ui {
 
-void ScriptedInteraction::runWork(QWidget*, const std::function<void()>& work) {
+void ScriptedInteraction::runWork(QWidget*, const std::function<void()>& work, const ProgressSink& display) {
   // As the programs run it: on a worker thread, with the boxes answered and the reports recorded
   // on this (the GUI) thread, so that a box answered late or a widget touched from the work shows
   // up in the tests as it would for a user.
-  ProgressScope record([this](const std::string& text, long long done, long long total) {
+  ProgressScope record([this, &display](const std::string& text, long long done, long long total) {
     onGuiThread([&] {
       progress_.push_back({text, done, total});
+      if (display) display(text, done, total);
       if (watcher_) watcher_(progress_.back());
     });
   });

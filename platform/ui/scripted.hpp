@@ -91,8 +91,9 @@ public:
   std::string saveFile(const FileDialog& dialog) override;
   std::string pickFile(const PickRequest& request) override;
   bool openDocument(const std::string& path) override;
-  // Runs the work in place, recording its progress reports.
-  void runWork(QWidget* owner, const std::function<void()>& work) override;
+  // Runs the work on a worker thread, recording its progress reports and showing each in
+  // `display` (when not empty) on the GUI thread before the watcher sees it.
+  void runWork(QWidget* owner, const std::function<void()>& work, const ProgressSink& display) override;
 
 private:
   struct Step {

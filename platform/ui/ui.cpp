@@ -129,7 +129,14 @@ void Interaction::error(const std::string& text, QWidget* owner) {
   show({Kind::Error, applicationTitle(), text, Buttons::Ok, Icon::Critical, owner});
 }
 
-void Interaction::runWork(QWidget*, const std::function<void()>& work) { work(); }
+void Interaction::runWork(QWidget*, const std::function<void()>& work, const ProgressSink& display) {
+  if (!display) {
+    work();
+    return;
+  }
+  ProgressScope scope(display);
+  work();
+}
 
 void Interaction::openHelp(const std::string& helpFile) {
   namespace fs = std::filesystem;

@@ -16,6 +16,9 @@ class QWidget;
 
 namespace ui {
 
+// Receives the steps of long work (see progress() below).
+using ProgressSink = std::function<void(const std::string& text, long long done, long long total)>;
+
 // What was shown. Message, Validation and Error boxes have OK only; Overwrite and Question ask.
 enum class Kind { Message, Validation, Overwrite, Question, Error, Folder, OpenFile, SaveFile, PickFile, Help };
 enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
@@ -72,8 +75,9 @@ public:
   virtual bool openDocument(const std::string& path) = 0;
   // Runs a command's work (see platform/ui/command.hpp, the way forms call it). This one runs it
   // in place; the Qt interaction runs it on a worker thread behind a progress dialog owned by
-  // `owner`. Exceptions of the work leave through here.
-  virtual void runWork(QWidget* owner, const std::function<void()>& work);
+  // `owner`, or with the steps in `display` (the form's own, called on the GUI thread) when it
+  // is not empty. Exceptions of the work leave through here.
+  virtual void runWork(QWidget* owner, const std::function<void()>& work, const ProgressSink& display);
 
   // The suite's boxes, built here once so every implementation shows the same captions/buttons.
   void message(const std::string& text);
@@ -173,10 +177,9 @@ private:
 };
 
 // Progress of long work: step `done` of `total` is under way (total 0: no count). Goes to the
-// current sink: the progress dialog of a running command (platform/ui/command.hpp), or one a test
-// or a form sets; nothing by default. The sink is called on the caller's thread, which is a
+// current sink: the progress dialog or the form's own display of a running command
+// (platform/ui/command.hpp), or one a test sets; nothing by default. The sink is called on the caller's thread, which is a
 // worker thread inside a command of the programs: a sink must not touch widgets directly.
-using ProgressSink = std::function<void(const std::string& text, long long done, long long total)>;
 void progress(const std::string& text, long long done = 0, long long total = 0);
 
 // Makes `sink` the progress sink for its lifetime, then puts back the previous one.

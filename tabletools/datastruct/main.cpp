@@ -1,11 +1,11 @@
 // datastruct: the structure form and the external-data preparation form.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "platform/ui/language.hpp"
 #include "tabletools/datastruct_program.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   ui::useSpanish();
   // The program ends when either of its two forms closes, and never because a map window or the
   // table-to-points form closed while they are open.

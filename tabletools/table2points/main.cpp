@@ -1,10 +1,10 @@
 // table2points: the table-to-points form as the main window.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "tabletools/CnvTblVlx.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   // The program ends when its form closes, map windows included, and never because a map window
   // closed while the form is open.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,13 +1,13 @@
 // timeprep: the daily-table repair form as the main window, with the field separation dialog of
 // its build created hidden at start.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "platform/ui/language.hpp"
 #include "tabletools/FldSpr.hpp"
 #include "tabletools/TblNdt.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   ui::useSpanish();
   QApplication::setQuitOnLastWindowClosed(false);
   auto* form = new tabletools::TfrmTblNdt;

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QPointer>
@@ -321,6 +323,60 @@ TEST_F(SolarRad, FormPicksChecksRunsAndFitsTheScreen) {
   form->btnEnd->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());
+}
+
+// A click of the user, queued as the window system delivers it (not handled at once as click()).
+void postClick(QWidget* w) {
+  const QPointF at = QRectF(w->rect()).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    QCoreApplication::postEvent(w, new QMouseEvent(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                   Qt::NoModifier));
+}
+
+// The year shows its days on the form's own bar, and a click on "Aceptar" made while it is
+// computed is not kept for a second full run after it.
+TEST_F(SolarRad, TheRunShowsItsDaysOnTheFormAndAClickDuringItStartsNothing) {
+  const std::string dem = plane("dem", 20, 180);
+  ui::testing::ScriptedUi ui;
+  QPointer<terrain::TfrmSol> form = new terrain::TfrmSol();
+  form->show();
+  ui.choosePickFile(dem);
+  form->btnInpDEMClick();
+  ASSERT_TRUE(form->btnYes->isEnabled());
+
+  int runs = 0;
+  bool clickedDuringRun = false, shownMidRun = false;
+  int barMidRun = 0;
+  std::string textMidRun;
+  ui.onProgress([&](const ui::ProgressReport& report) {
+    if (report.text == "Latitud de las celdas") ++runs;
+    if (report.done == 1) {
+      postClick(form->btnYes);  // the impatient user clicks again
+      clickedDuringRun = true;
+    }
+    if (report.done == 100) {
+      shownMidRun = form->lblPrg->isVisible() && form->prgOut->isVisible() && !form->btnYes->isEnabled();
+      barMidRun = form->prgOut->value();
+      textMidRun = form->prgOut->format().toStdString();
+    }
+  });
+  int handled = 0;  // clicks that reached the enabled button
+  QObject::connect(form->btnYes, &QPushButton::clicked, [&] { ++handled; });
+  postClick(form->btnYes);  // the first click starts the run,
+  postClick(form->btnYes);  // the second is already queued behind it
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(handled, 1);
+  EXPECT_TRUE(clickedDuringRun);
+  EXPECT_TRUE(shownMidRun);
+  EXPECT_EQ(barMidRun, 100);
+  EXPECT_EQ(textMidRun, "Radiación solar: día 100 de 365");
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(fs::exists(dir / "RdcSlr.rgf"));
+  EXPECT_FALSE(form->prgOut->isVisible());
+  EXPECT_TRUE(form->btnYes->isEnabled());
+  EXPECT_EQ(ui.verify(), "");
+  delete form.data();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class AccessSource : public WorkFolder {};
 
 TEST_F(AccessSource, AnAccessCollectionWithARowElsewhere) {
   const fs::path nwind = fs::path(SUITE_FIXTURES_DIR) / "access" / "nwind.mdb";
-  if (!fs::exists(nwind)) GTEST_SKIP() << "no " << nwind;
+  if (!fs::exists(nwind)) GTEST_SKIP() << "fixture missing: " << nwind;
   fs::copy_file(nwind, dir / "nwind.mdb");
   gisattr::CreateVlx(w + "productos.vlx", "productos", w + "nwind.mdb", "Products", "ProductID");
 

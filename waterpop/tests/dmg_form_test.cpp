@@ -17,6 +17,7 @@
 #include "platform/ui/click_label.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
+#include "platform/ui/text.hpp"
 #include "waterpop/WtrPpl.hpp"
 #include "waterpop/WtrPplDmg.hpp"
 #include "waterpop/form_rows.hpp"
@@ -25,6 +26,7 @@ namespace wptest {
 namespace {
 
 using namespace waterpop;
+using ui::s;
 
 class DmgForm : public WorkFolder {
  protected:
@@ -45,13 +47,13 @@ class DmgForm : public WorkFolder {
   static std::vector<std::string> captions(TfrmWtrPplDmg& f) {
     std::vector<std::string> c;
     for (QLabel* l : f.lblClcMth)
-      if (!l->isHidden()) c.push_back(ss(l->text()));
+      if (!l->isHidden()) c.push_back(s(l->text()));
     return c;
   }
   static std::vector<std::string> variables(TfrmWtrPplDmg& f) {
     std::vector<std::string> c;
     for (QLabel* l : f.rows().lblVrb)
-      if (!l->isHidden()) c.push_back(ss(l->text()));
+      if (!l->isHidden()) c.push_back(s(l->text()));
     return c;
   }
   // WATERPOP_SCREENSHOTS=<folder> (under Xvfb) keeps a picture of the form as it stands.
@@ -110,7 +112,7 @@ TEST_F(DmgForm, LayoutsOfTheCheckedIndicators) {
   screenshot(f, "TfrmWtrPplDmg_ipza");
   EXPECT_FALSE(f.cmbClcMth[1]->isEnabled());
   EXPECT_TRUE(f.btnOpn[0]->isVisible());
-  EXPECT_EQ(ss(f.lblClcMth[5]->text()), "Imagen de temperatura (C)");
+  EXPECT_EQ(s(f.lblClcMth[5]->text()), "Imagen de temperatura (C)");
   EXPECT_TRUE(f.btnOpn[6]->isVisible());
   f.lblCrtPplDstClick();
   EXPECT_EQ(f.lblCrtPplDst->text(), "Existe");
@@ -131,7 +133,7 @@ TEST_F(DmgForm, LayoutsOfTheCheckedIndicators) {
   screenshot(f, "TfrmWtrPplDmg_todo");
   f.chbMth[std::size_t(P)]->click();
   EXPECT_EQ(captions(f).size(), 13u);
-  EXPECT_EQ(ss(f.lblClcMth[12]->text()), "Agua total disponible en");
+  EXPECT_EQ(s(f.lblClcMth[12]->text()), "Agua total disponible en");
 }
 
 // Minimised while its collection picker is open and restored after; a new layout of the criteria
@@ -152,7 +154,7 @@ TEST_F(DmgForm, PickerScrollAndTheExistsLink) {
   pickCollection(f, ui);
   EXPECT_TRUE(watch.minimised);
   EXPECT_FALSE(f.isMinimized());
-  EXPECT_EQ(ss(f.edtVLXOpn->text()), w + "municipios.vlx");
+  EXPECT_EQ(s(f.edtVLXOpn->text()), w + "municipios.vlx");
 
   check(f, {IDP, IPZA, ICDEA, ICP, IEH});
   QScrollBar* bar = f.scbClc->verticalScrollBar();

@@ -4,6 +4,8 @@
 // signal actions, as the program does, so that an input on which the library crashes is passed
 // over and the fuzzing goes on into the reading behind the library, in this process.
 #include <sanitizer/common_interface_defs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -17,17 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto file = dbfuzz::write("fuzz.xls", dbfuzz::view(data, size));
   auto read = [&] {
     try {
-      db::Database d = db::sources::openXls(file, false);
+      db::Database d = db::sources::openXls(file);
     } catch (const std::exception&) {
     }
   };
-  auto apart = db::sources::runApart(
-      [&] {
-        __sanitizer_set_death_callback(nullptr);
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
-        read();
-      },
-      std::chrono::seconds(10));
-  if (apart == db::sources::ApartEnd::Finished) read();
+  // This program has one thread: a fork here is the reading apart that the suite's helper does.
+  pid_t pid = fork();
+  if (pid == 0) {
+    __sanitizer_set_death_callback(nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
+    alarm(10);
+    read();
+    _exit(0);
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) read();
   return 0;
 }

@@ -221,7 +221,8 @@ Database openJet(const fs::path& file, std::vector<std::string>* warnings, int b
     mdb_read_columns(table);
     // Access holds at most 255 fields in a table; a definition claiming more is damaged (and would
     // have a buffer of the bind size made for each).
-    if (reads.missing || table->num_cols > 255)
+    // mdbtools gives up on a damaged column list part way and still claims every column.
+    if (reads.missing || table->num_cols > 255 || !table->columns || table->columns->len != table->num_cols)
       throw Error(SQLITE_CORRUPT, damaged + "no se puede leer la definición de la tabla " + name + ".");
     mdb_rewind_table(table);
     std::vector<std::string> raw, types;

@@ -1,7 +1,5 @@
 #pragma once
 // Readers that turn a non-SQLite table source into a read-only in-memory image (internal).
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,15 +13,9 @@ inline constexpr int kJetBindSize = 65536;
 // A real Access (Jet/ACE) file, read through mdbtools into an image. Warnings go to `warnings`
 // when given; `bindSize` is kJetBindSize except in tests of the cut.
 Database openJet(const fs::path& file, std::vector<std::string>* warnings = nullptr, int bindSize = kJetBindSize);
-// A workbook: every worksheet as the table "<sheet name>$". `checked`: the library's reading is
-// first run in a child process (runApart), and a workbook it crashes or hangs on is an Error.
-Database openXls(const fs::path& file, bool checked = true);
-
-// How work run apart ended: it returned (or threw), it crashed, it ran past the time limit (it is
-// killed), or no child process could be made or waited for.
-enum class ApartEnd { Finished, Crashed, TimedOut, NotRun };
-// Runs `work` in a forked child process, which ends when it returns.
-ApartEnd runApart(const std::function<void()>& work, std::chrono::milliseconds limit);
+// A workbook: every worksheet as the table "<sheet name>$". The library reads past its buffers on
+// some malformed workbooks: the program reads workbooks through the helper (apart.hpp).
+Database openXls(const fs::path& file);
 // A dBASE file: one table.
 Database openDbf(const fs::path& file, const std::string& table);
 // A delimited text file, following a Schema.ini beside it when it has a section for the file.
@@ -41,6 +33,9 @@ inline constexpr std::size_t kMaxColumns = 2000;
 // becomes "#" (Jet could not hold "." in a name), a repeat under case folding gets "_<n>" (the
 // smallest n that gives a new name). More than kMaxColumns names is an Error.
 std::vector<std::string> columnNames(const std::vector<std::string>& raw);
+
+// Copies the main schema of `from` into `to`, which is an empty image.
+void copyImage(const Database& from, Database& to);
 
 // Creates one table of the image with the declared types given and fills it with the rows, in one
 // transaction, through one prepared statement.

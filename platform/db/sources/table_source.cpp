@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/base/files.hpp"
+#include "platform/db/sources/apart.hpp"
 #include "platform/db/sources/sources.hpp"
 
 namespace db {
@@ -73,15 +74,6 @@ constexpr std::size_t kCachedImages = 4;
 std::mutex cacheMutex;
 std::list<CachedImage> cache;  // most recently used first
 
-// Copies the main schema of `from` into `to`, which is an empty image.
-void copyImage(const Database& from, Database& to) {
-  sqlite3_backup* b = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
-  if (!b) throw Error(sqlite3_extended_errcode(to.handle()), sqlite3_errmsg(to.handle()));
-  int rc = sqlite3_backup_step(b, -1);
-  sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) throw Error(rc, sqlite3_errstr(rc));
-}
-
 // The image of `file`, read by `read` unless an image of the same file, kind and table name is kept
 // and the file (and its governing file) still has the size and modification time it had then.
 Database cachedImage(const fs::path& file, const std::string& kind, const std::string& table,
@@ -98,7 +90,7 @@ Database cachedImage(const fs::path& file, const std::string& kind, const std::s
         cache.splice(cache.begin(), cache, it);
         if (warnings) warnings->insert(warnings->end(), it->warnings.begin(), it->warnings.end());
         Database image = Database::openImage(file.string());
-        copyImage(*it->image, image);
+        sources::copyImage(*it->image, image);
         image.seal();
         return image;
       }
@@ -116,7 +108,7 @@ Database cachedImage(const fs::path& file, const std::string& kind, const std::s
   c.governing = governingNow;
   if (now.exists) {
     c.image.emplace(Database::openImage(file.string()));
-    copyImage(image, *c.image);
+    sources::copyImage(image, *c.image);
     std::lock_guard<std::mutex> lock(cacheMutex);
     for (auto it = cache.begin(); it != cache.end(); ++it)
       if (it->key == key) {
@@ -176,18 +168,27 @@ Database openSource(const fs::path& file, std::string_view kind, std::string_vie
   if (k == ".mdb") {
     // SQLite files are opened as they are; only an Access file becomes an image.
     if (sniff(abs) != FileKind::Jet) return open(abs);
-    return cachedImage(abs, k, {}, warnings, [&](W& w) { return sources::openJet(abs, &w); });
+    return cachedImage(abs, k, {}, warnings, [&](W& w) { return sources::readApart(abs, k, {}, &w); });
   }
-  if (k == ".xls") return cachedImage(abs, k, {}, warnings, [&](W&) { return sources::openXls(abs); });
+  // The libraries of these formats are read in the helper program (see apart.hpp).
+  if (k == ".xls") return cachedImage(abs, k, {}, warnings, [&](W&) { return sources::readApart(abs, k); });
   if (k == ".dbf") return cachedImage(abs, k, table, warnings, [&](W&) { return sources::openDbf(abs, table); });
   if (k == ".csv" || k == ".txt")
     return cachedImage(abs, k, table, warnings, [&](W& w) { return sources::openText(abs, table, &w); });
-  if (k == ".sav") return cachedImage(abs, k, table, warnings, [&](W& w) { return sources::openSav(abs, table, &w); });
+  if (k == ".sav") return cachedImage(abs, k, table, warnings, [&](W& w) { return sources::readApart(abs, k, table, &w); });
   throw Error(SQLITE_MISUSE, "El archivo " + abs.string() +
                                  " no es una tabla que se pueda leer (.mdb, .xls, .dbf, .csv, .txt, .sav).");
 }
 
 namespace sources {
+
+void copyImage(const Database& from, Database& to) {
+  sqlite3_backup* b = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  if (!b) throw Error(sqlite3_extended_errcode(to.handle()), sqlite3_errmsg(to.handle()));
+  int rc = sqlite3_backup_step(b, -1);
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) throw Error(rc, sqlite3_errstr(rc));
+}
 
 std::vector<std::string> columnNames(const std::vector<std::string>& raw) {
   if (raw.size() > kMaxColumns)
@@ -244,11 +245,19 @@ TableLoader::TableLoader(Database& image, const std::string& table, const std::v
   create += ")";
   insert += ")";
   db_.exec("BEGIN");
+  // The destructor does not run when the constructor throws: what BEGIN opened is ended here.
+  try {
+    db_.exec(create);
+    sql_ = insert;
+    int rc = sqlite3_prepare_v2(db_.handle(), insert.c_str(), -1, &insert_, nullptr);
+    if (rc != SQLITE_OK) throw Error(rc, sqlite3_errmsg(db_.handle()), insert);
+  } catch (...) {
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
   open_ = true;
-  db_.exec(create);
-  sql_ = insert;
-  int rc = sqlite3_prepare_v2(db_.handle(), insert.c_str(), -1, &insert_, nullptr);
-  if (rc != SQLITE_OK) throw Error(rc, sqlite3_errmsg(db_.handle()), insert);
 }
 
 TableLoader::~TableLoader() {

@@ -4,13 +4,7 @@
 #include <freexl.h>
 #include <sqlite3.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <thread>
 
 #include "platform/base/numtext.hpp"
 #include "platform/db/sources/sources.hpp"
@@ -68,71 +62,9 @@ Cell readCell(const void* h, unsigned row, unsigned short col) {
   return c;
 }
 
-// Every call the reading below makes of the library, on every cell, with nothing kept.
-void walkWorkbook(const fs::path& file) {
-  Workbook wb;
-  if (freexl_open(file.c_str(), &wb.handle) != FREEXL_OK) return;
-  unsigned int sheets = 0;
-  freexl_get_info(wb.handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-  for (unsigned short s = 0; s < sheets; ++s) {
-    const char* name = nullptr;
-    if (freexl_get_worksheet_name(wb.handle, s, &name) != FREEXL_OK ||
-        freexl_select_active_worksheet(wb.handle, s) != FREEXL_OK)
-      return;
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    freexl_worksheet_dimensions(wb.handle, &rows, &cols);
-    if (cols > kXlsColumns || rows > kXlsRows) return;
-    for (unsigned int r = 0; r < rows; ++r)
-      for (unsigned short c = 0; c < cols; ++c) readCell(wb.handle, r, c);
-  }
-}
-
 }  // namespace
 
-ApartEnd runApart(const std::function<void()>& work, std::chrono::milliseconds limit) {
-  pid_t pid = fork();
-  if (pid < 0) return ApartEnd::NotRun;
-  if (pid == 0) {
-    try {
-      work();
-    } catch (...) {
-    }
-    _exit(0);
-  }
-  const auto start = std::chrono::steady_clock::now();
-  int status = 0;
-  while (true) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return ApartEnd::NotRun;  // reaped elsewhere
-    if (std::chrono::steady_clock::now() - start > limit) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      return ApartEnd::TimedOut;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ApartEnd::Finished : ApartEnd::Crashed;
-}
-
-Database openXls(const fs::path& file, bool checked) {
-  // The library reads past its buffers on some malformed workbooks. It reads this one in a child
-  // process first, so that a crash there ends the child and not the program with the user's forms.
-  if (checked) {
-    switch (runApart([&] { walkWorkbook(file); }, std::chrono::seconds(60))) {
-      case ApartEnd::Crashed:
-        throw Error(SQLITE_CORRUPT, "El libro " + file.string() +
-                                        " está dañado: la biblioteca que lee los libros .xls falla con él.");
-      case ApartEnd::TimedOut:
-        throw Error(SQLITE_CORRUPT, "El libro " + file.string() +
-                                        " no se terminó de leer en un minuto: ¿está dañado?");
-      case ApartEnd::Finished:
-      case ApartEnd::NotRun:
-        break;
-    }
-  }
+Database openXls(const fs::path& file) {
   Workbook wb;
   if (freexl_open(file.c_str(), &wb.handle) != FREEXL_OK)
     throw Error(SQLITE_NOTADB, "No se puede leer el libro " + file.string() +

@@ -7,6 +7,13 @@
 #include "platform/base/testing/tempdir.hpp"
 #include "sources_helpers.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+// mdbtools' snprintf of a value into a bind buffer smaller than the value reads past the end of
+// its own copy of the value; these tests read in this process with such buffers. The library's
+// fault, not the suite's: left out of the sanitizer build's reports.
+extern "C" const char* __asan_default_suppressions() { return "interceptor_via_lib:libmdb.so\n"; }
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;

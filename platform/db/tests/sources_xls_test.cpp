@@ -2,10 +2,6 @@
 // twin written by the same tool that wrote the workbook.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <thread>
-
 #include "platform/db/sources/sources.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/base/testing/tempdir.hpp"
@@ -111,19 +107,6 @@ TEST(XlsSource, AClaimedRangeLargerThanTheCellsGivesTheRowsThatHoldCells) {
   EXPECT_EQ(std::size_t(d.rowCount("Estaciones$")) + 1, oracle.size());
   EXPECT_EQ(d.columns("Estaciones$").size(), 40u);  // the empty columns claimed are named F<n>
   EXPECT_EQ(d.columns("Estaciones$")[39].name, "F40");
-}
-
-TEST(XlsSource, WorkRunApartReportsHowItEnded) {
-  using db::sources::ApartEnd;
-  using db::sources::runApart;
-  using namespace std::chrono_literals;
-  int touched = 0;
-  EXPECT_EQ(runApart([&] { touched = 1; }, 10s), ApartEnd::Finished);
-  EXPECT_EQ(touched, 0);  // the work ran in the child, apart from this process
-  EXPECT_EQ(runApart([] { throw std::runtime_error("x"); }, 10s), ApartEnd::Finished);
-  EXPECT_EQ(runApart([] { std::raise(SIGSEGV); }, 10s), ApartEnd::Crashed);
-  EXPECT_EQ(runApart([] { std::abort(); }, 10s), ApartEnd::Crashed);
-  EXPECT_EQ(runApart([] { std::this_thread::sleep_for(30s); }, 200ms), ApartEnd::TimedOut);
 }
 
 }  // namespace

@@ -51,6 +51,13 @@ TEST(GisRun, DocFieldsAndModuleErrors) {
   EXPECT_EQ(r.output, "gis-run: RunModule: unknown module 'NoSuchModule'\n");
   r = run(quoted(tool.string()));
   EXPECT_EQ(r.code, 2);
+  // A code or an index that is not a number is named as such.
+  r = run(quoted(tool.string()) + " --doc " + quoted((t / "a.rst").string()) + " abc");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.output, "gis-run: the code must be a number, not 'abc'\n");
+  r = run(quoted(tool.string()) + " --doc " + quoted((t / "a.rst").string()) + " 17 x2");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.output, "gis-run: the index must be a number, not 'x2'\n");
 }
 
 }  // namespace

@@ -148,4 +148,23 @@ TEST(OutputCommit, ReadOnlyOutputsAreRefusedNamingThem) {
   EXPECT_NE(m.find("list.adc' is read-only"), std::string::npos) << m;
 }
 
+// An output name without a file part writes nothing anywhere (not "/.rst" at the root).
+TEST(OutputCommit, NamesWithoutAFilePartAreRefused) {
+  TempDir work;
+  EngineFolders folders(work.folder());
+  auto& e = gis::Engine::instance();
+  const float one[2] = {1, 1};
+  gis::writeRaster(work / "out.rst", kFrame, gis::DataType::Real, one);  // the frame Initial copies
+  for (std::string name : {"/", "sub/", "/.rst", ".rst", "sub/.", "..", "sub\\"}) {
+    fs::create_directories(work / "sub");
+    std::string m = messageOf([&] { e.RunModule("Initial", name + "*2*1*5*1*out"); });
+    EXPECT_EQ(m, "Initial: parameter 1 (output raster) '" + name + "': no file name after the folder") << name;
+  }
+  EXPECT_FALSE(fs::exists(work / ".rst"));
+  EXPECT_FALSE(fs::exists(work / "sub" / ".rst"));
+  // Values outputs likewise.
+  gis::ModuleContext ctx("Extract", {"z", "r", "/"}, "");
+  EXPECT_NE(messageOf([&] { ctx.output(3, gis::Role::Values); }).find("no file name after the folder"), std::string::npos);
+}
+
 }  // namespace

@@ -3,9 +3,22 @@
 //   gis-run --doc FILE CODE [INDEX]     (INDEX: the line, from 1, of codes 17, 18, 29, 31, 33, 35)
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
+#include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+
+namespace {
+
+// A code or index of --doc: a whole number, or the run ends saying what was given.
+int number(const char* what, const char* text) {
+  auto n = base::parseWhole(text);
+  if (!n || *n < 0 || *n > 1000000) throw std::runtime_error(std::string("the ") + what + " must be a number, not '" + text + "'");
+  return int(*n);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   try {
@@ -23,8 +36,8 @@ int main(int argc, char** argv) {
     }
     if (i + 2 < argc && i + 4 >= argc && std::string(argv[i]) == "--doc") {
       std::string file = argv[i + 1];
-      int code = std::stoi(argv[i + 2]);
-      int index = i + 3 < argc ? std::stoi(argv[i + 3]) : 0;
+      int code = number("code", argv[i + 2]);
+      int index = i + 3 < argc ? number("index", argv[i + 3]) : 0;
       bool vector = file.size() > 4 && (file.ends_with(".vct") || file.ends_with(".vdc"));
       std::printf("%s\n", (vector ? engine.ReadVectorDocField(file, code, index)
                                   : engine.ReadRasterDocField(file, code, index)).c_str());

@@ -3,6 +3,8 @@
 // first test, deleted after the last. A test program registers it once, in a file of its own:
 //   const auto* const registered = ::testing::AddGlobalTestEnvironment(new testsupport::QtApp("x_tests"));
 #include <QApplication>
+
+#include "platform/ui/application.hpp"
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ class QtApp : public ::testing::Environment {
   void SetUp() override {
     const std::string screenFile = useSmallScreen();
     argv_[0] = name_.data();
-    app_ = new QApplication(argc_, argv_);
+    app_ = new ui::Application(argc_, argv_);  // as the programs run
     if (!screenFile.empty()) std::remove(screenFile.c_str());  // read by the platform at start
   }
   void TearDown() override {

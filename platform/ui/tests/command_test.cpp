@@ -3,6 +3,7 @@
 // failure comes back to the handler.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/ui/command.hpp"
 #include "platform/ui/progress_dialog.hpp"
@@ -146,6 +149,64 @@ TEST(Command, UnderAScriptTheWorkRunsOnAWorkerThread) {
   ASSERT_EQ(ui.progressReports().size(), 1u);
   EXPECT_EQ(ui.progressReports()[0].text, "Tabla 1974");
   EXPECT_EQ(ui.shown(ui::Kind::Overwrite).size(), 1u);
+}
+
+// A form with a progress display of its own (a status line): the steps reach it on the GUI
+// thread, the last one also when the work ends, and no progress dialog is made; the other
+// windows still take no input while the work runs.
+TEST(Command, AFormsOwnDisplayShowsTheStepsInsteadOfTheDialog) {
+  ui::testing::ScriptedUi ui;
+  QWidget form, other;
+  auto* status = new QLineEdit(&form);
+  form.show();
+  other.show();
+  QThread* const gui = QThread::currentThread();
+  bool allOnGui = true;
+  auto display = [&](const std::string& text, long long done, long long total) {
+    allOnGui = allOnGui && QThread::currentThread() == gui;
+    status->setText(QString::fromStdString(text + " " + std::to_string(done) + "/" + std::to_string(total)));
+  };
+  QString midRun;
+  bool dialogMade = false, otherClosed = true;
+  ui::runWithProgressDisplay(
+      &form,
+      [&] {
+        ui::progress("Día 1", 1, 3);
+        ui::onGuiThread([&] {
+          // The update was queued before this call: the status line already shows it.
+          midRun = status->text();
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ui::ProgressDialog*>(w)) dialogMade = true;
+          otherClosed = other.close();
+        });
+        ui::progress("Día 2", 2, 3);
+        ui::progress("Día 3", 3, 3);
+      },
+      display);
+  EXPECT_TRUE(allOnGui);
+  EXPECT_EQ(midRun, QString::fromUtf8("Día 1 1/3"));
+  EXPECT_EQ(status->text(), QString::fromUtf8("Día 3 3/3"));  // the last step, whatever was still queued
+  EXPECT_FALSE(dialogMade);
+  EXPECT_FALSE(otherClosed);
+  EXPECT_TRUE(other.close());
+
+  // Through a command under a script: each step is recorded and shown on the form before a
+  // test's watcher looks at it.
+  auto* accept = new QPushButton("Aceptar", &form);
+  std::vector<QString> watched;
+  ui.onProgress([&](const ui::ProgressReport&) { watched.push_back(status->text()); });
+  {
+    ui::Command command(&form, accept);
+    command.showProgressIn(display);
+    command.run([] {
+      ui::progress("Mes 1", 1, 2);
+      ui::progress("Mes 2", 2, 2);
+    });
+  }
+  EXPECT_EQ(watched, (std::vector<QString>{"Mes 1 1/2", "Mes 2 2/2"}));
+  ASSERT_EQ(ui.progressReports().size(), 2u);
+  EXPECT_EQ(ui.progressReports()[1].text, "Mes 2");
+  EXPECT_TRUE(accept->isEnabled());
 }
 
 // The hang: a question of the work still open when the progress dialog is due. The dialog must

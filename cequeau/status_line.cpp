@@ -1,0 +1,16 @@
+#include "cequeau/status_line.hpp"
+
+#include <QLineEdit>
+#include <QPointer>
+
+namespace cequeau {
+
+ui::ProgressSink statusLine(QLineEdit* status) {
+  return [line = QPointer<QLineEdit>(status)](const std::string& text, long long done, long long total) {
+    if (!line) return;
+    line->setText(QString::fromStdString(
+        total > 0 ? text + " (" + std::to_string(done + 1) + " de " + std::to_string(total) + ")" : text));
+  };
+}
+
+}  // namespace cequeau
