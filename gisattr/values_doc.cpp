@@ -1,4 +1,5 @@
 // Values documentation (.adc) of a table's columns, and values files (.avl) of one column.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,11 +50,43 @@ std::pair<std::string, std::string> columnRange(const db::Database& database, co
   return {mn.isNull() ? "na" : mn.toText(), mx.isNull() ? "na" : mx.toText()};
 }
 
-void appendFieldBlock(std::vector<std::string>& lines, std::size_t number, const std::string& name,
-                      const std::string& typeWord, const db::Database& database, const std::string& table,
-                      const std::string& storedColumn) {
-  std::string mn = "na", mx = "na";
-  if (typeWord == "integer" || typeWord == "real") std::tie(mn, mx) = columnRange(database, table, storedColumn);
+bool isNumericWord(const std::string& typeWord) { return typeWord == "integer" || typeWord == "real"; }
+
+// columnRange of every numeric column of a table ({"na", "na"} for the others), read in one pass:
+// thousands of tables would otherwise be read once per column. Numbers sort before texts and
+// blobs, so a column whose plain maximum is a number (or empty) holds nothing else and its plain
+// minimum and maximum are its range; a column with a stray text is read on its own.
+std::vector<std::pair<std::string, std::string>> columnRanges(const db::Database& database, const std::string& table,
+                                                              const std::vector<db::ColumnInfo>& columns) {
+  std::vector<std::pair<std::string, std::string>> out(columns.size(), {"na", "na"});
+  std::vector<std::size_t> numeric;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (isNumericWord(columns[i].typeWord)) numeric.push_back(i);
+  const std::size_t kPerQuery = 400;  // two results a column, well under SQLite's limit
+  for (std::size_t first = 0; first < numeric.size(); first += kPerQuery) {
+    const std::size_t last = std::min(numeric.size(), first + kPerQuery);
+    std::string select;
+    for (std::size_t k = first; k < last; ++k) {
+      const std::string c = db::quoteId(columns[numeric[k]].name);
+      select += (select.empty() ? "" : ", ") + ("min(" + c + "), max(" + c + ")");
+    }
+    db::Cursor cur = database.query("SELECT " + select + " FROM " + db::quoteId(table));
+    if (!cur.next()) continue;
+    for (std::size_t k = first; k < last; ++k) {
+      const db::Value mn = cur.value(int(2 * (k - first))), mx = cur.value(int(2 * (k - first) + 1));
+      if (mx.isNull())
+        continue;
+      else if (mx.isNumber())
+        out[numeric[k]] = {mn.toText(), mx.toText()};
+      else
+        out[numeric[k]] = columnRange(database, table, columns[numeric[k]].name);
+    }
+  }
+  return out;
+}
+
+void appendFieldLines(std::vector<std::string>& lines, std::size_t number, const std::string& name,
+                      const std::string& typeWord, const std::string& mn, const std::string& mx) {
   lines.push_back(fieldLabel(number) + oneLine(name));
   lines.push_back("data type   : " + typeWord);
   lines.push_back("format      : 0");
@@ -66,6 +99,14 @@ void appendFieldBlock(std::vector<std::string>& lines, std::size_t number, const
   lines.push_back("flag value  : none");
   lines.push_back("flag def'n  : na");
   lines.push_back("legend cats : 0");
+}
+
+void appendFieldBlock(std::vector<std::string>& lines, std::size_t number, const std::string& name,
+                      const std::string& typeWord, const db::Database& database, const std::string& table,
+                      const std::string& storedColumn) {
+  std::string mn = "na", mx = "na";
+  if (isNumericWord(typeWord)) std::tie(mn, mx) = columnRange(database, table, storedColumn);
+  appendFieldLines(lines, number, name, typeWord, mn, mx);
 }
 
 std::vector<std::string> headerLines(const std::string& title, const std::string& fileType,
@@ -182,8 +223,9 @@ std::vector<std::string> documentTable(db::Database& database, const std::string
   std::vector<std::string> lines = headerLines("Database: " + file + "; Table: " + table, "Access",
                                                database.rowCount(storedName), columns.size());
   lines.reserve(5 + 12 * columns.size());
+  const std::vector<std::pair<std::string, std::string>> ranges = columnRanges(database, storedName, columns);
   for (std::size_t i = 0; i < columns.size(); ++i)
-    appendFieldBlock(lines, i, columns[i].name, columns[i].typeWord, database, storedName, columns[i].name);
+    appendFieldLines(lines, i, columns[i].name, columns[i].typeWord, ranges[i].first, ranges[i].second);
   return lines;
 }
 

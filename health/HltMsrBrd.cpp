@@ -702,6 +702,12 @@ bool TfrmHltMsrBrd::readRequest(bool acceptance, BurdenRequest& r) const {
   }
 }
 
+void TfrmHltMsrBrd::yesRule() {
+  const bool ok = complete();
+  grbOut->setEnabled(ok);
+  btnYes->setEnabled(ok && !edtOutVlx->text().isEmpty());
+}
+
 void TfrmHltMsrBrd::btnYesAll() {
   const bool ok = complete();
   grbOut->setEnabled(ok);
@@ -733,7 +739,7 @@ void TfrmHltMsrBrd::btnYesAll() {
 
 void TfrmHltMsrBrd::btnYesClick() {
   ui::guard(this, [&] {
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { yesRule(); });
     DBG->hide();
     DBN->hide();
     DBG->clearTable();

@@ -142,6 +142,9 @@ class TfrmHltMsrBrd : public QWidget {
   void edtOutVlxDblClick();
   void chbSptClick();
   void btnYesAll();
+  // "Aceptar" and the output group enabled by the inputs alone: the rule a run ends with (btnYesAll
+  // evaluates the grid besides).
+  void yesRule();
   void btnYesClick();
   void btnEndClick();
 

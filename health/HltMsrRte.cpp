@@ -604,7 +604,7 @@ RateRequest TfrmHltMsrRte::request() const {
 
 void TfrmHltMsrRte::btnYesClick() {
   ui::guard(this, [&] {
-    ui::Command command(this, btnYes);
+    ui::Command command(this, btnYes, [this] { yesRule(); });
     DBG->hide();
     DBN->hide();
     DBG->clearTable();

@@ -163,6 +163,10 @@ class TfrmHltMsrRte : public QWidget {
   void edtOutVlxExit();
   void edtOutTblExit();
   void btnYesAll();
+  // Whether the inputs are complete, and "Aceptar" with its options enabled by that alone: the
+  // rule a run ends with (btnYesAll rebuilds the scratch tables besides).
+  bool inputsComplete() const;
+  void yesRule();
   void chbDrcClick();
   void chbIndClick();
   void chbCnfClick();

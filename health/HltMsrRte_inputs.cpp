@@ -279,12 +279,22 @@ void TfrmHltMsrRte::edtOutTblExit() {
   if (groupNode()) NdeSet(groupNode(), speTbl->value(), 2, s(edtOutTbl->text()));
 }
 
+bool TfrmHltMsrRte::inputsComplete() const {
+  bool complete = measureRows() >= (grbStn->isVisibleTo(this) ? 2 : 1);
+  for (int r = 1; r < sgrFld->rowCount(); ++r)
+    complete = complete && !cell(0, r).isEmpty() && !cell(1, r).isEmpty();
+  return complete && !edtNmrVlx->text().isEmpty() && !edtDvdVlx->text().isEmpty() && !edtOutVlx->text().isEmpty();
+}
+
+void TfrmHltMsrRte::yesRule() {
+  const bool on = inputsComplete() && resultNamesProblem(column(2)).empty();
+  btnYes->setEnabled(on);
+  grbOpt->setEnabled(on);
+}
+
 void TfrmHltMsrRte::btnYesAll() {
   ui::guard(this, [&] {
-    bool complete = measureRows() >= (grbStn->isVisibleTo(this) ? 2 : 1);
-    for (int r = 1; r < sgrFld->rowCount(); ++r)
-      complete = complete && !cell(0, r).isEmpty() && !cell(1, r).isEmpty();
-    complete = complete && !edtNmrVlx->text().isEmpty() && !edtDvdVlx->text().isEmpty() && !edtOutVlx->text().isEmpty();
+    const bool complete = inputsComplete();
     auto enable = [&](bool on) {
       btnYes->setEnabled(on);
       grbOpt->setEnabled(on);

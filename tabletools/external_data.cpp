@@ -502,9 +502,16 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
 }
 
 // Rows of the working table that hold a special value to remove, in any of its columns.
+// Only the columns named in `only` are looked at.
 void removeSpecialRows(db::Database& db, const std::string& schema, const std::string& work,
-                       const std::vector<SpecialPair>& pairs) {
-  const std::vector<db::ColumnInfo> columns = db.columns(work, schema);
+                       const std::vector<SpecialPair>& pairs, const std::vector<std::string>& only) {
+  std::vector<db::ColumnInfo> columns;
+  for (const auto& c : db.columns(work, schema))
+    for (const auto& name : only)
+      if (db::equalsNoCase(c.name, name)) {
+        columns.push_back(c);
+        break;
+      }
   for (const auto& p : pairs) {
     if (p.output != kRemoveRow) continue;
     SqlPiece where;
@@ -694,6 +701,12 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
         for (const auto& [l, k] : links) input.exec(insert, {l, k});
     }
     const bool health = rq.preparation == Preparation::Health;
+    // A "<Quitar línea>" pair removes a record from every table it goes to: once, on the records.
+    if (!health && rq.replaceSpecial) {
+      std::vector<std::string> looked{kSptLnk};
+      looked.insert(looked.end(), F.workColumns.begin(), F.workColumns.end());
+      removeSpecialRows(input, "temp", records, rq.pairs, looked);
+    }
     for (size_t ti = 0; ti < outs.size(); ++ti) {
       const std::string& T = outs[ti].name;
       ui::progress("Tabla " + T, (long long)ti + 1, (long long)outs.size());
@@ -707,28 +720,17 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
         defs.insert(defs.end(), {{plan.link, linkDecl}, {kSptLnk, "int"}});
       for (const auto& name : F.names) defs.push_back({name, health ? "real" : "double"});
       db::createTable(input, T, defs, s);
-      // The records of T with their key and field columns.
-      const std::string t0 = health ? "~$~Slc" + T : "~$~" + T + "_0";
-      const std::string t1 = health ? t0 : "~$~" + T + "_1";
-      std::string select = "SELECT " + q(kSptLnk);
-      for (const auto& w : F.workColumns) select += ", " + q(w);
-      select += " FROM \"temp\"." + q(records) + Ct[ti].sql;
-      db::selectInto(input, t0, select, Ct[ti].params, {}, s);
-      if (!health) {
-        if (rq.replaceSpecial) removeSpecialRows(input, s, t0, rq.pairs);
-        std::string reduce = "SELECT " + q(kSptLnk);
-        for (const auto& w : F.workColumns) reduce += ", " + q(w);
-        db::selectInto(input, t1, reduce + " FROM " + S + q(t0), {}, {}, s);
-      }
-      // Every column of T in one pass over the records, grouped by entity, then into T (0 where an
+      // Every column of T in one pass over its records (taken from the records through the index
+      // on their table key, no table of their own), grouped by entity, then into T (0 where an
       // entity has none).
-      std::string grouped = "SELECT " + q(t1) + "." + q(kSptLnk) + " AS " + q(kSptLnk);
+      std::string grouped = "SELECT " + q(kSptLnk);
       db::Params gparams;
       for (size_t i = 0; i < F.names.size(); ++i) {
         grouped += ", " + F.aggregates[i].sql + " AS " + q("c" + std::to_string(i));
         gparams.insert(gparams.end(), F.aggregates[i].params.begin(), F.aggregates[i].params.end());
       }
-      grouped += " FROM " + S + q(t1) + " GROUP BY " + q(t1) + "." + q(kSptLnk);
+      grouped += " FROM \"temp\"." + q(records) + Ct[ti].sql + " GROUP BY " + q(kSptLnk);
+      gparams.insert(gparams.end(), Ct[ti].params.begin(), Ct[ti].params.end());
       std::string fill = "INSERT INTO " + S + q(T) + " SELECT e.\"l\"";
       if (rq.spatial.collection) fill += ", e.\"k\"";
       for (size_t i = 0; i < F.names.size(); ++i) fill += ", coalesce(g." + q("c" + std::to_string(i)) + ", 0)";

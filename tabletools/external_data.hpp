@@ -122,10 +122,10 @@ std::vector<long long> outputVectorIds(const SpatialPlan& plan, const std::strin
 
 // The two preparations over the same tree. They differ only in how the columns of a class table
 // are made from the records:
-// - Datastruct: the records go to "~$~T_0" (special-value pairs applied in field mode, rows of a
-//   "<Quitar línea>" pair removed), reduced to "~$~T_1"; a class of fields is the sum of its
-//   member fields, empty members skipped; columns declared "number".
-// - Health: the records go to one slice "~$~Slc" + T; in field mode one missing-data value (an
+// - Datastruct: special-value pairs applied in field mode, records holding a "<Quitar línea>"
+//   pair's value removed; a class of fields is the sum of its member fields, empty members
+//   skipped; columns declared "number".
+// - Health: in field mode one missing-data value (an
 //   input and what it counts as, each a number or "Null") applies to every field, and a class of
 //   fields is the plain sum of its members (empty when one is empty); a fields level still on
 //   "{*}" is refused; columns declared "real".

@@ -62,6 +62,39 @@ TEST_F(CreateAdcTest, ThirteenFieldsAndTheirTypeWords) {
   EXPECT_EQ(got[5 + 12 * 12 + 3], "min. value  : na");   // a numeric column without any value
 }
 
+// Only numbers give a numeric column's range: a stray text or blob (possible in SQLite) is passed
+// over, a column of texts alone has none; a table of hundreds of numeric columns is read in parts.
+TEST_F(CreateAdcTest, RangesPassOverStrayTextsAndCoverEveryColumnOfAWideTable) {
+  makeDatabase(W() + "stray.mdb", {"CREATE TABLE S (a DOUBLE, b INTEGER, c DOUBLE, d INTEGER)",
+                                   "INSERT INTO S VALUES (2.5, 'x', 'zz', 4), (-1, 3, NULL, X'00'), "
+                                   "(NULL, 9, 'a', 1), (7, -2, NULL, 2)"});
+  gisattr::CreateAdc(W() + "stray.mdb", "S");
+  const Lines got = lines(W() + "stray!S.adc");
+  ASSERT_EQ(got.size(), 5u + 4u * 12u);
+  const std::pair<const char*, const char*> ranges[] = {{"-1", "7"}, {"-2", "9"}, {"na", "na"}, {"1", "4"}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[5 + 12 * i + 3], std::string("min. value  : ") + ranges[i].first) << i;
+    EXPECT_EQ(got[5 + 12 * i + 4], std::string("max. value  : ") + ranges[i].second) << i;
+  }
+  // 900 columns: column k holds k and -k, and a text in the last row of every tenth.
+  std::string create = "CREATE TABLE Wd (", one = "INSERT INTO Wd VALUES (", two = one, three = one;
+  for (int k = 0; k < 900; ++k) {
+    const std::string sep = k ? ", " : "";
+    create += sep + "k" + std::to_string(k) + (k % 2 ? " INTEGER" : " DOUBLE");
+    one += sep + std::to_string(k);
+    two += sep + std::to_string(-k);
+    three += sep + (k % 10 ? "NULL" : "'t'");
+  }
+  makeDatabase(W() + "wide2.mdb", {create + ")", one + ")", two + ")", three + ")"});
+  gisattr::CreateAdc(W() + "wide2.mdb", "Wd");
+  const Lines wide = lines(W() + "wide2!Wd.adc");
+  ASSERT_EQ(wide.size(), 5u + 900u * 12u);
+  for (int k = 0; k < 900; ++k) {
+    EXPECT_EQ(wide[5 + 12 * k + 3], "min. value  : " + std::to_string(-k)) << k;
+    EXPECT_EQ(wide[5 + 12 * k + 4], "max. value  : " + std::to_string(k)) << k;
+  }
+}
+
 TEST_F(CreateAdcTest, NothingWithoutDatabaseOrTable) {
   makeDatabase(W() + "base.mdb", {"CREATE TABLE T (ID INTEGER)"});
   EXPECT_NO_THROW(gisattr::CreateAdc("base", "Missing"));

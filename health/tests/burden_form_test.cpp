@@ -214,6 +214,20 @@ TEST_F(BurdenForm, DalyRunFromPickedCollectionsToTheMappedSurface) {
   ui.answerOverwrite(ui::Answer::No);
   f->btnYesClick();
   EXPECT_TRUE(fs::exists(dir / "Carga.mdb"));
+  // A run during which the cases collection is emptied ends with "Aceptar" and the output group
+  // as the inputs now say: off; with only the output name emptied the group stays on.
+  ui.answerOverwrite(ui::Answer::Yes).answerQuestion(ui::Answer::Yes, "Overwrite");
+  ui.onProgress([&](const ui::ProgressReport&) { f->edtOutVlx->clear(); });
+  f->btnYesClick();
+  EXPECT_FALSE(f->btnYes->isEnabled());
+  EXPECT_TRUE(f->grbOut->isEnabled());
+  f->edtOutVlx->setText("Carga");
+  ui.answerOverwrite(ui::Answer::Yes).answerQuestion(ui::Answer::Yes, "Overwrite");
+  ui.onProgress([&](const ui::ProgressReport&) { f->edtMrbVlx->clear(); });
+  f->btnYesClick();
+  ui.onProgress({});
+  EXPECT_FALSE(f->btnYes->isEnabled());
+  EXPECT_FALSE(f->grbOut->isEnabled());
   f->close();
   EXPECT_TRUE(ui.verify().empty()) << ui.verify();
 }

@@ -220,6 +220,15 @@ TEST_F(Forms, AdjustedMortalityRunWritesRatesIntervalsSmoothingAndSurface) {
   ui.answerOverwrite(ui::Answer::No);
   f->btnYesClick();
   EXPECT_TRUE(fs::exists(dir / "OutDef.mdb"));
+  // A run during which the output name is emptied ends with "Aceptar" and the options as the
+  // inputs now say: off.
+  ui.answerOverwrite(ui::Answer::Yes).answerQuestion(ui::Answer::Yes, "Overwrite");
+  ui.onProgress([&](const ui::ProgressReport&) { f->edtOutVlx->clear(); });
+  f->btnYesClick();
+  ui.onProgress({});
+  EXPECT_TRUE(f->edtOutVlx->text().isEmpty());
+  EXPECT_FALSE(f->btnYes->isEnabled());
+  EXPECT_FALSE(f->grbOpt->isEnabled());
   f->close();
   EXPECT_TRUE(ui.verify().empty()) << ui.verify();
 }

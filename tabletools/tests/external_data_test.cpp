@@ -216,6 +216,29 @@ TEST_F(ExternalData, FieldColumnsWithSpecialValues) {
   EXPECT_EQ(ui.verify(), "");
 }
 
+// A "<Quitar línea>" pair removes its records from every table they belong to, and only those; the
+// other pairs still apply; no working table is left in the output database.
+TEST_F(ExternalData, SpecialPairsOverSeveralTablesLeaveNoWorkingTables) {
+  ui::testing::ScriptedUi ui;
+  TPrmNde t = standardTree();
+  t.selectParameter(TPrmNde::kFields);
+  t.chooseFields();
+  t.addSelection({"Casos"});
+  ExternalDataRequest rq = request(t);
+  rq.valueAggregate = Aggregate::Sum;
+  rq.replaceSpecial = true;
+  rq.pairs = {{"-99999", kRemoveRow}, {"3", "7"}};
+  EXPECT_EQ(prepareExternalData(*input, rq).tables, (V{"A", "B", "C"}));
+  // A: 3 counts as 7 in municipality 1, 1 + 2 in 2; B: the record of -99999 goes, 4 in 3; C: 5 in 1.
+  EXPECT_EQ(table("A")["Casos"], (std::map<long long, double>{{1, 7}, {2, 3}, {3, 0}}));
+  EXPECT_EQ(table("B")["Casos"], (std::map<long long, double>{{1, 0}, {2, 0}, {3, 4}}));
+  EXPECT_EQ(table("C")["Casos"], (std::map<long long, double>{{1, 5}, {2, 0}, {3, 0}}));
+  db::Database d = db::open(W() + "salida.mdb");
+  EXPECT_EQ(d.tables(), (V{"A", "B", "C"}));
+  EXPECT_EQ(d.columns("A")[1].typeWord, "real");
+  EXPECT_EQ(ui.verify(), "");
+}
+
 TEST_F(ExternalData, ExtractionModes) {
   // The same entities as points: "Cortar" keeps those inside the extent, as "Intersectar" does.
   gis::VectorDoc doc;
@@ -487,7 +510,8 @@ TEST_F(HealthData, ValueTablesThenClassTablesCountingAgeClasses) {
   db::Database d = db::open(W() + "salida.mdb");
   EXPECT_TRUE(d.findTable("~$~NghOrd1"));
   EXPECT_FALSE(d.findTable("~$~SlcViejo"));
-  EXPECT_TRUE(d.findTable("~$~SlcResto"));
+  // Each table is filled from the records without a working table of its own.
+  EXPECT_FALSE(d.findTable("~$~SlcResto"));
   EXPECT_FALSE(d.findTable("~$~A01_0"));
   EXPECT_EQ(d.columns("A01")[1].typeWord, "real");
   EXPECT_EQ(ui.verify(), "");
