@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -29,36 +28,7 @@ void steepestDescent(const Frame& frame, std::span<const float> dem, std::span<s
   for (int r = 0; r < rows; ++r) {
     const bool innerRow = r > 0 && r < rows - 1;
     const std::size_t base = std::size_t(r) * cols;
-    int afterFirst = 1;  // the column the cell by cell loop takes after the first
-    if (innerRow && cols > 2) {
-      // Inner cells two at a time in vector registers: the same double arithmetic and the same
-      // first-steepest rule as below, chosen by masks instead of branches that terrain makes
-      // unpredictable.
-      using Doubles = double __attribute__((vector_size(16)));
-      using Floats = float __attribute__((vector_size(8)));
-      using Masks = std::int64_t __attribute__((vector_size(16)));
-      auto load = [&](std::ptrdiff_t at) {
-        Floats f;
-        std::memcpy(&f, dem.data() + at, sizeof f);
-        return __builtin_convertvector(f, Doubles);
-      };
-      const std::ptrdiff_t last = std::ptrdiff_t(base) + cols - 1;  // the border cell ending the row
-      std::ptrdiff_t i = std::ptrdiff_t(base) + 1;
-      for (; i + 2 <= last; i += 2) {
-        const Doubles z = load(i);
-        Doubles best = {0, 0};
-        Masks bestK = {kNoDirection, kNoDirection};
-        for (int k = 0; k < 8; ++k) {
-          const Doubles slope = (z - load(i + offset[k])) * inverse[k];
-          const Masks steeper = slope > best;
-          best = steeper ? slope : best;
-          bestK = steeper ? Masks{k, k} : bestK;
-        }
-        for (int j = 0; j < 2; ++j) dir[std::size_t(i + j)] = std::int8_t(bestK[j]);
-      }
-      afterFirst = int(i - std::ptrdiff_t(base));
-    }
-    for (int c = 0; c < cols; c = c == 0 ? afterFirst : c + 1) {
+    for (int c = 0; c < cols; ++c) {
       const std::size_t i = base + c;
       const double z = dem[i];
       double best = 0;
