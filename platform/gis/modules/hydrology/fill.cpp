@@ -74,17 +74,34 @@ class RadixQueue {
   std::size_t size_ = 0;
 };
 
+// Two bits a cell, four cells a byte: whether the cell has entered a queue already, and whether it
+// lies on the border (so that the neighbours of inner cells need no bounds checks nor a division).
+// A quarter of the memory of a byte a cell, as fast.
+class Marks {
+ public:
+  explicit Marks(std::size_t n) : bits_((n + 3) / 4, 0) {}
+  bool closed(std::uint32_t i) const { return (bits_[i >> 2] >> shift(i)) & 1; }
+  bool border(std::uint32_t i) const { return (bits_[i >> 2] >> shift(i)) & 2; }
+  void close(std::uint32_t i) { bits_[i >> 2] |= std::uint8_t(1u << shift(i)); }
+  void closeBorder(std::uint32_t i) { bits_[i >> 2] |= std::uint8_t(3u << shift(i)); }
+  const std::uint8_t* byteOf(std::uint32_t i) const { return bits_.data() + (i >> 2); }
+
+ private:
+  static unsigned shift(std::uint32_t i) { return (i & 3u) * 2; }
+  base::BigBuffer<std::uint8_t> bits_;
+};
+
 // The rows above, at and below a cell, in both arrays. Always inlined: as a call of its own GCC
 // finds it free of effects and drops it.
-[[gnu::always_inline]] inline void prefetchRows(const float* dem, const std::uint8_t* closed, std::uint32_t cell,
-                                                int cols, std::size_t n) {
+[[gnu::always_inline]] inline void prefetchRows(const float* dem, const Marks& marks, std::uint32_t cell, int cols,
+                                                std::size_t n) {
   __builtin_prefetch(dem + cell);
-  __builtin_prefetch(closed + cell);
+  __builtin_prefetch(marks.byteOf(cell));
   if (cell >= std::uint32_t(cols) && cell + std::size_t(cols) < n) {
     __builtin_prefetch(dem + cell - cols);
     __builtin_prefetch(dem + cell + cols);
-    __builtin_prefetch(closed + cell - cols);
-    __builtin_prefetch(closed + cell + cols);
+    __builtin_prefetch(marks.byteOf(cell - cols));
+    __builtin_prefetch(marks.byteOf(cell + cols));
   }
 }
 
@@ -95,10 +112,7 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
   const std::size_t n = frame.cellCount();
   if (n == 0) return 0;
   if (n > UINT32_MAX) throw std::length_error("depression filling: more than 4294967295 cells");
-  // One byte per cell: whether the cell has entered a queue already, and whether it lies on the
-  // border (so that the neighbours of inner cells need no bounds checks nor a division).
-  constexpr std::uint8_t kClosed = 1, kBorder = 2;
-  base::BigBuffer<std::uint8_t> closed(n, 0);
+  Marks marks(n);
   RadixQueue open;
   // The plain queue of cells inside a depression: all at the level of the cell that spilled into
   // them, so FIFO order is as good as priority order and costs O(1). Consumed from `head`; it is
@@ -108,8 +122,8 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
 
   auto seed = [&](int c, int r) {
     const std::size_t i = std::size_t(r) * cols + c;
-    if (closed[i]) return;
-    closed[i] = kClosed | kBorder;
+    if (marks.closed(std::uint32_t(i))) return;
+    marks.closeBorder(std::uint32_t(i));
     open.push(dem[i], std::uint32_t(i));
   };
   for (int c = 0; c < cols; ++c) {
@@ -125,10 +139,10 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
   for (int k = 0; k < 8; ++k) offset[k] = std::ptrdiff_t(kRowStep[k]) * cols + kColStep[k];
   // Calls visit(neighbour) for every neighbour of `cell` inside the grid not yet closed.
   auto forOpenNeighbours = [&](std::uint32_t cell, auto&& visit) {
-    if (!(closed[cell] & kBorder)) {
+    if (!marks.border(cell)) {
       for (int k = 0; k < 8; ++k) {
         const std::uint32_t nb = std::uint32_t(std::ptrdiff_t(cell) + offset[k]);
-        if (!closed[nb]) visit(nb);
+        if (!marks.closed(nb)) visit(nb);
       }
       return;
     }
@@ -138,7 +152,7 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
       const int rr = r + kRowStep[k], cc = c + kColStep[k];
       if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
       const std::uint32_t nb = std::uint32_t(std::ptrdiff_t(cell) + offset[k]);
-      if (!closed[nb]) visit(nb);
+      if (!marks.closed(nb)) visit(nb);
     }
   };
 
@@ -157,7 +171,7 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
       bool spills = false;
       forOpenNeighbours(cell, [&](std::uint32_t nb) {
         if (dem[nb] > z) {
-          closed[nb] |= kClosed;
+          marks.close(nb);
           climb.push_back(nb);
         } else {
           spills = true;
@@ -175,7 +189,7 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
   while (true) {
     std::uint32_t cell;
     if (head < pit.size()) {
-      if (head + kAhead < pit.size()) prefetchRows(dem.data(), closed.data(), pit[head + kAhead], cols, n);
+      if (head + kAhead < pit.size()) prefetchRows(dem.data(), marks, pit[head + kAhead], cols, n);
       cell = pit[head++];
     } else {
       pit.clear();
@@ -183,11 +197,11 @@ std::size_t fillDepressions(const Frame& frame, std::span<float> dem) {
       if (open.empty()) break;
       cell = open.pop();
       std::uint32_t next;
-      if (open.peek(kAhead, next)) prefetchRows(dem.data(), closed.data(), next, cols, n);
+      if (open.peek(kAhead, next)) prefetchRows(dem.data(), marks, next, cols, n);
     }
     const float z = dem[cell];
     forOpenNeighbours(cell, [&](std::uint32_t nb) {
-      closed[nb] |= kClosed;
+      marks.close(nb);
       if (dem[nb] <= z) {
         if (dem[nb] < z) ++raised;
         dem[nb] = z;

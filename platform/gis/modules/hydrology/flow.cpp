@@ -84,7 +84,14 @@ std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span
   // Breadth-first search by distance from the exits (cells with a direction, and border cells).
   // Distance 1: waiting cells beside an exit of their own elevation, pointed at the first such exit.
   // The queue holds flat cells only and is consumed from `head`.
+  // Room for every waiting cell at once: grown by doubling, the queue of a DEM with large filled
+  // depressions (tens of millions of flat cells) would be copied and faulted in several times over.
   base::BigBuffer<std::uint32_t> queue;
+  {
+    std::size_t waiting = 0;
+    for (std::int8_t d : dir) waiting += d == kNoDirection;
+    queue.reserve(waiting);
+  }
   for (int r = 1; r < rows - 1; ++r) {
     const std::size_t base = std::size_t(r) * cols;
     for (std::size_t i = base + 1; i < base + cols - 1; ++i) {

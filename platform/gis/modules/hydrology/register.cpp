@@ -4,6 +4,9 @@
 // any cells, so that a wrong line fails at once even on large rasters. Outputs reuse the cells of an
 // input where they can: one raster of tens of millions of cells less to hold.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/gis/module.hpp"
@@ -51,11 +54,19 @@ void runRunoff(ModuleContext& ctx) {
   const std::size_t n = dem.cells.size();
   base::BigBuffer<std::int8_t> dir(n);
   hydro::d8Directions(dem.frame(), dem.cells, dir);
-  base::BigBuffer<std::uint8_t> donors(n);
-  base::BigBuffer<std::uint32_t> acc(n);
-  hydro::accumulate(dem.frame(), dir, donors, acc);
+  // The counts take the place of the elevations, no longer needed: a raster less to hold and to
+  // fault in. Each cell is read as a count and rewritten as its real before the cells are written.
+  static_assert(sizeof(float) == sizeof(std::uint32_t));
+  const std::span<std::uint32_t> acc(reinterpret_cast<std::uint32_t*>(dem.cells.data()), n);
+  {
+    base::BigBuffer<std::uint8_t> donors(n);
+    hydro::accumulate(dem.frame(), dir, donors, acc);
+  }
   // Counts above 16,777,216 round to the nearest real the format can hold.
-  for (std::size_t i = 0; i < n; ++i) dem.cells[i] = float(acc[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float v = float(acc[i]);
+    std::memcpy(&dem.cells[i], &v, sizeof v);
+  }
   ctx.writeRaster(2, dem.frame(), DataType::Real, dem.cells, dem.doc.valueUnits);
 }
 
@@ -68,12 +79,16 @@ void runWatershed(ModuleContext& ctx) {
   ctx.input(1, Role::Raster);
   ctx.input(4, Role::Raster);
   ctx.output(2, Role::Raster);
+  // The seeds' grid is checked from their documentation; their cells are read once the
+  // elevations are freed, so that the two rasters are never held together.
   Raster dem = ctx.readRaster(1);
-  Raster seeds = ctx.readRaster(4);
-  ctx.requireSameGrid(dem.frame(), 1, seeds.frame(), 4);
+  const Frame seedFrame = ctx.rasterBlocks(4)->doc().frame;
+  ctx.requireSameGrid(dem.frame(), 1, seedFrame, 4);
   base::BigBuffer<std::int8_t> dir(dem.cells.size());
   hydro::d8Directions(dem.frame(), dem.cells, dir);
   std::vector<float>().swap(dem.cells);  // the elevations are no longer needed: free them
+  Raster seeds = ctx.readRaster(4);
+  ctx.requireSameGrid(dem.frame(), 1, seeds.frame(), 4);
   hydro::labelWatersheds(seeds.frame(), dir, seeds.cells);
   // Integer when the seed values allow (the writer widens to real otherwise).
   ctx.writeRaster(2, seeds.frame(), DataType::Integer, seeds.cells, seeds.doc.valueUnits);

@@ -2,6 +2,7 @@
 // polygons around regions of equal value (PolyVec).
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 
 #include "platform/base/numtext.hpp"
@@ -141,22 +142,24 @@ std::vector<Feature> polygonsFromCells(const Frame& frame, std::span<const float
   // Regions: 4-connected cells of equal value, labelled in the order of their first cell.
   std::vector<std::int32_t> lab(cells.size(), -1);
   std::vector<Feature> out;
-  std::vector<std::uint32_t> stack;
+  // Breadth first: the queue holds a region's advancing edge, not most of its cells as a stack
+  // would (a basin of tens of millions of cells).
+  std::deque<std::uint32_t> queue;
   for (std::size_t seed = 0; seed < cells.size(); ++seed) {
     if (lab[seed] >= 0 || isBackground(cells[seed])) continue;
     const auto region = std::int32_t(out.size());
     const float v = cells[seed];
     out.push_back(Feature{v, {}});
     lab[seed] = region;
-    stack.assign(1, std::uint32_t(seed));
-    while (!stack.empty()) {
-      std::uint32_t k = stack.back();
-      stack.pop_back();
+    queue.assign(1, std::uint32_t(seed));
+    while (!queue.empty()) {
+      std::uint32_t k = queue.front();
+      queue.pop_front();
       int c = int(k % cols), r = int(k / cols);
       auto visit = [&](std::uint32_t nk) {
         if (lab[nk] < 0 && sameValue(cells[nk], v)) {
           lab[nk] = region;
-          stack.push_back(nk);
+          queue.push_back(nk);
         }
       };
       if (c > 0) visit(k - 1);
@@ -170,8 +173,9 @@ std::vector<Feature> polygonsFromCells(const Frame& frame, std::span<const float
   // counter-clockwise around holes). Where two cells of the region touch only at a corner the
   // walk turns towards the region, so the two cells stay apart as 4-connectivity demands.
   // Every ring holds the top edge of one of its region's cells; a top edge already walked is marked
-  // so each ring is traced once. The first ring met for a region (row-major) is its outer ring.
-  std::vector<std::uint8_t> topWalked(cells.size(), 0);
+  // so each ring is traced once (a bit a cell). The first ring met for a region (row-major) is
+  // its outer ring.
+  std::vector<bool> topWalked(cells.size(), false);
   enum Dir { E = 0, S = 1, W = 2, N = 3 };
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const std::int32_t region = lab[k];
@@ -186,7 +190,7 @@ std::vector<Feature> polygonsFromCells(const Frame& frame, std::span<const float
     int i = c0, j = r0, d = E;
     for (;;) {
       switch (d) {
-        case E: topWalked[std::size_t(j) * cols + i] = 1; ++i; break;
+        case E: topWalked[std::size_t(j) * cols + i] = true; ++i; break;
         case S: ++j; break;
         case W: --i; break;
         default: --j; break;

@@ -94,6 +94,38 @@ TEST(Flow, BorderCellsIgnoreCellsOutsideTheGrid) {
   }
 }
 
+// Every cell against the definition on random grids of every width up to 11 (odd and even rows of
+// inner cells, ties from few levels, cells wider or taller than square): the largest drop over
+// distance to a neighbour inside the grid, the first of N, NE, E, SE, S, SW, W, NW among equals,
+// none when no neighbour is lower.
+TEST(Flow, EveryCellTakesTheFirstSteepestDropAsDefined) {
+  unsigned seed = 3;
+  for (int cols = 1; cols <= 11; ++cols)
+    for (int levels : {2, 4, 1000})
+      for (const auto& size : {std::pair{1.0, 1.0}, std::pair{30.0, 20.0}}) {
+        const int rows = 5;
+        const gis::Frame f = frameOf(cols, rows, size.first, size.second);
+        const std::vector<float> dem = randomGrid(cols, rows, seed++, levels);
+        const auto dir = directions(f, dem, false);
+        for (int r = 0; r < rows; ++r)
+          for (int c = 0; c < cols; ++c) {
+            double best = 0;
+            int expected = hydro::kNoDirection;
+            for (int k = 0; k < 8; ++k) {
+              const int rr = r + hydro::kRowStep[k], cc = c + hydro::kColStep[k];
+              if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
+              const double dx = hydro::kColStep[k] * size.first, dy = hydro::kRowStep[k] * size.second;
+              const double drop = (double(dem[at(f, c, r)]) - dem[at(f, cc, rr)]) / std::hypot(dx, dy);
+              if (drop > best * (1 + 1e-12)) {
+                best = drop;
+                expected = k;
+              }
+            }
+            EXPECT_EQ(dir[at(f, c, r)], expected) << cols << " columns, cell " << c << "," << r;
+          }
+      }
+}
+
 // A flat of 5 inside a rim of 9 with one outlet (4) on the east border.
 const std::vector<float> kFlatBasin = {9, 9, 9, 9, 9,  9, 5, 5, 5, 9,  9, 5, 5, 5, 4,
                                        9, 5, 5, 5, 9,  9, 9, 9, 9, 9};
