@@ -115,8 +115,9 @@ QRect frameOf(const QWidget* w) {
   return QRect(x - left, y - top, width + left + right, height + top + bottom);
 }
 
-// Waits until the window manager has mapped `w`, framed it and its frame stands still.
-bool waitMapped(QWidget* w, int ms = 5000) {
+// Waits until the window manager has mapped `w`, framed it and its frame stands still (generously:
+// the group runs on loaded build machines too).
+bool waitMapped(QWidget* w, int ms = 15000) {
   QElapsedTimer t;
   t.start();
   QRect last;
@@ -133,6 +134,19 @@ bool waitMapped(QWidget* w, int ms = 5000) {
     }
   }
   return false;
+}
+
+// The top left corner of `w`'s frame once it is `expected`, or where it stands after a few seconds:
+// a window placed before the window manager framed it is put right once it is framed.
+QPoint settledCorner(QWidget* w, const QPoint& expected, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  QPoint corner = frameOf(w).topLeft();
+  while (corner != expected && t.elapsed() < ms) {
+    pause(50);
+    corner = frameOf(w).topLeft();
+  }
+  return corner;
 }
 
 std::string text(const QRect& r) {
@@ -351,7 +365,7 @@ TEST_F(Desktop, MaximiseBoxesAndPlacementOnReturn) {
     form->close();
     pause(300);
     ASSERT_TRUE(waitMapped(&hub));
-    EXPECT_EQ(frameOf(&hub).topLeft(), before);
+    EXPECT_EQ(settledCorner(&hub, before), before);
   }
 }
 
@@ -363,15 +377,14 @@ TEST_F(Desktop, TaskFormsOpenWhereTheirFrameIsPlaced) {
   ASSERT_TRUE(waitMapped(&hub));
   QWidget* rain = hub.lblPrcClick();
   ASSERT_TRUE(waitMapped(rain));
-  const QRect rainFrame = frameOf(rain);
+  EXPECT_EQ(settledCorner(rain, QPoint(0, 78)), QPoint(0, 78));
   rain->close();
   pause(200);
   hub.show();
   ASSERT_TRUE(waitMapped(&hub));
   QWidget* climate = hub.lblDtsClmClick();
   ASSERT_TRUE(waitMapped(climate));
-  EXPECT_EQ(frameOf(climate).topLeft(), QPoint(0, 78));
-  EXPECT_EQ(rainFrame.topLeft(), QPoint(0, 78));
+  EXPECT_EQ(settledCorner(climate, QPoint(0, 78)), QPoint(0, 78));
   const int width = frameOf(climate).width();
   pause(300);
   EXPECT_EQ(frameOf(climate).width(), width);
@@ -383,7 +396,7 @@ TEST_F(Desktop, TaskFormsOpenWhereTheirFrameIsPlaced) {
   ASSERT_TRUE(waitMapped(&healthHub));
   QWidget* preparation = healthHub.btnHltPrpClick();
   ASSERT_TRUE(waitMapped(preparation));
-  EXPECT_EQ(frameOf(preparation).topLeft(), QPoint(0, 70));
+  EXPECT_EQ(settledCorner(preparation, QPoint(0, 70)), QPoint(0, 70));
   preparation->close();
 }
 

@@ -41,8 +41,10 @@ const char* const kShownBefore = "ui_shownBefore";
 const char* const kWantedFrame = "ui_wantedFrame";
 
 // Once `w` is framed, moves its frame where placeOnScreen wanted it, if it landed elsewhere (a
-// position taken for the client area's on the way to the screen).
-void settleFrame(QPointer<QWidget> w, int triesLeft) {
+// position taken for the client area's on the way to the screen). A busy window manager may take
+// seconds to frame a window, and may place it only after Qt has learnt its frame, so the window is
+// looked at for about five seconds until framed and then for about one more.
+void settleFrame(QPointer<QWidget> w, int triesLeft, int checksAfterFramed = 20) {
   if (!w || !w->isVisible()) return;
   const QVariant wanted = w->property(kWantedFrame);
   if (!wanted.isValid()) return;
@@ -50,11 +52,18 @@ void settleFrame(QPointer<QWidget> w, int triesLeft) {
     if (triesLeft > 0) QTimer::singleShot(20, w, [w, triesLeft] { settleFrame(w, triesLeft - 1); });
     return;
   }
-  w->setProperty(kWantedFrame, QVariant());
   // Only the fault is mended: the client area standing where the frame should. A window moved
   // elsewhere since stays where it was moved.
-  if (w->geometry().topLeft() == wanted.toPoint() && w->frameGeometry().topLeft() != wanted.toPoint())
+  if (w->geometry().topLeft() == wanted.toPoint() && w->frameGeometry().topLeft() != wanted.toPoint()) {
+    w->setProperty(kWantedFrame, QVariant());
     w->move(wanted.toPoint());
+    return;
+  }
+  if (checksAfterFramed > 0) {
+    QTimer::singleShot(50, w, [w, checksAfterFramed] { settleFrame(w, 0, checksAfterFramed - 1); });
+    return;
+  }
+  w->setProperty(kWantedFrame, QVariant());
 }
 
 void rememberFrameOffset(QWidget* w) {
@@ -92,7 +101,7 @@ class WindowOwnership : public QObject {
     // Off the screen (the offscreen platform of the tests) no window manager frames anything.
     if (w->property(kWantedFrame).isValid() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
       QPointer<QWidget> self(w);
-      QTimer::singleShot(0, w, [self] { settleFrame(self, 50); });
+      QTimer::singleShot(0, w, [self] { settleFrame(self, 250); });
     }
     const Qt::WindowType type = w->windowType();
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return false;
