@@ -13,6 +13,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/doclines.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/module.hpp"
 
@@ -83,6 +84,7 @@ std::vector<std::string> splitLine(const std::string& line) {
 // that what another run wrote under the same name meanwhile, or a file the run never wrote (an
 // orphan documentation file), stays.
 void removeOutputsOf(const ModuleContext& ctx, const base::CommitJournal& journal) {
+  held::dropRunOutputs();
   std::vector<fs::path> doomed;
   for (const fs::path& p : ctx.newOutputs()) {
     doomed.push_back(p.lexically_normal());
@@ -109,6 +111,7 @@ void dispatch(const std::string& moduleText, std::vector<std::string> params, co
                         "' holds a control character (a line break or tab), which would break its documentation line");
   ModuleContext ctx(name, std::move(params), title);
   base::CommitJournal journal;
+  held::beginRun();
   try {
     (*fn)(ctx);
   } catch (const ModuleError&) {

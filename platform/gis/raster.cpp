@@ -1,4 +1,5 @@
 #include "platform/gis/raster.hpp"
+#include "platform/gis/held_rasters.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -190,6 +191,7 @@ void checkFrame(const fs::path& file, const Frame& f) {
 // Scan of the cells to write: the type that holds them and their extremes.
 struct CellSummary {
   bool anyFinite = false;
+  bool anyNonFinite = false;
   bool allWhole = true;  // worked out only when asked for (otherwise false)
   double min = 0, max = 0;
 };
@@ -331,6 +333,7 @@ CellSummary summarize(std::span<const float> cells, bool wantWhole) {
     mx = finiteSeen ? std::max(mx, 0.0f) : 0.0f;
   }
   s.anyFinite = finiteSeen;
+  s.anyNonFinite = nonFinite;
   s.allWhole = wantWhole && whole;
   s.min = finiteSeen || nonFinite ? double(mn) : 0.0;
   s.max = finiteSeen || nonFinite ? double(mx) : 0.0;
@@ -666,7 +669,10 @@ fs::path docPathFor(const fs::path& dataFile) {
   return doc;
 }
 
-RasterDoc readRasterDoc(const fs::path& rdc) { return rasterDocFrom(DocLines::read(rdc)); }
+RasterDoc readRasterDoc(const fs::path& rdc) {
+  if (auto h = held::find(rdc)) return h->raster.doc;
+  return rasterDocFrom(DocLines::read(rdc));
+}
 
 RasterDoc parseRasterDoc(std::string_view text, const fs::path& name) {
   return rasterDocFrom(DocLines::parse(text, name));
@@ -828,6 +834,7 @@ int openCheckedData(const fs::path& rst, const RasterDoc& doc, bool asciiLength)
 }  // namespace
 
 RasterDoc readRasterFrame(const fs::path& rstIn) {
+  if (auto h = held::find(rstIn)) return h->raster.doc;
   const RasterFiles files = locateRaster(rstIn);
   RasterDoc doc = readRasterDoc(files.rdc);
   ::close(openCheckedData(files.rst, doc, true));
@@ -835,6 +842,13 @@ RasterDoc readRasterFrame(const fs::path& rstIn) {
 }
 
 Raster readRaster(const fs::path& rstIn) {
+  if (auto h = held::find(rstIn)) {
+    Raster r;
+    r.doc = h->raster.doc;
+    r.cells = held::takeBuffer(h->raster.cells.size());
+    r.cells.assign(h->raster.cells.begin(), h->raster.cells.end());
+    return r;
+  }
   const RasterFiles files = locateRaster(rstIn);
   const fs::path& rst = files.rst;
   Raster r;
@@ -893,6 +907,12 @@ Raster readRaster(const fs::path& rstIn) {
 }
 
 RasterBlocks::RasterBlocks(const fs::path& rstIn) {
+  if (auto h = held::find(rstIn)) {
+    doc_ = h->raster.doc;
+    wholeData_ = h->raster.cells.data();
+    held_ = std::move(h);
+    return;
+  }
   const RasterFiles files = locateRaster(rstIn);
   rst_ = files.rst;
   doc_ = readRasterDoc(files.rdc);
@@ -914,7 +934,7 @@ std::span<const float> RasterBlocks::next(std::size_t max) {
   const std::size_t m = std::min(max, n - done_);
   if (m == 0) return {};
   if (fd_ < 0) {
-    std::span<const float> out(whole_.data() + done_, m);
+    std::span<const float> out((held_ ? wholeData_ : whole_.data()) + done_, m);
     done_ += m;
     return out;
   }
@@ -933,8 +953,18 @@ std::span<const float> RasterBlocks::next(std::size_t max) {
   return cells_;
 }
 
-DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
-                     const WriteOptions& options) {
+namespace {
+
+// A write worked out: the type, and the documentation bytes of the file.
+struct PlannedWrite {
+  fs::path rst;
+  DataType type;
+  CellSummary summary;
+  std::string docBytes;
+};
+
+PlannedWrite planWrite(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
+                       const WriteOptions& options) {
   fs::path rst(base::normalizeSeparators(rstIn.string()));
   checkFrame(rst, frame);
   if (cells.size() != frame.cellCount())
@@ -953,15 +983,43 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
   doc.valueUnits = options.valueUnits.empty() ? std::string("unknown") : options.valueUnits;
   doc.legend = options.legend;
   ExtremeTexts ext = extremesOf(type, cells, s);
+  return {rst, type, s, base::textLinesBytes(rasterDocLines(doc, ext))};
+}
 
-  fs::path rdc = docNameFor(rst);
-  writePair(rst, rdc, type, options.ascii, cells,
-            [&] { return base::textLinesBytes(rasterDocLines(doc, ext)); });
-  return type;
+}  // namespace
+
+DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
+                     const WriteOptions& options) {
+  PlannedWrite w = planWrite(rstIn, frame, requested, cells, options);
+  if (held::holds(w.rst, options, requested)) {
+    std::vector<float> copy = held::takeBuffer(cells.size());
+    copy.assign(cells.begin(), cells.end());
+    held::put(w.rst, w.type, std::move(w.docBytes), std::move(copy), w.summary.anyNonFinite);
+    return w.type;
+  }
+  writePair(w.rst, docNameFor(w.rst), w.type, options.ascii, cells, [&] { return w.docBytes; });
+  return w.type;
+}
+
+DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::vector<float>&& cells,
+                     const WriteOptions& options) {
+  PlannedWrite w = planWrite(rstIn, frame, requested, cells, options);
+  if (held::holds(w.rst, options, requested)) {
+    held::put(w.rst, w.type, std::move(w.docBytes), std::move(cells), w.summary.anyNonFinite);
+    return w.type;
+  }
+  writePair(w.rst, docNameFor(w.rst), w.type, options.ascii, cells, [&] { return w.docBytes; });
+  held::giveBuffer(std::move(cells));
+  return w.type;
+}
+
+void held::writeFiles(const fs::path& rst, DataType type, std::span<const float> cells, const std::string& docBytes) {
+  writePair(rst, docNameFor(rst), type, false, cells, [&] { return docBytes; });
 }
 
 void writeRasterDoc(const fs::path& rdcIn, const RasterDoc& doc) {
   fs::path rdc(base::normalizeSeparators(rdcIn.string()));
+  held::materialize(rdc);  // the new documentation goes with the cells on disk
   checkFrame(rdc, doc.frame);
   ExtremeTexts ext{rt(doc.minValue), rt(doc.maxValue), rt(doc.displayMin), rt(doc.displayMax)};
   try {
