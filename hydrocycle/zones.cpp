@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -48,16 +49,19 @@ void requireSameGrid(const gis::Raster& a, const std::string& aName, const gis::
 
 // The zone means (the engine's Extract statistic 4) of one map over one group raster, into the
 // values file an Extract run would have written.
-void writeZoneMeans(const gis::Raster& zones, const std::string& zoneFile, const gis::Raster& values,
-                    const std::string& map, const std::string& avl) {
-  requireSameGrid(zones, zoneFile, values, map);
-  std::map<long long, double> means;
+// The zones of a group raster, worked out once for the means of all its maps.
+std::unique_ptr<gis::algebra::ZoneIndex> zoneIndex(const gis::Raster& zones, const std::string& zoneFile) {
   try {
-    means = gis::algebra::extract(zones.cells, values.cells, zones.frame().cols, gis::algebra::Statistic::Mean);
+    return std::make_unique<gis::algebra::ZoneIndex>(zones.cells, zones.frame().cols);
   } catch (const gis::algebra::NotWholeCell& e) {
     throw std::runtime_error(zoneFile + ": " + e.what());
   }
-  gis::writeValues(avl, means);
+}
+
+void writeZoneMeans(const gis::Raster& zones, const gis::algebra::ZoneIndex& index, const std::string& zoneFile,
+                    const gis::Raster& values, const std::string& map, const std::string& avl) {
+  requireSameGrid(zones, zoneFile, values, map);
+  gis::writeValues(avl, gis::algebra::extract(index, zones.cells, values.cells, gis::algebra::Statistic::Mean));
 }
 
 // W + "~$~Vlm_" + j + "_" + c + ".avl": the means of column c (from 1) over group raster j (from 1).
@@ -223,13 +227,17 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
     }
     if (total || means) ui::progress(total ? "Total de " + prefix + r : "Medias por zona de " + prefix + r, 0, 0);
     gis::Raster zones;
-    if (means) zones = readInput(zoneRaster);
+    std::unique_ptr<gis::algebra::ZoneIndex> index;
+    if (means) {
+      zones = readInput(zoneRaster);
+      index = zoneIndex(zones, zoneRaster);
+    }
     gis::Raster sum;
     if (total) sum = zero;
     for (std::size_t k = 0; k < (means ? n : added); ++k) {
       const std::string map = w + prefix + r + "_" + run.steps[k] + ".rst";
       const gis::Raster step = readInput(map);
-      if (means) writeZoneMeans(zones, zoneRaster, step, map, groupMeansFile(w, j + 1, k + 1));
+      if (means) writeZoneMeans(zones, *index, zoneRaster, step, map, groupMeansFile(w, j + 1, k + 1));
       if (k < added) {
         requireSameGrid(sum, "~$~IntAdd_0.rst", step, map);
         gis::algebra::overlay(sum.cells, step.cells, 1);
@@ -247,7 +255,7 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
         engine().runModule("Scalar", {partial, prefix + t + ".rst", "4", std::to_string(n)});
       if (means) {
         const std::string map = w + prefix + t + ".rst";
-        writeZoneMeans(zones, zoneRaster, readInput(map), map, groupMeansFile(w, j + 1, n + 1));
+        writeZoneMeans(zones, *index, zoneRaster, readInput(map), map, groupMeansFile(w, j + 1, n + 1));
       }
     }
     const std::string series = w + prefix + r + ".ts";
@@ -277,9 +285,10 @@ void makeZoneTable(const ZoneRun& run, const std::string& database, const ZoneMa
     for (std::size_t j = 0; j < members.size() && !made.groupMeansWritten; ++j) {
       const std::string zoneFile = run.zone.folder + members[j] + ".rst";
       const gis::Raster zones = readInput(zoneFile);
+      const auto index = zoneIndex(zones, zoneFile);
       for (std::size_t c = 0; c < columns; ++c) {
         const std::string map = columnRaster(c, members[j] + "_");
-        writeZoneMeans(zones, zoneFile, readInput(map), map, groupMeansFile(w, j + 1, c + 1));
+        writeZoneMeans(zones, *index, zoneFile, readInput(map), map, groupMeansFile(w, j + 1, c + 1));
       }
     }
     for (std::size_t c = 0; c < columns; ++c) {

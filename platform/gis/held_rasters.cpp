@@ -344,6 +344,29 @@ void materialize(const fs::path& rstOrRdc) {
   if (e && !e->taken) writeOut(*e);
 }
 
+void setDocBytes(const fs::path& rst, std::string docBytes) {
+  const std::string k = key(rst);
+  Store& s = store();
+  std::lock_guard lock(s.m);
+  auto it = s.slots.find(k);
+  if (it == s.slots.end()) return;
+  const Entry& old = *it->second.entry;
+  std::string docName = old.rst.filename().string();
+  docName.replace(docName.size() - 2, 2, "dc");
+  RasterDoc doc = parseRasterDoc(docBytes, docName);
+  if (it->second.entry.use_count() == 1) {
+    auto& e = const_cast<Entry&>(old);
+    e.raster.doc = std::move(doc);
+    e.docBytes = std::move(docBytes);
+    return;
+  }
+  // Someone reads it now: a new entry with its own copy.
+  auto e = std::make_shared<Entry>(old);
+  e->raster.doc = std::move(doc);
+  e->docBytes = std::move(docBytes);
+  it->second.entry = std::move(e);
+}
+
 std::vector<float> cellsFor(const fs::path& rst, const std::shared_ptr<const Entry>& found) {
   if (found->taken)
     throw FormatError("'" + found->rst.string() + "': internal error: its cells were read once as the last time");

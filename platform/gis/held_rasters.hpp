@@ -105,6 +105,9 @@ std::vector<float> takeBuffer(std::size_t n);
 void giveBuffer(std::vector<float>&& cells);
 // The held raster that `rstOrRdc` names (its .rst or .rdc, found without case), or null.
 std::shared_ptr<const Entry> find(const fs::path& rstOrRdc);
+// New documentation bytes for a held raster (a documentation field written); FormatError when
+// they do not describe the raster.
+void setDocBytes(const fs::path& rst, std::string docBytes);
 // Writes the held raster `rstOrRdc` names to its files and lets it go, when one is held.
 void materialize(const fs::path& rstOrRdc);
 // The cells of a held raster for a reader that changes them: taken when this run is the raster's
