@@ -18,6 +18,7 @@
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/modules/surface/parallel.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/values.hpp"
 #include "platform/gis/zone_listing.hpp"
@@ -234,12 +235,23 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
     }
     gis::Raster sum;
     if (total) sum = zero;
-    for (std::size_t k = 0; k < (means ? n : added); ++k) {
-      const std::string map = w + prefix + r + "_" + run.steps[k] + ".rst";
-      const gis::Raster step = readInput(map);
-      if (means) writeZoneMeans(zones, *index, zoneRaster, step, map, groupMeansFile(w, j + 1, k + 1));
-      if (k < added) {
-        requireSameGrid(sum, "~$~IntAdd_0.rst", step, map);
+    // A few maps at a time are read and their zone means taken side by side (each mean sums its
+    // cells in order, as alone); the additions follow in the maps' order.
+    const std::size_t count = means ? n : added;
+    const std::size_t together = std::min<std::size_t>(4, gis::surface::workerThreads());
+    for (std::size_t first = 0; first < count; first += together) {
+      const std::size_t last = std::min(count, first + together);
+      std::vector<gis::Raster> steps(last - first);
+      auto mapOf = [&](std::size_t k) { return w + prefix + r + "_" + run.steps[k] + ".rst"; };
+      gis::surface::parallelFor((long long)(last - first), [&](long long i) {
+        const std::size_t k = first + std::size_t(i);
+        steps[std::size_t(i)] = readInput(mapOf(k));
+        if (means)
+          writeZoneMeans(zones, *index, zoneRaster, steps[std::size_t(i)], mapOf(k), groupMeansFile(w, j + 1, k + 1));
+      });
+      for (std::size_t k = first; k < last && k < added; ++k) {
+        const gis::Raster& step = steps[k - first];
+        requireSameGrid(sum, "~$~IntAdd_0.rst", step, mapOf(k));
         gis::algebra::overlay(sum.cells, step.cells, 1);
       }
     }
