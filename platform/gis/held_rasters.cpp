@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/errors.hpp"
+#include "platform/gis/modules/surface/parallel.hpp"
 
 namespace gis {
 namespace {
@@ -115,16 +118,28 @@ void writeAll(Store& s) {
     slots.swap(s.slots);
     s.bytes = 0;
   }
-  std::exception_ptr failure;
-  for (auto& [k, slot] : slots) {
-    if (slot.entry->taken) continue;  // its last reader's caller deletes it
-    try {
-      writeOut(*slot.entry);
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
+  // Files of different names are written side by side.
+  std::vector<const held::Entry*> pending;
+  for (auto& [k, slot] : slots)
+    if (!slot.entry->taken) pending.push_back(slot.entry.get());  // a taken one its caller deletes
+  std::vector<std::exception_ptr> failures(pending.size());
+  std::atomic<std::size_t> next{0};
+  auto writer = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < pending.size();) {
+      try {
+        writeOut(*pending[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
     }
-  }
-  if (failure) std::rethrow_exception(failure);
+  };
+  const std::size_t threads = std::min<std::size_t>({4, pending.size(), surface::workerThreads()});
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(writer);
+  writer();
+  for (auto& t : pool) t.join();
+  for (const auto& f : failures)
+    if (f) std::rethrow_exception(f);
 }
 
 // Anything that looks a held raster up by its file name gets the file itself.
