@@ -3,6 +3,7 @@
 // nothing temporary reaches the disk unless something looks for its file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -50,6 +51,7 @@ const std::vector<Step> kChain{
     {"Reclass", "i*~$~c.rst*~$~d.rst*2*1*-999*10*2*10*999999*-9999*1"},
     {"Overlay", "3*~$~d.rst*~$~c.rst*kept.rst"},
     {"Scalar", "~$~c.rst*~$~e.rst*1*0.5"},
+    {"Overlay", "1*~$~e.rst*~$~C.rst*~$~e.rst"},  // in place, an input named in another case
 };
 
 // The cells of ~$~c and of the kept result, worked out here.
@@ -295,6 +297,21 @@ TEST(HeldRasters, NoMemoryBudgetStillLeavesTheSameFolder) {
   unsetenv("HYDRO_GIS_HOLD_MB");
   EXPECT_FALSE(spilled.empty()) << "a budget of 0 holds one raster at most";
   expectSame(byFiles, held);
+}
+
+TEST(HeldRasters, LastUsesAreTheLastRunsNamingEachTemporary) {
+  const fs::path w = "/data/work";
+  const std::vector<std::vector<std::string>> runs{
+      {"~$~a.rst", "kept.rst", "~$~idrtemp.rcl"},
+      {"~$~A", "~$~b.rst", "/other/~$~c.rst"},
+      {"i", "~$~B.RST", "~$~d.rst", "3", "~$~idrtemp.rcl"},
+      {"/other/~$~C", "~$~d"},
+  };
+  const std::vector<std::vector<fs::path>> want{
+      {}, {w / "~$~A.rst"}, {w / "~$~B.RST"}, {w / "~$~d.rst", "/other/~$~C.rst"}};
+  std::vector<std::vector<fs::path>> got = gis::lastUses(runs, w);
+  for (auto& g : got) std::sort(g.begin(), g.end());
+  EXPECT_EQ(got, want);
 }
 
 std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
