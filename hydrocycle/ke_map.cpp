@@ -161,8 +161,8 @@ void CalcKeMap(const KeRequest& r) {
       base::removeCaseVariants(rcl);
       base::writeTextLines(rcl, keClassLines(*run.coefficient));
     }
+    gis::discardAfterNextRun(done[i]);
     engine.runModule(run.module, run.params);
-    for (const auto& temporary : done[i]) gis::discardTemporary(temporary);
   }
   TfrmUtl().DeleteTmpFiles(w);
   held.finish();

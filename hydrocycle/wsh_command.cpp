@@ -195,10 +195,10 @@ void splitRiverSides(const WshDlmRequest& r, const std::vector<long long>& ids) 
       engine().RunModule("Overlay", "1*~$~Wsh6.rst*~$~Wsh4.rst*~$~Wsh7.rst");
     else
       engine().RunModule("Overlay", "1*~$~Wsh6.rst*~$~Wsh_0.rst*~$~Wsh7.rst");
+    // Each partial sum is read once; the zero raster serves every watershed with one side.
+    if (m > 0) gis::discardAfterNextRun({w + "~$~wsh_" + std::to_string(m) + ".rst"});
     engine().RunModule("Overlay", "1*~$~wsh_" + std::to_string(m) + ".rst*~$~wsh7.rst*~$~wsh_" +
                                       std::to_string(m + 1) + ".rst");
-    // Each partial sum is read once; the zero raster serves every watershed with one side.
-    if (m > 0) gis::discardTemporary(w + "~$~wsh_" + std::to_string(m) + ".rst");
     ++m;
   }
   for (const char* ext : {".rst", ".rdc"}) {

@@ -101,6 +101,16 @@ void removeOutputsOf(const ModuleContext& ctx, const base::CommitJournal& journa
 }
 
 void dispatch(const std::string& moduleText, std::vector<std::string> params, const std::string& title) {
+  // Temporaries the caller said this run reads last go when it ends, whatever the outcome.
+  held::beginRun();
+  struct EndRun {
+    ~EndRun() {
+      try {
+        held::endRun();
+      } catch (...) {
+      }
+    }
+  } endRun;
   std::string name = trim(moduleText);
   const ModuleFunction* fn = findModule(name);
   if (!fn || !*fn) throw ModuleError("RunModule: unknown module '" + name + "'");
@@ -111,7 +121,6 @@ void dispatch(const std::string& moduleText, std::vector<std::string> params, co
                         "' holds a control character (a line break or tab), which would break its documentation line");
   ModuleContext ctx(name, std::move(params), title);
   base::CommitJournal journal;
-  held::beginRun();
   try {
     (*fn)(ctx);
   } catch (const ModuleError&) {

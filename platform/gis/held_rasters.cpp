@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -53,6 +54,7 @@ Store& store() {
 }
 
 thread_local std::vector<std::string> runOutputs;
+thread_local std::vector<fs::path> nextRunDiscards, runDiscards;
 
 bool startsWithMark(const std::string& name) { return name.rfind("~$~", 0) == 0; }
 
@@ -115,6 +117,7 @@ void writeAll(Store& s) {
   }
   std::exception_ptr failure;
   for (auto& [k, slot] : slots) {
+    if (slot.entry->taken) continue;  // its last reader's caller deletes it
     try {
       writeOut(*slot.entry);
     } catch (...) {
@@ -221,6 +224,10 @@ void discardTemporary(const fs::path& rst) {
   removeFiles(rst);
 }
 
+void discardAfterNextRun(const std::vector<fs::path>& rsts) {
+  nextRunDiscards.insert(nextRunDiscards.end(), rsts.begin(), rsts.end());
+}
+
 void discardTemporaries(const fs::path& folder, std::string_view mask) {
   // A raster only one of whose two files the mask names goes to its files, so that the deletion
   // that follows leaves the other file as it would have.
@@ -270,7 +277,8 @@ bool holds(const fs::path& rst, const WriteOptions& options, DataType requested)
   return active();
 }
 
-void put(const fs::path& rst, DataType type, std::string docBytes, std::vector<float>&& cells, bool nonFinite) {
+void put(const fs::path& rst, DataType type, std::string docBytes, std::vector<float>&& cells, bool nonFinite,
+         bool negativeZero) {
   const std::string k = key(rst);
   auto e = std::make_shared<Entry>();
   e->rst = fs::path(base::normalizeSeparators(rst.string()));
@@ -285,7 +293,7 @@ void put(const fs::path& rst, DataType type, std::string docBytes, std::vector<f
   // Every type stores a non-finite cell as 0; the integer types store -0 as 0.
   if (nonFinite)
     for (std::size_t i = 0; i < n; ++i) out[i] = std::isfinite(out[i]) ? out[i] : 0.0f;
-  if (type != DataType::Real)
+  if (type != DataType::Real && negativeZero)
     for (std::size_t i = 0; i < n; ++i) out[i] += 0.0f;
   // Whether the name is new to the folder, for the removal of a failed run's outputs.
   bool existed = false;
@@ -341,10 +349,51 @@ void materialize(const fs::path& rstOrRdc) {
     std::lock_guard lock(s.m);
     e = takeLocked(s, k);
   }
-  if (e) writeOut(*e);
+  if (e && !e->taken) writeOut(*e);
 }
 
-void beginRun() { runOutputs.clear(); }
+std::vector<float> cellsFor(const fs::path& rst, const std::shared_ptr<const Entry>& found) {
+  if (found->taken)
+    throw FormatError("'" + found->rst.string() + "': internal error: its cells were read once as the last time");
+  const std::string k = key(rst);
+  bool last = false;
+  for (const fs::path& p : runDiscards)
+    if (key(p) == k) last = true;
+  if (last) {
+    Store& s = store();
+    std::unique_lock lock(s.m);
+    auto it = s.slots.find(k);
+    // Nobody but the store and this reader holds it: the cells move, the documentation stays.
+    if (it != s.slots.end() && it->second.entry == found && found.use_count() == 2) {
+      auto ghost = std::make_shared<Entry>();
+      ghost->rst = found->rst;
+      ghost->type = found->type;
+      ghost->docBytes = found->docBytes;
+      ghost->raster.doc = found->raster.doc;
+      ghost->taken = true;
+      s.bytes -= entryBytes(*found);
+      it->second.entry = std::move(ghost);
+      lock.unlock();
+      // `found` is now the only owner.
+      return std::move(const_cast<std::vector<float>&>(found->raster.cells));
+    }
+  }
+  std::vector<float> out = takeBuffer(found->raster.cells.size());
+  copyCells(found->raster.cells, out);
+  return out;
+}
+
+void beginRun() {
+  runOutputs.clear();
+  runDiscards.swap(nextRunDiscards);
+  nextRunDiscards.clear();
+}
+
+void endRun() {
+  std::vector<fs::path> doomed;
+  doomed.swap(runDiscards);
+  for (const fs::path& p : doomed) discardTemporary(p);
+}
 
 void dropRunOutputs() {
   Store& s = store();

@@ -47,6 +47,11 @@ class TemporariesInMemory {
 // written, and its files are removed if they exist (found without case).
 void discardTemporary(const fs::path& rst);
 
+// The next module run on this thread is the last to read these temporaries: they are discarded
+// (as discardTemporary does) when it ends, and the run may take the cells of a held one instead of
+// copying them.
+void discardAfterNextRun(const std::vector<fs::path>& rsts);
+
 // Held temporaries of `folder` whose names match the mask (see base::maskMatch) leave memory
 // without being written. The cleanup of temporaries calls it before deleting the files.
 void discardTemporaries(const fs::path& folder, std::string_view mask);
@@ -79,6 +84,7 @@ struct Entry {
   DataType type = DataType::Real;
   std::string docBytes;  // the documentation file the write made
   Raster raster;         // documentation and cells as a read of the files gives them
+  bool taken = false;    // the cells went to the run that read them last (the documentation stays)
 };
 
 // Whether a scope is open.
@@ -87,9 +93,10 @@ bool active();
 // "~$~" and ends with ".rst", and the raster is binary and not rgb24.
 bool holds(const fs::path& rst, const WriteOptions& options, DataType requested);
 // Holds a write of `type` with the documentation file `docBytes`, taking the cells; they are kept
-// as a read of the written file would give them (non-finite as 0 when `nonFinite` says there are
-// any, integer -0 as 0).
-void put(const fs::path& rst, DataType type, std::string docBytes, std::vector<float>&& cells, bool nonFinite);
+// as a read of the written file would give them: non-finite as 0 (`nonFinite` says whether there
+// are any), and -0 as 0 in an integer raster (`negativeZero` says whether there is one).
+void put(const fs::path& rst, DataType type, std::string docBytes, std::vector<float>&& cells, bool nonFinite,
+         bool negativeZero);
 
 // Large cell buffers are passed on instead of freed while a scope is open: memory the process
 // has touched before costs nothing to fill, fresh memory costs a page fault and a cleared page
@@ -100,11 +107,20 @@ void giveBuffer(std::vector<float>&& cells);
 std::shared_ptr<const Entry> find(const fs::path& rstOrRdc);
 // Writes the held raster `rstOrRdc` names to its files and lets it go, when one is held.
 void materialize(const fs::path& rstOrRdc);
+// The cells of a held raster for a reader that changes them: taken when this run is the raster's
+// last reader and nobody else reads it, else copied. Throws FormatError for cells already taken.
+std::vector<float> cellsFor(const fs::path& rst, const std::shared_ptr<const Entry>& found);
 
 // New held outputs of the module run on this thread: a failed run drops them as it removes the
 // files it wrote.
 void beginRun();
 void dropRunOutputs();
+// Discards what discardAfterNextRun named, once the run has ended (well or not).
+void endRun();
+
+// `to` (empty, with room for the cells) made a copy of `from`; large rasters are copied in parts on
+// the engine's threads, which also share the first touch of fresh memory (raster.cpp).
+void copyCells(std::span<const float> from, std::vector<float>& to);
 
 }  // namespace held
 

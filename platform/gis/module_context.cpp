@@ -274,7 +274,7 @@ Raster ModuleContext::readRaster(int n) const {
 
 std::shared_ptr<const Raster> ModuleContext::readRasterShared(int n) const {
   const fs::path file = input(n, Role::Raster);
-  if (auto h = held::find(file)) return std::shared_ptr<const Raster>(h, &h->raster);
+  if (auto h = held::find(file); h && !h->taken) return std::shared_ptr<const Raster>(h, &h->raster);
   return std::make_shared<const Raster>(readRaster(n));
 }
 
