@@ -244,29 +244,38 @@ void discardAfterNextRun(const std::vector<fs::path>& rsts) {
 }
 
 void discardTemporaries(const fs::path& folder, std::string_view mask) {
-  Store& s = store();
-  std::lock_guard lock(s.m);
-  if (s.slots.empty()) return;
-  std::error_code ec;
-  fs::path f(base::normalizeSeparators(folder.string()));
-  if (f.is_relative()) f = fs::absolute(f, ec);
-  const fs::path dir = f.lexically_normal();
-  for (auto it = s.slots.begin(); it != s.slots.end();) {
-    const fs::path& rst = it->second.entry->rst;
-    fs::path own(base::normalizeSeparators(rst.string()));
-    if (own.is_relative()) own = fs::absolute(own, ec);
-    std::string doc = own.filename().string();
-    doc.replace(doc.size() - 2, 2, "dc");
-    const bool inFolder = (own.lexically_normal().parent_path() / "") == (dir / "");
-    if (inFolder && (base::maskMatch(mask, own.filename().string()) || base::maskMatch(mask, doc))) {
-      s.bytes -= entryBytes(*it->second.entry);
-      std::shared_ptr<const held::Entry> e = std::move(it->second.entry);
-      it = s.slots.erase(it);
-      recycleLocked(s, std::move(e));
-    } else {
-      ++it;
+  // A raster only one of whose two files the mask names goes to its files, so that the deletion
+  // that follows leaves the other file as it would have.
+  std::vector<std::shared_ptr<const held::Entry>> halves;
+  {
+    Store& s = store();
+    std::lock_guard lock(s.m);
+    if (s.slots.empty()) return;
+    std::error_code ec;
+    fs::path f(base::normalizeSeparators(folder.string()));
+    if (f.is_relative()) f = fs::absolute(f, ec);
+    const fs::path dir = f.lexically_normal();
+    for (auto it = s.slots.begin(); it != s.slots.end();) {
+      const fs::path& rst = it->second.entry->rst;
+      fs::path own(base::normalizeSeparators(rst.string()));
+      if (own.is_relative()) own = fs::absolute(own, ec);
+      std::string doc = own.filename().string();
+      doc.replace(doc.size() - 2, 2, "dc");
+      const bool inFolder = (own.lexically_normal().parent_path() / "") == (dir / "");
+      const bool data = inFolder && base::maskMatch(mask, own.filename().string());
+      const bool documentation = inFolder && base::maskMatch(mask, doc);
+      if (data || documentation) {
+        s.bytes -= entryBytes(*it->second.entry);
+        std::shared_ptr<const held::Entry> e = std::move(it->second.entry);
+        it = s.slots.erase(it);
+        if (data && documentation) recycleLocked(s, std::move(e));
+        else halves.push_back(std::move(e));
+      } else {
+        ++it;
+      }
     }
   }
+  for (const auto& e : halves) writeOut(*e);
 }
 
 namespace held {
@@ -296,12 +305,11 @@ void put(const fs::path& rst, DataType type, std::string docBytes, std::vector<f
   e->raster.cells = std::move(cells);
   float* out = e->raster.cells.data();
   const std::size_t n = e->raster.cells.size();
-  if (type == DataType::Real) {
-    if (nonFinite)
-      for (std::size_t i = 0; i < n; ++i) out[i] = std::isfinite(out[i]) ? out[i] : 0.0f;
-  } else if (negativeZero) {
-    for (std::size_t i = 0; i < n; ++i) out[i] += 0.0f;  // -0 is stored as 0
-  }
+  // Every type stores a non-finite cell as 0; the integer types store -0 as 0.
+  if (nonFinite)
+    for (std::size_t i = 0; i < n; ++i) out[i] = std::isfinite(out[i]) ? out[i] : 0.0f;
+  if (type != DataType::Real && negativeZero)
+    for (std::size_t i = 0; i < n; ++i) out[i] += 0.0f;
   // Whether the name is new to the folder, for the removal of a failed run's outputs.
   bool existed = false;
   {
