@@ -219,11 +219,12 @@ TEST(HeldRasters, WhatLooksForTheFileFindsItWrittenFirst) {
          EXPECT_EQ(gis::readRaster(*found).at(4, 0), sumCell(4, 0));
        }},
       {"documentation field read",
-       [](HeldFolder& f, bool) {
+       [](HeldFolder& f, bool hold) {
          gis::Engine& e = gis::Engine::instance();
          EXPECT_EQ(e.ReadRasterDocField("~$~d", 14), "2");
          EXPECT_EQ(e.ReadRasterDocField("~$~c.rst", 13), "-12.625");
-         EXPECT_TRUE(fs::exists(f.dir / "~$~d.rst"));
+         // A field is read from the documentation held with the cells: nothing is written for it.
+         EXPECT_EQ(fs::exists(f.dir / "~$~d.rst"), !hold);
        }},
       {"documentation field write",
        [](HeldFolder& f, bool) {
