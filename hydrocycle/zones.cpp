@@ -19,6 +19,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/algebra/algebra.hpp"
 #include "platform/gis/modules/surface/parallel.hpp"
+#include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/values.hpp"
 #include "platform/gis/zone_listing.hpp"
@@ -35,9 +36,13 @@ std::string num(double v) { return base::formatGeneral(v); }
 
 // A raster the run made or was given, found without case as the modules find their inputs.
 gis::Raster readInput(const std::string& file) {
-  auto found = base::resolveExisting(file);
-  if (!found) throw std::runtime_error("No se encontró el raster " + file + ".");
-  gis::Raster r = gis::readRaster(*found);
+  gis::Raster r;
+  try {
+    r = gis::readRaster(file);  // a temporary held in memory is read from there
+  } catch (const gis::FormatError&) {
+    if (!base::resolveExisting(file)) throw std::runtime_error("No se encontró el raster " + file + ".");
+    throw;
+  }
   if (r.doc.dataType == gis::DataType::Rgb24) throw std::runtime_error(file + ": data type rgb24 not supported");
   return r;
 }

@@ -303,3 +303,29 @@ TEST_F(PrcRun, ExistingTableIsReplaced) {
   EXPECT_EQ(d.tables(), (std::vector<std::string>{"Prc"}));
   EXPECT_EQ(rows("lluvia.mdb", "Prc").size(), 2u);
 }
+
+// Precipitation maps of a zone group, their temporaries held in memory, leave the working folder
+// of a run that writes every temporary as it goes.
+TEST_F(PrcRun, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
+  auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
+  expectTheSameFolderHeldOrNot(
+      [&] {
+        for (int id = 1; id <= 3; ++id)
+          raster("w" + std::to_string(id * 10), f, [id](int c, int) -> float { return (c / 7 + 1 == id) ? float(id * 10) : 0.f; });
+        base::writeTextLines(dir / "cuencas.rgf", {"3", "w10", "w20", "w30"});
+        collection("estaciones", stations(), {"Ene", "Feb"});
+      },
+      [&] {
+        PrcRequest r;
+        r.workingFolder = w;
+        r.collection = w + "estaciones.vlx";
+        r.fields = {"Ene", "Feb"};
+        r.zone = {ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"};
+        r.parameter = 1;
+        r.total = TotalMode::Sum;
+        r.resultDatabase = "lluvia";
+        r.result = "PrcG";
+        r.display = false;
+        runPrecipitation(r);
+      });
+}
