@@ -37,7 +37,23 @@ std::vector<std::string> leftovers(const std::vector<std::string>& files) {
 
 }  // namespace
 
-class PrcRun : public hctest::WorkFolder {};
+class PrcRun : public hctest::WorkFolder {
+ protected:
+  // "Ene" and "Feb" of the stations over the three watersheds of "cuencas.rgf", parameter 1.
+  PrcRequest groupRequest(TotalMode total) const {
+    PrcRequest r;
+    r.workingFolder = w;
+    r.collection = w + "estaciones.vlx";
+    r.fields = {"Ene", "Feb"};
+    r.zone = {ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"};
+    r.parameter = 1;
+    r.total = total;
+    r.resultDatabase = "lluvia";
+    r.result = "PrcG";
+    r.display = false;
+    return r;
+  }
+};
 
 TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
   auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
@@ -187,18 +203,7 @@ TEST_F(PrcRun, InterpolOnZoneGroupGivesOneRowPerRaster) {
   raster("w30", f, block(3));
   base::writeTextLines(dir / "cuencas.rgf", {"3", "w10", "w20", "w30"});
   collection("estaciones", stations(), {"Ene", "Feb"});
-
-  PrcRequest r;
-  r.workingFolder = w;
-  r.collection = w + "estaciones.vlx";
-  r.fields = {"Ene", "Feb"};
-  r.zone = {ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"};
-  r.parameter = 1;
-  r.total = TotalMode::Average;
-  r.resultDatabase = "lluvia";
-  r.result = "PrcG";
-  r.display = false;
-  runPrecipitation(r);
+  runPrecipitation(groupRequest(TotalMode::Average));
 
   auto table = rows("lluvia.mdb", "PrcG");
   ASSERT_EQ(table.size(), 3u);
@@ -315,17 +320,5 @@ TEST_F(PrcRun, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
         base::writeTextLines(dir / "cuencas.rgf", {"3", "w10", "w20", "w30"});
         collection("estaciones", stations(), {"Ene", "Feb"});
       },
-      [&] {
-        PrcRequest r;
-        r.workingFolder = w;
-        r.collection = w + "estaciones.vlx";
-        r.fields = {"Ene", "Feb"};
-        r.zone = {ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"};
-        r.parameter = 1;
-        r.total = TotalMode::Sum;
-        r.resultDatabase = "lluvia";
-        r.result = "PrcG";
-        r.display = false;
-        runPrecipitation(r);
-      });
+      [&] { runPrecipitation(groupRequest(TotalMode::Sum)); });
 }

@@ -76,6 +76,10 @@ class ModuleContext {
   const std::vector<fs::path>& newOutputs() const { return newOutputs_; }
 
  private:
+  // Writes `cells`, or `owned` (taken) when it holds the cells.
+  DataType writeCells(int n, const Frame& frame, DataType requested, std::span<const float> cells,
+                      std::vector<float>& owned, const std::string& valueUnits) const;
+
   std::string module_;
   std::vector<std::string> params_;
   std::string title_;

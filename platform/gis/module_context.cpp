@@ -314,25 +314,24 @@ void ModuleContext::requireSameGrid(const Frame& a, int na, const Frame& b, int 
 
 DataType ModuleContext::writeRaster(int n, const Frame& frame, DataType requested, std::span<const float> cells,
                                     const std::string& valueUnits) const {
-  fs::path file = output(n, Role::Raster);
-  WriteOptions options;
-  options.title = title_;
-  options.valueUnits = valueUnits.empty() ? std::string("unknown") : valueUnits;
-  try {
-    return gis::writeRaster(file, frame, requested, cells, options);
-  } catch (const FormatError& e) {
-    fail(n, "output raster", problemOf(e.what(), file.string()));
-  }
+  std::vector<float> none;
+  return writeCells(n, frame, requested, cells, none, valueUnits);
 }
 
 DataType ModuleContext::writeRaster(int n, const Frame& frame, DataType requested, std::vector<float>&& cells,
                                     const std::string& valueUnits) const {
+  return writeCells(n, frame, requested, {}, cells, valueUnits);
+}
+
+DataType ModuleContext::writeCells(int n, const Frame& frame, DataType requested, std::span<const float> cells,
+                                   std::vector<float>& owned, const std::string& valueUnits) const {
   fs::path file = output(n, Role::Raster);
   WriteOptions options;
   options.title = title_;
   options.valueUnits = valueUnits.empty() ? std::string("unknown") : valueUnits;
   try {
-    return gis::writeRaster(file, frame, requested, std::move(cells), options);
+    if (owned.empty() && !cells.empty()) return gis::writeRaster(file, frame, requested, cells, options);
+    return gis::writeRaster(file, frame, requested, std::move(owned), options);
   } catch (const FormatError& e) {
     fail(n, "output raster", problemOf(e.what(), file.string()));
   }
