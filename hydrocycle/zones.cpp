@@ -224,7 +224,9 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
   if (total) zero = readInput(w + "~$~IntAdd_0.rst");
   const long long maps = (long long)(masks.size() * n);
   for (std::size_t j = 0; j < masks.size(); ++j) {
-    const auto& [zoneRaster, prefix] = masks[j];
+    // Named copies, not bindings: lambdas below capture them.
+    const std::string& zoneRaster = masks[j].first;
+    const std::string& prefix = masks[j].second;
     engine().runModule("Reclass", {"i", zoneRaster, "~$~0001.rst", "2", "0", "0", "0", "1", "1", "999999", "-9999", "1"});
     for (std::size_t k = 0; k < n; ++k) {
       const std::string& s = run.steps[k];
