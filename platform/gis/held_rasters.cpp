@@ -42,13 +42,20 @@ struct Store {
 constexpr std::size_t kPooledCells = std::size_t(1) << 18;  // smaller buffers are not worth keeping
 constexpr std::size_t kSpareBuffers = 8;
 
-// The cells of an entry nobody else reads any more go back to the pool.
-void recycleLocked(Store& s, std::shared_ptr<const held::Entry>&& e) {
-  if (!e || e.use_count() != 1 || !s.holding) return;
-  auto& cells = const_cast<std::vector<float>&>(e->raster.cells);
-  if (cells.capacity() < kPooledCells || s.spare.size() >= kSpareBuffers) return;
+// Keeps a buffer for takeBuffer: a few, together within a quarter of the budget.
+void spareLocked(Store& s, std::vector<float>& cells) {
+  if (!s.holding || cells.capacity() < kPooledCells || s.spare.size() >= kSpareBuffers) return;
+  std::size_t bytes = cells.capacity() * sizeof(float);
+  for (const auto& v : s.spare) bytes += v.capacity() * sizeof(float);
+  if (bytes > s.budget / 4) return;
   cells.clear();
   s.spare.push_back(std::move(cells));
+}
+
+// The cells of an entry nobody else reads any more go back to the pool.
+void recycleLocked(Store& s, std::shared_ptr<const held::Entry>&& e) {
+  if (!e || e.use_count() != 1) return;
+  spareLocked(s, const_cast<std::vector<float>&>(e->raster.cells));
 }
 
 Store& store() {
@@ -464,9 +471,7 @@ void giveBuffer(std::vector<float>&& cells) {
   if (cells.capacity() < kPooledCells) return;
   Store& s = store();
   std::lock_guard lock(s.m);
-  if (!s.holding || s.spare.size() >= kSpareBuffers) return;
-  cells.clear();
-  s.spare.push_back(std::move(cells));
+  spareLocked(s, cells);
 }
 
 }  // namespace held
