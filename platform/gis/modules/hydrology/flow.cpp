@@ -15,6 +15,41 @@ int azimuthOf(int direction) {
   return direction >= 0 && direction < 8 ? kAzimuth[direction] : -1;
 }
 
+namespace {
+
+// Two cells at a time for the inner cells of a row (one SSE2 register of doubles), with the same
+// arithmetic as one at a time (each drop and slope in double, the first of equal slopes kept), but
+// without a branch per neighbour: on rough terrain which neighbour wins is unpredictable, and the
+// mispredicted branches cost more than the arithmetic.
+using Doubles2 = double __attribute__((vector_size(16)));
+using Codes2 = std::int64_t __attribute__((vector_size(16)));
+
+// Directions of cells [from, to) of inner row `mid` (rows above and below exist, and every cell in
+// the range has both horizontal neighbours); returns where it stopped (an even number of cells
+// from `from`).
+int steepestOfRow(const float* up, const float* mid, const float* down, const double inverse[8], int from, int to,
+                  std::int8_t* dir) {
+  const float* row[8] = {up, up, mid, down, down, down, mid, up};
+  int c = from;
+  for (; c + 2 <= to; c += 2) {
+    const Doubles2 z = {mid[c], mid[c + 1]};
+    Doubles2 best = {0, 0};
+    Codes2 bestK = {kNoDirection, kNoDirection};
+    for (int k = 0; k < 8; ++k) {
+      const float* p = row[k] + c + kColStep[k];
+      const Doubles2 slope = (z - Doubles2{p[0], p[1]}) * inverse[k];
+      const Codes2 steeper = slope > best;
+      best = steeper ? slope : best;
+      bestK = steeper ? Codes2{k, k} : bestK;
+    }
+    dir[c] = std::int8_t(bestK[0]);
+    dir[c + 1] = std::int8_t(bestK[1]);
+  }
+  return c;
+}
+
+}  // namespace
+
 void steepestDescent(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir) {
   const int cols = frame.cols, rows = frame.rows;
   const double w = frame.cellWidth(), h = frame.cellHeight();
@@ -25,35 +60,31 @@ void steepestDescent(const Frame& frame, std::span<const float> dem, std::span<s
     inverse[k] = 1.0 / std::sqrt(dx * dx + dy * dy);
     offset[k] = std::ptrdiff_t(kRowStep[k]) * cols + kColStep[k];
   }
-  for (int r = 0; r < rows; ++r) {
-    const bool innerRow = r > 0 && r < rows - 1;
-    const std::size_t base = std::size_t(r) * cols;
-    for (int c = 0; c < cols; ++c) {
-      const std::size_t i = base + c;
-      const double z = dem[i];
-      double best = 0;
-      int bestK = kNoDirection;
-      if (innerRow && c > 0 && c < cols - 1) {
-        for (int k = 0; k < 8; ++k) {
-          const double slope = (z - dem[std::ptrdiff_t(i) + offset[k]]) * inverse[k];
-          if (slope > best) {
-            best = slope;
-            bestK = k;
-          }
-        }
-      } else {
-        for (int k = 0; k < 8; ++k) {
-          const int rr = r + kRowStep[k], cc = c + kColStep[k];
-          if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
-          const double slope = (z - dem[std::ptrdiff_t(i) + offset[k]]) * inverse[k];
-          if (slope > best) {
-            best = slope;
-            bestK = k;
-          }
-        }
+  // One cell, any position: neighbours outside the grid are skipped.
+  auto one = [&](int r, int c) {
+    const std::size_t i = std::size_t(r) * cols + c;
+    const double z = dem[i];
+    double best = 0;
+    int bestK = kNoDirection;
+    for (int k = 0; k < 8; ++k) {
+      const int rr = r + kRowStep[k], cc = c + kColStep[k];
+      if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
+      const double slope = (z - dem[std::ptrdiff_t(i) + offset[k]]) * inverse[k];
+      if (slope > best) {
+        best = slope;
+        bestK = k;
       }
-      dir[i] = std::int8_t(bestK);
     }
+    dir[i] = std::int8_t(bestK);
+  };
+  for (int r = 0; r < rows; ++r) {
+    int c = 0;
+    if (r > 0 && r < rows - 1 && cols > 2) {
+      const float* mid = dem.data() + std::size_t(r) * cols;
+      one(r, 0);
+      c = steepestOfRow(mid - cols, mid, mid + cols, inverse, 1, cols - 1, dir.data() + std::size_t(r) * cols);
+    }
+    for (; c < cols; ++c) one(r, c);
   }
 }
 
@@ -108,7 +139,17 @@ std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span
     }
   }
   for (std::uint32_t i : queue) dir[i] = std::int8_t(dir[i] - kFirstStep);
+  // The flats of a filled DEM hold millions of cells, taken ring by ring around their exits: asking
+  // for the rows of a cell some steps ahead lets the memory fetches overlap.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t head = 0; head < queue.size(); ++head) {
+    if (head + kAhead < queue.size()) {
+      const std::uint32_t a = queue[head + kAhead];
+      for (const std::ptrdiff_t row : {-std::ptrdiff_t(cols), std::ptrdiff_t(0), std::ptrdiff_t(cols)}) {
+        __builtin_prefetch(dir.data() + a + row);
+        __builtin_prefetch(dem.data() + a + row);
+      }
+    }
     const std::uint32_t i = queue[head];
     for (int k = 0; k < 8; ++k) {
       const std::size_t nb = std::size_t(std::ptrdiff_t(i) + offset[k]);
@@ -145,29 +186,35 @@ struct Offsets {
 
 }  // namespace
 
-void accumulate(const Frame& frame, std::span<const std::int8_t> dir, std::span<std::uint8_t> donors,
-                std::span<std::uint32_t> acc) {
+void accumulate(const Frame& frame, std::span<std::int8_t> dir, std::span<std::uint32_t> acc) {
   const std::size_t n = frame.cellCount();
   const Offsets receiverOf(frame);
-  constexpr std::uint8_t kDone = 0xFF;
-  std::fill(donors.begin(), donors.end(), std::uint8_t(0));
+  // Each cell's byte becomes its direction (0..7, or 8 for none) in the low half and the number
+  // of donors still to wait for in the high half (at most 8), so that a step downstream touches
+  // one byte array and the counts instead of three arrays. kDone marks a cell whose total has
+  // been passed on.
+  auto* state = reinterpret_cast<std::uint8_t*>(dir.data());
+  constexpr std::uint8_t kNone = 8, kOneDonor = 16, kDone = 0xF0;
+  for (std::size_t i = 0; i < n; ++i) state[i] = state[i] < 8 ? state[i] : kNone;
   for (std::size_t i = 0; i < n; ++i) {
     acc[i] = 1;
-    const std::ptrdiff_t to = receiverOf(i, dir[i]);
-    if (to >= 0) ++donors[std::size_t(to)];
+    const std::uint8_t d = state[i] & 15;
+    if (d != kNone) state[std::size_t(std::ptrdiff_t(i) + receiverOf.step[d])] += kOneDonor;
   }
   // A cell whose donors are all counted passes its total on; the walk goes downstream as long as
   // the next cell has no donor left to wait for, and the outer loop starts a walk at every source.
   for (std::size_t i = 0; i < n; ++i) {
-    if (donors[i] != 0) continue;
+    if (state[i] >= kOneDonor) continue;  // donors to wait for, or done
     std::size_t cell = i;
     while (true) {
-      donors[cell] = kDone;
-      const std::ptrdiff_t to = receiverOf(cell, dir[cell]);
-      if (to < 0) break;
-      acc[std::size_t(to)] += acc[cell];
-      if (--donors[std::size_t(to)] != 0) break;
-      cell = std::size_t(to);
+      const std::uint8_t d = state[cell];  // no donor left: the byte is the direction alone
+      state[cell] = std::uint8_t(d | kDone);
+      if (d == kNone) break;
+      const auto to = std::size_t(std::ptrdiff_t(cell) + receiverOf.step[d]);
+      acc[to] += acc[cell];
+      state[to] = std::uint8_t(state[to] - kOneDonor);
+      if (state[to] >= kOneDonor) break;
+      cell = to;
     }
   }
 }

@@ -58,10 +58,7 @@ void runRunoff(ModuleContext& ctx) {
   // fault in. Each cell is read as a count and rewritten as its real before the cells are written.
   static_assert(sizeof(float) == sizeof(std::uint32_t));
   const std::span<std::uint32_t> acc(reinterpret_cast<std::uint32_t*>(dem.cells.data()), n);
-  {
-    base::BigBuffer<std::uint8_t> donors(n);
-    hydro::accumulate(dem.frame(), dir, donors, acc);
-  }
+  hydro::accumulate(dem.frame(), dir, acc);
   // Counts above 16,777,216 round to the nearest real the format can hold.
   for (std::size_t i = 0; i < n; ++i) {
     const float v = float(acc[i]);

@@ -20,10 +20,9 @@ std::vector<std::int8_t> directions(const gis::Frame& f, const std::vector<float
   return dir;
 }
 
-std::vector<std::uint32_t> accumulation(const gis::Frame& f, const std::vector<std::int8_t>& dir) {
-  std::vector<std::uint8_t> donors(dir.size());
+std::vector<std::uint32_t> accumulation(const gis::Frame& f, std::vector<std::int8_t> dir) {
   std::vector<std::uint32_t> acc(dir.size());
-  hydro::accumulate(f, dir, donors, acc);
+  hydro::accumulate(f, dir, acc);
   return acc;
 }
 
