@@ -191,8 +191,8 @@ void accumulate(const Frame& frame, std::span<std::int8_t> dir, std::span<std::u
   const Offsets receiverOf(frame);
   // Each cell's byte becomes its direction (0..7, or 8 for none) in the low half and the number
   // of donors still to wait for in the high half (at most 8), so that a step downstream touches
-  // one byte array and the counts instead of three arrays. kDone marks a cell whose total has
-  // been passed on.
+  // one byte array and the counts instead of three arrays. kDone marks a cell taken by a walk (or
+  // a source without a receiver).
   auto* state = reinterpret_cast<std::uint8_t*>(dir.data());
   constexpr std::uint8_t kNone = 8, kOneDonor = 16, kDone = 0xF0;
   for (std::size_t i = 0; i < n; ++i) state[i] = state[i] < 8 ? state[i] : kNone;
@@ -201,20 +201,61 @@ void accumulate(const Frame& frame, std::span<std::int8_t> dir, std::span<std::u
     const std::uint8_t d = state[i] & 15;
     if (d != kNone) state[std::size_t(std::ptrdiff_t(i) + receiverOf.step[d])] += kOneDonor;
   }
-  // A cell whose donors are all counted passes its total on; the walk goes downstream as long as
-  // the next cell has no donor left to wait for, and the outer loop starts a walk at every source.
-  for (std::size_t i = 0; i < n; ++i) {
-    if (state[i] >= kOneDonor) continue;  // donors to wait for, or done
-    std::size_t cell = i;
-    while (true) {
-      const std::uint8_t d = state[cell];  // no donor left: the byte is the direction alone
-      state[cell] = std::uint8_t(d | kDone);
-      if (d == kNone) break;
-      const auto to = std::size_t(std::ptrdiff_t(cell) + receiverOf.step[d]);
-      acc[to] += acc[cell];
-      state[to] = std::uint8_t(state[to] - kOneDonor);
-      if (state[to] >= kOneDonor) break;
-      cell = to;
+  // A cell whose donors are all counted passes its total on, and the walk goes downstream as long
+  // as the next cell has no donor left to wait for; the scan in row order starts a walk at every
+  // source. A step needs the next cell's byte and count, far away in memory when the path crosses
+  // rows, so several walks advance in turn: each asks for the cells of its next step and gives way,
+  // and the fetches overlap instead of stalling one by one. A cell is marked done as soon as a walk
+  // takes it, so the scan never starts a second walk there.
+  struct Walk {
+    std::size_t cell, to;  // `to` receives from `cell` at the next step
+  };
+  constexpr int kWalks = 8;
+  Walk walks[kWalks];
+  int active = 0;
+  std::size_t scan = 0;
+  // Starts a walk at the next source, if any; false once the scan is over.
+  auto start = [&](Walk& w) {
+    for (; scan < n; ++scan) {
+      const std::uint8_t d = state[scan];
+      if (d >= kOneDonor) continue;  // donors to wait for, or done
+      state[scan] = std::uint8_t(d | kDone);
+      if (d == kNone) continue;  // nothing to pass on
+      w.cell = scan;
+      w.to = std::size_t(std::ptrdiff_t(scan) + receiverOf.step[d]);
+      __builtin_prefetch(state + w.to);
+      __builtin_prefetch(acc.data() + w.to);
+      ++scan;
+      return true;
+    }
+    return false;
+  };
+  for (; active < kWalks && start(walks[active]); ++active) {
+  }
+  while (active > 0) {
+    for (int j = 0; j < active;) {
+      Walk& w = walks[j];
+      const std::size_t to = w.to;
+      acc[to] += acc[w.cell];
+      const auto left = std::uint8_t(state[to] - kOneDonor);
+      std::uint8_t d = kNone;
+      if (left < kOneDonor) {  // every donor counted: the walk goes on from `to`
+        state[to] = std::uint8_t(left | kDone);
+        d = left;
+      } else {
+        state[to] = left;
+      }
+      if (d != kNone) {
+        w.cell = to;
+        w.to = std::size_t(std::ptrdiff_t(to) + receiverOf.step[d]);
+        __builtin_prefetch(state + w.to);
+        __builtin_prefetch(acc.data() + w.to);
+        ++j;
+      } else if (!start(w)) {
+        w = walks[--active];  // the scan is over: the last walk takes this place
+      } else {
+        ++j;
+      }
     }
   }
 }
