@@ -88,6 +88,47 @@ void steepestDescent(const Frame& frame, std::span<const float> dem, std::span<s
   }
 }
 
+namespace {
+
+// A first-in first-out queue of cell indices in a ring, doubled (in order) when full but never
+// beyond `limit`, the number of cells that will ever be added.
+class FifoRing {
+ public:
+  explicit FifoRing(std::size_t limit)
+      : cells_(std::clamp<std::size_t>(limit, 1, std::size_t(1) << 14)), limit_(limit) {}
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  // The j-th cell from the front (j < size()).
+  std::uint32_t at(std::size_t j) const {
+    const std::size_t k = head_ + j;
+    return cells_[k < cells_.size() ? k : k - cells_.size()];
+  }
+  void push(std::uint32_t cell) {
+    if (size_ == cells_.size()) grow();
+    std::size_t k = head_ + size_;
+    cells_[k < cells_.size() ? k : k - cells_.size()] = cell;
+    ++size_;
+  }
+  std::uint32_t pop() {
+    const std::uint32_t cell = cells_[head_];
+    if (++head_ == cells_.size()) head_ = 0;
+    --size_;
+    return cell;
+  }
+
+ private:
+  void grow() {
+    base::BigBuffer<std::uint32_t> bigger(std::max(std::min(cells_.size() * 2, limit_), cells_.size() + 1));
+    for (std::size_t j = 0; j < size_; ++j) bigger[j] = at(j);
+    head_ = 0;
+    cells_.swap(bigger);
+  }
+  base::BigBuffer<std::uint32_t> cells_;
+  std::size_t limit_, head_ = 0, size_ = 0;
+};
+
+}  // namespace
+
 std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir) {
   const int cols = frame.cols, rows = frame.rows;
   if (rows < 3 || cols < 3) return 0;  // every cell is on the border
@@ -114,15 +155,13 @@ std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span
   });
   // Breadth-first search by distance from the exits (cells with a direction, and border cells).
   // Distance 1: waiting cells beside an exit of their own elevation, pointed at the first such exit.
-  // The queue holds flat cells only and is consumed from `head`.
-  // Room for every waiting cell at once: grown by doubling, the queue of a DEM with large filled
-  // depressions (tens of millions of flat cells) would be copied and faulted in several times over.
-  base::BigBuffer<std::uint32_t> queue;
-  {
-    std::size_t waiting = 0;
-    for (std::int8_t d : dir) waiting += d == kNoDirection;
-    queue.reserve(waiting);
-  }
+  // The queue holds flat cells only: those at the distance being taken and the next. It is a ring
+  // that doubles when full, so that it holds a few rings of the flats at a time instead of room for
+  // every waiting cell of a DEM with large filled depressions (tens of millions of them), each
+  // page of which would be faulted in.
+  std::size_t waiting = 0;
+  for (std::int8_t d : dir) waiting += d == kNoDirection;
+  FifoRing queue(waiting);
   for (int r = 1; r < rows - 1; ++r) {
     const std::size_t base = std::size_t(r) * cols;
     for (std::size_t i = base + 1; i < base + cols - 1; ++i) {
@@ -132,36 +171,41 @@ std::size_t routeFlats(const Frame& frame, std::span<const float> dem, std::span
         const std::int8_t d = dir[nb];
         if ((d == kOffGrid || (d >= 0 && d < 8)) && dem[nb] == dem[i]) {
           dir[i] = std::int8_t(kFirstStep + k);
-          queue.push_back(std::uint32_t(i));
+          queue.push(std::uint32_t(i));
           break;
         }
       }
     }
   }
-  for (std::uint32_t i : queue) dir[i] = std::int8_t(dir[i] - kFirstStep);
+  for (std::size_t j = 0; j < queue.size(); ++j) {
+    const std::uint32_t i = queue.at(j);
+    dir[i] = std::int8_t(dir[i] - kFirstStep);
+  }
   // The flats of a filled DEM hold millions of cells, taken ring by ring around their exits: asking
   // for the rows of a cell some steps ahead lets the memory fetches overlap.
   constexpr std::size_t kAhead = 16;
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    if (head + kAhead < queue.size()) {
-      const std::uint32_t a = queue[head + kAhead];
+  std::size_t routed = 0;
+  while (!queue.empty()) {
+    if (queue.size() > kAhead) {
+      const std::uint32_t a = queue.at(kAhead);
       for (const std::ptrdiff_t row : {-std::ptrdiff_t(cols), std::ptrdiff_t(0), std::ptrdiff_t(cols)}) {
         __builtin_prefetch(dir.data() + a + row);
         __builtin_prefetch(dem.data() + a + row);
       }
     }
-    const std::uint32_t i = queue[head];
+    const std::uint32_t i = queue.pop();
+    ++routed;
     for (int k = 0; k < 8; ++k) {
       const std::size_t nb = std::size_t(std::ptrdiff_t(i) + offset[k]);
       if (dir[nb] != kNoDirection || dem[nb] != dem[i]) continue;
       dir[nb] = std::int8_t((k + 4) % 8);  // back toward the cell it was reached from
-      queue.push_back(std::uint32_t(nb));
+      queue.push(std::uint32_t(nb));
     }
   }
   forBorder([&](std::size_t i) {
     if (dir[i] == kOffGrid) dir[i] = kNoDirection;
   });
-  return queue.size();
+  return routed;
 }
 
 void d8Directions(const Frame& frame, std::span<const float> dem, std::span<std::int8_t> dir) {
