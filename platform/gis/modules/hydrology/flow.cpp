@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/bigbuffer.hpp"
@@ -26,25 +27,39 @@ using Codes2 = std::int64_t __attribute__((vector_size(16)));
 
 // Directions of cells [from, to) of inner row `mid` (rows above and below exist, and every cell in
 // the range has both horizontal neighbours); returns where it stopped (an even number of cells
-// from `from`).
+// from `from`). Each pair's eight comparisons form a chain (each waits for the one before), so
+// `kPairs` pairs run side by side to keep the processor busy.
 int steepestOfRow(const float* up, const float* mid, const float* down, const double inverse[8], int from, int to,
                   std::int8_t* dir) {
   const float* row[8] = {up, up, mid, down, down, down, mid, up};
+  constexpr int kPairs = 4;
   int c = from;
-  for (; c + 2 <= to; c += 2) {
-    const Doubles2 z = {mid[c], mid[c + 1]};
-    Doubles2 best = {0, 0};
-    Codes2 bestK = {kNoDirection, kNoDirection};
+  auto pairs = [&](auto count) {
+    constexpr int n = decltype(count)::value;
+    Doubles2 z[n], best[n];
+    Codes2 bestK[n];
+    for (int j = 0; j < n; ++j) {
+      z[j] = Doubles2{mid[c + 2 * j], mid[c + 2 * j + 1]};
+      best[j] = Doubles2{0, 0};
+      bestK[j] = Codes2{kNoDirection, kNoDirection};
+    }
     for (int k = 0; k < 8; ++k) {
       const float* p = row[k] + c + kColStep[k];
-      const Doubles2 slope = (z - Doubles2{p[0], p[1]}) * inverse[k];
-      const Codes2 steeper = slope > best;
-      best = steeper ? slope : best;
-      bestK = steeper ? Codes2{k, k} : bestK;
+      for (int j = 0; j < n; ++j) {
+        const Doubles2 slope = (z[j] - Doubles2{p[2 * j], p[2 * j + 1]}) * inverse[k];
+        const Codes2 steeper = slope > best[j];
+        best[j] = steeper ? slope : best[j];
+        bestK[j] = steeper ? Codes2{k, k} : bestK[j];
+      }
     }
-    dir[c] = std::int8_t(bestK[0]);
-    dir[c + 1] = std::int8_t(bestK[1]);
-  }
+    for (int j = 0; j < n; ++j) {
+      dir[c + 2 * j] = std::int8_t(bestK[j][0]);
+      dir[c + 2 * j + 1] = std::int8_t(bestK[j][1]);
+    }
+    c += 2 * n;
+  };
+  while (c + 2 * kPairs <= to) pairs(std::integral_constant<int, kPairs>());
+  while (c + 2 <= to) pairs(std::integral_constant<int, 1>());
   return c;
 }
 
