@@ -373,12 +373,14 @@ TEST(Watershed, PathsEndingInAPitOrOffTheGridGetZero) {
 
 TEST(Watershed, PartitionsTheCellsDrainingToTheSeeds) {
   unsigned seed = 500;
-  for (int trial = 0; trial < 12; ++trial) {
-    const gis::Frame f = frameOf(30, 20);
-    std::vector<float> dem = randomGrid(30, 20, seed++, trial % 2 ? 4 : 1000);
-    if (trial % 3) hydro::fillDepressions(f, dem);
-    std::vector<float> seeds = randomGrid(30, 20, seed++, 40);
-    for (float& s : seeds) s = s >= 36 ? s : 0;  // about one cell in ten is a seed
+  for (int trial = 0; trial < 16; ++trial) {
+    // The last trials: a larger filled grid with few seeds, so that long paths meet.
+    const bool large = trial >= 12;
+    const gis::Frame f = large ? frameOf(200, 150) : frameOf(30, 20);
+    std::vector<float> dem = randomGrid(f.cols, f.rows, seed++, trial % 2 ? 4 : 1000);
+    if (trial % 3 || large) hydro::fillDepressions(f, dem);
+    std::vector<float> seeds = randomGrid(f.cols, f.rows, seed++, large ? 2000 : 40);
+    for (float& s : seeds) s = s >= (large ? 1990 : 36) ? s : 0;  // one cell in ten, or in 200
     const auto dir = directions(f, dem, true);
     std::vector<float> expected(seeds.size(), 0);
     for (long i = 0; i < long(seeds.size()); ++i)
