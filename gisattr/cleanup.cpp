@@ -7,6 +7,7 @@
 #include "gisattr/cleanup.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/gis/held_rasters.hpp"
 
 namespace gisattr {
 
@@ -22,6 +23,8 @@ void DeleteTmp(const std::string& folder, const std::string& prefix) {
   // One listing, taken before anything is deleted; names are matched, never joined to a relative
   // path, so the current directory plays no part.
   const std::string ownMask = prefix + "*.*";
+  // Those the engine holds in memory go without ever being written.
+  gis::discardTemporaries(dir, ownMask);
   for (const fs::path& file : base::listMatching(dir, "*")) {
     const std::string name = file.filename().string();
     if (name.empty() || name.front() == '.') continue;  // hidden files are not ours to clean

@@ -14,6 +14,7 @@
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/values.hpp"
 #include "platform/gis/zone_listing.hpp"
 #include "platform/ui/ui.hpp"
@@ -250,6 +251,8 @@ std::string evpRequestProblem(const EvpRequest& r) {
 void RunEvp(const EvpRequest& r) {
   const std::string& w = r.workingFolder;
   if (std::string problem = evpRequestProblem(r); !problem.empty()) throw std::runtime_error(problem);
+  // The temporaries stay in memory until the cleanup at the end deletes them.
+  gis::TemporariesInMemory held;
   const std::string database = w + r.resultDatabase + ".mdb";
   gisattr::CreateMdb(database);
   if (r.zone.kind == ZoneKind::Grid) {
@@ -264,6 +267,7 @@ void RunEvp(const EvpRequest& r) {
     SaveAnnualZoneTable(r, database, zoneRaster);
   }
   TfrmUtl().DeleteTmpFiles(w);
+  held.finish();
 }
 
 }  // namespace hydrocycle

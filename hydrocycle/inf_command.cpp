@@ -8,6 +8,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace hydrocycle {
@@ -152,6 +153,8 @@ void SaveInfTable(const InfRequest& r, const InfSeriesMeans& means) {
 void RunInf(const InfRequest& r) {
   if (std::string p = infProblem(r); !p.empty()) throw std::runtime_error(p);
   const std::string& w = r.workingFolder;
+  // The temporaries stay in memory until the cleanup at the end deletes them.
+  gis::TemporariesInMemory held;
   gisattr::CreateMdb(w + r.database + ".mdb");
   if (!r.givenKe) {
     KeRequest ke = r.ke;
@@ -164,6 +167,7 @@ void RunInf(const InfRequest& r) {
     CalcInfSingle(r);
   }
   TfrmUtl().DeleteTmpFiles(w);
+  held.finish();
 }
 
 }  // namespace hydrocycle

@@ -6,6 +6,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -117,6 +118,9 @@ std::vector<KeRun> keMapRuns(const KeRequest& r) {
       ++n;
       runs.push_back({"Overlay", line("3*~$~CSuelo_" + k(c) + ".rst*~$~TSuelo_" + k(s) + "*~$~CxT_" + k(n) + ".rst"), {}});
     }
+  // The coefficients are added as they are made (Ke1 = Ke_1 + Ke_2, Ke{j-1} = Ke_j + Ke{j-2}, the
+  // result Ke_75 + Ke73): the same additions in the same order as adding them all at the end, with
+  // only the last partial sum kept between two classes.
   int j = 0;
   for (int m = 1; m <= 15; ++m)
     for (int p = 1; p <= 5; ++p) {
@@ -124,11 +128,14 @@ std::vector<KeRun> keMapRuns(const KeRequest& r) {
       runs.push_back({"Overlay", line("3*~$~CxT_" + k(m) + ".rst*~$~Slope_" + k(p) + "*~$~CxTxS.rst"), {}});
       runs.push_back({"Reclass", line("i*~$~CxTxS.rst*~$~Ke_" + k(j) + ".rst*3*~$~idrtemp.rcl*2"),
                       KeTable[std::size_t(j - 1)]});
+      if (j == 2)
+        runs.push_back({"Overlay", line("1*~$~Ke_1.rst*~$~Ke_2.rst*~$~Ke1.rst"), {}});
+      else if (j > 2 && j < 75)
+        runs.push_back(
+            {"Overlay", line("1*~$~Ke_" + k(j) + ".rst*~$~Ke" + k(j - 2) + ".rst*~$~Ke" + k(j - 1) + ".rst"), {}});
+      else if (j == 75)
+        runs.push_back({"Overlay", {"1", "~$~Ke_75.rst", "~$~Ke73.rst", r.output + ".rst"}, {}});
     }
-  runs.push_back({"Overlay", line("1*~$~Ke_1.rst*~$~Ke_2.rst*~$~Ke1.rst"), {}});
-  for (int m = 1; m <= 72; ++m)
-    runs.push_back({"Overlay", line("1*~$~Ke_" + k(m + 2) + ".rst*~$~Ke" + k(m) + ".rst*~$~Ke" + k(m + 1) + ".rst"), {}});
-  runs.push_back({"Overlay", {"1", "~$~Ke_75.rst", "~$~Ke73.rst", r.output + ".rst"}, {}});
   return runs;
 }
 
@@ -139,6 +146,12 @@ void CalcKeMap(const KeRequest& r) {
   const std::vector<KeRun> runs = keMapRuns(r);
   const std::string rcl = w + "~$~idrtemp.rcl";
   gis::Engine& engine = gis::Engine::instance();
+  // The temporaries stay in memory, each until the last run that reads it: the cleanup at the
+  // end deletes them all.
+  gis::TemporariesInMemory held;
+  std::vector<std::vector<std::string>> params;
+  for (const KeRun& run : runs) params.push_back(run.params);
+  const std::vector<std::vector<gis::fs::path>> done = gis::lastUses(params, w);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const KeRun& run = runs[i];
     ui::progress("Coeficiente de escorrentía " + r.output + ": " + run.module, (long long)i + 1,
@@ -148,9 +161,11 @@ void CalcKeMap(const KeRequest& r) {
       base::removeCaseVariants(rcl);
       base::writeTextLines(rcl, keClassLines(*run.coefficient));
     }
+    gis::discardAfterNextRun(done[i]);
     engine.runModule(run.module, run.params);
   }
   TfrmUtl().DeleteTmpFiles(w);
+  held.finish();
 }
 
 }  // namespace hydrocycle

@@ -12,6 +12,7 @@
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/zone_listing.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -109,6 +110,8 @@ void runPrecipitation(const PrcRequest& r) {
   const std::string& w = r.workingFolder;
   if (std::string problem = prcNamesProblem(r); !problem.empty()) throw std::runtime_error(problem);
   if (r.fields.empty()) throw std::runtime_error("No hay campos para procesar.");
+  // The temporaries stay in memory until the cleanup at the end deletes them.
+  gis::TemporariesInMemory held;
   TfrmUtl utl;
   ui::progress("Lectura de los campos de las estaciones");
   const std::string database = w + r.resultDatabase + ".mdb";
@@ -161,6 +164,7 @@ void runPrecipitation(const PrcRequest& r) {
   ui::progress("Tabla por zonas " + r.result);
   makeZoneTable(run, database, made);
   utl.DeleteTmpFiles(w);
+  held.finish();
 }
 
 }  // namespace hydrocycle

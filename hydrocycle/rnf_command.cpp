@@ -6,6 +6,7 @@
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/zone_listing.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -115,10 +116,13 @@ void SaveRnfTable(const RnfRequest& r, const RnfValues& values) {
 void RunRnf(const RnfRequest& r) {
   if (std::string p = rnfProblem(r); !p.empty()) throw std::runtime_error(p);
   const std::string& w = r.workingFolder;
+  // The temporaries stay in memory until the cleanup at the end deletes them.
+  gis::TemporariesInMemory held;
   gisattr::CreateMdb(w + r.database + ".mdb");
   const RnfValues values = r.precipitation.series() ? CalcRnfSeries(r) : CalcRnfSingle(r);
   SaveRnfTable(r, values);
   TfrmUtl().DeleteTmpFiles(w);
+  held.finish();
 }
 
 }  // namespace hydrocycle

@@ -20,6 +20,7 @@
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/zone_listing.hpp"
 #include "platform/ui/chart.hpp"
@@ -194,6 +195,8 @@ void splitRiverSides(const WshDlmRequest& r, const std::vector<long long>& ids) 
       engine().RunModule("Overlay", "1*~$~Wsh6.rst*~$~Wsh4.rst*~$~Wsh7.rst");
     else
       engine().RunModule("Overlay", "1*~$~Wsh6.rst*~$~Wsh_0.rst*~$~Wsh7.rst");
+    // Each partial sum is read once; the zero raster serves every watershed with one side.
+    if (m > 0) gis::discardAfterNextRun({w + "~$~wsh_" + std::to_string(m) + ".rst"});
     engine().RunModule("Overlay", "1*~$~wsh_" + std::to_string(m) + ".rst*~$~wsh7.rst*~$~wsh_" +
                                       std::to_string(m + 1) + ".rst");
     ++m;
@@ -223,6 +226,8 @@ void splitRiverSides(const WshDlmRequest& r, const std::vector<long long>& ids) 
 
 void RunWshDlm(const WshDlmRequest& r) {
   if (std::string p = wshDlmProblem(r); !p.empty()) throw std::runtime_error(p);
+  // The temporaries stay in memory until the cleanup at the end deletes them.
+  gis::TemporariesInMemory held;
   TfrmUtl utl;
   ui::progress("Relleno de depresiones del modelo de altitud");
   engine().runModule("pitremoval", {r.dem, "~$~Alt.rst"});
@@ -251,6 +256,7 @@ void RunWshDlm(const WshDlmRequest& r) {
       break;
   }
   utl.DeleteTmpFiles(r.workingFolder);
+  held.finish();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -17,6 +18,8 @@
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/modules/surface/parallel.hpp"
+#include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/values.hpp"
 #include "platform/gis/zone_listing.hpp"
@@ -33,9 +36,13 @@ std::string num(double v) { return base::formatGeneral(v); }
 
 // A raster the run made or was given, found without case as the modules find their inputs.
 gis::Raster readInput(const std::string& file) {
-  auto found = base::resolveExisting(file);
-  if (!found) throw std::runtime_error("No se encontró el raster " + file + ".");
-  gis::Raster r = gis::readRaster(*found);
+  gis::Raster r;
+  try {
+    r = gis::readRaster(file);  // a temporary held in memory is read from there
+  } catch (const gis::FormatError&) {
+    if (!base::resolveExisting(file)) throw std::runtime_error("No se encontró el raster " + file + ".");
+    throw;
+  }
   if (r.doc.dataType == gis::DataType::Rgb24) throw std::runtime_error(file + ": data type rgb24 not supported");
   return r;
 }
@@ -48,16 +55,19 @@ void requireSameGrid(const gis::Raster& a, const std::string& aName, const gis::
 
 // The zone means (the engine's Extract statistic 4) of one map over one group raster, into the
 // values file an Extract run would have written.
-void writeZoneMeans(const gis::Raster& zones, const std::string& zoneFile, const gis::Raster& values,
-                    const std::string& map, const std::string& avl) {
-  requireSameGrid(zones, zoneFile, values, map);
-  std::map<long long, double> means;
+// The zones of a group raster, worked out once for the means of all its maps.
+std::unique_ptr<gis::algebra::ZoneIndex> zoneIndex(const gis::Raster& zones, const std::string& zoneFile) {
   try {
-    means = gis::algebra::extract(zones.cells, values.cells, zones.frame().cols, gis::algebra::Statistic::Mean);
+    return std::make_unique<gis::algebra::ZoneIndex>(zones.cells, zones.frame().cols);
   } catch (const gis::algebra::NotWholeCell& e) {
     throw std::runtime_error(zoneFile + ": " + e.what());
   }
-  gis::writeValues(avl, means);
+}
+
+void writeZoneMeans(const gis::Raster& zones, const gis::algebra::ZoneIndex& index, const std::string& zoneFile,
+                    const gis::Raster& values, const std::string& map, const std::string& avl) {
+  requireSameGrid(zones, zoneFile, values, map);
+  gis::writeValues(avl, gis::algebra::extract(index, zones.cells, values.cells, gis::algebra::Statistic::Mean));
 }
 
 // W + "~$~Vlm_" + j + "_" + c + ".avl": the means of column c (from 1) over group raster j (from 1).
@@ -214,7 +224,9 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
   if (total) zero = readInput(w + "~$~IntAdd_0.rst");
   const long long maps = (long long)(masks.size() * n);
   for (std::size_t j = 0; j < masks.size(); ++j) {
-    const auto& [zoneRaster, prefix] = masks[j];
+    // Named copies, not bindings: lambdas below capture them.
+    const std::string& zoneRaster = masks[j].first;
+    const std::string& prefix = masks[j].second;
     engine().runModule("Reclass", {"i", zoneRaster, "~$~0001.rst", "2", "0", "0", "0", "1", "1", "999999", "-9999", "1"});
     for (std::size_t k = 0; k < n; ++k) {
       const std::string& s = run.steps[k];
@@ -223,15 +235,30 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
     }
     if (total || means) ui::progress(total ? "Total de " + prefix + r : "Medias por zona de " + prefix + r, 0, 0);
     gis::Raster zones;
-    if (means) zones = readInput(zoneRaster);
+    std::unique_ptr<gis::algebra::ZoneIndex> index;
+    if (means) {
+      zones = readInput(zoneRaster);
+      index = zoneIndex(zones, zoneRaster);
+    }
     gis::Raster sum;
     if (total) sum = zero;
-    for (std::size_t k = 0; k < (means ? n : added); ++k) {
-      const std::string map = w + prefix + r + "_" + run.steps[k] + ".rst";
-      const gis::Raster step = readInput(map);
-      if (means) writeZoneMeans(zones, zoneRaster, step, map, groupMeansFile(w, j + 1, k + 1));
-      if (k < added) {
-        requireSameGrid(sum, "~$~IntAdd_0.rst", step, map);
+    // A few maps at a time are read and their zone means taken side by side (each mean sums its
+    // cells in order, as alone); the additions follow in the maps' order.
+    const std::size_t count = means ? n : added;
+    const std::size_t together = std::min<std::size_t>(4, gis::surface::workerThreads());
+    for (std::size_t first = 0; first < count; first += together) {
+      const std::size_t last = std::min(count, first + together);
+      std::vector<gis::Raster> steps(last - first);
+      auto mapOf = [&](std::size_t k) { return w + prefix + r + "_" + run.steps[k] + ".rst"; };
+      gis::surface::parallelFor((long long)(last - first), [&](long long i) {
+        const std::size_t k = first + std::size_t(i);
+        steps[std::size_t(i)] = readInput(mapOf(k));
+        if (means)
+          writeZoneMeans(zones, *index, zoneRaster, steps[std::size_t(i)], mapOf(k), groupMeansFile(w, j + 1, k + 1));
+      });
+      for (std::size_t k = first; k < last && k < added; ++k) {
+        const gis::Raster& step = steps[k - first];
+        requireSameGrid(sum, "~$~IntAdd_0.rst", step, mapOf(k));
         gis::algebra::overlay(sum.cells, step.cells, 1);
       }
     }
@@ -247,7 +274,7 @@ ZoneMapsMade makeZoneMaps(const ZoneRun& run) {
         engine().runModule("Scalar", {partial, prefix + t + ".rst", "4", std::to_string(n)});
       if (means) {
         const std::string map = w + prefix + t + ".rst";
-        writeZoneMeans(zones, zoneRaster, readInput(map), map, groupMeansFile(w, j + 1, n + 1));
+        writeZoneMeans(zones, *index, zoneRaster, readInput(map), map, groupMeansFile(w, j + 1, n + 1));
       }
     }
     const std::string series = w + prefix + r + ".ts";
@@ -277,9 +304,10 @@ void makeZoneTable(const ZoneRun& run, const std::string& database, const ZoneMa
     for (std::size_t j = 0; j < members.size() && !made.groupMeansWritten; ++j) {
       const std::string zoneFile = run.zone.folder + members[j] + ".rst";
       const gis::Raster zones = readInput(zoneFile);
+      const auto index = zoneIndex(zones, zoneFile);
       for (std::size_t c = 0; c < columns; ++c) {
         const std::string map = columnRaster(c, members[j] + "_");
-        writeZoneMeans(zones, zoneFile, readInput(map), map, groupMeansFile(w, j + 1, c + 1));
+        writeZoneMeans(zones, *index, zoneFile, readInput(map), map, groupMeansFile(w, j + 1, c + 1));
       }
     }
     for (std::size_t c = 0; c < columns; ++c) {

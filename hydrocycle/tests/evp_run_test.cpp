@@ -393,3 +393,30 @@ TEST_F(EvpRun, BadRequestsAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(rows("clima.mdb", "Estaciones").size(), 6u);
   EXPECT_TRUE(evpRequestProblem(monthly(zone)).empty());
 }
+
+// Run with its temporaries held in memory, the maps and tables of a raster group leave the folder
+// a run writing them file by file leaves, monthly and annual.
+TEST_F(EvpRun, HeldTemporariesOnARasterGroupLeaveTheFolderOfAFileByFileRun) {
+  const gis::Frame f = zoneFrame();
+  const ZoneSource group{ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"};
+  auto inputs = [&] {
+    collection("clima", stations(), allFields(), "latlong");
+    for (int k = 1; k <= 3; ++k) {
+      std::vector<float> cells(f.cellCount());
+      for (int r = 0; r < f.rows; ++r)
+        for (int c = 0; c < f.cols; ++c) cells[std::size_t(r) * f.cols + c] = (r > 0 && c / 7 + 1 == k) ? float(10 * k) : 0.f;
+      gis::writeRaster(dir / ("c" + std::to_string(k) + ".rst"), f, gis::DataType::Integer, cells);
+    }
+    base::writeTextLines(dir / "cuencas.rgf", {"3", "c1", "c2", "c3"});
+  };
+  {
+    SCOPED_TRACE("monthly");
+    expectTheSameFolderHeldOrNot(inputs, [&] { RunEvp(monthly(group)); });
+  }
+  {
+    SCOPED_TRACE("annual");
+    expectTheSameFolderHeldOrNot(inputs, [&] {
+      RunEvp(annual(group, {w + "clima.vlx", true, "TAnual"}, {w + "clima.vlx", true, "PAnual"}));
+    });
+  }
+}

@@ -14,13 +14,16 @@
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/testing/gis_testing.hpp"
 #include "platform/gis/vector.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace hctest {
 
@@ -109,6 +112,73 @@ class WorkFolder : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& c : d.columns(table)) names.push_back(c.name);
     return names;
+  }
+
+  // Every table of a database: its columns, then its rows as text, sorted.
+  std::map<std::string, std::vector<std::string>> databaseContents(const std::string& database) {
+    db::Database d = db::open(dir / database, db::Access::ReadOnly);
+    std::map<std::string, std::vector<std::string>> out;
+    for (const std::string& table : d.tables()) {
+      std::string head;
+      for (const auto& c : d.columns(table)) head += c.name + " " + c.declaredType + "|";
+      std::vector<std::string> lines;
+      db::Cursor c = d.query("SELECT * FROM " + db::quoteId(table));
+      while (c.next()) {
+        std::string line;
+        for (const db::Value& v : c.row()) line += (v.isNull() ? std::string("(null)") : v.toText()) + "|";
+        lines.push_back(line);
+      }
+      std::sort(lines.begin(), lines.end());
+      lines.insert(lines.begin(), head);
+      out[table] = lines;
+    }
+    return out;
+  }
+
+  // Runs a command twice in this folder, emptied and given the same inputs before each run: once
+  // with every temporary written to its files as the modules run, once with the temporaries held
+  // in memory. The two runs must leave the same files with the same bytes; a database whose bytes
+  // differ must hold the same tables with the same rows. The held run must also have kept
+  // temporary rasters off the disk while it ran.
+  void expectTheSameFolderHeldOrNot(const std::function<void()>& inputs, const std::function<void()>& command) {
+    struct Run {
+      std::map<std::string, std::string> files;
+      std::map<std::string, std::map<std::string, std::vector<std::string>>> databases;
+      std::size_t mostTemporaries = 0;  // temporary rasters on disk at a progress report
+    };
+    Run runs[2];
+    for (bool hold : {false, true}) {
+      SCOPED_TRACE(hold ? "held in memory" : "file by file");
+      for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+      inputs();
+      Run& run = runs[hold ? 1 : 0];
+      gis::setTemporariesInMemory(hold);
+      try {
+        ui::ProgressScope watch([&](const std::string&, long long, long long) {
+          run.mostTemporaries = std::max(run.mostTemporaries, base::listMatching(dir, "~$~*.rst").size());
+        });
+        command();
+      } catch (...) {
+        gis::setTemporariesInMemory(true);
+        throw;
+      }
+      gis::setTemporariesInMemory(true);
+      run.files = testsupport::folderBytes(dir);
+      for (const auto& [name, bytes] : run.files)
+        if (base::maskMatch("*.mdb", name)) run.databases[name] = databaseContents(name);
+    }
+    std::vector<std::string> byContents;
+    for (const auto& [name, tables] : runs[0].databases) {
+      auto other = runs[1].databases.find(name);
+      if (other == runs[1].databases.end() || runs[0].files[name] == runs[1].files[name]) continue;
+      byContents.push_back(name);
+      EXPECT_EQ(tables, other->second) << name;
+    }
+    const std::vector<std::string> diff = testsupport::folderDifferences(runs[0].files, runs[1].files, byContents);
+    EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
+    EXPECT_GT(runs[0].files.size(), 0u);
+    EXPECT_GT(runs[0].mostTemporaries, 0u) << "the command reported no progress while its temporaries were on disk";
+    EXPECT_LT(runs[1].mostTemporaries, runs[0].mostTemporaries);
   }
 
   testsupport::TempDir temp{"hydrocycle_"};

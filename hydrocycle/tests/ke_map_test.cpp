@@ -193,3 +193,30 @@ TEST_F(KeMap, SlopeAgreesWithGdal) {
       ASSERT_NEAR(slope.at(c, r), g, 2e-4 * std::max(1.0f, g)) << c << "," << r;
     }
 }
+
+// Run with its temporaries held in memory, the map leaves the folder a run writing them file by
+// file leaves: with raster layers, and with vector layers burnt into rasters that Initial made.
+TEST_F(KeMap, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
+  const std::pair<std::string, std::string> kinds[] = {{".rst", ".rst"}, {".vct", ".vct"}};
+  for (const auto& [coverKind, soilKind] : kinds) {
+    SCOPED_TRACE(coverKind + " " + soilKind);
+    auto inputs = [&] {
+      // Slopes of every class across the columns.
+      raster("mna", frame, [](int c, int r) { return float(1000 + 3 * c * c * c + 0.5 * r); });
+      raster("cobertura", frame, [](int c, int r) { return float((c + 2 * r) % 6); });
+      raster("suelo", frame, [](int c, int r) { return float((3 * c + r) % 4); });
+      for (const std::string& name : {std::string("cobertura"), std::string("suelo")}) {
+        std::vector<gis::Feature> polygons;
+        for (int k = 1; k <= 3; ++k) {
+          const double x0 = frame.minX + (k - 1) * 200, x1 = x0 + 200;
+          polygons.push_back({double(name == "suelo" ? k : 6 - k),
+                              {{{x0, frame.minY}, {x0, frame.maxY}, {x1, frame.maxY}, {x1, frame.minY}, {x0, frame.minY}}}});
+        }
+        gis::VectorDoc doc;
+        doc.objectType = gis::ObjectType::Polygon;
+        gis::writeVector(dir / (name + ".vct"), gis::ObjectType::Polygon, polygons, doc);
+      }
+    };
+    expectTheSameFolderHeldOrNot(inputs, [&] { CalcKeMap(request(coverKind, soilKind)); });
+  }
+}

@@ -37,7 +37,23 @@ std::vector<std::string> leftovers(const std::vector<std::string>& files) {
 
 }  // namespace
 
-class PrcRun : public hctest::WorkFolder {};
+class PrcRun : public hctest::WorkFolder {
+ protected:
+  // "Ene" and "Feb" of the stations over the three watersheds of "cuencas.rgf", parameter 1.
+  PrcRequest groupRequest(TotalMode total) const {
+    PrcRequest r;
+    r.workingFolder = w;
+    r.collection = w + "estaciones.vlx";
+    r.fields = {"Ene", "Feb"};
+    r.zone = {ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"};
+    r.parameter = 1;
+    r.total = total;
+    r.resultDatabase = "lluvia";
+    r.result = "PrcG";
+    r.display = false;
+    return r;
+  }
+};
 
 TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
   auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
@@ -187,18 +203,7 @@ TEST_F(PrcRun, InterpolOnZoneGroupGivesOneRowPerRaster) {
   raster("w30", f, block(3));
   base::writeTextLines(dir / "cuencas.rgf", {"3", "w10", "w20", "w30"});
   collection("estaciones", stations(), {"Ene", "Feb"});
-
-  PrcRequest r;
-  r.workingFolder = w;
-  r.collection = w + "estaciones.vlx";
-  r.fields = {"Ene", "Feb"};
-  r.zone = {ZoneKind::Group, w, "cuencas", w + "cuencas.rgf"};
-  r.parameter = 1;
-  r.total = TotalMode::Average;
-  r.resultDatabase = "lluvia";
-  r.result = "PrcG";
-  r.display = false;
-  runPrecipitation(r);
+  runPrecipitation(groupRequest(TotalMode::Average));
 
   auto table = rows("lluvia.mdb", "PrcG");
   ASSERT_EQ(table.size(), 3u);
@@ -302,4 +307,18 @@ TEST_F(PrcRun, ExistingTableIsReplaced) {
   db::Database d = db::open(dir / "lluvia.mdb", db::Access::ReadOnly);
   EXPECT_EQ(d.tables(), (std::vector<std::string>{"Prc"}));
   EXPECT_EQ(rows("lluvia.mdb", "Prc").size(), 2u);
+}
+
+// Precipitation maps of a zone group, their temporaries held in memory, leave the working folder
+// of a run that writes every temporary as it goes.
+TEST_F(PrcRun, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
+  auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
+  expectTheSameFolderHeldOrNot(
+      [&] {
+        for (int id = 1; id <= 3; ++id)
+          raster("w" + std::to_string(id * 10), f, [id](int c, int) -> float { return (c / 7 + 1 == id) ? float(id * 10) : 0.f; });
+        base::writeTextLines(dir / "cuencas.rgf", {"3", "w10", "w20", "w30"});
+        collection("estaciones", stations(), {"Ene", "Feb"});
+      },
+      [&] { runPrecipitation(groupRequest(TotalMode::Sum)); });
 }

@@ -342,3 +342,35 @@ TEST_F(WaterBalance, FailedRunKeepsTheEarlierTable) {
   EXPECT_NEAR(*table[0][1].number(), 50, 1e-9);
   EXPECT_NEAR(*table[0][2].number(), 50, 1e-9);
 }
+
+// Infiltration then runoff over series, their temporaries held in memory, leave the working
+// folder of a run that writes every temporary as it goes.
+TEST_F(WaterBalance, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
+  std::vector<std::string> ps, es;
+  const float p[] = {100, 100, 10}, e[] = {20, 60, 50};
+  expectTheSameFolderHeldOrNot(
+      [&] {
+        SetUp();
+        ps.clear();
+        es.clear();
+        for (int i = 0; i < 3; ++i) {
+          constant("p" + std::to_string(i), p[i]);
+          westEast("e" + std::to_string(i), e[i], e[i] / 2);
+          ps.push_back("p" + std::to_string(i));
+          es.push_back("e" + std::to_string(i));
+        }
+      },
+      [&] {
+        InfRequest inf = infRequest();
+        inf.precipitation = series("lluvia", ps);
+        inf.evapotranspiration = series("etp", es);
+        inf.labels = {"a", "b", "c"};
+        RunInf(inf);
+        RnfRequest rnf = rnfRequest();
+        rnf.precipitation = series("lluvia", ps);
+        rnf.evapotranspiration = series("etp", es);
+        rnf.infiltration = series("inf", {"Inf_a", "Inf_b", "Inf_c"});
+        rnf.labels = {"a", "b", "c"};
+        RunRnf(rnf);
+      });
+}

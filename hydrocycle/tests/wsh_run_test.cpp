@@ -394,3 +394,17 @@ TEST_F(WshPrmRun, UndefinedMeasuresAreNullAndTheOldTableIsReplaced) {
   EXPECT_FALSE(d.findTable("Tmp_Rvr").has_value());
   EXPECT_EQ(d.rowCount(*d.findTable("param")), 2);
 }
+
+// Run with its temporaries held in memory, each method leaves the folder a run writing them file
+// by file leaves; "Ambos lados del río" chains the most of them.
+TEST_F(WshRun, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
+  for (WshMethod method : {WshMethod::BothSides, WshMethod::Independent, WshMethod::Accumulative}) {
+    SCOPED_TRACE(int(method));
+    auto inputs = [&] {
+      raster("mna", valley, vValley);
+      outlets("salidas", {{4, 9}, {7, 19}, {9, 29}});
+      stream("rio");
+    };
+    expectTheSameFolderHeldOrNot(inputs, [&] { RunWshDlm(request(method, "lados")); });
+  }
+}

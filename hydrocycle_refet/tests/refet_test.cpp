@@ -11,6 +11,7 @@
 #include "hydrocycle_refet/refet.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/testing/gis_testing.hpp"
 #include "platform/gis/testing/module_run.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using refet::ChainStep;
+using testsupport::folderBytes;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -183,14 +185,6 @@ class RefEtRun : public gistest::ModuleRun {
     r.dem = (folder / "dem.rst").string();
     r.out = "eto";
     return r;
-  }
-
-  // Every file of W with its bytes.
-  std::map<std::string, std::string> folderBytes(const fs::path& folder) {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(folder))
-      if (e.is_regular_file()) m[e.path().filename().string()] = base::readFileBytes(e.path());
-    return m;
   }
 };
 

@@ -145,7 +145,14 @@ bool maskMatch(std::string_view mask, std::string_view name) {
   return globMatch(folded(mask), folded(name));
 }
 
+namespace {
+std::atomic<LookupHook> lookupHook{nullptr};
+}  // namespace
+
+void setLookupHook(LookupHook hook) { lookupHook.store(hook); }
+
 std::optional<fs::path> resolveExisting(std::string_view path) {
+  if (LookupHook hook = lookupHook.load(std::memory_order_relaxed)) hook(path);
   std::string text = normalizeSeparators(path);
   if (text.empty()) return std::nullopt;
   fs::path given(text);

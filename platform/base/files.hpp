@@ -23,6 +23,12 @@ std::string normalizeSeparators(std::string_view path);
 // Returns nullopt when nothing matches.
 std::optional<fs::path> resolveExisting(std::string_view path);
 
+// A function told of every path resolveExisting is asked for, before it looks (the GIS engine
+// writes out a raster it holds in memory when something looks for its file). One at a time;
+// nullptr removes it.
+using LookupHook = void (*)(std::string_view path);
+void setLookupHook(LookupHook hook);
+
 // Case-insensitive wildcard match of a file name against a mask with "*" and "?", as Windows does:
 // "*.*" needs a dot in the name, "~$~*.*" matches "~$~abc.rst", "*.id$" matches "X.ID$".
 bool maskMatch(std::string_view mask, std::string_view name);

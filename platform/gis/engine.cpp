@@ -13,6 +13,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/doclines.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/module.hpp"
 
@@ -83,6 +84,7 @@ std::vector<std::string> splitLine(const std::string& line) {
 // that what another run wrote under the same name meanwhile, or a file the run never wrote (an
 // orphan documentation file), stays.
 void removeOutputsOf(const ModuleContext& ctx, const base::CommitJournal& journal) {
+  held::dropRunOutputs();
   std::vector<fs::path> doomed;
   for (const fs::path& p : ctx.newOutputs()) {
     doomed.push_back(p.lexically_normal());
@@ -99,6 +101,16 @@ void removeOutputsOf(const ModuleContext& ctx, const base::CommitJournal& journa
 }
 
 void dispatch(const std::string& moduleText, std::vector<std::string> params, const std::string& title) {
+  // Temporaries the caller said this run reads last go when it ends, whatever the outcome.
+  held::beginRun();
+  struct EndRun {
+    ~EndRun() {
+      try {
+        held::endRun();
+      } catch (...) {
+      }
+    }
+  } endRun;
   std::string name = trim(moduleText);
   const ModuleFunction* fn = findModule(name);
   if (!fn || !*fn) throw ModuleError("RunModule: unknown module '" + name + "'");
@@ -242,8 +254,7 @@ std::string codeOfWord(const fs::path& file, int code, const std::string& word,
   fieldError(file, code, "unknown value '" + word + "'");
 }
 
-std::string readField(const fs::path& docFile, int code, int index) {
-  DocLines d = DocLines::read(docFile);
+std::string readField(const fs::path& docFile, const DocLines& d, int code, int index) {
   DocKind kind = kindOf(docFile, d);
   if (const char* lab = countedLabel(code)) {
     std::size_t n = 0;
@@ -411,17 +422,43 @@ fs::path Engine::documentationFile(const std::string& file, bool vectorFirst) co
                     "' not found");
 }
 
+// The raster held in memory that a documentation call names (a raster's name, with or without
+// extension, as documentationFile finds it first), or null.
+std::shared_ptr<const held::Entry> heldRasterNamed(const std::string& file, const std::string& workingFolder) {
+  if (!held::active()) return nullptr;
+  std::string text = base::normalizeSeparators(trim(file));
+  if (text.empty()) return nullptr;
+  const std::string ext = base::lowerCase(fs::path(text).extension().string());
+  if (ext != ".rst" && ext != ".rdc") text += ".rst";
+  fs::path p(text);
+  if (p.is_relative()) p = fs::path(workingFolder) / p;
+  return held::find(p);
+}
+
+fs::path heldDocName(const held::Entry& e) {
+  std::string doc = e.rst.string();
+  doc.replace(doc.size() - 2, 2, "dc");
+  return doc;
+}
+
 std::string Engine::ReadRasterDocField(const std::string& file, int code, int index) const {
-  return readField(documentationFile(file, false), code, index);
+  if (auto h = heldRasterNamed(file, settings_.workingFolder)) {
+    const fs::path docFile = heldDocName(*h);
+    return readField(docFile, DocLines::parse(h->docBytes, docFile), code, index);
+  }
+  const fs::path docFile = documentationFile(file, false);
+  return readField(docFile, DocLines::read(docFile), code, index);
 }
 
 std::string Engine::ReadVectorDocField(const std::string& file, int code, int index) const {
-  return readField(documentationFile(file, true), code, index);
+  const fs::path docFile = documentationFile(file, true);
+  return readField(docFile, DocLines::read(docFile), code, index);
 }
 
 void Engine::WriteDocField(const std::string& file, int code, const std::string& text) {
-  fs::path docFile = documentationFile(file, false);
-  DocLines d = DocLines::read(docFile);
+  const auto held = heldRasterNamed(file, settings_.workingFolder);
+  fs::path docFile = held ? heldDocName(*held) : documentationFile(file, false);
+  DocLines d = held ? DocLines::parse(held->docBytes, docFile) : DocLines::read(docFile);
   DocKind kind = kindOf(docFile, d);
   if (code >= 2 && code <= 5) fieldError(docFile, code, "the structure of a file cannot be changed");
   if (code == 36 || code == 37) fieldError(docFile, code, "the structure of a file cannot be changed");
@@ -446,6 +483,10 @@ void Engine::WriteDocField(const std::string& file, int code, const std::string&
     std::size_t r = d.find("resolution");
     if (cols && *cols > 0 && minX && maxX && r != DocLines::npos)
       d.setValue(r, base::formatRoundTrip((*maxX - *minX) / double(*cols)));
+  }
+  if (held) {
+    held::setDocBytes(held->rst, d.bytes());
+    return;
   }
   d.write(docFile);
 }

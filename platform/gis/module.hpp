@@ -56,12 +56,17 @@ class ModuleContext {
 
   // Reads an input raster, failing with the module's message on a bad file.
   Raster readRaster(int n) const;
+  // The same for an input that is only read: a raster held in memory is shared, not copied.
+  std::shared_ptr<const Raster> readRasterShared(int n) const;
   // The same read a block of cells at a time (see RasterBlocks), for work that takes each cell once.
   std::unique_ptr<RasterBlocks> rasterBlocks(int n) const;
   // Fails when the grids of two inputs differ (message names both files and both grids).
   void requireSameGrid(const Frame& a, int na, const Frame& b, int nb) const;
   // Writes an output raster with the module's title; the value units default to "unknown".
   DataType writeRaster(int n, const Frame& frame, DataType requested, std::span<const float> cells,
+                       const std::string& valueUnits = "unknown") const;
+  // The same taking the cells: a raster held in memory keeps them without a copy.
+  DataType writeRaster(int n, const Frame& frame, DataType requested, std::vector<float>&& cells,
                        const std::string& valueUnits = "unknown") const;
 
   // The working folder and the resource folders, each ending with "/".
@@ -71,6 +76,10 @@ class ModuleContext {
   const std::vector<fs::path>& newOutputs() const { return newOutputs_; }
 
  private:
+  // Writes `cells`, or `owned` (taken) when it holds the cells.
+  DataType writeCells(int n, const Frame& frame, DataType requested, std::span<const float> cells,
+                      std::vector<float>& owned, const std::string& valueUnits) const;
+
   std::string module_;
   std::vector<std::string> params_;
   std::string title_;

@@ -4,6 +4,7 @@
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/errors.hpp"
+#include "platform/gis/held_rasters.hpp"
 #include "platform/gis/module.hpp"
 
 namespace gis {
@@ -158,6 +159,7 @@ fs::path ModuleContext::input(int n, Role role) const {
   std::string searched;
   for (const auto& folder : folders) {
     fs::path candidate = folder.empty() ? p : folder / p;
+    if (auto h = held::find(candidate)) return h->rst;
     try {
       if (auto found = base::resolveExisting(candidate.string())) {
         std::error_code ec;
@@ -208,6 +210,8 @@ fs::path ModuleContext::output(int n, Role role) const {
   }
   if (::access(folder.c_str(), W_OK) != 0)
     fail(n, "output " + std::string(roleWord(role)), "folder '" + folder.string() + "/' is not writable");
+  // A raster held in memory is replaced there: nothing on disk to look at.
+  if (held::find(p)) return p;
   // A read-only output (or its documentation) is refused, not silently replaced.
   const std::string role2 = "output " + std::string(roleWord(role));
   std::vector<fs::path> files{p};
@@ -268,6 +272,12 @@ Raster ModuleContext::readRaster(int n) const {
   return r;
 }
 
+std::shared_ptr<const Raster> ModuleContext::readRasterShared(int n) const {
+  const fs::path file = input(n, Role::Raster);
+  if (auto h = held::find(file); h && !h->taken) return std::shared_ptr<const Raster>(h, &h->raster);
+  return std::make_shared<const Raster>(readRaster(n));
+}
+
 std::unique_ptr<RasterBlocks> ModuleContext::rasterBlocks(int n) const {
   fs::path file = input(n, Role::Raster);
   std::unique_ptr<RasterBlocks> r;
@@ -304,12 +314,24 @@ void ModuleContext::requireSameGrid(const Frame& a, int na, const Frame& b, int 
 
 DataType ModuleContext::writeRaster(int n, const Frame& frame, DataType requested, std::span<const float> cells,
                                     const std::string& valueUnits) const {
+  std::vector<float> none;
+  return writeCells(n, frame, requested, cells, none, valueUnits);
+}
+
+DataType ModuleContext::writeRaster(int n, const Frame& frame, DataType requested, std::vector<float>&& cells,
+                                    const std::string& valueUnits) const {
+  return writeCells(n, frame, requested, {}, cells, valueUnits);
+}
+
+DataType ModuleContext::writeCells(int n, const Frame& frame, DataType requested, std::span<const float> cells,
+                                   std::vector<float>& owned, const std::string& valueUnits) const {
   fs::path file = output(n, Role::Raster);
   WriteOptions options;
   options.title = title_;
   options.valueUnits = valueUnits.empty() ? std::string("unknown") : valueUnits;
   try {
-    return gis::writeRaster(file, frame, requested, cells, options);
+    if (owned.empty() && !cells.empty()) return gis::writeRaster(file, frame, requested, cells, options);
+    return gis::writeRaster(file, frame, requested, std::move(owned), options);
   } catch (const FormatError& e) {
     fail(n, "output raster", problemOf(e.what(), file.string()));
   }

@@ -1,4 +1,5 @@
 #include "platform/gis/raster.hpp"
+#include "platform/gis/held_rasters.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -23,6 +24,7 @@
 #include "platform/base/numtext.hpp"
 #include "platform/gis/doclines.hpp"
 #include "platform/gis/errors.hpp"
+#include "platform/gis/modules/surface/parallel.hpp"
 
 static_assert(std::endian::native == std::endian::little,
               "raster cells are stored little-endian and read by plain copies");
@@ -190,6 +192,8 @@ void checkFrame(const fs::path& file, const Frame& f) {
 // Scan of the cells to write: the type that holds them and their extremes.
 struct CellSummary {
   bool anyFinite = false;
+  bool anyNonFinite = false;
+  bool anyNegativeZero = false;
   bool allWhole = true;  // worked out only when asked for (otherwise false)
   double min = 0, max = 0;
 };
@@ -203,25 +207,36 @@ inline bool isWholeFinite(float v) {
   return std::abs(v) >= kNoFraction || static_cast<float>(static_cast<std::int32_t>(c)) == v;
 }
 
-CellSummary summarize(std::span<const float> cells, bool wantWhole) {
-  CellSummary s;
-  constexpr float inf = std::numeric_limits<float>::infinity();
-  // Eight independent lanes (cell i goes to lane i % 8), reduced in lane order, so that among
-  // equal extremes (0 and -0) the one kept does not depend on the instruction set.
-  constexpr std::size_t kLanes = 8;
+// Eight independent lanes (cell i goes to lane i % 8), reduced in lane order, so that among
+// equal extremes (0 and -0) the one kept does not depend on the instruction set.
+constexpr std::size_t kLanes = 8;
+
+struct Lanes {
   float lmn[kLanes], lmx[kLanes];
   unsigned lwhole[kLanes], lfinite[kLanes], lnon[kLanes];
+  bool negativeZero = false;  // a cell holds -0
+};
+
+// The lanes of cells [p, p + n), p at a multiple of kLanes cells from the start of the raster.
+void scanLanes(const float* p, std::size_t n, bool wantWhole, Lanes& lanes) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  float* lmn = lanes.lmn;
+  float* lmx = lanes.lmx;
+  unsigned* lwhole = lanes.lwhole;
+  unsigned* lfinite = lanes.lfinite;
+  unsigned* lnon = lanes.lnon;
   for (std::size_t k = 0; k < kLanes; ++k) {
     lmn[k] = inf;
     lmx[k] = -inf;
     lwhole[k] = 1;
     lfinite[k] = lnon[k] = 0;
   }
-  const float* p = cells.data();
-  const std::size_t n = cells.size();
   std::size_t i = 0;
+  bool negativeZero = false;
 #if defined(__SSE2__)
   {
+    const __m128i negZero = _mm_set1_epi32(std::int32_t(0x80000000u));
+    __m128i negz = _mm_setzero_si128();
     // Two vectors of four lanes: the scan keeps pace with memory.
     const __m128i expMask = _mm_set1_epi32(0x7F800000);
     const __m128 vinf = _mm_set1_ps(inf), vninf = _mm_set1_ps(-inf);
@@ -234,6 +249,7 @@ CellSummary summarize(std::span<const float> cells, bool wantWhole) {
       const __m128i bad = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), expMask), expMask);
       const __m128 badf = _mm_castsi128_ps(bad);
       non[k] = _mm_or_si128(non[k], bad);
+      negz = _mm_or_si128(negz, _mm_cmpeq_epi32(_mm_castps_si128(v), negZero));
       fin[k] = _mm_or_si128(fin[k], _mm_andnot_si128(bad, _mm_set1_epi32(-1)));
       // min(v, acc) keeps acc unless v is smaller, as std::min(acc, v) does
       mn[k] = _mm_min_ps(_mm_or_ps(_mm_andnot_ps(badf, v), _mm_and_ps(badf, vinf)), mn[k]);
@@ -256,6 +272,7 @@ CellSummary summarize(std::span<const float> cells, bool wantWhole) {
         const __m128 v[2] = {_mm_loadu_ps(p + j), _mm_loadu_ps(p + j + 4)};
         for (int k = 0; k < 2; ++k) {
           bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v[k]), expMask), expMask));
+          negz = _mm_or_si128(negz, _mm_cmpeq_epi32(_mm_castps_si128(v[k]), negZero));
           mn[k] = _mm_min_ps(v[k], mn[k]);
           mx[k] = _mm_max_ps(v[k], mx[k]);
           if constexpr (decltype(testWhole)::value) {
@@ -303,6 +320,7 @@ CellSummary summarize(std::span<const float> cells, bool wantWhole) {
       lnon[k] = unon[k] != 0;
       lwhole[k] = ufrac[k] == 0;
     }
+    negativeZero = _mm_movemask_epi8(negz) != 0;
   }
 #endif
   auto take = [&](std::size_t k, float v) {
@@ -312,10 +330,72 @@ CellSummary summarize(std::span<const float> cells, bool wantWhole) {
     lmn[k] = std::min(lmn[k], fin ? v : inf);
     lmx[k] = std::max(lmx[k], fin ? v : -inf);
     lwhole[k] &= (fin ^ 1u) | unsigned(isWholeFinite(fin ? v : 0.0f));
+    negativeZero = negativeZero || std::bit_cast<std::uint32_t>(v) == 0x80000000u;
   };
   for (; i + kLanes <= n; i += kLanes)
     for (std::size_t k = 0; k < kLanes; ++k) take(k, p[i + k]);
   for (; i < n; ++i) take(0, p[i]);
+  lanes.negativeZero = negativeZero;
+}
+
+}  // namespace
+
+void held::copyCells(std::span<const float> from, std::vector<float>& to) {
+  constexpr std::size_t kPart = std::size_t(1) << 20;
+  const std::size_t n = from.size();
+  if (n < 4 * kPart || surface::workerThreads() == 1) {
+    to.assign(from.begin(), from.end());
+    return;
+  }
+  to.resize(n);  // the buffers handed out are memory touched before, or fresh (zero) pages
+  float* out = to.data();
+  surface::parallelFor((long long)((n + kPart - 1) / kPart), [&](long long k) {
+    const std::size_t b = std::size_t(k) * kPart;
+    std::memcpy(out + b, from.data() + b, std::min(kPart, n - b) * sizeof(float));
+  });
+}
+
+namespace {
+
+// Lanes of a later part of the raster added to those of the part before it.
+void addLanes(Lanes& acc, const Lanes& next) {
+  for (std::size_t k = 0; k < kLanes; ++k) {
+    // As the scan does: an equal later extreme does not replace the earlier one.
+    acc.lmn[k] = next.lmn[k] < acc.lmn[k] ? next.lmn[k] : acc.lmn[k];
+    acc.lmx[k] = next.lmx[k] > acc.lmx[k] ? next.lmx[k] : acc.lmx[k];
+    acc.lwhole[k] &= next.lwhole[k];
+    acc.lfinite[k] |= next.lfinite[k];
+    acc.lnon[k] |= next.lnon[k];
+  }
+  acc.negativeZero = acc.negativeZero || next.negativeZero;
+}
+
+CellSummary summarize(std::span<const float> cells, bool wantWhole) {
+  CellSummary s;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float* p = cells.data();
+  const std::size_t n = cells.size();
+  // Large rasters are scanned in parts on several threads, each part a whole number of lane
+  // rows, and the parts' lanes added in order: the same lanes as one scan.
+  constexpr std::size_t kPart = std::size_t(1) << 20;
+  Lanes lanes;
+  if (n >= 2 * kPart && surface::workerThreads() > 1) {
+    const std::size_t parts = (n + kPart - 1) / kPart;
+    std::vector<Lanes> partial(parts);
+    surface::parallelFor((long long)parts, [&](long long k) {
+      const std::size_t b = std::size_t(k) * kPart;
+      scanLanes(p + b, std::min(kPart, n - b), wantWhole, partial[std::size_t(k)]);
+    });
+    lanes = partial[0];
+    for (std::size_t k = 1; k < parts; ++k) addLanes(lanes, partial[k]);
+  } else {
+    scanLanes(p, n, wantWhole, lanes);
+  }
+  const float* lmn = lanes.lmn;
+  const float* lmx = lanes.lmx;
+  const unsigned* lwhole = lanes.lwhole;
+  const unsigned* lfinite = lanes.lfinite;
+  const unsigned* lnon = lanes.lnon;
   float mn = inf, mx = -inf;
   bool whole = true, finiteSeen = false, nonFinite = false;
   for (std::size_t k = 0; k < kLanes; ++k) {
@@ -331,6 +411,8 @@ CellSummary summarize(std::span<const float> cells, bool wantWhole) {
     mx = finiteSeen ? std::max(mx, 0.0f) : 0.0f;
   }
   s.anyFinite = finiteSeen;
+  s.anyNonFinite = nonFinite;
+  s.anyNegativeZero = lanes.negativeZero;
   s.allWhole = wantWhole && whole;
   s.min = finiteSeen || nonFinite ? double(mn) : 0.0;
   s.max = finiteSeen || nonFinite ? double(mx) : 0.0;
@@ -666,7 +748,10 @@ fs::path docPathFor(const fs::path& dataFile) {
   return doc;
 }
 
-RasterDoc readRasterDoc(const fs::path& rdc) { return rasterDocFrom(DocLines::read(rdc)); }
+RasterDoc readRasterDoc(const fs::path& rdc) {
+  if (auto h = held::find(rdc)) return h->raster.doc;
+  return rasterDocFrom(DocLines::read(rdc));
+}
 
 RasterDoc parseRasterDoc(std::string_view text, const fs::path& name) {
   return rasterDocFrom(DocLines::parse(text, name));
@@ -828,6 +913,7 @@ int openCheckedData(const fs::path& rst, const RasterDoc& doc, bool asciiLength)
 }  // namespace
 
 RasterDoc readRasterFrame(const fs::path& rstIn) {
+  if (auto h = held::find(rstIn)) return h->raster.doc;
   const RasterFiles files = locateRaster(rstIn);
   RasterDoc doc = readRasterDoc(files.rdc);
   ::close(openCheckedData(files.rst, doc, true));
@@ -835,6 +921,12 @@ RasterDoc readRasterFrame(const fs::path& rstIn) {
 }
 
 Raster readRaster(const fs::path& rstIn) {
+  if (auto h = held::find(rstIn)) {
+    Raster r;
+    r.doc = h->raster.doc;
+    r.cells = held::cellsFor(rstIn, h);
+    return r;
+  }
   const RasterFiles files = locateRaster(rstIn);
   const fs::path& rst = files.rst;
   Raster r;
@@ -893,6 +985,13 @@ Raster readRaster(const fs::path& rstIn) {
 }
 
 RasterBlocks::RasterBlocks(const fs::path& rstIn) {
+  if (auto h = held::find(rstIn)) {
+    if (h->taken) fail(rstIn, "internal error: its cells were read once as the last time");
+    doc_ = h->raster.doc;
+    wholeData_ = h->raster.cells.data();
+    held_ = std::move(h);
+    return;
+  }
   const RasterFiles files = locateRaster(rstIn);
   rst_ = files.rst;
   doc_ = readRasterDoc(files.rdc);
@@ -914,7 +1013,7 @@ std::span<const float> RasterBlocks::next(std::size_t max) {
   const std::size_t m = std::min(max, n - done_);
   if (m == 0) return {};
   if (fd_ < 0) {
-    std::span<const float> out(whole_.data() + done_, m);
+    std::span<const float> out((held_ ? wholeData_ : whole_.data()) + done_, m);
     done_ += m;
     return out;
   }
@@ -933,8 +1032,18 @@ std::span<const float> RasterBlocks::next(std::size_t max) {
   return cells_;
 }
 
-DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
-                     const WriteOptions& options) {
+namespace {
+
+// A write worked out: the type, and the documentation bytes of the file.
+struct PlannedWrite {
+  fs::path rst;
+  DataType type;
+  CellSummary summary;
+  std::string docBytes;
+};
+
+PlannedWrite planWrite(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
+                       const WriteOptions& options) {
   fs::path rst(base::normalizeSeparators(rstIn.string()));
   checkFrame(rst, frame);
   if (cells.size() != frame.cellCount())
@@ -953,15 +1062,45 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
   doc.valueUnits = options.valueUnits.empty() ? std::string("unknown") : options.valueUnits;
   doc.legend = options.legend;
   ExtremeTexts ext = extremesOf(type, cells, s);
+  return {rst, type, s, base::textLinesBytes(rasterDocLines(doc, ext))};
+}
 
-  fs::path rdc = docNameFor(rst);
-  writePair(rst, rdc, type, options.ascii, cells,
-            [&] { return base::textLinesBytes(rasterDocLines(doc, ext)); });
-  return type;
+}  // namespace
+
+DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::span<const float> cells,
+                     const WriteOptions& options) {
+  PlannedWrite w = planWrite(rstIn, frame, requested, cells, options);
+  if (held::holds(w.rst, options, requested)) {
+    std::vector<float> copy = held::takeBuffer(cells.size());
+    held::copyCells(cells, copy);
+    held::put(w.rst, w.type, std::move(w.docBytes), std::move(copy), w.summary.anyNonFinite,
+              w.summary.anyNegativeZero);
+    return w.type;
+  }
+  writePair(w.rst, docNameFor(w.rst), w.type, options.ascii, cells, [&] { return w.docBytes; });
+  return w.type;
+}
+
+DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType requested, std::vector<float>&& cells,
+                     const WriteOptions& options) {
+  PlannedWrite w = planWrite(rstIn, frame, requested, cells, options);
+  if (held::holds(w.rst, options, requested)) {
+    held::put(w.rst, w.type, std::move(w.docBytes), std::move(cells), w.summary.anyNonFinite,
+              w.summary.anyNegativeZero);
+    return w.type;
+  }
+  writePair(w.rst, docNameFor(w.rst), w.type, options.ascii, cells, [&] { return w.docBytes; });
+  held::giveBuffer(std::move(cells));
+  return w.type;
+}
+
+void held::writeFiles(const fs::path& rst, DataType type, std::span<const float> cells, const std::string& docBytes) {
+  writePair(rst, docNameFor(rst), type, false, cells, [&] { return docBytes; });
 }
 
 void writeRasterDoc(const fs::path& rdcIn, const RasterDoc& doc) {
   fs::path rdc(base::normalizeSeparators(rdcIn.string()));
+  held::materialize(rdc);  // the new documentation goes with the cells on disk
   checkFrame(rdc, doc.frame);
   ExtremeTexts ext{rt(doc.minValue), rt(doc.maxValue), rt(doc.displayMin), rt(doc.displayMax)};
   try {

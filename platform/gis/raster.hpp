@@ -4,6 +4,7 @@
 // cell is held as red * 65536 + green * 256 + blue (exact in a 4-byte real) besides `rgb`.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -118,6 +119,8 @@ class RasterBlocks {
   int fd_ = -1;
   std::size_t done_ = 0;
   std::vector<float> whole_;  // ascii and rgb24
+  std::shared_ptr<const void> held_;  // a raster held in memory, its cells at wholeData_
+  const float* wholeData_ = nullptr;
   std::vector<float> cells_;
   std::vector<unsigned char> raw_;
 };
@@ -137,6 +140,9 @@ struct WriteOptions {
 // Returns the type actually written.
 DataType writeRaster(const fs::path& rst, const Frame& frame, DataType requested,
                      std::span<const float> cells, const WriteOptions& options = {});
+// The same taking the cells (a raster the engine holds in memory keeps them, without a copy).
+DataType writeRaster(const fs::path& rst, const Frame& frame, DataType requested, std::vector<float>&& cells,
+                     const WriteOptions& options = {});
 
 // Writes a documentation file only (all lines in the standard order).
 void writeRasterDoc(const fs::path& rdc, const RasterDoc& doc);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -72,6 +73,24 @@ std::map<long long, double> extract(std::span<const float> zones, std::span<cons
 std::map<long long, double> extract(std::span<const float> zones,
                                     const std::function<std::span<const float>(std::size_t)>& nextValues, int cols,
                                     Statistic stat);
+
+// The zones of a zone raster worked out once (identifiers checked whole, each given its slot), for
+// several extracts over the same zones.
+class ZoneSlots;
+class ZoneIndex {
+ public:
+  ZoneIndex(std::span<const float> zones, int cols);  // NotWholeCell as extract
+  ~ZoneIndex();
+  ZoneIndex(const ZoneIndex&) = delete;
+  ZoneIndex& operator=(const ZoneIndex&) = delete;
+  const ZoneSlots& slots() const { return *slots_; }
+
+ private:
+  std::unique_ptr<ZoneSlots> slots_;
+};
+// extract over zones already indexed (`zones` the cells the index was made of).
+std::map<long long, double> extract(const ZoneIndex& index, std::span<const float> zones,
+                                    std::span<const float> values, Statistic stat);
 
 // Each cell takes the value listed for its (whole) value, or 0 when the value is not listed.
 void assign(std::span<float> cells, int cols, const std::map<long long, double>& values);

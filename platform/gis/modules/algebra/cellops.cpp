@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/modules/surface/parallel.hpp"
 
 namespace gis::algebra {
 
@@ -17,19 +18,36 @@ inline float store(double r) {
   return std::isfinite(f) ? f : 0.0f;
 }
 
+// Calls body(begin, end) over [0, n): large rasters in blocks on the engine's threads (each cell
+// is worked out on its own, so the blocks give what one pass gives).
+template <class Body>
+void inBlocks(std::size_t n, Body body) {
+  constexpr std::size_t kBlock = std::size_t(1) << 16;
+  if (n < 16 * kBlock || surface::workerThreads() == 1) {
+    body(std::size_t(0), n);
+    return;
+  }
+  surface::parallelFor((long long)((n + kBlock - 1) / kBlock), [&](long long k) {
+    const std::size_t b = std::size_t(k) * kBlock;
+    body(b, std::min(n, b + kBlock));
+  });
+}
+
 template <class Op>
 void binary(std::span<float> a, std::span<const float> b, Op op) {
   float* pa = a.data();
   const float* pb = b.data();
-  const std::size_t n = a.size();
-  for (std::size_t i = 0; i < n; ++i) pa[i] = store(op(double(pa[i]), double(pb[i])));
+  inBlocks(a.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) pa[i] = store(op(double(pa[i]), double(pb[i])));
+  });
 }
 
 template <class Op>
 void unary(std::span<float> a, Op op) {
   float* pa = a.data();
-  const std::size_t n = a.size();
-  for (std::size_t i = 0; i < n; ++i) pa[i] = store(op(double(pa[i])));
+  inBlocks(a.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) pa[i] = store(op(double(pa[i])));
+  });
 }
 
 }  // namespace
@@ -146,16 +164,17 @@ void reclass(std::span<float> cells, const std::vector<ReclassClass>& classes, b
   const Interval* first = iv.data();
   const Interval* last = first + iv.size();
   float* p = cells.data();
-  const std::size_t n = cells.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = p[i];
-    for (const Interval* k = first; k != last; ++k) {
-      if (k->lo <= v && v < k->hi) {
-        p[i] = k->value;
-        break;
+  inBlocks(cells.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const double v = p[i];
+      for (const Interval* k = first; k != last; ++k) {
+        if (k->lo <= v && v < k->hi) {
+          p[i] = k->value;
+          break;
+        }
       }
     }
-  }
+  });
 }
 
 void roundHalfEven(std::span<float> cells) {

@@ -15,6 +15,7 @@ namespace {
 bool isIntegerType(DataType t) { return t == DataType::Byte || t == DataType::Integer; }
 
 bool samePath(const fs::path& a, const fs::path& b) {
+  if (a == b) return true;  // a raster held in memory has no file to compare
   std::error_code ec;
   return fs::equivalent(a, b, ec);
 }
@@ -32,13 +33,13 @@ void runOverlay(ModuleContext& ctx) {
     // One raster with itself: no second copy; the element-wise loop reads both before writing.
     overlay(a.cells, a.cells, int(op));
   } else {
-    const Raster b = ctx.readRaster(3);
-    ctx.requireSameGrid(a.frame(), 2, b.frame(), 3);
-    bothInteger = integer && isIntegerType(b.doc.dataType);
-    overlay(a.cells, b.cells, int(op));
+    const std::shared_ptr<const Raster> b = ctx.readRasterShared(3);
+    ctx.requireSameGrid(a.frame(), 2, b->frame(), 3);
+    bothInteger = integer && isIntegerType(b->doc.dataType);
+    overlay(a.cells, b->cells, int(op));
   }
   const DataType type = bothInteger && overlayKeepsInteger(op) ? DataType::Integer : DataType::Real;
-  ctx.writeRaster(4, a.frame(), type, a.cells, a.doc.valueUnits);
+  ctx.writeRaster(4, a.frame(), type, std::move(a.cells), a.doc.valueUnits);
 }
 
 void runScalar(ModuleContext& ctx) {
@@ -49,7 +50,7 @@ void runScalar(ModuleContext& ctx) {
   if (op == 4 && value == 0) ctx.fail(4, "value", "division by zero");
   Raster r = ctx.readRaster(1);
   scalar(r.cells, int(op), value);
-  ctx.writeRaster(2, r.frame(), DataType::Real, r.cells, r.doc.valueUnits);
+  ctx.writeRaster(2, r.frame(), DataType::Real, std::move(r.cells), r.doc.valueUnits);
 }
 
 void runTransform(ModuleContext& ctx) {
@@ -59,7 +60,7 @@ void runTransform(ModuleContext& ctx) {
     ctx.fail(3, "operation", "operation must be 1, 3, 5, 6, 7, 8, 9, 11 or 13");
   Raster r = ctx.readRaster(1);
   transform(r.cells, int(op));
-  ctx.writeRaster(2, r.frame(), DataType::Real, r.cells, r.doc.valueUnits);
+  ctx.writeRaster(2, r.frame(), DataType::Real, std::move(r.cells), r.doc.valueUnits);
 }
 
 namespace {
@@ -135,7 +136,7 @@ void runReclass(ModuleContext& ctx) {
   if (outType != 1 && outType != 2) ctx.fail(flagAt, "output type", "must be 1 (integer) or 2 (real)");
   Raster r = ctx.readRaster(2);
   reclass(r.cells, classes, !isIntegerType(r.doc.dataType));
-  ctx.writeRaster(3, r.frame(), outType == 1 ? DataType::Integer : DataType::Real, r.cells,
+  ctx.writeRaster(3, r.frame(), outType == 1 ? DataType::Integer : DataType::Real, std::move(r.cells),
                   r.doc.valueUnits);
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/modules/surface/parallel.hpp"
 
 namespace gis::algebra {
 
@@ -38,16 +39,40 @@ inline bool isWholeId(float v) {
   throw std::logic_error("throwNotWhole: no offending cell");
 }
 
+}  // namespace
+
 class ZoneSlots {
  public:
   ZoneSlots(std::span<const float> zones, int cols) {
+    // Extremes and the whole check do not depend on the order of the cells: large rasters are
+    // scanned in parts on the engine's threads.
+    constexpr std::size_t kPart = std::size_t(1) << 20;
+    const std::size_t parts = std::max<std::size_t>(1, (zones.size() + kPart - 1) / kPart);
+    struct Part {
+      float mn = std::numeric_limits<float>::infinity();
+      float mx = -std::numeric_limits<float>::infinity();
+      bool bad = false;
+    };
+    std::vector<Part> part(parts);
+    auto scan = [&](long long k) {
+      Part& p = part[std::size_t(k)];
+      const std::size_t b = std::size_t(k) * kPart, e = std::min(zones.size(), b + kPart);
+      for (std::size_t i = b; i < e; ++i) {
+        const float v = zones[i];
+        p.bad |= !isWholeId(v);
+        p.mn = std::min(p.mn, v);
+        p.mx = std::max(p.mx, v);
+      }
+    };
+    if (parts >= 4) surface::parallelFor((long long)parts, scan);
+    else for (std::size_t k = 0; k < parts; ++k) scan((long long)k);
     float mn = std::numeric_limits<float>::infinity();
     float mx = -mn;
     bool bad = false;
-    for (const float v : zones) {
-      bad |= !isWholeId(v);
-      mn = std::min(mn, v);
-      mx = std::max(mx, v);
+    for (const Part& p : part) {
+      mn = std::min(mn, p.mn);
+      mx = std::max(mx, p.mx);
+      bad = bad || p.bad;
     }
     if (zones.empty()) return;
     if (bad) throwNotWhole(zones, cols);
@@ -111,7 +136,30 @@ class ZoneSlots {
   std::unordered_map<long long, std::uint32_t> map_;
 };
 
+namespace {
+
+std::map<long long, double> extractWith(const ZoneSlots& slots, std::span<const float> zones,
+                                        const std::function<std::span<const float>(std::size_t)>& nextValues,
+                                        Statistic stat);
+
 }  // namespace
+
+ZoneIndex::ZoneIndex(std::span<const float> zones, int cols) : slots_(std::make_unique<ZoneSlots>(zones, cols)) {}
+ZoneIndex::~ZoneIndex() = default;
+
+std::map<long long, double> extract(const ZoneIndex& index, std::span<const float> zones,
+                                    std::span<const float> values, Statistic stat) {
+  if (zones.size() != values.size()) throw std::invalid_argument("extract: sizes differ");
+  std::size_t given = 0;
+  return extractWith(
+      index.slots(), zones,
+      [&](std::size_t max) {
+        const std::size_t m = std::min(max, values.size() - given);
+        given += m;
+        return values.subspan(given - m, m);
+      },
+      stat);
+}
 
 std::map<long long, double> extract(std::span<const float> zones, std::span<const float> values,
                                     int cols, Statistic stat) {
@@ -130,7 +178,14 @@ std::map<long long, double> extract(std::span<const float> zones, std::span<cons
 std::map<long long, double> extract(std::span<const float> zones,
                                     const std::function<std::span<const float>(std::size_t)>& nextValues, int cols,
                                     Statistic stat) {
-  const ZoneSlots slots(zones, cols);
+  return extractWith(ZoneSlots(zones, cols), zones, nextValues, stat);
+}
+
+namespace {
+
+std::map<long long, double> extractWith(const ZoneSlots& slots, std::span<const float> zones,
+                                        const std::function<std::span<const float>(std::size_t)>& nextValues,
+                                        Statistic stat) {
   std::vector<std::uint64_t> count(slots.slots(), 0);
   std::vector<double> sum;
   std::vector<float> ext;
@@ -191,6 +246,8 @@ std::map<long long, double> extract(std::span<const float> zones,
   }
   return out;
 }
+
+}  // namespace
 
 void assign(std::span<float> cells, int cols, const std::map<long long, double>& values) {
   const auto check = [&](std::size_t i) {
