@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -255,10 +256,41 @@ void accumulate(const Frame& frame, std::span<std::int8_t> dir, std::span<std::u
   auto* state = reinterpret_cast<std::uint8_t*>(dir.data());
   constexpr std::uint8_t kNone = 8, kOneDonor = 16, kDone = 0xF0;
   for (std::size_t i = 0; i < n; ++i) state[i] = state[i] < 8 ? state[i] : kNone;
-  for (std::size_t i = 0; i < n; ++i) {
-    acc[i] = 1;
-    const std::uint8_t d = state[i] & 15;
-    if (d != kNone) state[std::size_t(std::ptrdiff_t(i) + receiverOf.step[d])] += kOneDonor;
+  std::fill(acc.begin(), acc.end(), 1u);
+  // The donors of a cell are the neighbours whose direction points back at it (neighbour k
+  // drains to the cell when its direction is k + 4 mod 8): counted by looking at the neighbours,
+  // sixteen cells at a time inside the grid, instead of each cell adding itself to its receiver.
+  // Only the low halves are read, so the counts can be written as the rows go.
+  const int cols = frame.cols, rows = frame.rows;
+  auto countOne = [&](int r, int c) {
+    unsigned count = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int rr = r + kRowStep[k], cc = c + kColStep[k];
+      if (rr < 0 || rr >= rows || cc < 0 || cc >= cols) continue;
+      count += (state[std::size_t(rr) * cols + cc] & 15) == (k + 4) % 8;
+    }
+    state[std::size_t(r) * cols + c] = std::uint8_t(state[std::size_t(r) * cols + c] | count << 4);
+  };
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  for (int r = 0; r < rows; ++r) {
+    int c = 0;
+    if (r > 0 && r < rows - 1 && cols > 2) {
+      countOne(r, 0);
+      std::uint8_t* row = state + std::size_t(r) * cols;
+      for (c = 1; c + 16 <= cols - 1; c += 16) {
+        Bytes16 count{};
+        for (int k = 0; k < 8; ++k) {
+          Bytes16 nb;
+          std::memcpy(&nb, row + std::ptrdiff_t(kRowStep[k]) * cols + c + kColStep[k], sizeof nb);
+          count += (Bytes16)((nb & 15) == std::uint8_t((k + 4) % 8)) & 1;
+        }
+        Bytes16 mine;
+        std::memcpy(&mine, row + c, sizeof mine);
+        mine |= count << 4;
+        std::memcpy(row + c, &mine, sizeof mine);
+      }
+    }
+    for (; c < cols; ++c) countOne(r, c);
   }
   // A cell whose donors are all counted passes its total on, and the walk goes downstream as long
   // as the next cell has no donor left to wait for; the scan in row order starts a walk at every
