@@ -112,9 +112,8 @@ void algorithms(int size) {
   const std::size_t routed = hydro::routeFlats(f, dem, dir);
   std::uint32_t largest = 0;
   {
-    base::BigBuffer<std::uint8_t> donors(n);
     base::BigBuffer<std::uint32_t> acc(n);
-    hydro::accumulate(f, dir, donors, acc);
+    hydro::accumulate(f, dir, acc);
     for (std::size_t i = 0; i < n; ++i) out[i] = float(acc[i]);
     t = seconds(t0);
     for (auto a : acc) largest = std::max(largest, a);

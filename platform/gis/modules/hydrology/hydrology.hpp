@@ -63,10 +63,10 @@ inline std::ptrdiff_t receiverOf(const Frame& f, std::size_t cell, int direction
 
 // D8 flow accumulation: the number of cells whose path passes through each cell, itself included.
 // Cells are visited in topological order (Kahn's order by donor counts, walked downstream from each
-// cell without donors), so no recursion and no queue are needed. `donors` is scratch of one byte
-// per cell. `dir` as d8Directions makes it: codes 0..7 or kNoDirection, never pointing off the grid.
-void accumulate(const Frame& frame, std::span<const std::int8_t> dir, std::span<std::uint8_t> donors,
-                std::span<std::uint32_t> acc);
+// cell without donors), so no recursion and no queue are needed. `dir` as d8Directions makes it:
+// codes 0..7 or kNoDirection, never pointing off the grid; it holds the donor counts meanwhile and
+// is overwritten.
+void accumulate(const Frame& frame, std::span<std::int8_t> dir, std::span<std::uint32_t> acc);
 
 // Watershed labelling: on entry `labels` holds the seeds (non-zero cells); on return each cell holds
 // the value of the first seed met along its D8 path downstream (a seed keeps its own value), or 0

@@ -3,9 +3,11 @@
 // Each module checks its whole line (count, constant flags, inputs, output folder) before reading
 // any cells, so that a wrong line fails at once even on large rasters. Outputs reuse the cells of an
 // input where they can: one raster of tens of millions of cells less to hold.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -39,7 +41,9 @@ void runFlow(ModuleContext& ctx) {
   Raster dem = ctx.readRaster(1);
   base::BigBuffer<std::int8_t> dir(dem.cells.size());
   hydro::steepestDescent(dem.frame(), dem.cells, dir);
-  for (std::size_t i = 0; i < dir.size(); ++i) dem.cells[i] = float(hydro::azimuthOf(dir[i]));
+  float azimuth[9];  // by direction + 1: none, then N..NW
+  for (int d = -1; d < 8; ++d) azimuth[d + 1] = float(hydro::azimuthOf(d));
+  for (std::size_t i = 0; i < dir.size(); ++i) dem.cells[i] = azimuth[dir[i] + 1];
   ctx.writeRaster(2, dem.frame(), DataType::Integer, dem.cells, dem.doc.valueUnits);
 }
 
@@ -58,10 +62,7 @@ void runRunoff(ModuleContext& ctx) {
   // fault in. Each cell is read as a count and rewritten as its real before the cells are written.
   static_assert(sizeof(float) == sizeof(std::uint32_t));
   const std::span<std::uint32_t> acc(reinterpret_cast<std::uint32_t*>(dem.cells.data()), n);
-  {
-    base::BigBuffer<std::uint8_t> donors(n);
-    hydro::accumulate(dem.frame(), dir, donors, acc);
-  }
+  hydro::accumulate(dem.frame(), dir, acc);
   // Counts above 16,777,216 round to the nearest real the format can hold.
   for (std::size_t i = 0; i < n; ++i) {
     const float v = float(acc[i]);
@@ -79,19 +80,24 @@ void runWatershed(ModuleContext& ctx) {
   ctx.input(1, Role::Raster);
   ctx.input(4, Role::Raster);
   ctx.output(2, Role::Raster);
-  // The seeds' grid is checked from their documentation; their cells are read once the
-  // elevations are freed, so that the two rasters are never held together.
+  // The seeds' grid is checked from their documentation before any cell is read. Their cells take
+  // the place of the elevations once the directions are made: one raster less to hold, and none
+  // to fault in afresh.
   Raster dem = ctx.readRaster(1);
-  const Frame seedFrame = ctx.rasterBlocks(4)->doc().frame;
-  ctx.requireSameGrid(dem.frame(), 1, seedFrame, 4);
+  const std::unique_ptr<RasterBlocks> seeds = ctx.rasterBlocks(4);
+  ctx.requireSameGrid(dem.frame(), 1, seeds->doc().frame, 4);
   base::BigBuffer<std::int8_t> dir(dem.cells.size());
   hydro::d8Directions(dem.frame(), dem.cells, dir);
-  std::vector<float>().swap(dem.cells);  // the elevations are no longer needed: free them
-  Raster seeds = ctx.readRaster(4);
-  ctx.requireSameGrid(dem.frame(), 1, seeds.frame(), 4);
-  hydro::labelWatersheds(seeds.frame(), dir, seeds.cells);
+  std::span<float> labels(dem.cells);
+  for (std::size_t done = 0; done < labels.size();) {
+    const std::span<const float> block = seeds->next(std::size_t(1) << 20);
+    if (block.empty()) break;
+    std::copy(block.begin(), block.end(), labels.begin() + std::ptrdiff_t(done));
+    done += block.size();
+  }
+  hydro::labelWatersheds(dem.frame(), dir, labels);
   // Integer when the seed values allow (the writer widens to real otherwise).
-  ctx.writeRaster(2, seeds.frame(), DataType::Integer, seeds.cells, seeds.doc.valueUnits);
+  ctx.writeRaster(2, seeds->doc().frame, DataType::Integer, labels, seeds->doc().valueUnits);
 }
 
 // Cost 2*<sources>*<friction>*#*<out>*1

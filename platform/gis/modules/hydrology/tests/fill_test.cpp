@@ -2,6 +2,10 @@
 // fixed-point definition on random DEMs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "platform/gis/modules/hydrology/tests/grids.hpp"
 
 using namespace hydrotest;
@@ -80,6 +84,55 @@ TEST(Fill, MatchesTheDefinitionOnRandomDems) {
       EXPECT_EQ(hydro::fillDepressions(f, dem), raisedExpected);
       EXPECT_EQ(dem, expected) << s[0] << "x" << s[1] << " levels " << levels;
     }
+  }
+}
+
+// Terrain rather than noise: a slope with bowls inside bowls (nested depressions whose floors hold
+// flats and smaller pits), plateaus, and levels on both sides of zero, quantised to half units so
+// that rims, floors and slopes tie. The flood then climbs long slopes, spills over rims it reached
+// from several sides, and fills depressions of thousands of cells, as on a real DEM.
+std::vector<float> terrain(int cols, int rows, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  struct Bowl {
+    double x, y, radius, depth;
+  };
+  std::vector<Bowl> bowls;
+  for (int k = 0; k < 6; ++k) {
+    const Bowl outer{unit(gen) * cols, unit(gen) * rows, 4 + unit(gen) * cols / 3.0, 5 + unit(gen) * 20};
+    bowls.push_back(outer);
+    // A smaller bowl inside: a pit in the floor of the first.
+    bowls.push_back({outer.x + (unit(gen) - 0.5) * outer.radius, outer.y + (unit(gen) - 0.5) * outer.radius,
+                     outer.radius / 3, outer.depth / 2});
+  }
+  std::vector<float> dem(std::size_t(cols) * rows);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      double z = 0.3 * r - 0.1 * c - 15 + unit(gen) * 2;  // a slope crossing zero, rough
+      for (const Bowl& b : bowls) {
+        const double d = std::hypot(c - b.x, r - b.y);
+        if (d < b.radius) z -= b.depth * (1 - d / b.radius);
+      }
+      if ((c / 7 + r / 5) % 5 == 0) z = std::max(z, 4.0);  // plateaus
+      dem[at(frameOf(cols, rows), c, r)] = float(std::round(z * 2) / 2);
+    }
+  return dem;
+}
+
+TEST(Fill, MatchesTheDefinitionOnTerrain) {
+  const int sizes[][2] = {{64, 48}, {97, 33}, {33, 97}, {3, 50}, {50, 3}, {120, 90}};
+  unsigned seed = 100;
+  for (const auto& s : sizes) {
+    const gis::Frame f = frameOf(s[0], s[1]);
+    std::vector<float> dem = terrain(s[0], s[1], seed++);
+    const std::vector<float> expected = filledByRelaxation(f, dem);
+    std::size_t raisedExpected = 0;
+    for (std::size_t i = 0; i < dem.size(); ++i) raisedExpected += expected[i] > dem[i];
+    if (s[0] > 3 && s[1] > 3) {
+      EXPECT_GT(raisedExpected, dem.size() / 50) << "the terrain has depressions";
+    }
+    EXPECT_EQ(hydro::fillDepressions(f, dem), raisedExpected) << s[0] << "x" << s[1];
+    EXPECT_EQ(dem, expected) << s[0] << "x" << s[1];
   }
 }
 

@@ -2,7 +2,10 @@
 // brute-force path following on random DEMs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "platform/gis/modules/hydrology/tests/grids.hpp"
 
@@ -20,10 +23,9 @@ std::vector<std::int8_t> directions(const gis::Frame& f, const std::vector<float
   return dir;
 }
 
-std::vector<std::uint32_t> accumulation(const gis::Frame& f, const std::vector<std::int8_t>& dir) {
-  std::vector<std::uint8_t> donors(dir.size());
+std::vector<std::uint32_t> accumulation(const gis::Frame& f, std::vector<std::int8_t> dir) {
   std::vector<std::uint32_t> acc(dir.size());
-  hydro::accumulate(f, dir, donors, acc);
+  hydro::accumulate(f, dir, acc);
   return acc;
 }
 
@@ -195,6 +197,104 @@ TEST(Flats, BorderCellsOfAFlatDrainOffTheGrid) {
   EXPECT_EQ(offGrid, 20u);
 }
 
+// Flat routing against distances worked out without a queue: every inner cell without a steepest
+// direction is a flat cell; its distance is the fewest steps through flat cells of its elevation
+// to an exit of its elevation (a cell with a direction, or a border cell), found by relaxing to a
+// fixed point. A cell at distance 1 points at the first such exit in N..NW order, a farther one
+// at a neighbour of its elevation one step nearer, and a cell without a way out keeps no
+// direction.
+void expectFlatsRoutedByDistance(const gis::Frame& f, const std::vector<float>& dem, const std::string& what) {
+  std::vector<std::int8_t> steepest(dem.size());
+  hydro::steepestDescent(f, dem, steepest);
+  std::vector<std::int8_t> dir = steepest;
+  const std::size_t routed = hydro::routeFlats(f, dem, dir);
+  auto border = [&](int c, int r) { return r == 0 || c == 0 || r == f.rows - 1 || c == f.cols - 1; };
+  auto flat = [&](int c, int r) { return !border(c, r) && steepest[at(f, c, r)] == hydro::kNoDirection; };
+  const int none = std::numeric_limits<int>::max();
+  std::vector<int> dist(dem.size(), none);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int r = 1; r < f.rows - 1; ++r)
+      for (int c = 1; c < f.cols - 1; ++c) {
+        if (!flat(c, r)) continue;
+        int best = dist[at(f, c, r)];
+        for (int k = 0; k < 8; ++k) {
+          const int cc = c + hydro::kColStep[k], rr = r + hydro::kRowStep[k];
+          if (dem[at(f, cc, rr)] != dem[at(f, c, r)]) continue;
+          if (!flat(cc, rr)) best = 1;
+          else if (dist[at(f, cc, rr)] != none) best = std::min(best, dist[at(f, cc, rr)] + 1);
+        }
+        if (best < dist[at(f, c, r)]) {
+          dist[at(f, c, r)] = best;
+          changed = true;
+        }
+      }
+  }
+  std::size_t reachable = 0;
+  for (int r = 1; r < f.rows - 1; ++r)
+    for (int c = 1; c < f.cols - 1; ++c) {
+      if (!flat(c, r)) {
+        EXPECT_EQ(dir[at(f, c, r)], steepest[at(f, c, r)]) << what << " cell " << c << "," << r;
+        continue;
+      }
+      const int d = dist[at(f, c, r)];
+      const int k = dir[at(f, c, r)];
+      if (d == none) {
+        EXPECT_EQ(k, hydro::kNoDirection) << what << " cell " << c << "," << r;
+        continue;
+      }
+      ++reachable;
+      ASSERT_GE(k, 0) << what << " cell " << c << "," << r;
+      const int cc = c + hydro::kColStep[k], rr = r + hydro::kRowStep[k];
+      EXPECT_EQ(dem[at(f, cc, rr)], dem[at(f, c, r)]) << what << " cell " << c << "," << r;
+      if (d == 1) {
+        int first = -1;
+        for (int j = 0; j < 8 && first < 0; ++j) {
+          const int jc = c + hydro::kColStep[j], jr = r + hydro::kRowStep[j];
+          if (!flat(jc, jr) && dem[at(f, jc, jr)] == dem[at(f, c, r)]) first = j;
+        }
+        EXPECT_EQ(k, first) << what << " cell " << c << "," << r;
+      } else {
+        EXPECT_EQ(dist[at(f, cc, rr)], d - 1) << what << " cell " << c << "," << r;
+      }
+    }
+  EXPECT_EQ(routed, reachable) << what;
+}
+
+TEST(Flats, EachCellStepsOneCloserToTheNearestExit) {
+  unsigned seed = 21;
+  for (const auto& s : {std::pair{30, 20}, std::pair{3, 12}, std::pair{64, 64}}) {
+    for (int levels : {2, 4, 30}) {
+      for (bool filled : {false, true}) {
+        const gis::Frame f = frameOf(s.first, s.second);
+        std::vector<float> dem = randomGrid(s.first, s.second, seed++, levels);
+        if (filled) hydro::fillDepressions(f, dem);
+        expectFlatsRoutedByDistance(f, dem, std::to_string(s.first) + "x" + std::to_string(s.second) +
+                                                " levels " + std::to_string(levels) +
+                                                (filled ? " filled" : ""));
+      }
+    }
+  }
+  // A wide flat of 5 over lattices of sinks (4), the cells around each sink being exits: sinks
+  // every 4 cells leave tens of thousands of flat cells waiting at distance 1 at once; sinks every
+  // 24 cells make the rings around them grow to as many cells ten steps later. A filled basin of
+  // 5 around a plateau with one outlet is then crossed ring by ring over hundreds of steps.
+  const gis::Frame f = frameOf(400, 300);
+  for (int spacing : {4, 24}) {
+    std::vector<float> lattice(f.cellCount(), 5);
+    for (int r = spacing / 2; r < f.rows - 2; r += spacing)
+      for (int c = spacing / 2; c < f.cols - 2; c += spacing) lattice[at(f, c, r)] = 4;
+    expectFlatsRoutedByDistance(f, lattice, "sinks every " + std::to_string(spacing));
+  }
+  std::vector<float> basin(f.cellCount(), 5);
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c)
+      if (r == 0 || c == 0 || r == f.rows - 1 || c == f.cols - 1) basin[at(f, c, r)] = 9;
+      else if (std::abs(c - 200) < 40 && std::abs(r - 150) < 30) basin[at(f, c, r)] = 7;
+  basin[at(f, 0, 17)] = 5;  // the outlet on the west border
+  expectFlatsRoutedByDistance(f, basin, "basin with one outlet");
+}
+
 TEST(Accumulation, CountsTheCellItselfAndEveryCellUpstream) {
   // A plane rising east: each row drains west, so a cell of column c gathers cols - c cells.
   const gis::Frame f = frameOf(6, 3);
@@ -208,7 +308,7 @@ TEST(Accumulation, CountsTheCellItselfAndEveryCellUpstream) {
 
 TEST(Accumulation, EqualsTheCountOfPathsThroughEachCell) {
   unsigned seed = 11;
-  for (const auto& s : {std::pair{25, 17}, std::pair{1, 9}, std::pair{9, 1}, std::pair{40, 40}}) {
+  for (const auto& s : {std::pair{25, 17}, std::pair{1, 9}, std::pair{9, 1}, std::pair{40, 40}, std::pair{200, 150}}) {
     for (int levels : {2, 5, 1000}) {
       for (bool filled : {false, true}) {
         const gis::Frame f = frameOf(s.first, s.second);
@@ -273,12 +373,14 @@ TEST(Watershed, PathsEndingInAPitOrOffTheGridGetZero) {
 
 TEST(Watershed, PartitionsTheCellsDrainingToTheSeeds) {
   unsigned seed = 500;
-  for (int trial = 0; trial < 12; ++trial) {
-    const gis::Frame f = frameOf(30, 20);
-    std::vector<float> dem = randomGrid(30, 20, seed++, trial % 2 ? 4 : 1000);
-    if (trial % 3) hydro::fillDepressions(f, dem);
-    std::vector<float> seeds = randomGrid(30, 20, seed++, 40);
-    for (float& s : seeds) s = s >= 36 ? s : 0;  // about one cell in ten is a seed
+  for (int trial = 0; trial < 16; ++trial) {
+    // The last trials: a larger filled grid with few seeds, so that long paths meet.
+    const bool large = trial >= 12;
+    const gis::Frame f = large ? frameOf(200, 150) : frameOf(30, 20);
+    std::vector<float> dem = randomGrid(f.cols, f.rows, seed++, trial % 2 ? 4 : 1000);
+    if (trial % 3 || large) hydro::fillDepressions(f, dem);
+    std::vector<float> seeds = randomGrid(f.cols, f.rows, seed++, large ? 2000 : 40);
+    for (float& s : seeds) s = s >= (large ? 1990 : 36) ? s : 0;  // one cell in ten, or in 200
     const auto dir = directions(f, dem, true);
     std::vector<float> expected(seeds.size(), 0);
     for (long i = 0; i < long(seeds.size()); ++i)

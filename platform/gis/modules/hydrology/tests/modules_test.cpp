@@ -121,6 +121,25 @@ TEST_F(HydrologyRun, WatershedLabelsNestedSeedsInBothLineForms) {
   EXPECT_NE(failure("watershed", "~$~Alt.rst*x.rst*n*small.rst*n*n").find("differs from"), std::string::npos);
 }
 
+TEST_F(HydrologyRun, WatershedLabelsEveryCellOfSeedsReadInSeveralBlocks) {
+  // A plane falling south: every cell drains straight down its column (1 against 1 / sqrt 2 for the
+  // diagonals), so each cell takes the seed at the foot of its column. More cells than one block
+  // of the seeds' reading (2^20), integer seeds.
+  const int cols = 1030, rows = 1030;
+  std::vector<float> dem(std::size_t(cols) * rows), seeds(dem.size(), 0);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) dem[std::size_t(r) * cols + c] = float(rows - r);
+  for (int c = 0; c < cols; ++c) seeds[std::size_t(rows - 1) * cols + c] = float(c % 300 + 1);
+  raster("plane.rst", cols, rows, dem);
+  raster("foot.rst", cols, rows, seeds);
+  run("watershed", "plane.rst*basins.rst*n*foot.rst*n*n");
+  const Raster out = read("basins.rst");
+  std::size_t wrong = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) wrong += out.at(c, r) != float(c % 300 + 1);
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(HydrologyRun, CostAndPathwayFindTheMainChannel) {
   // Friction 1 with a barrier (-1) in column 1 of rows 0 and 1; the outlet in the top-left corner.
   raster("~$~Rvr003.rst", 4, 3, {1, -1, 1, 1,  1, -1, 1, 1,  1, 1, 1, 1}, DataType::Real);
