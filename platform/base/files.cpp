@@ -145,6 +145,7 @@ bool maskMatch(std::string_view mask, std::string_view name) {
   return globMatch(folded(mask), folded(name));
 }
 
+
 namespace {
 std::atomic<LookupHook> lookupHook{nullptr};
 }  // namespace
@@ -253,6 +254,8 @@ std::vector<std::string> splitLines(std::string_view data) {
 }
 
 int openRegularForReading(const fs::path& file) {
+  // A file the engine holds in memory or is still writing is there before it is opened.
+  if (LookupHook hook = lookupHook.load(std::memory_order_relaxed)) hook(file.native());
   // Opened without blocking, so that a FIFO or a device in place of a file cannot hold the caller
   // waiting for a writer; anything but a regular file is refused once it is open.
   int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

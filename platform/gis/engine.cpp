@@ -424,15 +424,22 @@ fs::path Engine::documentationFile(const std::string& file, bool vectorFirst) co
 
 // The raster held in memory that a documentation call names (a raster's name, with or without
 // extension, as documentationFile finds it first), or null.
-std::shared_ptr<const held::Entry> heldRasterNamed(const std::string& file, const std::string& workingFolder) {
-  if (!held::active()) return nullptr;
+// The raster file a documentation call names first (a name with or without extension; a bare or
+// relative one in the working folder), or empty.
+fs::path rasterNamed(const std::string& file, const std::string& workingFolder) {
   std::string text = base::normalizeSeparators(trim(file));
-  if (text.empty()) return nullptr;
+  if (text.empty()) return {};
   const std::string ext = base::lowerCase(fs::path(text).extension().string());
   if (ext != ".rst" && ext != ".rdc") text += ".rst";
   fs::path p(text);
   if (p.is_relative()) p = fs::path(workingFolder) / p;
-  return held::find(p);
+  return p;
+}
+
+std::shared_ptr<const held::Entry> heldRasterNamed(const std::string& file, const std::string& workingFolder) {
+  if (!held::active()) return nullptr;
+  const fs::path p = rasterNamed(file, workingFolder);
+  return p.empty() ? nullptr : held::find(p);
 }
 
 fs::path heldDocName(const held::Entry& e) {
@@ -455,10 +462,10 @@ std::string Engine::ReadVectorDocField(const std::string& file, int code, int in
   return readField(docFile, DocLines::read(docFile), code, index);
 }
 
-void Engine::WriteDocField(const std::string& file, int code, const std::string& text) {
-  const auto held = heldRasterNamed(file, settings_.workingFolder);
-  fs::path docFile = held ? heldDocName(*held) : documentationFile(file, false);
-  DocLines d = held ? DocLines::parse(held->docBytes, docFile) : DocLines::read(docFile);
+namespace {
+
+// A documentation field set in the lines of a documentation file, as WriteDocField does.
+void setField(DocLines& d, const fs::path& docFile, int code, const std::string& text) {
   DocKind kind = kindOf(docFile, d);
   if (code >= 2 && code <= 5) fieldError(docFile, code, "the structure of a file cannot be changed");
   if (code == 36 || code == 37) fieldError(docFile, code, "the structure of a file cannot be changed");
@@ -484,6 +491,29 @@ void Engine::WriteDocField(const std::string& file, int code, const std::string&
     if (cols && *cols > 0 && minX && maxX && r != DocLines::npos)
       d.setValue(r, base::formatRoundTrip((*maxX - *minX) / double(*cols)));
   }
+}
+
+}  // namespace
+
+void Engine::WriteDocField(const std::string& file, int code, const std::string& text) {
+  if (held::active()) {
+    // A raster whose files are still being written gets the field in the bytes to write.
+    const fs::path raster = rasterNamed(file, settings_.workingFolder);
+    if (!raster.empty()) {
+      std::string docName = raster.string();
+      docName.replace(docName.size() - 2, 2, "dc");
+      const bool edited = held::editWritingDoc(raster, [&](const std::string& bytes) {
+        DocLines d = DocLines::parse(bytes, docName);
+        setField(d, docName, code, text);
+        return d.bytes();
+      });
+      if (edited) return;
+    }
+  }
+  const auto held = heldRasterNamed(file, settings_.workingFolder);
+  fs::path docFile = held ? heldDocName(*held) : documentationFile(file, false);
+  DocLines d = held ? DocLines::parse(held->docBytes, docFile) : DocLines::read(docFile);
+  setField(d, docFile, code, text);
   if (held) {
     held::setDocBytes(held->rst, d.bytes());
     return;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,8 +29,23 @@ struct Slot {
   std::uint64_t used = 0;  // tick of the last write or read
 };
 
+// A kept raster being written by a background writer.
+struct Writing {
+  fs::path rst;
+  DataType type = DataType::Real;
+  std::string docBytes;     // until the writer takes it
+  bool docTaken = false;
+  std::vector<float> cells;
+};
+
 struct Store {
   std::mutex m;
+  std::condition_variable changed;  // a write ended, or one was queued
+  std::map<std::string, std::shared_ptr<Writing>> writing;  // by fileKey(), queued or going
+  std::deque<std::shared_ptr<Writing>> queue;
+  std::vector<std::thread> writers;
+  bool stopWriters = false;
+  std::exception_ptr writeFailure;
   int depth = 0;
   bool enabled = true;    // set by setTemporariesInMemory
   bool holding = false;   // whether the open scopes hold (decided by the outermost)
@@ -64,16 +81,16 @@ Store& store() {
 }
 
 thread_local std::vector<std::string> runOutputs;
+thread_local std::vector<fs::path> runWrittenBehind;  // new kept outputs of the run on this thread
 thread_local std::vector<fs::path> nextRunDiscards, runDiscards;
 
 bool startsWithMark(const std::string& name) { return name.rfind("~$~", 0) == 0; }
 
-// The key of a raster: its absolute path with the file name in lower case and a documentation name
-// turned into its data name. Empty for a name that cannot be held.
-std::string key(const fs::path& given) {
+// The key of a raster file: its absolute path with the file name in lower case and a documentation
+// name turned into its data name. Empty for a name that is not a raster's.
+std::string fileKey(const fs::path& given) {
   fs::path p(base::normalizeSeparators(given.string()));
   std::string name = p.filename().string();
-  if (!startsWithMark(name)) return {};
   std::string lower = base::lowerCase(name);
   if (lower.size() < 4) return {};
   const std::string ext = lower.substr(lower.size() - 4);
@@ -83,6 +100,79 @@ std::string key(const fs::path& given) {
   fs::path folder = p.parent_path();
   if (folder.empty() || folder.is_relative()) folder = fs::absolute(folder, ec);
   return (folder.lexically_normal() / lower).string();
+}
+
+// The key of a raster that can be held (a temporary), else empty.
+std::string key(const fs::path& given) {
+  if (!startsWithMark(fs::path(base::normalizeSeparators(given.string())).filename().string())) return {};
+  return fileKey(given);
+}
+
+constexpr std::size_t kWritesInFlight = 4;
+constexpr std::size_t kWriters = 2;
+
+// Waits until no write of the key is queued or going (the lock held by the caller).
+void awaitWriteLocked(Store& s, std::unique_lock<std::mutex>& lock, const std::string& k) {
+  s.changed.wait(lock, [&] { return s.writing.count(k) == 0; });
+}
+
+void awaitWrite(const fs::path& rstOrRdc) {
+  const std::string k = fileKey(rstOrRdc);
+  if (k.empty()) return;
+  Store& s = store();
+  std::unique_lock lock(s.m);
+  awaitWriteLocked(s, lock, k);
+}
+
+void writerLoop(Store& s) {
+  for (;;) {
+    std::shared_ptr<Writing> job;
+    {
+      std::unique_lock lock(s.m);
+      s.changed.wait(lock, [&] { return s.stopWriters || !s.queue.empty(); });
+      if (s.queue.empty()) return;
+      job = std::move(s.queue.front());
+      s.queue.pop_front();
+    }
+    std::exception_ptr failure;
+    try {
+      held::writeFilesThen(job->rst, job->type, job->cells, [&] {
+        std::lock_guard lock(s.m);
+        job->docTaken = true;
+        return job->docBytes;
+      });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      std::lock_guard lock(s.m);
+      auto it = s.writing.find(fileKey(job->rst));
+      if (it != s.writing.end() && it->second == job) s.writing.erase(it);
+      if (failure && !s.writeFailure) s.writeFailure = failure;
+      spareLocked(s, job->cells);
+    }
+    s.changed.notify_all();
+  }
+}
+
+// Waits for every write and ends the writers; throws the first failure when asked.
+void endWriters(Store& s, bool report) {
+  std::vector<std::thread> writers;
+  std::exception_ptr failure;
+  {
+    std::unique_lock lock(s.m);
+    s.changed.wait(lock, [&] { return s.writing.empty(); });
+    s.stopWriters = true;
+    writers.swap(s.writers);
+    failure = std::exchange(s.writeFailure, nullptr);
+  }
+  s.changed.notify_all();
+  for (auto& t : writers) t.join();
+  {
+    std::lock_guard lock(s.m);
+    s.stopWriters = false;
+  }
+  if (report && failure) std::rethrow_exception(failure);
 }
 
 std::size_t entryBytes(const held::Entry& e) { return e.raster.cells.size() * sizeof(float); }
@@ -149,7 +239,8 @@ void writeAll(Store& s) {
     if (f) std::rethrow_exception(f);
 }
 
-// Anything that looks a held raster up by its file name gets the file itself.
+// Anything that looks a held raster up by its file name gets the file itself; one being written
+// is there once its write ends.
 void onLookup(std::string_view path) {
   if (!held::active()) return;
   held::materialize(fs::path(std::string(path)));
@@ -187,6 +278,7 @@ TemporariesInMemory::TemporariesInMemory() {
 TemporariesInMemory::~TemporariesInMemory() {
   if (outer_ && !finished_) {
     try {
+      endWriters(store(), false);
       writeAll(store());
     } catch (...) {
       // the command's own failure (or success) is what the caller hears of
@@ -204,6 +296,7 @@ TemporariesInMemory::~TemporariesInMemory() {
 void TemporariesInMemory::finish() {
   if (!outer_ || finished_) return;
   finished_ = true;
+  endWriters(store(), true);
   writeAll(store());
 }
 
@@ -352,19 +445,72 @@ void put(const fs::path& rst, DataType type, std::string docBytes, std::vector<f
 }
 
 std::shared_ptr<const Entry> find(const fs::path& rstOrRdc) {
-  const std::string k = key(rstOrRdc);
+  const std::string k = fileKey(rstOrRdc);
   if (k.empty()) return nullptr;
   Store& s = store();
-  std::lock_guard lock(s.m);
+  std::unique_lock lock(s.m);
   auto it = s.slots.find(k);
-  if (it == s.slots.end()) return nullptr;
+  if (it == s.slots.end()) {
+    // A kept raster being written is read from its files, once they are there.
+    if (s.writing.count(k)) awaitWriteLocked(s, lock, k);
+    return nullptr;
+  }
   it->second.used = ++s.clock;
   return it->second.entry;
 }
 
+bool writeBehind(const fs::path& rst, DataType type, std::string docBytes, std::vector<float>&& cells) {
+  const std::string k = fileKey(rst);
+  if (k.empty() || !active()) return false;
+  // Whether the name is new to the folder, for the removal of a failed run's outputs.
+  bool existed = true;
+  try {
+    existed = base::resolveExisting(rst.string()).has_value();
+  } catch (const std::exception&) {
+  }
+  if (!existed) runWrittenBehind.push_back(rst);
+  Store& s = store();
+  {
+    std::unique_lock lock(s.m);
+    if (!s.holding) return false;
+    // The same name written again goes after the write before it; a few writes at a time.
+    awaitWriteLocked(s, lock, k);
+    s.changed.wait(lock, [&] { return s.writing.size() < kWritesInFlight; });
+    if (s.writeFailure) std::rethrow_exception(std::exchange(s.writeFailure, nullptr));
+    auto job = std::make_shared<Writing>();
+    job->rst = fs::path(base::normalizeSeparators(rst.string()));
+    job->type = type;
+    job->docBytes = std::move(docBytes);
+    job->cells = std::move(cells);
+    s.writing[k] = job;
+    s.queue.push_back(std::move(job));
+    while (s.writers.size() < kWriters) s.writers.emplace_back([&s] { writerLoop(s); });
+  }
+  s.changed.notify_all();
+  return true;
+}
+
+bool editWritingDoc(const fs::path& rst, const std::function<std::string(const std::string&)>& edit) {
+  const std::string k = fileKey(rst);
+  if (k.empty()) return false;
+  Store& s = store();
+  std::unique_lock lock(s.m);
+  auto it = s.writing.find(k);
+  if (it == s.writing.end()) return false;
+  if (it->second->docTaken) {
+    awaitWriteLocked(s, lock, k);
+    return false;
+  }
+  it->second->docBytes = edit(it->second->docBytes);
+  return true;
+}
+
 void materialize(const fs::path& rstOrRdc) {
   const std::string k = key(rstOrRdc);
-  if (k.empty()) return;
+  if (k.empty()) {
+    awaitWrite(rstOrRdc);
+    return;
+  }
   std::shared_ptr<const Entry> e;
   {
     Store& s = store();
@@ -430,6 +576,7 @@ std::vector<float> cellsFor(const fs::path& rst, const std::shared_ptr<const Ent
 
 void beginRun() {
   runOutputs.clear();
+  runWrittenBehind.clear();
   runDiscards.swap(nextRunDiscards);
   nextRunDiscards.clear();
 }
@@ -441,10 +588,19 @@ void endRun() {
 }
 
 void dropRunOutputs() {
-  Store& s = store();
-  std::lock_guard lock(s.m);
-  for (const std::string& k : runOutputs) recycleLocked(s, takeLocked(s, k));
-  runOutputs.clear();
+  {
+    Store& s = store();
+    std::lock_guard lock(s.m);
+    for (const std::string& k : runOutputs) recycleLocked(s, takeLocked(s, k));
+    runOutputs.clear();
+  }
+  // New kept outputs go once written, as a failed run's committed files do.
+  std::vector<fs::path> written;
+  written.swap(runWrittenBehind);
+  for (const fs::path& p : written) {
+    awaitWrite(p);
+    removeFiles(p);
+  }
 }
 
 std::vector<float> takeBuffer(std::size_t n) {

@@ -12,6 +12,7 @@
 // written out, the least recently used first.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -75,8 +76,21 @@ namespace held {
 
 // What the raster reader and writer need of the store (raster.cpp, module_context.cpp, engine.cpp).
 
-// Writes held cells and documentation bytes to the raster's files (raster.cpp).
+// Writes held cells and documentation bytes to the raster's files (raster.cpp). The variant takes
+// the documentation bytes once the cells are written.
 void writeFiles(const fs::path& rst, DataType type, std::span<const float> cells, const std::string& docBytes);
+void writeFilesThen(const fs::path& rst, DataType type, std::span<const float> cells,
+                    const std::function<std::string()>& docBytes);
+
+// Rasters that are kept (not temporaries) are written by background writers while a scope is
+// open, so that the run goes on meanwhile: writeBehind takes the write (false when no scope holds,
+// and the caller writes at once). Anything that looks for the file, reads the raster or writes it
+// again waits for that write first; the scope's end waits for all and finish() throws the first
+// failure (as does the next writeBehind).
+bool writeBehind(const fs::path& rst, DataType type, std::string docBytes, std::vector<float>&& cells);
+// A documentation edit of a raster whose write is still going: applied to the bytes about to be
+// written and true, or false once they are written (the caller then edits the file).
+bool editWritingDoc(const fs::path& rst, const std::function<std::string(const std::string&)>& edit);
 
 // One raster held in memory: the documentation and cells a read of its files would give.
 struct Entry {

@@ -1077,6 +1077,11 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
               w.summary.anyNegativeZero);
     return w.type;
   }
+  if (!options.ascii && w.type != DataType::Rgb24 && held::active()) {
+    std::vector<float> copy = held::takeBuffer(cells.size());
+    held::copyCells(cells, copy);
+    if (held::writeBehind(w.rst, w.type, w.docBytes, std::move(copy))) return w.type;
+  }
   writePair(w.rst, docNameFor(w.rst), w.type, options.ascii, cells, [&] { return w.docBytes; });
   return w.type;
 }
@@ -1089,6 +1094,8 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
               w.summary.anyNegativeZero);
     return w.type;
   }
+  if (!options.ascii && w.type != DataType::Rgb24 && held::writeBehind(w.rst, w.type, w.docBytes, std::move(cells)))
+    return w.type;
   writePair(w.rst, docNameFor(w.rst), w.type, options.ascii, cells, [&] { return w.docBytes; });
   held::giveBuffer(std::move(cells));
   return w.type;
@@ -1096,6 +1103,11 @@ DataType writeRaster(const fs::path& rstIn, const Frame& frame, DataType request
 
 void held::writeFiles(const fs::path& rst, DataType type, std::span<const float> cells, const std::string& docBytes) {
   writePair(rst, docNameFor(rst), type, false, cells, [&] { return docBytes; });
+}
+
+void held::writeFilesThen(const fs::path& rst, DataType type, std::span<const float> cells,
+                          const std::function<std::string()>& docBytes) {
+  writePair(rst, docNameFor(rst), type, false, cells, docBytes);
 }
 
 void writeRasterDoc(const fs::path& rdcIn, const RasterDoc& doc) {

@@ -135,7 +135,9 @@ TEST(HeldRasters, ChainStaysInMemoryAndLeavesTheFolderOfAFileByFileRun) {
       f.run(s);
       EXPECT_EQ(temporariesOnDisk(f.dir.path()), std::vector<std::string>{});
     }
-    // The kept result is on disk at once, made from the held temporaries.
+    // The kept result is written in the background, made from the held temporaries; whatever
+    // looks for its file finds it written.
+    ASSERT_TRUE(base::resolveExisting((f.dir / "kept.rst").string()).has_value());
     ASSERT_TRUE(fs::exists(f.dir / "kept.rst"));
     ASSERT_TRUE(fs::exists(f.dir / "kept.rdc"));
     const gis::Raster kept = gis::readRaster(f.dir / "kept.rst");
