@@ -124,7 +124,10 @@ void awaitWrite(const fs::path& rstOrRdc) {
   awaitWriteLocked(s, lock, k);
 }
 
+thread_local bool backgroundWriter = false;
+
 void writerLoop(Store& s) {
+  backgroundWriter = true;  // its own file lookups never wait for the writes
   for (;;) {
     std::shared_ptr<Writing> job;
     {
@@ -242,7 +245,7 @@ void writeAll(Store& s) {
 // Anything that looks a held raster up by its file name gets the file itself; one being written
 // is there once its write ends.
 void onLookup(std::string_view path) {
-  if (!held::active()) return;
+  if (backgroundWriter || !held::active()) return;
   held::materialize(fs::path(std::string(path)));
 }
 
