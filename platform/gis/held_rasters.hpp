@@ -135,8 +135,7 @@ void dropRunOutputs();
 // Discards what discardAfterNextRun named, once the run has ended (well or not).
 void endRun();
 
-// `to` (empty, with room for the cells) made a copy of `from`; large rasters are copied in parts on
-// the engine's threads, which also share the first touch of fresh memory (raster.cpp).
+// `to` (empty, with room for the cells) made a copy of `from` (raster.cpp).
 void copyCells(std::span<const float> from, std::vector<float>& to);
 
 }  // namespace held

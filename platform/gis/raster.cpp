@@ -341,18 +341,8 @@ void scanLanes(const float* p, std::size_t n, bool wantWhole, Lanes& lanes) {
 }  // namespace
 
 void held::copyCells(std::span<const float> from, std::vector<float>& to) {
-  constexpr std::size_t kPart = std::size_t(1) << 20;
-  const std::size_t n = from.size();
-  if (n < 4 * kPart || surface::workerThreads() == 1) {
-    to.assign(from.begin(), from.end());
-    return;
-  }
-  to.resize(n);  // the buffers handed out are memory touched before, or fresh (zero) pages
-  float* out = to.data();
-  surface::parallelFor((long long)((n + kPart - 1) / kPart), [&](long long k) {
-    const std::size_t b = std::size_t(k) * kPart;
-    std::memcpy(out + b, from.data() + b, std::min(kPart, n - b) * sizeof(float));
-  });
+  // One pass: a resize would first clear every cell, then the copy write them again.
+  to.assign(from.begin(), from.end());
 }
 
 namespace {

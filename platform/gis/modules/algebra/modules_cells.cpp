@@ -165,7 +165,7 @@ void runConvertRaster(ModuleContext& ctx) {
   if (type == 1) roundHalfEven(r.cells);
   const DataType requested = type == 1 ? DataType::Integer : DataType::Real;
   if (fileType == 2) {
-    ctx.writeRaster(out, r.frame(), requested, r.cells, r.doc.valueUnits);
+    ctx.writeRaster(out, r.frame(), requested, std::move(r.cells), r.doc.valueUnits);
     return;
   }
   const fs::path file = ctx.output(out, Role::Raster);

@@ -78,8 +78,8 @@ void runInitial(ModuleContext& ctx) {
     ctx.fail(5, "frame source", "must be 1 (copy a raster's frame) or 2 (frame in the line)");
   }
   ctx.requireFrame(f);
-  const std::vector<float> cells(f.cellCount(), static_cast<float>(value));
-  ctx.writeRaster(1, f, type == 1 ? DataType::Integer : DataType::Real, cells, units);
+  std::vector<float> cells(f.cellCount(), static_cast<float>(value));
+  ctx.writeRaster(1, f, type == 1 ? DataType::Integer : DataType::Real, std::move(cells), units);
 }
 
 void runWindow(ModuleContext& ctx) {
@@ -96,13 +96,13 @@ void runWindow(ModuleContext& ctx) {
       ctx.fail("rectangle " + ctx.param(4) + " " + ctx.param(5) + " " + ctx.param(6) + " " +
                ctx.param(7) + " lies outside '" + ctx.param(1) + "'");
     const auto cells = cutCells(r.cells, r.frame(), *range);
-    ctx.writeRaster(2, cutFrame(r.frame(), *range), r.doc.dataType, cells, r.doc.valueUnits);
+    ctx.writeRaster(2, cutFrame(r.frame(), *range), r.doc.dataType, std::move(cells), r.doc.valueUnits);
   } else if (how == 3) {
     ctx.expectCount({4});
     const Frame target = readDoc(ctx, 4).frame;
     const Raster r = ctx.readRaster(1);
     const auto cells = resampleToFrame(r.cells, r.frame(), target);
-    ctx.writeRaster(2, target, r.doc.dataType, cells, r.doc.valueUnits);
+    ctx.writeRaster(2, target, r.doc.dataType, std::move(cells), r.doc.valueUnits);
   } else {
     ctx.fail(3, "window kind", "must be 2 (coordinates) or 3 (template raster)");
   }
@@ -120,7 +120,7 @@ void runExpand(ModuleContext& ctx) {
   out.cols = f.cols * int(factor);
   out.rows = f.rows * int(factor);
   const auto cells = expand(r.cells, f.cols, f.rows, int(factor));
-  ctx.writeRaster(2, out, r.doc.dataType, cells, r.doc.valueUnits);
+  ctx.writeRaster(2, out, r.doc.dataType, std::move(cells), r.doc.valueUnits);
 }
 
 void runPixelLocation(ModuleContext& ctx) {

@@ -72,7 +72,7 @@ void runAssign(ModuleContext& ctx) {
   } catch (const NotWholeCell& e) {
     ctx.fail(1, "features", e.what());
   }
-  ctx.writeRaster(2, r.frame(), DataType::Real, r.cells, r.doc.valueUnits);
+  ctx.writeRaster(2, r.frame(), DataType::Real, std::move(r.cells), r.doc.valueUnits);
 }
 
 void runArea(ModuleContext& ctx) {
@@ -125,7 +125,7 @@ void runGroup(ModuleContext& ctx) {
   if (ctx.whole(5, "option") != 0) ctx.fail(5, "option", "must be 0");
   const Raster r = ctx.readRaster(1);
   const auto out = group(r.cells, r.frame().cols, r.frame().rows, diagonals);
-  ctx.writeRaster(3, r.frame(), DataType::Integer, out, "patches");
+  ctx.writeRaster(3, r.frame(), DataType::Integer, std::move(out), "patches");
 }
 
 void runDisaggregate(ModuleContext& ctx) {
@@ -141,7 +141,7 @@ void runDisaggregate(ModuleContext& ctx) {
   } catch (const NotWholeCell& e) {
     ctx.fail(1, "identifiers", e.what());
   }
-  ctx.writeRaster(4, ids.frame(), DataType::Real, out, density.doc.valueUnits);
+  ctx.writeRaster(4, ids.frame(), DataType::Real, std::move(out), density.doc.valueUnits);
 }
 
 }  // namespace gis::algebra

@@ -28,7 +28,7 @@ void runPitremoval(ModuleContext& ctx) {
   // Filling only copies existing levels, so the input's type holds the result; byte is written
   // as integer, byte output being Stretch's alone.
   const DataType type = dem.doc.dataType == DataType::Byte ? DataType::Integer : dem.doc.dataType;
-  ctx.writeRaster(2, dem.frame(), type, dem.cells, dem.doc.valueUnits);
+  ctx.writeRaster(2, dem.frame(), type, std::move(dem.cells), dem.doc.valueUnits);
 }
 
 // Flow <dem>*<out>*N*N
@@ -44,7 +44,7 @@ void runFlow(ModuleContext& ctx) {
   float azimuth[9];  // by direction + 1: none, then N..NW
   for (int d = -1; d < 8; ++d) azimuth[d + 1] = float(hydro::azimuthOf(d));
   for (std::size_t i = 0; i < dir.size(); ++i) dem.cells[i] = azimuth[dir[i] + 1];
-  ctx.writeRaster(2, dem.frame(), DataType::Integer, dem.cells, dem.doc.valueUnits);
+  ctx.writeRaster(2, dem.frame(), DataType::Integer, std::move(dem.cells), dem.doc.valueUnits);
 }
 
 // Runoff <dem>*<out>*<n|y>*none*none*none*none
@@ -68,7 +68,7 @@ void runRunoff(ModuleContext& ctx) {
     const float v = float(acc[i]);
     std::memcpy(&dem.cells[i], &v, sizeof v);
   }
-  ctx.writeRaster(2, dem.frame(), DataType::Real, dem.cells, dem.doc.valueUnits);
+  ctx.writeRaster(2, dem.frame(), DataType::Real, std::move(dem.cells), dem.doc.valueUnits);
 }
 
 // watershed <dem>*<out>*n*<seeds>*n[*n]
@@ -97,7 +97,7 @@ void runWatershed(ModuleContext& ctx) {
   }
   hydro::labelWatersheds(dem.frame(), dir, labels);
   // Integer when the seed values allow (the writer widens to real otherwise).
-  ctx.writeRaster(2, seeds->doc().frame, DataType::Integer, labels, seeds->doc().valueUnits);
+  ctx.writeRaster(2, seeds->doc().frame, DataType::Integer, std::move(labels), seeds->doc().valueUnits);
 }
 
 // Cost 2*<sources>*<friction>*#*<out>*1

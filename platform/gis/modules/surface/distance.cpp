@@ -183,7 +183,7 @@ void runDistance(ModuleContext& ctx) {
   } catch (const std::invalid_argument& e) {
     ctx.fail(std::string(e.what()) + " in '" + ctx.param(1) + "'");
   }
-  ctx.writeRaster(2, in.frame(), DataType::Real, in.cells, in.frame().refUnits);
+  ctx.writeRaster(2, in.frame(), DataType::Real, std::move(in.cells), in.frame().refUnits);
 }
 
 void runBuffer(ModuleContext& ctx) {
@@ -195,7 +195,7 @@ void runBuffer(ModuleContext& ctx) {
   if (!(width > 0)) ctx.fail(6, "width", "must be greater than 0");
   const Raster in = ctx.readRaster(1);
   const auto out = bufferZones(in.frame(), in.cells, width, float(target), float(inside), float(outside));
-  ctx.writeRaster(2, in.frame(), DataType::Integer, out);
+  ctx.writeRaster(2, in.frame(), DataType::Integer, std::move(out));
 }
 
 }  // namespace gis

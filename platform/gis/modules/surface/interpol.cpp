@@ -385,7 +385,7 @@ void runInterpol(ModuleContext& ctx) {
   const auto cells = interpolate(stations, frame,
                                  model == 1 ? InterpolModel::WeightedAverage : InterpolModel::Gravity,
                                  exponent);
-  ctx.writeRaster(3, frame, DataType::Real, cells, units.empty() ? "unknown" : units);
+  ctx.writeRaster(3, frame, DataType::Real, std::move(cells), units.empty() ? "unknown" : units);
 }
 
 }  // namespace gis

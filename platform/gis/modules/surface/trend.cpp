@@ -165,7 +165,7 @@ void runTrend(ModuleContext& ctx) {
   } catch (const std::invalid_argument& e) {
     ctx.fail(e.what());
   }
-  ctx.writeRaster(2, in.frame(), DataType::Real, cells, in.doc.valueUnits);
+  ctx.writeRaster(2, in.frame(), DataType::Real, std::move(cells), in.doc.valueUnits);
 }
 
 }  // namespace gis
