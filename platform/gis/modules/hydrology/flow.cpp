@@ -278,11 +278,14 @@ void accumulate(const Frame& frame, std::span<std::int8_t> dir, std::span<std::u
       countOne(r, 0);
       std::uint8_t* row = state + std::size_t(r) * cols;
       for (c = 1; c + 16 <= cols - 1; c += 16) {
-        Bytes16 count{};
+        Bytes16 count{}, fifteen, one;
+        std::memset(&fifteen, 15, sizeof fifteen);  // vectors made whole: no scalar is widened
+        std::memset(&one, 1, sizeof one);
         for (int k = 0; k < 8; ++k) {
-          Bytes16 nb;
+          Bytes16 nb, towards;
           std::memcpy(&nb, row + std::ptrdiff_t(kRowStep[k]) * cols + c + kColStep[k], sizeof nb);
-          count += (Bytes16)((nb & 15) == std::uint8_t((k + 4) % 8)) & 1;
+          std::memset(&towards, (k + 4) % 8, sizeof towards);
+          count += (Bytes16)((nb & fifteen) == towards) & one;
         }
         Bytes16 mine;
         std::memcpy(&mine, row + c, sizeof mine);
