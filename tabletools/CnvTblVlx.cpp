@@ -697,19 +697,9 @@ void TfrmCnvTblVlx::btnFldSprClick(bool x) {
   QFont f = b->font();
   f.setBold(true);
   b->setFont(f);
-  if (split_) {
-    split_->raise();
-    split_->activateWindow();
-    return;
-  }
-  auto* dlg = new TfrmFldSpr(this, true);
-  split_ = dlg;
-  dlg->FormShow();
-  dlg->adjustSize();
   // Top 70 and left = the host's width where it fits there, else beside the host, else over it.
-  ui::placeSubForm(dlg, this, QPoint(width(), 70));
-  setEnabled(false);
-  dlg->show();
+  TfrmFldSpr::showFor(split_, this, this, true,
+                      [this](QWidget* dlg) { ui::placeSubForm(dlg, this, QPoint(width(), 70)); });
 }
 
 db::Database& TfrmCnvTblVlx::splitSource() {

@@ -21,6 +21,22 @@
 
 namespace tabletools {
 
+void TfrmFldSpr::showFor(QPointer<TfrmFldSpr>& open, FieldSplitHost* host, QWidget* hostForm, bool trimSubfields,
+                         const std::function<void(QWidget* dialog)>& place) {
+  if (open) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* dlg = new TfrmFldSpr(host, trimSubfields);
+  open = dlg;
+  dlg->FormShow();
+  dlg->adjustSize();
+  place(dlg);
+  hostForm->setEnabled(false);
+  dlg->show();
+}
+
 TfrmFldSpr::TfrmFldSpr(FieldSplitHost* host, bool trimSubfields, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), trim_(trimSubfields) {
   hostObject_ = dynamic_cast<QObject*>(host);

@@ -3,6 +3,7 @@
 // position or by separator, into a new table of the host's source; the host then switches to it.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ class TfrmFldSpr : public QWidget {
   // waiting for a table name, the separator list ending with all the usual marks at once). The
   // build of timeprep and datastruct keeps the blanks, accepts at once and lists single marks.
   explicit TfrmFldSpr(FieldSplitHost* host, bool trimSubfields = true, QWidget* parent = nullptr);
+
+  // The dialog of a host form: the one open (`open`) brought to the front, else a new one made,
+  // placed by `place` and shown, the host form disabled while it is open.
+  static void showFor(QPointer<TfrmFldSpr>& open, FieldSplitHost* host, QWidget* hostForm, bool trimSubfields,
+                      const std::function<void(QWidget* dialog)>& place);
 
   // Handlers, public so that tests drive the dialog as a user does.
   void FormShow();

@@ -141,18 +141,8 @@ void TfrmPrp::btnTblMrgClick() {
 }
 
 void TfrmPrp::btnFldSprClick() {
-  if (split_ && split_->isVisible()) {
-    split_->raise();
-    return;
-  }
-  if (!input_) throw std::runtime_error("Hay que elegir primero la tabla de entrada.");
-  auto* dlg = new TfrmFldSpr(this, false);
-  split_ = dlg;
-  dlg->FormShow();
-  dlg->adjustSize();
-  ui::placeBeside(dlg, this);
-  setEnabled(false);
-  dlg->show();
+  if (!split_ && !input_) throw std::runtime_error("Hay que elegir primero la tabla de entrada.");
+  TfrmFldSpr::showFor(split_, this, this, false, [this](QWidget* dlg) { ui::placeBeside(dlg, this); });
 }
 
 // ---- spatial entities ----

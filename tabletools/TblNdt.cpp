@@ -352,19 +352,8 @@ void TfrmTblNdt::chbFlgClick() {
 const std::vector<SpecialPair>& TfrmTblNdt::pairs() const { return pairEditor_->pairs(); }
 
 void TfrmTblNdt::btnFldSprClick() {
-  if (split_) {
-    split_->raise();
-    split_->activateWindow();
-    return;
-  }
-  if (!input_) throw std::runtime_error("Hay que elegir primero la tabla de entrada.");
-  auto* dlg = new TfrmFldSpr(this, false);
-  split_ = dlg;
-  dlg->FormShow();
-  dlg->adjustSize();
-  ui::placeBeside(dlg, this);
-  setEnabled(false);
-  dlg->show();
+  if (!split_ && !input_) throw std::runtime_error("Hay que elegir primero la tabla de entrada.");
+  TfrmFldSpr::showFor(split_, this, this, false, [this](QWidget* dlg) { ui::placeBeside(dlg, this); });
 }
 
 void TfrmTblNdt::chbInpTblClick() { DBGInp->setVisible(chbInpTbl->isChecked()); }
