@@ -303,8 +303,6 @@ void TemporariesInMemory::finish() {
   writeAll(store());
 }
 
-std::size_t heldBudget() { return defaultBudget(); }
-
 void setTemporariesInMemory(bool on) {
   Store& s = store();
   std::lock_guard lock(s.m);

@@ -8,8 +8,9 @@
 // temporary cleanup, or discardTemporary) is never written; one still held when the scope ends is
 // written then, byte for byte as the module would have written it; and anything that reaches a
 // held raster by another way than the raster reader (a documentation field, a file lookup, a
-// rewrite in place) finds it written to its file first. Held rasters beyond the memory budget are
-// written out, the least recently used first.
+// rewrite in place) finds it written to its file first. Held rasters beyond the memory budget (half
+// the memory available when the outermost scope opens, at least 256 MiB; HYDRO_GIS_HOLD_MB sets
+// it) are written out, the least recently used first.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -68,9 +69,6 @@ std::vector<std::vector<fs::path>> lastUses(const std::vector<std::vector<std::s
 // false here): off, every module writes its files as it runs. Read when the outermost scope opens.
 void setTemporariesInMemory(bool on);
 
-// The memory budget of held rasters in bytes (default: half the memory available when the
-// outermost scope opens, at least 256 MiB; HYDRO_GIS_HOLD_MB sets it).
-std::size_t heldBudget();
 
 namespace held {
 
