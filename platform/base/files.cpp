@@ -444,14 +444,19 @@ void commitFiles(const std::vector<std::pair<fs::path, fs::path>>& moves) {
     removeCaseVariants(moves[0].second);
     return;
   }
-  // The case variants of many targets: each folder read once, not once per target.
+  // The case variants of many targets: a folder is read only when the index says one of its
+  // targets may have a variant there, and then once, not once per target.
   std::map<fs::path, std::map<std::u32string, std::vector<std::string>>> targets;
+  std::map<fs::path, bool> mayHold;
   for (const auto& m : moves) {
     const fs::path folder = m.second.has_parent_path() ? m.second.parent_path() : fs::path(".");
     const std::string name = m.second.filename().string();
     targets[folder][folded(name)].push_back(name);
+    bool& may = mayHold[folder];
+    may = may || folderMayHoldVariants(folder, name);
   }
   for (const auto& [folder, names] : targets) {
+    if (!mayHold[folder]) continue;
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) continue;

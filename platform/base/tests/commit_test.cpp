@@ -3,11 +3,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/files.hpp"
 #include "platform/base/testing/tempdir.hpp"
@@ -51,6 +55,74 @@ TEST(CommitFiles, AllFilesMoveOrNone) {
   EXPECT_EQ(readAll(t / "v.avl"), "new values");
   EXPECT_EQ(readAll(t / "V.ADC"), "new documentation");
   EXPECT_FALSE(fs::exists(t / "v.adc"));  // the other spelling is replaced
+}
+
+// Counts the readings of a folder's entries (each listing reads them; opening it to lock does not).
+class FolderReads {
+ public:
+  explicit FolderReads(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_ACCESS | IN_ONLYDIR);
+  }
+  ~FolderReads() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderReads(const FolderReads&) = delete;
+  FolderReads& operator=(const FolderReads&) = delete;
+  bool watching() const { return fd_ >= 0; }
+  // Readings of the folder itself since the last call.
+  int take() {
+    int n = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t got; (got = ::read(fd_, buf, sizeof buf)) > 0;)
+      for (ssize_t p = 0; p < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + p);
+        p += ssize_t(sizeof(inotify_event) + e->len);
+        if ((e->mask & IN_ACCESS) && e->len == 0) ++n;
+      }
+    return n;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(CommitFiles, ManyTargetsDropTheirCaseVariantsListingTheFolderOnlyWhenOneMayBeThere) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // files in the folder before the commit
+    std::vector<std::string> after;   // every file in it after
+    bool listed;                      // the folder's entries were read for the commit
+  };
+  const std::vector<Case> cases{
+      {"no variant", {"other.rst", "r.RST.bak"}, {"other.rst", "r.RST.bak", "r.rdc", "r.rst"}, false},
+      {"variant of the data file", {"R.RST", "other.rst"}, {"other.rst", "r.rdc", "r.rst"}, true},
+      {"variant of the documentation", {"other.rst", "r.Rdc"}, {"other.rst", "r.rdc", "r.rst"}, true},
+      {"variants of both, and the targets there before",
+       {"R.rdc", "R.rst", "r.rdc", "r.rst"},
+       {"r.rdc", "r.rst"},
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TempDir t;
+    for (const std::string& f : k.before) writeAll(t / f, "old " + f);
+    // The folder's names are learnt by an earlier commit, as a module run's first output does.
+    base::writeFileAtomically(t / "first.txt", "x");
+    fs::remove(t / "first.txt");
+    FolderReads reads(t.path());
+    ASSERT_TRUE(reads.watching());
+    reads.take();
+    const fs::path data = base::writeTemporaryBeside(t / "r.rst", "cells");
+    const fs::path doc = base::writeTemporaryBeside(t / "r.rdc", "documentation");
+    base::commitFiles({{data, t / "r.rst"}, {doc, t / "r.rdc"}});
+    EXPECT_EQ(reads.take() > 0, k.listed);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(t.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, k.after);
+    EXPECT_EQ(readAll(t / "r.rst"), "cells");
+    EXPECT_EQ(readAll(t / "r.rdc"), "documentation");
+  }
 }
 
 TEST(CommitFiles, RenamesWaitForTheFolderLock) {
