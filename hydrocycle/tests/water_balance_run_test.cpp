@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 
 #include "fixture.hpp"
 #include "hydrocycle/inf_command.hpp"
 #include "hydrocycle/rnf_command.hpp"
 #include "hydrocycle/zones.hpp"
 #include "platform/base/files.hpp"
+#include "platform/gis/errors.hpp"
 
 using namespace hydrocycle;
 namespace fs = std::filesystem;
@@ -373,4 +375,53 @@ TEST_F(WaterBalance, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
         rnf.labels = {"a", "b", "c"};
         RunRnf(rnf);
       });
+}
+
+// A step map that cannot be written (a folder stands where its documentation goes) ends the
+// command with the message of the module that wrote it, whether the command holds its
+// temporaries or not; the step maps before it stay whole and nothing of the run stays in memory.
+TEST_F(WaterBalance, AStepMapThatCannotBeWrittenEndsTheRunWithItsOwnMessage) {
+  std::string message[2];
+  std::map<std::string, std::string> left[2];
+  for (bool hold : {false, true}) {
+    SCOPED_TRACE(hold ? "held in memory" : "file by file");
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    SetUp();
+    const float e[] = {20, 60, 50};
+    std::vector<std::string> ps, es, is;
+    for (int i = 0; i < 3; ++i) {
+      const std::string k = std::to_string(i);
+      constant("p" + k, 100);
+      constant("e" + k, e[i]);
+      constant("i" + k, 10);
+      ps.push_back("p" + k);
+      es.push_back("e" + k);
+      is.push_back("i" + k);
+    }
+    fs::create_directory(dir / "Esc_y.rdc");
+    RnfRequest r = rnfRequest();
+    r.precipitation = series("lluvia", ps);
+    r.evapotranspiration = series("etp", es);
+    r.infiltration = series("inf", is);
+    r.labels = {"x", "y", "z"};
+    gis::setTemporariesInMemory(hold);
+    try {
+      RunRnf(r);
+    } catch (const std::exception& failure) {
+      message[hold] = failure.what();
+    }
+    gis::setTemporariesInMemory(true);
+    message[hold] = std::regex_replace(message[hold], std::regex("~tmp[0-9]+"), "~tmp");
+    left[hold] = testsupport::folderBytes(dir);
+    for (const fs::path& p : base::listMatching(dir, "~$~*.*")) fs::remove(p);
+    EXPECT_THROW(gis::readRaster(dir / "~$~Rnf_2.rst"), gis::FormatError);
+  }
+  EXPECT_EQ(message[0], "Reclass: parameter 3 (output raster) 'Esc_y.rst': cannot rename '" + w +
+                            "Esc_y.rdc.~tmp' to '" + w + "Esc_y.rdc': Is a directory");
+  EXPECT_EQ(message[1], message[0]);
+  for (const char* f : {"Esc_x.rst", "Esc_x.rdc"}) {
+    ASSERT_EQ(left[0].count(f), 1u) << f;
+    EXPECT_EQ(left[1][f], left[0][f]) << f;
+  }
+  EXPECT_EQ(left[0].count("Esc_y.rst") + left[1].count("Esc_y.rst"), 0u);
 }

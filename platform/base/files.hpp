@@ -24,8 +24,8 @@ std::string normalizeSeparators(std::string_view path);
 std::optional<fs::path> resolveExisting(std::string_view path);
 
 // A function told of every path resolveExisting is asked for, before it looks (the GIS engine
-// writes out a raster it holds in memory when something looks for its file). One at a time;
-// nullptr removes it.
+// writes out a raster it holds in memory when something looks for its file, and throws the
+// failure of one it could not write). One at a time; nullptr removes it.
 using LookupHook = void (*)(std::string_view path);
 void setLookupHook(LookupHook hook);
 

@@ -111,6 +111,8 @@ void dispatch(const std::string& moduleText, std::vector<std::string> params, co
       }
     }
   } endRun;
+  // A kept raster of an earlier run that could not be written ends the command.
+  held::throwWriteFailure();
   std::string name = trim(moduleText);
   const ModuleFunction* fn = findModule(name);
   if (!fn || !*fn) throw ModuleError("RunModule: unknown module '" + name + "'");

@@ -36,6 +36,7 @@ struct Writing {
   std::string docBytes;     // until the writer takes it
   bool docTaken = false;
   std::vector<float> cells;
+  held::FailureWords words;  // how the module names a failure of this write
 };
 
 struct Store {
@@ -45,7 +46,8 @@ struct Store {
   std::deque<std::shared_ptr<Writing>> queue;
   std::vector<std::thread> writers;
   bool stopWriters = false;
-  std::exception_ptr writeFailure;
+  std::exception_ptr writeFailure;  // the first failed write; it ends the command
+  std::map<std::string, std::exception_ptr> failed;  // by fileKey(): the rasters whose write failed
   int depth = 0;
   bool enabled = true;    // set by setTemporariesInMemory
   bool holding = false;   // whether the open scopes hold (decided by the outermost)
@@ -83,6 +85,7 @@ Store& store() {
 thread_local std::vector<std::string> runOutputs;
 thread_local std::vector<fs::path> runWrittenBehind;  // new kept outputs of the run on this thread
 thread_local std::vector<fs::path> nextRunDiscards, runDiscards;
+thread_local const held::FailureWords* outputWords = nullptr;  // see OutputWords
 
 bool startsWithMark(const std::string& name) { return name.rfind("~$~", 0) == 0; }
 
@@ -116,12 +119,19 @@ void awaitWriteLocked(Store& s, std::unique_lock<std::mutex>& lock, const std::s
   s.changed.wait(lock, [&] { return s.writing.count(k) == 0; });
 }
 
-void awaitWrite(const fs::path& rstOrRdc) {
+// Throws the failure of the key's write, when it failed (the lock held by the caller).
+void throwFailedLocked(Store& s, const std::string& k) {
+  if (auto f = s.failed.find(k); f != s.failed.end()) std::rethrow_exception(f->second);
+}
+
+// Waits for the write of the raster; when `report`, a failed one throws its failure.
+void awaitWrite(const fs::path& rstOrRdc, bool report) {
   const std::string k = fileKey(rstOrRdc);
   if (k.empty()) return;
   Store& s = store();
   std::unique_lock lock(s.m);
   awaitWriteLocked(s, lock, k);
+  if (report) throwFailedLocked(s, k);
 }
 
 thread_local bool backgroundWriter = false;
@@ -144,13 +154,19 @@ void writerLoop(Store& s) {
         job->docTaken = true;
         return job->docBytes;
       });
+    } catch (const FormatError& e) {
+      // Named as the module names a write of its output that fails as it runs.
+      failure = job->words ? std::make_exception_ptr(ModuleError(job->words(e.what()))) : std::current_exception();
     } catch (...) {
       failure = std::current_exception();
     }
     {
       std::lock_guard lock(s.m);
-      auto it = s.writing.find(fileKey(job->rst));
+      const std::string k = fileKey(job->rst);
+      auto it = s.writing.find(k);
       if (it != s.writing.end() && it->second == job) s.writing.erase(it);
+      if (failure) s.failed[k] = failure;
+      else s.failed.erase(k);
       if (failure && !s.writeFailure) s.writeFailure = failure;
       spareLocked(s, job->cells);
     }
@@ -158,8 +174,8 @@ void writerLoop(Store& s) {
   }
 }
 
-// Waits for every write and ends the writers; throws the first failure when asked.
-void endWriters(Store& s, bool report) {
+// Waits for every write and ends the writers; gives the first failure of the scope.
+std::exception_ptr endWriters(Store& s) {
   std::vector<std::thread> writers;
   std::exception_ptr failure;
   {
@@ -167,7 +183,7 @@ void endWriters(Store& s, bool report) {
     s.changed.wait(lock, [&] { return s.writing.empty(); });
     s.stopWriters = true;
     writers.swap(s.writers);
-    failure = std::exchange(s.writeFailure, nullptr);
+    failure = s.writeFailure;
   }
   s.changed.notify_all();
   for (auto& t : writers) t.join();
@@ -175,7 +191,7 @@ void endWriters(Store& s, bool report) {
     std::lock_guard lock(s.m);
     s.stopWriters = false;
   }
-  if (report && failure) std::rethrow_exception(failure);
+  return failure;
 }
 
 std::size_t entryBytes(const held::Entry& e) { return e.raster.cells.size() * sizeof(float); }
@@ -243,7 +259,7 @@ void writeAll(Store& s) {
 }
 
 // Anything that looks a held raster up by its file name gets the file itself; one being written
-// is there once its write ends.
+// is there once its write ends, and one whose write failed gives that failure.
 void onLookup(std::string_view path) {
   if (backgroundWriter || !held::active()) return;
   held::materialize(fs::path(std::string(path)));
@@ -279,9 +295,10 @@ TemporariesInMemory::TemporariesInMemory() {
 }
 
 TemporariesInMemory::~TemporariesInMemory() {
-  if (outer_ && !finished_) {
+  if (outer_) {
+    // Whatever is still held leaves memory, also when the command failed or finish() threw.
     try {
-      endWriters(store(), false);
+      endWriters(store());
       writeAll(store());
     } catch (...) {
       // the command's own failure (or success) is what the caller hears of
@@ -293,14 +310,21 @@ TemporariesInMemory::~TemporariesInMemory() {
     base::setLookupHook(nullptr);
     s.holding = false;
     s.spare.clear();
+    s.writeFailure = nullptr;
+    s.failed.clear();
   }
 }
 
 void TemporariesInMemory::finish() {
   if (!outer_ || finished_) return;
   finished_ = true;
-  endWriters(store(), true);
-  writeAll(store());
+  std::exception_ptr failure = endWriters(store());
+  try {
+    writeAll(store());
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void setTemporariesInMemory(bool on) {
@@ -452,8 +476,10 @@ std::shared_ptr<const Entry> find(const fs::path& rstOrRdc) {
   std::unique_lock lock(s.m);
   auto it = s.slots.find(k);
   if (it == s.slots.end()) {
-    // A kept raster being written is read from its files, once they are there.
+    // A kept raster being written is read from its files, once they are there; one whose write
+    // failed gives that failure.
     if (s.writing.count(k)) awaitWriteLocked(s, lock, k);
+    throwFailedLocked(s, k);
     return nullptr;
   }
   it->second.used = ++s.clock;
@@ -477,12 +503,13 @@ bool writeBehind(const fs::path& rst, DataType type, std::string docBytes, std::
     // The same name written again goes after the write before it; a few writes at a time.
     awaitWriteLocked(s, lock, k);
     s.changed.wait(lock, [&] { return s.writing.size() < kWritesInFlight; });
-    if (s.writeFailure) std::rethrow_exception(std::exchange(s.writeFailure, nullptr));
+    if (s.writeFailure) std::rethrow_exception(s.writeFailure);
     auto job = std::make_shared<Writing>();
     job->rst = fs::path(base::normalizeSeparators(rst.string()));
     job->type = type;
     job->docBytes = std::move(docBytes);
     job->cells = std::move(cells);
+    if (outputWords) job->words = *outputWords;
     s.writing[k] = job;
     s.queue.push_back(std::move(job));
     while (s.writers.size() < kWriters) s.writers.emplace_back([&s] { writerLoop(s); });
@@ -509,7 +536,7 @@ bool editWritingDoc(const fs::path& rst, const std::function<std::string(const s
 void materialize(const fs::path& rstOrRdc) {
   const std::string k = key(rstOrRdc);
   if (k.empty()) {
-    awaitWrite(rstOrRdc);
+    awaitWrite(rstOrRdc, true);
     return;
   }
   std::shared_ptr<const Entry> e;
@@ -575,6 +602,18 @@ std::vector<float> cellsFor(const fs::path& rst, const std::shared_ptr<const Ent
   return out;
 }
 
+OutputWords::OutputWords(FailureWords words) : words_(std::move(words)), previous_(outputWords) {
+  outputWords = &words_;
+}
+
+OutputWords::~OutputWords() { outputWords = previous_; }
+
+void throwWriteFailure() {
+  Store& s = store();
+  std::lock_guard lock(s.m);
+  if (s.writeFailure) std::rethrow_exception(s.writeFailure);
+}
+
 void beginRun() {
   runOutputs.clear();
   runWrittenBehind.clear();
@@ -599,7 +638,7 @@ void dropRunOutputs() {
   std::vector<fs::path> written;
   written.swap(runWrittenBehind);
   for (const fs::path& p : written) {
-    awaitWrite(p);
+    awaitWrite(p, false);
     removeFiles(p);
   }
 }

@@ -31,13 +31,16 @@ class TemporariesInMemory {
  public:
   // Starts holding; inside an open scope it joins that one (the outermost scope ends the holding).
   TemporariesInMemory();
-  // Ends the scope; the outermost writes what is still held. A failed write there is not
-  // reported (use finish() to have it thrown).
+  // Ends the scope; the outermost writes what is still held (whatever way the scope is left,
+  // nothing stays in memory). A failed write there is not reported (use finish() to have it
+  // thrown).
   ~TemporariesInMemory();
   TemporariesInMemory(const TemporariesInMemory&) = delete;
   TemporariesInMemory& operator=(const TemporariesInMemory&) = delete;
 
-  // Writes what is still held now (outermost scope only) and throws FormatError when a write fails.
+  // Waits for the kept rasters being written and writes what is still held now (outermost scope
+  // only); then throws the first failed write: a kept raster's, as its module names it (see
+  // held::writeBehind), else FormatError.
   void finish();
 
  private:
@@ -83,9 +86,30 @@ void writeFilesThen(const fs::path& rst, DataType type, std::span<const float> c
 // Rasters that are kept (not temporaries) are written by background writers while a scope is
 // open, so that the run goes on meanwhile: writeBehind takes the write (false when no scope holds,
 // and the caller writes at once). Anything that looks for the file, reads the raster or writes it
-// again waits for that write first; the scope's end waits for all and finish() throws the first
-// failure (as does the next writeBehind).
+// again waits for that write first; the scope's end waits for all.
+// The first write that fails ends the command with the module's own message for that output (the
+// words of the OutputWords alive when the write was taken; without any, the writer's FormatError):
+// the next module run (throwWriteFailure), the next writeBehind and finish() throw it, and anything
+// that looks for that raster's files or reads it gets it in place of "not found".
 bool writeBehind(const fs::path& rst, DataType type, std::string docBytes, std::vector<float>&& cells);
+
+// The message of a module whose output's write failed, from the writer's FormatError text.
+using FailureWords = std::function<std::string(const std::string& what)>;
+// While one lives on a thread, a write taken there by writeBehind is reported in its words when
+// it fails (a module's output writer sets them around its write).
+class OutputWords {
+ public:
+  explicit OutputWords(FailureWords words);
+  ~OutputWords();
+  OutputWords(const OutputWords&) = delete;
+  OutputWords& operator=(const OutputWords&) = delete;
+
+ private:
+  FailureWords words_;
+  const FailureWords* previous_;
+};
+// Throws the first failed write behind of the open scope, if any (before each module run).
+void throwWriteFailure();
 // A documentation edit of a raster whose write is still going: applied to the bytes about to be
 // written and true, or false once they are written (the caller then edits the file).
 bool editWritingDoc(const fs::path& rst, const std::function<std::string(const std::string&)>& edit);

@@ -233,10 +233,19 @@ fs::path ModuleContext::output(int n, Role role) const {
   return p;
 }
 
+namespace {
+
+// "<Module>: parameter <n> (<role>) '<text>': ", the start of a message about one parameter.
+std::string parameterLead(const std::string& module, const std::vector<std::string>& params, int n,
+                          std::string_view role) {
+  std::string text = (n >= 1 && std::size_t(n) <= params.size()) ? params[std::size_t(n - 1)] : std::string();
+  return module + ": parameter " + std::to_string(n) + " (" + std::string(role) + ") '" + text + "': ";
+}
+
+}  // namespace
+
 void ModuleContext::fail(int n, std::string_view role, std::string_view problem) const {
-  std::string text = (n >= 1 && std::size_t(n) <= params_.size()) ? params_[std::size_t(n - 1)] : std::string();
-  throw ModuleError(module_ + ": parameter " + std::to_string(n) + " (" + std::string(role) + ") '" + text +
-                    "': " + std::string(problem));
+  throw ModuleError(parameterLead(module_, params_, n, role) + std::string(problem));
 }
 
 void ModuleContext::fail(std::string_view problem) const { throw ModuleError(module_ + ": " + std::string(problem)); }
@@ -329,6 +338,9 @@ DataType ModuleContext::writeCells(int n, const Frame& frame, DataType requested
   WriteOptions options;
   options.title = title_;
   options.valueUnits = valueUnits.empty() ? std::string("unknown") : valueUnits;
+  // A write finished in the background that fails is told as the catch below tells it.
+  held::OutputWords words([lead = parameterLead(module_, params_, n, "output raster"),
+                           name = file.string()](const std::string& what) { return lead + problemOf(what, name); });
   try {
     if (owned.empty() && !cells.empty()) return gis::writeRaster(file, frame, requested, cells, options);
     return gis::writeRaster(file, frame, requested, std::move(owned), options);

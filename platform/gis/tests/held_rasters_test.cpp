@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,79 @@ TEST(HeldRasters, AFailedRunLeavesNoHeldOutputBehind) {
   const Folder held = runScope(true, work);
   expectSame(byFiles, held);
   EXPECT_EQ(held.count("~$~new.rst") + held.count("kept2.rst"), 0u);
+}
+
+TEST(HeldRasters, AKeptRasterThatCannotBeWrittenEndsTheCommandAsAFileByFileRunWould) {
+  // A folder where the documentation of kept2 goes: every write of kept2 fails when it commits.
+  const Step failing{"Overlay", "1*~$~a.rst*~$~b.rst*kept2.rst"};
+  struct Case {
+    const char* name;
+    std::function<void(HeldFolder&)> next;  // what the command does after the failing run
+    std::vector<std::string> racing;        // outputs a held run may have made before it heard
+  };
+  const std::vector<Case> cases{
+      {"the command ends", [](HeldFolder&) {}, {}},
+      {"the next run reads it", [](HeldFolder& f) { f.run({"Scalar", "kept2.rst*~$~k.rst*3*2"}); }, {}},
+      {"its file is looked for",
+       [](HeldFolder& f) {
+         if (!base::resolveExisting(f.w() + "KEPT2.RDC")) throw gis::ModuleError("kept2.rdc not found");
+       },
+       {}},
+      {"the next run writes another kept raster",
+       [](HeldFolder& f) { f.run({"Overlay", "3*~$~a.rst*~$~b.rst*kept3.rst"}); },
+       {"kept3.rst", "kept3.rdc"}},
+      {"the next runs touch neither",
+       [](HeldFolder& f) {
+         f.run({"Scalar", "dem.rst*~$~z.rst*3*1"});
+         f.run({"Scalar", "~$~z.rst*~$~y.rst*3*1"});
+       },
+       {"~$~z.rst", "~$~z.rdc", "~$~y.rst", "~$~y.rdc"}},
+  };
+  // The command's message, with its folder and the numbers of temporary names taken out, and the
+  // folder it leaves; whatever it held has left memory: once its temporaries' files are deleted,
+  // none can be read.
+  struct End {
+    std::string message;
+    Folder folder;
+  };
+  const auto command = [&](bool hold, const Case& k) {
+    HeldFolder f;
+    fs::create_directory(f.dir / "kept2.rdc");
+    Holding holding(hold);
+    End end;
+    try {
+      gis::TemporariesInMemory scope;
+      for (const Step& s : kChain) f.run(s);
+      f.run(failing);
+      k.next(f);
+      scope.finish();
+    } catch (const std::exception& e) {
+      end.message = e.what();
+    }
+    for (std::size_t at; (at = end.message.find(f.w())) != std::string::npos;) end.message.replace(at, f.w().size(), "W/");
+    end.message = std::regex_replace(end.message, std::regex("~tmp[0-9]+"), "~tmp");
+    end.folder = folderBytes(f.dir.path());
+    for (const fs::path& p : base::listMatching(f.dir.path(), "~$~*.*")) fs::remove(p);
+    EXPECT_THROW(gis::readRaster(f.dir / "~$~c.rst"), gis::FormatError);
+    EXPECT_THROW(gis::readRaster(f.dir / "~$~e.rst"), gis::FormatError);
+    return end;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const End byFiles = command(false, k);
+    End held = command(true, k);
+    EXPECT_EQ(byFiles.message.rfind("Overlay: parameter 4 (output raster) 'kept2.rst': cannot rename 'W/kept2.rdc.~tmp' "
+                                    "to 'W/kept2.rdc': ",
+                                    0),
+              0u)
+        << byFiles.message;
+    EXPECT_EQ(held.message, byFiles.message);
+    // The earlier outputs are whole; the one that failed is not there.
+    for (const std::string& name : k.racing) held.folder.erase(name);
+    expectSame(byFiles.folder, held.folder);
+    EXPECT_EQ(held.folder.count("kept.rst") + held.folder.count("kept.rdc"), 2u);
+    EXPECT_EQ(held.folder.count("kept2.rst"), 0u);
+  }
 }
 
 }  // namespace
