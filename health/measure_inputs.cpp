@@ -13,6 +13,7 @@
 #include "platform/db/database.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/link_file.hpp"
 
 namespace health {
 
@@ -25,16 +26,9 @@ std::string pickInputCollection(QWidget* form, const std::string& workingFolder,
   if (!gisattr::PthFNmExt(file, folder, bare, ext)) return {};
   // Everything is read before the collection changes: a file that is not a usable link file
   // leaves it (and the form) as it was.
-  InputCollection read;
-  read.vlx = file;
-  const std::string refused = "El archivo " + file + " no es un archivo de enlace vectorial válido";
-  try {
-    gisattr::ReadVlx(file, read.vector, read.database, read.table, read.link);
-  } catch (const std::exception&) {
-    throw std::runtime_error(refused + ".");
-  }
-  if (read.vector.empty() || read.database.empty() || read.table.empty() || read.link.empty())
-    throw std::runtime_error(refused + ": le falta el vector, la base de datos, la tabla o el campo de enlace.");
+  const tabletools::LinkFileNames names = tabletools::readLinkFile(file);
+  InputCollection read{file, names.vector, names.database, names.table, names.link};
+  const std::string refused = tabletools::notALinkFile(file);
   std::string db = read.database, dbFolder, dbBare, dbExt = ".mdb";
   bool found = false;
   try {

@@ -22,6 +22,7 @@
 #include "platform/ui/ui.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 #include "tabletools/TblMrg.hpp"
+#include "tabletools/link_file.hpp"
 #include "tabletools/table_navigator.hpp"
 
 namespace tabletools {
@@ -185,12 +186,13 @@ bool TfrmPrp::openSpatial(const std::string& file, bool collection) {
   std::unique_ptr<db::Database> table;
   std::string tableName;
   if (collection) {
-    std::string vct, database;
-    gisattr::ReadVlx(name, vct, database, tableName, link);
-    std::string v = vct, vf, vb, ve = ".vct";
+    const LinkFileNames names = readLinkFile(name);
+    tableName = names.table;
+    link = names.link;
+    std::string v = names.vector, vf, vb, ve = ".vct";
     if (!gisattr::PthFNmExt(v, vf, vb, ve)) v = folder + vb + ".vct";
     vector = v;
-    std::string d = database, df, dbb, de = ".mdb";
+    std::string d = names.database, df, dbb, de = ".mdb";
     if (!gisattr::PthFNmExt(d, df, dbb, de)) d = folder + dbb + ".mdb";
     table = std::make_unique<db::Database>(db::openSource(d, ".mdb"));
     if (!table->findTable(tableName))

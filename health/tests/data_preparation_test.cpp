@@ -257,4 +257,31 @@ TEST_F(DataPreparation, ReferenceTableFromAnAccessDatabase) {
   EXPECT_EQ(ui.verify(), "");
 }
 
+// A link file that is not one, picked for the spatial entities: the message the rate and burden
+// forms give for it, naming it, and the spatial entities as they were.
+TEST_F(DataPreparation, MalformedLinkFileForTheSpatialEntities) {
+  collection("Claves", "Mun", "Municipios", {"Pob"}, {{1, {10}}, {2, {20}}});
+  ui::testing::ScriptedUi ui;
+  TfrmHlt main;
+  QPointer<TfrmHltPrp> f = main.btnHltPrpClick();
+  ASSERT_TRUE(f);
+  ui.choosePickFile(w + "Claves.vlx");
+  f->btnSptVlx->click();
+  ASSERT_EQ(f->edtSpt->text(), "Claves");
+  ASSERT_EQ(f->cmbSptLnk->currentText(), "IdMun");
+  for (const char* text : {"vector file : \ndatabase    : \0\n", "no es un archivo de enlace\n", ""}) {
+    std::ofstream(dir / "malo.vlx", std::ios::binary) << text;
+    ui.choosePickFile(w + "malo.vlx");
+    ui.expectError("El archivo " + w +
+                   "malo.vlx no es un archivo de enlace vectorial válido: le falta el vector, la base de datos, la "
+                   "tabla o el campo de enlace.");
+    f->btnSptVlx->click();
+    EXPECT_EQ(f->edtSpt->text(), "Claves");
+    EXPECT_EQ(f->cmbSptLnk->currentText(), "IdMun");
+    EXPECT_TRUE(f->cmbSptLnk->isEnabled());
+  }
+  f->close();
+  EXPECT_EQ(ui.verify(), "");
+}
+
 }  // namespace

@@ -1,11 +1,11 @@
 // channeldeepen: burns rivers and lakes into an elevation model.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "tabletools/CnvTblVlx.hpp"
 #include "terrain/WtrPrf.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("channeldeepen");
   auto* form = new terrain::TfrmAltPrf(terrain::PrfHost::ChannelDeepen);
   // Closing the form ends the program, map windows included.

@@ -1,10 +1,10 @@
 // mainstream: the main stream of a hydrometric station's watershed and its measures.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "terrain/RvrPrc.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("mainstream");
   auto* form = new terrain::TFrmRvrPrc();
   // Closing the form ends the program, map windows included.

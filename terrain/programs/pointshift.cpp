@@ -1,10 +1,10 @@
 // pointshift: moves points (hydrometric stations) onto the flow of an elevation model.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "terrain/PntRps.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("pointshift");
   auto* form = new terrain::TfrmPntRps();
   // Closing the form ends the program, map windows included.

@@ -1,10 +1,10 @@
 // radarrain: hourly radar files into CEQUEAU precipitation series.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "terrain/WtrRdr.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("radarrain");
   auto* form = new terrain::TfrmRdr();
   // Closing the form ends the program.

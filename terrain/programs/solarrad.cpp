@@ -1,10 +1,10 @@
 // solarrad: daily potential solar radiation over an elevation model.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "terrain/Sol.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("solarrad");
   auto* form = new terrain::TfrmSol();
   // Closing the form ends the program, map windows included.

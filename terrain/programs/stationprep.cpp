@@ -1,11 +1,11 @@
 // stationprep: the climate-station preparation form as a program of its own.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "hydrocycle/ClSPrp.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("stationprep");
   // The climate-station form is the main window; closing it (or "Cerrar") ends the program, map
   // windows and converters included.

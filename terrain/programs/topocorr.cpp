@@ -1,10 +1,10 @@
 // topocorr: topographic correction of image bands.
-#include <QApplication>
+#include "platform/ui/application.hpp"
 
 #include "terrain/Tpg.hpp"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("topocorr");
   auto* form = new terrain::TfrmTpg();
   // Closing the form ends the program, map windows included.

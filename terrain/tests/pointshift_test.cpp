@@ -141,8 +141,8 @@ TEST_F(PointShift, MaskOnlyAndAPointFarOutside) {
   r.mask = true;
   r.rasterMasks[0] = w + "mascara";
   const terrain::RelocateResult res = terrain::relocatePoints(r);
-  // Point 2 is far outside; point 3's window (columns 2 to 6, rows 0 to 4 from the top) holds no
-  // mask cell: its cells are all 0, so the first cell from the top wins, as in the chain.
+  // Point 2 is far outside; point 3's window (columns 2 to 6, rows 2 to 6 from the top) reaches
+  // the mask in column 6.
   ASSERT_EQ(res.kept.size(), 1u);
   EXPECT_EQ(res.kept[0], "2 (500, 500)");
   EXPECT_NE(terrain::keptMessage(res.kept).find("2 (500, 500)"), std::string::npos);
@@ -158,6 +158,37 @@ TEST_F(PointShift, MaskOnlyAndAPointFarOutside) {
   EXPECT_DOUBLE_EQ(out.features[2].parts[0][0].y, third.y);
   // The user's mask was not written.
   EXPECT_FLOAT_EQ(read("mascara").at(0, 0), 0);
+}
+
+// A mask near one point and more than R cells from another: the first goes onto the mask; the
+// window of the second holds no attraction (all 0, where the chain marks no cell), so it keeps its
+// coordinates and is listed in the closing message. With the mask alone and with the weight times
+// the mask.
+TEST_F(PointShift, APointWithoutAttractionInItsWindowKeepsItsPlace) {
+  for (const bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted ? "weight times the mask" : "the mask alone");
+    points({{55, 5}, {15, 55}});
+    terrain::RelocateRequest r = request(2);
+    r.attraction = weighted;
+    if (!weighted) r.weight.clear();
+    r.mask = true;
+    r.rasterMasks[0] = w + "mascara";
+    const terrain::RelocateResult res = terrain::relocatePoints(r);
+    const gis::Vector out = gis::readVector(dir / "puntos_2.vct");
+    ASSERT_EQ(out.features.size(), 2u);
+    // Point 1 (column 5, bottom row): the mask cell east of it, at one cell (1 / 2, or 12 / 2),
+    // beats the one north-east (1 / 2.414, or 11 / 2.414).
+    EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].x, 65);
+    EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].y, 5);
+    EXPECT_DOUBLE_EQ(out.features[1].parts[0][0].x, 15);
+    EXPECT_DOUBLE_EQ(out.features[1].parts[0][0].y, 55);
+    EXPECT_EQ(out.features[1].id, 2);
+    ASSERT_EQ(res.kept, std::vector<std::string>{"2 (15, 55)"});
+    EXPECT_NE(terrain::keptMessage(res.kept).find("\n2 (15, 55)"), std::string::npos);
+    // The chain marks no cell in that window.
+    chain(res.attraction, 15, 55, 2);
+    EXPECT_EQ(text("~$~Out1.xyz"), "");
+  }
 }
 
 TEST_F(PointShift, VectorMasksAreBurntIntoACopyAndFramesAreChecked) {
@@ -295,6 +326,35 @@ TEST_F(PointShift, FormBoxesNamesAndSubForms) {
   const Moved expected = chain(w + "peso", 15, 15, 3);
   EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].x, expected.x);
   EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].y, expected.y);
+  EXPECT_EQ(ui.verify(), "");
+  delete form;
+}
+
+// The run from the form, "Peso" times the raster mask: the closing message lists the point whose
+// window holds no attraction.
+TEST_F(PointShift, FormListsThePointsThatKeepTheirPlace) {
+  ui::testing::ScriptedUi ui;
+  auto* form = new terrain::TfrmPntRps;
+  points({{55, 5}, {15, 55}});
+  ui.choosePickFile(w + "puntos.vct");
+  form->btnInpClick();
+  form->rdbWgh->click();
+  ui.choosePickFile(w + "peso.rst");
+  form->btnWghClick();
+  form->chbMsk->click();
+  form->rasterMasks->spin->setValue(1);
+  ui.choosePickFile(w + "mascara.rst");
+  ASSERT_TRUE(form->rasterMasks->pick());
+  form->speRps->setValue(2);
+  ASSERT_TRUE(form->btnYes->isEnabled());
+  ui.expectMessage("Estos puntos conservan sus coordenadas (su ventana queda fuera del raster o no tiene celda de "
+                   "máxima atracción):\n2 (15, 55)");
+  form->btnYesClick();
+  const gis::Vector out = gis::readVector(dir / "puntos_2.vct");
+  ASSERT_EQ(out.features.size(), 2u);
+  EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].x, 65);
+  EXPECT_DOUBLE_EQ(out.features[1].parts[0][0].x, 15);
+  EXPECT_DOUBLE_EQ(out.features[1].parts[0][0].y, 55);
   EXPECT_EQ(ui.verify(), "");
   delete form;
 }

@@ -25,13 +25,35 @@ namespace db::sources {
 
 namespace {
 
+// The temporary folder as the system names it (TMPDIR, TMP, TEMP or TEMPDIR, else /tmp), whether
+// or not it exists.
+fs::path temporaryFolder() {
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+    if (const char* v = std::getenv(name); v && *v) return v;
+  return "/tmp";
+}
+
+bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Why nothing can be written in the temporary folder, as the end of a message.
+std::string scratchProblem(const fs::path& folder, int error) {
+  if (noRoom(error)) return "la carpeta temporal " + folder.string() + " está llena.";
+  std::error_code ec;
+  if (error == ENOENT || error == ENOTDIR || !fs::is_directory(folder, ec))
+    return "la carpeta temporal " + folder.string() + " no existe.";
+  return "no se puede escribir en la carpeta temporal " + folder.string() + ".";
+}
+
 // A folder of this read's own under the temporary folder, removed with what is in it.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "table-reader-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-      throw Error(SQLITE_CANTOPEN, "No se puede crear una carpeta temporal en " + fs::temp_directory_path().string() + ".");
+  explicit ScratchFolder(const fs::path& file) : parent_(temporaryFolder()) {
+    std::string pattern = (parent_ / "table-reader-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+      const int error = errno;
+      throw Error(noRoom(error) ? SQLITE_FULL : SQLITE_CANTOPEN,
+                  "No se puede leer " + file.string() + ": " + scratchProblem(parent_, error));
+    }
     dir_ = pattern;
   }
   ~ScratchFolder() {
@@ -41,9 +63,10 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   fs::path operator/(const char* name) const { return dir_ / name; }
+  const fs::path& parent() const { return parent_; }
 
  private:
-  fs::path dir_;
+  fs::path parent_, dir_;
 };
 
 // How each kind of file is named in messages.
@@ -112,8 +135,9 @@ Outcome waitFor(pid_t pid, std::chrono::seconds limit) {
   return {End::Signalled, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
-// Starts the helper with the given arguments; its output and errors go to `errors`.
-pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path& errors) {
+// Starts the helper with the given arguments; its output and errors go to `errors`. Returns its
+// process id, or -1 with `error` set.
+pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const fs::path& errors, int& error) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -136,6 +160,7 @@ pid_t spawn(const fs::path& program, const std::vector<std::string>& args, const
   int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  error = rc;
   return rc == 0 ? pid : -1;
 }
 
@@ -174,16 +199,23 @@ Database readApart(const fs::path& file, const std::string& kind, const std::str
   const Naming n = namingOf(kind);
   const std::string subject = n.subject + file.string();
   const fs::path program = tableReaderProgram();
-  ScratchFolder scratch;
+  ScratchFolder scratch(file);
   const fs::path image = scratch / "image.sqlite", notes = scratch / "notes", errors = scratch / "errors";
+  int error = 0;
   pid_t pid = spawn(program,
                     {program.string(), kind, file.string(), table, image.string(), notes.string(),
                      std::to_string(limits.memoryBytes), std::to_string(limits.time.count())},
-                    errors);
+                    errors, error);
+  if (pid < 0 && noRoom(error))
+    throw Error(SQLITE_FULL, "No se puede leer " + file.string() + ": " + scratchProblem(scratch.parent(), error));
   if (pid < 0)
     throw Error(SQLITE_CANTOPEN, "No se puede leer " + file.string() + ": no se puede ejecutar el programa auxiliar " +
                                      program.string() + ".");
   const Outcome o = waitFor(pid, limits.time);
+  if (o.end == End::Exited && (o.code == kReaderScratchFull || o.code == kReaderScratchUnwritable))
+    throw Error(o.code == kReaderScratchFull ? SQLITE_FULL : SQLITE_CANTOPEN,
+                "No se puede leer " + file.string() + ": " +
+                    scratchProblem(scratch.parent(), o.code == kReaderScratchFull ? ENOSPC : EACCES));
   if (o.end == End::TimedOut)
     throw Error(SQLITE_CORRUPT, subject + " no se terminó de leer en " + duration(limits.time) + ": ¿está " +
                                     n.damaged + "?");

@@ -35,5 +35,9 @@ fs::path tableReaderProgram();
 inline constexpr int kReaderRefused = 3;    // the notes hold the Error's code and message
 inline constexpr int kReaderOutOfMemory = 4;
 inline constexpr int kReaderUsage = 2;
+// The image or the notes could not be written in the temporary folder: no room left there, or
+// another reason (the folder gone, not writable).
+inline constexpr int kReaderScratchFull = 5;
+inline constexpr int kReaderScratchUnwritable = 6;
 
 }  // namespace db::sources

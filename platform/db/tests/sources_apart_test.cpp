@@ -3,10 +3,15 @@
 // without end becomes a message naming the file, and this process goes on.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/base/testing/tempdir.hpp"
 #include "platform/db/sources/apart.hpp"
@@ -138,6 +143,68 @@ TEST(ReadApart, TheTimeLimitEndsAReadThatDoesNotEnd) {
   const fs::path endless = data("allocates.mdb");
   EXPECT_EQ(messageOf([&] { db::sources::readApart(endless, ".mdb", {}, nullptr, {0, 3s}); }),
             "La base de datos " + endless.string() + " no se terminó de leer en 3 segundos: ¿está dañada?");
+}
+
+// TMPDIR set for the life of the object, then as it was.
+class TemporaryFolderSetting {
+ public:
+  explicit TemporaryFolderSetting(const fs::path& folder) {
+    if (const char* v = std::getenv("TMPDIR")) old_ = v;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderSetting() {
+    if (old_)
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Sound files of the three kinds, refused for want of the temporary folder where the image is
+// written: the message names that folder, missing or full, never the file as unreadable.
+TEST(ReadApart, AMissingOrFullTemporaryFolderIsNamed) {
+  const fs::path fx = srctest::fixtures();
+  if (!fs::exists(fx / "access" / "DateTestDatabase.mdb")) GTEST_SKIP() << "fixtures missing";
+  const struct {
+    fs::path file;
+    const char* kind;
+  } files[] = {
+      {fx / "access" / "DateTestDatabase.mdb", ".mdb"},
+      {fx / "excel" / "estaciones.xls", ".xls"},
+      {fx / "spss" / "sample.sav", ".sav"},
+  };
+  testsupport::TempDir tmp;
+  testsupport::writeAll(tmp / "archivo", "no es una carpeta\n");
+  for (const fs::path& missing : {tmp / "no-existe", tmp / "archivo" / "sub"}) {
+    TemporaryFolderSetting use(missing);
+    for (const auto& f : files)
+      EXPECT_EQ(messageOf([&] { db::sources::readApart(f.file, f.kind, "muestra"); }),
+                "No se puede leer " + f.file.string() + ": la carpeta temporal " + missing.string() + " no existe.");
+  }
+
+  // A full folder: a small file system of its own, filled, where the system lets this test mount one.
+  const fs::path full = tmp / "llena";
+  fs::create_directory(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here to fill";
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{full};
+  {
+    std::ofstream fill(full / "relleno", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && fill; ++i) fill.write(block.data(), std::streamsize(block.size()));
+  }
+  {
+    TemporaryFolderSetting use(full);
+    for (const auto& f : files)
+      EXPECT_EQ(messageOf([&] { db::sources::readApart(f.file, f.kind, "muestra"); }),
+                "No se puede leer " + f.file.string() + ": la carpeta temporal " + full.string() + " está llena.");
+  }
 }
 
 TEST(ReadApart, TheHelperIsFoundBesideTheProgram) {

@@ -5,7 +5,7 @@
 // NOTES the warnings of the reading, each ended by a NUL byte; or, when the file is refused (exit 3),
 // the error's code and message. MEMORY limits the data segment (bytes, 0: none; no limit in builds
 // under AddressSanitizer, whose shadow memory no such limit admits), SECONDS the processor time.
-// Exit 4: memory ran out.
+// Exit 4: memory ran out; 5 or 6: the image or the notes cannot be written (5: no room left).
 #include <fcntl.h>
 #include <glib.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -95,9 +95,24 @@ void onFatalSignal(int sig) {
 }
 #endif
 
+// A file of the temporary folder that cannot be written ends the helper with the status that
+// says why: no room there, or another reason.
+[[noreturn]] void scratchFailed(int error) {
+  ::_exit(error == ENOSPC || error == EDQUOT ? kReaderScratchFull : kReaderScratchUnwritable);
+}
+
 void writeNotes(const std::string& file, const std::vector<std::string>& notes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  for (const std::string& n : notes) out.write(n.c_str(), std::streamsize(n.size() + 1));
+  std::string bytes;
+  for (const std::string& n : notes) bytes.append(n.c_str(), n.size() + 1);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) scratchFailed(errno);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) scratchFailed(n < 0 ? errno : ENOSPC);
+    done += std::size_t(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) scratchFailed(errno);
 }
 
 void writeImage(const db::Database& image, const std::string& file) {
@@ -109,8 +124,9 @@ void writeImage(const db::Database& image, const std::string& file) {
     if (b) sqlite3_backup_finish(b);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
+  const int error = out ? sqlite3_system_errno(out) : 0;
   sqlite3_close(out);
-  if (rc != SQLITE_OK) throw db::Error(rc, "No se puede escribir la imagen temporal " + file + ": " + sqlite3_errstr(rc));
+  if (rc != SQLITE_OK) scratchFailed(rc == SQLITE_FULL ? ENOSPC : error);
 }
 
 }  // namespace

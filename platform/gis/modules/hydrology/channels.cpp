@@ -113,7 +113,9 @@ std::vector<SnappedPoint> snapToAttraction(const Frame& frame, std::span<const f
           found = true;
         }
       }
-    if (!found) {
+    // A greatest weighted value of exactly 0 means no attraction near the point: the marking of
+    // the maximum marks no cell of value 0, so the point keeps its place.
+    if (!found || best == 0) {
       s.status = SnappedPoint::NoCandidate;
       out.push_back(s);
       continue;

@@ -127,9 +127,11 @@ struct SnappedPoint {
 // (distance, distance in cells, plus one, quotient). Cells whose weighted value is at least the
 // window's maximum - `tolerance` are candidates; the first in row order from the top, then from
 // the west, wins and the point goes to its centre. Non-finite attractions are never candidates.
-// A point outside the raster is OffGrid and a window without a finite value is NoCandidate; both
-// keep their position. The point's cell counts columns from the west edge and rows from the south
-// edge, truncated; a point on the east or north edge belongs to the last column or row.
+// A point outside the raster is OffGrid; a window without a finite value, or whose greatest
+// weighted value is exactly 0 (no attraction near the point, whatever negative cells it holds), is
+// NoCandidate; both keep their position. Any other maximum, above 0 however small or below 0, moves
+// the point. The point's cell counts columns from the west edge and rows from the south edge,
+// truncated; a point on the east or north edge belongs to the last column or row.
 // With `overhang`, a point off the raster whose window still meets it is moved too: its cell is
 // counted as (x - minX) / side and (y - minY) / side truncated toward zero, beyond the raster's
 // edges, and its window is clipped to the raster; only a window that misses the raster is OffGrid.

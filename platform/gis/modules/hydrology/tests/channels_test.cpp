@@ -285,6 +285,46 @@ TEST(SnapToAttraction, CornerWindowTiesOffRasterAndTolerance) {
   EXPECT_EQ(all[3].x, 1010);
 }
 
+// Windows of 3 x 3 cells around the centre of a 7 x 7 raster whose cells outside the window hold
+// 50. A window whose greatest weighted value is exactly 0 holds no attraction and the point keeps
+// its place, whatever negative cells the window holds; any non-zero maximum moves it, with either
+// tolerance.
+TEST(SnapToAttraction, WindowsWithoutAttractionKeepThePoint) {
+  const Frame f = gistest::cellFrame(7, 7, 10, 500, 800);
+  const hydro::PointXY p{f.centreX(3) - 2, f.centreY(3) + 4};
+  const struct {
+    const char* what;
+    float window[3][3];  // rows from the top, columns from the west
+    bool moves;
+    int col, row;
+  } cases[] = {
+      {"all zero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false, -1, -1},
+      {"one small non-zero cell", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0.001f}}, true, 4, 4},
+      // -1 / 2 at one cell from the point against -8 / 2 and -8 / 2.414 elsewhere.
+      {"all negative", {{-8, -1, -8}, {-8, -8, -8}, {-8, -8, -8}}, true, 3, 2},
+      {"maximum 0 with negative cells", {{-3, -3, 0}, {-3, -3, -3}, {-0.000001f, -3, -3}}, false, -1, -1},
+  };
+  for (const auto& c : cases)
+    for (double tolerance : {0.0, 0.00001}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", tolerance " << tolerance);
+      std::vector<float> att(f.cellCount(), 50);
+      for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) att[at(f, 2 + col, 2 + r)] = c.window[r][col];
+      const auto s = hydro::snapToAttraction(f, att, {&p, 1}, 1, tolerance)[0];
+      if (c.moves) {
+        ASSERT_EQ(s.status, hydro::SnappedPoint::Moved);
+        EXPECT_EQ(s.col, c.col);
+        EXPECT_EQ(s.row, c.row);
+        EXPECT_DOUBLE_EQ(s.x, 500 + (c.col + 0.5) * 10);
+        EXPECT_DOUBLE_EQ(s.y, 800 + 70 - (c.row + 0.5) * 10);
+      } else {
+        EXPECT_EQ(s.status, hydro::SnappedPoint::NoCandidate);
+        EXPECT_EQ(s.x, p.x);
+        EXPECT_EQ(s.y, p.y);
+      }
+    }
+}
+
 // With overhang, a point off the raster moves when its window meets the raster, its distances
 // counted from its own cell beyond the edge; a window that misses the raster keeps the point.
 TEST(SnapToAttraction, OverhangingWindows) {
