@@ -55,6 +55,45 @@ int openLockFile(const std::string& path) {
   return -1;
 }
 
+// Locks the lock file at `path`: the descriptor, locked, of the file that is at the path once the
+// lock is had, or -1 when it cannot be had (Wait::No: another program holds it). A holder removes
+// its file as it lets go, so a lock had on a removed file is let go and the file now at the path
+// is tried.
+int lockAt(const std::string& path, const std::string& folder, FolderHold::Wait wait) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int fd = openLockFile(path);
+    if (fd < 0) return -1;
+    bool locked = false;
+    int got;
+    while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (got == 0) {
+      locked = true;
+    } else if (errno == EWOULDBLOCK && wait == FolderHold::Wait::Yes) {
+      try {
+        waitFor(folder, [&] {
+          while (::flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR) return;  // the lock cannot be had: the work goes on without
+          locked = true;
+        });
+      } catch (...) {
+        ::close(fd);  // a waiter that failed, even after the lock was had: let go again
+        throw;
+      }
+    }
+    if (!locked) {
+      ::close(fd);
+      return -1;
+    }
+    struct stat mine {}, there {};
+    if (::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
 // The folders this program holds: per folder, the descriptor of its locked lock file and how many
 // holds share it, or that a thread of the program is taking its lock.
 struct Holds {
@@ -124,44 +163,27 @@ void FolderHold::take(const std::filesystem::path& folder, Wait wait) {
   state.taking = true;
   lock.unlock();
 
-  int fd = openLockFile(lockFileOf(key.first, key.second));
-  bool locked = false;
-  auto taken = [&] {
+  int fd = -1;
+  try {
+    fd = lockAt(lockFileOf(key.first, key.second), name, wait);
+  } catch (...) {
     lock.lock();
     state.taking = false;
-    if (locked) {
-      state.fd = fd;
-      state.count = 1;
-      device_ = key.first;
-      inode_ = key.second;
-      held_ = true;
-    } else if (fd >= 0) {
-      ::close(fd);
-    }
     lock.unlock();
     holds.changed.notify_all();
-  };
-  try {
-    if (fd >= 0) {
-      int got;
-      while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-      }
-      if (got == 0) {
-        locked = true;
-      } else if (errno == EWOULDBLOCK && wait == Wait::Yes) {
-        waitFor(name, [&] {
-          while (::flock(fd, LOCK_EX) != 0)
-            if (errno != EINTR) return;  // the lock cannot be had: the work goes on without
-          locked = true;
-        });
-      }
-    }
-  } catch (...) {
-    locked = false;  // a waiter that failed after the lock was had: let it go again
-    taken();
     throw;
   }
-  taken();
+  lock.lock();
+  state.taking = false;
+  if (fd >= 0) {
+    state.fd = fd;
+    state.count = 1;
+    device_ = key.first;
+    inode_ = key.second;
+    held_ = true;
+  }
+  lock.unlock();
+  holds.changed.notify_all();
 }
 
 FolderHold::~FolderHold() {
@@ -170,7 +192,10 @@ FolderHold::~FolderHold() {
   std::lock_guard<std::mutex> lock(holds.mutex);
   Holds::Folder& state = holds.folders[{device_, inode_}];
   if (--state.count == 0) {
-    ::close(state.fd);  // lets the folder go
+    // The lock file goes while it is still locked (lockAt tells the one left behind by a holder
+    // that let go from the one at the path); closing lets the folder go.
+    ::unlink(lockFileOf(device_, inode_).c_str());
+    ::close(state.fd);
     state.fd = -1;
   }
 }

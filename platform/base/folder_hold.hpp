@@ -13,7 +13,8 @@
 // The hold is an advisory lock (flock) on a lock file named after the folder's device and inode in
 // /tmp, so every spelling of the folder meets on it, as does every program of the suite (whatever
 // its TMPDIR or user), and the system lets it go when the holder ends in any way. The lock file
-// stays (it is empty); the working folder itself gets nothing.
+// (empty) is there while the folder is held: the holder removes it as it lets go, and one left by
+// a holder that died goes with the next hold. The working folder itself gets nothing.
 //
 // A hold is the program's, not a thread's: taken again while the program holds the folder, by any
 // of its threads (the command's worker, a cleanup on the GUI thread, a background writer), it is

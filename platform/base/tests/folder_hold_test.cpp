@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -33,6 +35,16 @@ struct Peer : testsupport::OtherProgram {
   Peer(const std::string& mode, const fs::path& folder) : OtherProgram(kPeer, {mode, folder.string()}) {}
   void letGo() { EXPECT_TRUE(send("")); }
 };
+
+// The lock file of a folder, as the holds name it.
+fs::path lockFileOf(const fs::path& folder) {
+  struct stat st {};
+  EXPECT_EQ(::stat(folder.c_str(), &st), 0);
+  char name[96];
+  std::snprintf(name, sizeof name, "/tmp/.hydrosuite-folder-%llx-%llx.lock", (unsigned long long)st.st_dev,
+                (unsigned long long)st.st_ino);
+  return name;
+}
 
 // Whether another program could hold the folder at once.
 bool anotherProgramCanHold(const fs::path& folder) {
@@ -65,6 +77,7 @@ TEST(FolderHold, TakenAgainByTheSameProgramWithoutWaiting) {
     EXPECT_TRUE(anotherProgramCanHold(t / "sub"));
   }
   EXPECT_TRUE(anotherProgramCanHold(t.path()));
+  EXPECT_FALSE(fs::exists(lockFileOf(t.path())));  // nothing left behind
   // A folder that does not exist holds nothing, and never throws.
   EXPECT_FALSE(FolderHold(t / "missing").holding());
   EXPECT_FALSE(FolderHold("").holding());
@@ -116,7 +129,9 @@ TEST(FolderHold, LetGoWhenTheHolderIsKilled) {
   EXPECT_FALSE(FolderHold(t.path(), FolderHold::Wait::No).holding());
   peer.kill();
   EXPECT_EQ(peer.exitCode(), -1);
+  EXPECT_TRUE(fs::exists(lockFileOf(t.path())));  // the dead holder's, unlocked
   EXPECT_TRUE(FolderHold(t.path(), FolderHold::Wait::No).holding());
+  EXPECT_FALSE(fs::exists(lockFileOf(t.path())));  // gone with the next hold
 }
 
 }  // namespace

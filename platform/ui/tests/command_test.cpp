@@ -309,7 +309,7 @@ TEST_F(CommandInAHeldFolder, TheProgressDialogSaysWhatTheCommandWaitsFor) {
   look.stop();
   rescue.stop();
   other.send("");  // when the dialog never showed
-  EXPECT_EQ(shown, QString::fromStdString(waiting));
+  EXPECT_EQ(shown.toStdString(), waiting);
   EXPECT_TRUE(ranHolding);
   EXPECT_EQ(other.exitCode(), 0);
 }
