@@ -93,12 +93,19 @@ void letThePeerGoAndWait(const std::string& folder, const std::function<void()>&
   wait();
 }
 
-TEST(FolderHold, AnotherProgramWaitsUntilTheHolderLetsGo) {
+// A folder another program holds.
+class HeldByAnotherProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(peer.line(), "held");
+    EXPECT_FALSE(FolderHold(t.path(), FolderHold::Wait::No).holding());
+  }
   Deadline deadline;
   TempDir t;
-  Peer peer("hold", t.path());
-  ASSERT_EQ(peer.line(), "held");
-  EXPECT_FALSE(FolderHold(t.path(), FolderHold::Wait::No).holding());
+  Peer peer{"hold", t.path()};
+};
+
+TEST_F(HeldByAnotherProgram, AHoldWaitsUntilTheHolderLetsGo) {
   waitedFor.clear();
   heldBy = &peer;
   base::setFolderWaiter(&letThePeerGoAndWait);
@@ -121,12 +128,7 @@ TEST(FolderHold, AnotherProgramWaitsUntilTheHolderLetsGo) {
   EXPECT_TRUE(waitedFor.empty());
 }
 
-TEST(FolderHold, LetGoWhenTheHolderIsKilled) {
-  Deadline deadline;
-  TempDir t;
-  Peer peer("hold", t.path());
-  ASSERT_EQ(peer.line(), "held");
-  EXPECT_FALSE(FolderHold(t.path(), FolderHold::Wait::No).holding());
+TEST_F(HeldByAnotherProgram, LetGoWhenTheHolderIsKilled) {
   peer.kill();
   EXPECT_EQ(peer.exitCode(), -1);
   EXPECT_TRUE(fs::exists(lockFileOf(t.path())));  // the dead holder's, unlocked
