@@ -7,6 +7,7 @@
 #include "gisattr/cleanup.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/folder_hold.hpp"
 #include "platform/gis/held_rasters.hpp"
 
 namespace gisattr {
@@ -19,6 +20,8 @@ void DeleteTmp(const std::string& folder, const std::string& prefix) {
   const fs::path dir(base::normalizeSeparators(folder));
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw std::runtime_error("the folder '" + folder + "' does not exist");
+  // Never while another program's command runs in the folder: its temporaries have these names.
+  const base::FolderHold hold(dir);
 
   // One listing, taken before anything is deleted; names are matched, never joined to a relative
   // path, so the current directory plays no part.
@@ -35,6 +38,7 @@ void DeleteTmp(const std::string& folder, const std::string& prefix) {
 }
 
 void DeleteTmpFiles(const std::string& folder) {
+  const base::FolderHold hold(base::normalizeSeparators(folder));  // one hold for the whole cleanup
   // "~$~*.*" covers "~$~DtsTmp.mdb"; the library's cleanup also takes "idrtmp*.*".
   DeleteTmp(folder, "~$~");
   DeleteTmp(folder, "~&&");

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/base/files.hpp"
+#include "platform/base/folder_hold.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/base/run_temporaries.hpp"
 #include "platform/gis/engine.hpp"
@@ -649,6 +650,7 @@ void st4Rst(const RdrRequest& r) {
 void radarSeries(const RdrRequest& r) {
   if (std::string problem = rdrProblem(r); !problem.empty()) throw std::runtime_error(problem);
   const std::string& W = r.workingFolder;
+  const base::FolderHold hold(W);  // its "~$~" files and their cleanup: one program at a time in W
   for (const char* sub : {"U14", "MtH", "MtD"}) fs::create_directories(W + sub);
   // Series left under temporary names by runs that were killed.
   for (const char* sub : {"MtH", "MtD"}) base::removeDeadRunTemporaries(W + sub, kOwner);

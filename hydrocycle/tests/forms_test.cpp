@@ -27,6 +27,7 @@
 #include "hydrocycle/HdrCcl_Prc.hpp"
 #include "hydrocycle/HdrCcl_Rnf.hpp"
 #include "hydrocycle/widgets.hpp"
+#include "platform/base/testing/other_program.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/testing.hpp"
 
@@ -500,4 +501,30 @@ TEST_F(Forms, ResultNameDialogsOfTheBalanceForms) {
   }
   delete inf;
   delete rnf;
+}
+
+// "Cerrar" removes the working folder's temporaries; while another program holds the folder (a
+// command of its own runs there) the cleanup waits, saying so, and removes nothing before that
+// program has let go.
+TEST_F(Forms, PrecipitationCloseWaitsForAnotherProgramsCommandInTheFolder) {
+  testsupport::writeAll(dir / "~$~Prc.rst", "a temporary of the other program");
+  testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", w});
+  ASSERT_EQ(other.line(), "held");
+  ui::testing::ScriptedUi ui;
+  bool waited = false, keptMeanwhile = false;
+  ui.onProgress([&](const ui::ProgressReport& step) {
+    if (step.text != "Esperando a que otro programa termine en la carpeta de trabajo " + w) return;
+    waited = true;
+    keptMeanwhile = std::filesystem::exists(dir / "~$~Prc.rst");
+    other.send("");  // the other program ends
+  });
+  TfrmPrc form;
+  form.show();
+  form.btnCls->click();
+  other.send("");  // when the cleanup never waited
+  EXPECT_EQ(other.exitCode(), 0);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(keptMeanwhile);
+  EXPECT_FALSE(std::filesystem::exists(dir / "~$~Prc.rst"));
+  EXPECT_FALSE(form.isVisible());
 }

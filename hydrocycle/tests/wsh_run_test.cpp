@@ -2,15 +2,19 @@
 // watersheds, channels and measures are known by hand, and checked against published formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 
 #include "fixture.hpp"
+#include "hydrocycle/tests/peer/both_sides_form.hpp"
 #include "hydrocycle/wsh_command.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/other_program.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/gis/vector.hpp"
+#include "platform/ui/testing.hpp"
 #include "tools/demo_data/demo_data.hpp"
 
 using namespace hydrocycle;
@@ -406,5 +410,64 @@ TEST_F(WshRun, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
       stream("rio");
     };
     expectTheSameFolderHeldOrNot(inputs, [&] { RunWshDlm(request(method, "lados")); });
+  }
+}
+
+// Two programs on one working folder. Another program (hydrocycle_wsh_peer) runs "Ambos lados del
+// río" through its form and is stopped half-way, holding the folder, when this one starts the same
+// command on the same folder: this run waits, saying so through the command's progress, until the
+// other has ended, and then runs. Both leave exactly what they leave run one after the other,
+// with the temporaries on disk and held in memory.
+TEST_F(WshRun, AnotherProgramsRunInTheFolderIsWaitedFor) {
+  raster("mna", valley, vValley);
+  outlets("salidas", {{4, 9}, {7, 19}, {9, 29}});
+  stream("rio");
+  struct Restore {
+    ~Restore() { gis::setTemporariesInMemory(true); }
+  } restore;
+  for (bool hold : {false, true}) {
+    SCOPED_TRACE(hold ? "temporaries held in memory" : "temporaries on disk");
+    gis::setTemporariesInMemory(hold);
+    testsupport::TempDir alone{"hydrocycle_"}, together{"hydrocycle_"};
+    for (const auto& input : fs::directory_iterator(dir)) {
+      fs::copy_file(input.path(), alone / input.path().filename().string());
+      fs::copy_file(input.path(), together / input.path().filename().string());
+    }
+    {
+      gistest::EngineFolders engineAt(alone.folder());
+      ui::testing::ScriptedUi ui;
+      hctest::runBothSidesForm(ui, alone.folder(), "ladosA");
+      hctest::runBothSidesForm(ui, alone.folder(), "ladosB");
+    }
+
+    gistest::EngineFolders engineAt(together.folder());
+    testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/hydrocycle_wsh_peer",
+                                    {together.folder(), "ladosA", "Lados del río"},
+                                    {std::string("HYDRO_GIS_HOLD=") + (hold ? "1" : "0"), "QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(other.line(), "holding");
+    const std::string waiting = "Esperando a que otro programa termine en la carpeta de trabajo " + together.folder();
+    bool waited = false;
+    std::vector<std::string> filesWhenRunning;  // the folder at this run's first step after its wait
+    ui::testing::ScriptedUi ui;
+    ui.onProgress([&](const ui::ProgressReport& step) {
+      if (step.text == waiting) {
+        if (!waited) other.send("go on");
+        waited = true;
+      } else if (filesWhenRunning.empty()) {
+        for (const auto& f : fs::directory_iterator(together.path())) filesWhenRunning.push_back(f.path().filename().string());
+        std::sort(filesWhenRunning.begin(), filesWhenRunning.end());
+      }
+    });
+    hctest::runBothSidesForm(ui, together.folder(), "ladosB");
+    if (!waited) other.send("go on");
+    EXPECT_EQ(other.exitCode(), 0);
+    EXPECT_TRUE(waited) << "the run did not wait for the other program's";
+    // When this run went on, the other one had ended: its result written, its temporaries gone.
+    EXPECT_TRUE(std::count(filesWhenRunning.begin(), filesWhenRunning.end(), "ladosA.rst"))
+        << ::testing::PrintToString(filesWhenRunning);
+    for (const std::string& f : filesWhenRunning) EXPECT_NE(f.rfind("~$~", 0), 0u) << f;
+    const std::vector<std::string> diff =
+        testsupport::folderDifferences(testsupport::folderBytes(alone.path()), testsupport::folderBytes(together.path()));
+    EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
   }
 }

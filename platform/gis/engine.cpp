@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/base/files.hpp"
+#include "platform/base/folder_hold.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/doclines.hpp"
 #include "platform/gis/held_rasters.hpp"
@@ -101,6 +102,9 @@ void removeOutputsOf(const ModuleContext& ctx, const base::CommitJournal& journa
 }
 
 void dispatch(const std::string& moduleText, std::vector<std::string> params, const std::string& title) {
+  // A module writes its outputs ("~$~" temporaries among them) holding the working folder, as a
+  // command does for its whole run (a command's own modules have it already).
+  base::FolderHold hold;
   // Temporaries the caller said this run reads last go when it ends, whatever the outcome.
   held::beginRun();
   struct EndRun {
@@ -346,6 +350,14 @@ void Settings::save(const fs::path& file) const {
 }
 
 // ---- engine ---------------------------------------------------------------------------------
+
+namespace {
+
+// The commands of the program hold the engine's working folder (platform/base/folder_hold.hpp).
+const bool folderSourceSet =
+    (base::setWorkingFolderSource([] { return Engine::instance().GetWorkingFolder(); }), true);
+
+}  // namespace
 
 Engine& Engine::instance() {
   static Engine engine;

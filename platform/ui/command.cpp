@@ -1,15 +1,48 @@
 #include "platform/ui/command.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
 #include <exception>
 
+#include "platform/base/folder_hold.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace ui {
+
+namespace {
+
+// A command or cleanup that finds its working folder held by another program waits for it, and
+// says so: inside a command's work in the command's progress (the dialog or the form's own
+// display), on the GUI thread in a progress dialog of its own while the windows keep repainting
+// (the wait then runs on a worker thread), and without a GUI on the standard error.
+void waitForFolder(const std::string& folder, const std::function<void()>& wait) {
+  const std::string text = "Esperando a que otro programa termine en la carpeta de trabajo " + folder;
+  if (!isGuiThread()) {
+    progress(text);
+    wait();
+    progress("Procesando…");  // the work goes on: the wait is over
+    return;
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    progress(text);
+    wait();
+    return;
+  }
+  current().runWork(ownerFor(nullptr), [&] {
+    progress(text);
+    wait();
+  }, {});
+}
+
+const bool waiterSet = (base::setFolderWaiter(&waitForFolder), true);
+
+}  // namespace
 
 bool isGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -55,13 +88,19 @@ Command::~Command() {
 }
 
 void Command::run(const std::function<void()>& work) {
+  // The work holds the working folder from its start to its end (platform/base/folder_hold.hpp):
+  // a command of another program on the same folder waits meanwhile, as this one waits for it.
+  auto held = [&work] {
+    base::FolderHold hold;
+    work();
+  };
   if (!isGuiThread()) {
     // Already inside some work: no second dialog.
-    work();
+    held();
     return;
   }
   OwnerScope owner(form_.data());
-  current().runWork(form_.data(), work, display_);
+  current().runWork(form_.data(), held, display_);
 }
 
 void runCommand(QWidget* form, QWidget* acceptButton, const std::function<void()>& work,

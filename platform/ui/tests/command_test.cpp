@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/folder_hold.hpp"
+#include "platform/base/testing/other_program.hpp"
+#include "platform/base/testing/tempdir.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/progress_dialog.hpp"
 #include "platform/ui/qt_interaction.hpp"
@@ -262,6 +265,77 @@ TEST(Command, AQuestionAnsweredAfterTheDialogIsDueReturnsItsAnswer) {
   EXPECT_TRUE(answered);
   EXPECT_FALSE(dialogOverTheBox);
   EXPECT_EQ(answer, ui::Answer::Yes);
+}
+
+// A command's working folder held by another program (folder_hold_peer): the command waits for
+// it, saying so where the form shows its progress, and its work runs once the other has let go.
+class CommandInAHeldFolder : public ::testing::Test {
+ protected:
+  static std::string folderOfCommands() { return folder; }
+  void SetUp() override {
+    folder = temp.folder();
+    base::setWorkingFolderSource(&folderOfCommands);
+  }
+  void TearDown() override { base::setWorkingFolderSource(nullptr); }
+
+  static inline std::string folder;
+  testsupport::TempDir temp;
+  const std::string waiting = "Esperando a que otro programa termine en la carpeta de trabajo " + temp.folder();
+  testsupport::OtherProgram other{std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", temp.folder()}};
+};
+
+// As the programs run it: the progress dialog shows the wait (looked at on the GUI thread, which
+// keeps its events going meanwhile), then the work runs holding the folder.
+TEST_F(CommandInAHeldFolder, TheProgressDialogSaysWhatTheCommandWaitsFor) {
+  ASSERT_EQ(other.line(), "held");
+  QWidget form;
+  form.setWindowTitle("Precipitación");
+  form.show();
+  QString shown;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<ui::ProgressDialog*>(w); d && d->isVisible() && shown.isEmpty()) {
+        shown = d->stepText();
+        other.send("");  // seen: the other program ends
+      }
+  });
+  look.start(20);
+  QTimer rescue;  // a command that never shows the wait is not left waiting for ever
+  QObject::connect(&rescue, &QTimer::timeout, [&] { other.send(""); });
+  rescue.start(60000);
+  bool ranHolding = false;
+  ui::runCommand(&form, nullptr, [&] { ranHolding = base::FolderHold(temp.path(), base::FolderHold::Wait::No).holding(); });
+  look.stop();
+  rescue.stop();
+  other.send("");  // when the dialog never showed
+  EXPECT_EQ(shown.toStdString(), waiting);
+  EXPECT_TRUE(ranHolding);
+  EXPECT_EQ(other.exitCode(), 0);
+}
+
+// A form with a display of its own shows the wait there, and the run's own steps after it.
+TEST_F(CommandInAHeldFolder, AFormsOwnDisplaySaysWhatTheCommandWaitsFor) {
+  ASSERT_EQ(other.line(), "held");
+  ui::testing::ScriptedUi ui;
+  ui.onProgress([&](const ui::ProgressReport& step) {
+    if (step.text == waiting) other.send("");
+  });
+  QWidget form;
+  auto* status = new QLineEdit(&form);
+  std::vector<std::string> shown;
+  ui::Command command(&form, nullptr);
+  command.showProgressIn([&](const std::string& text, long long, long long) {
+    shown.push_back(text);
+    status->setText(QString::fromStdString(text));
+  });
+  command.run([] { ui::progress("Mes 1", 1, 12); });
+  other.send("");  // when the wait was never reported
+  EXPECT_EQ(other.exitCode(), 0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), waiting);
+  EXPECT_EQ(shown.back(), "Mes 1");
+  EXPECT_EQ(status->text(), "Mes 1");
 }
 
 }  // namespace
