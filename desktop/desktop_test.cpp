@@ -40,6 +40,7 @@
 #include "hydrocycle_refet/CclEvp.hpp"
 #include "hydrocycle_refet/WtrCcl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/progress_dialog.hpp"
@@ -52,6 +53,7 @@
 #include "tabletools/TblMrg.hpp"
 #include "tabletools/TblNdt.hpp"
 #include "terrain/RvrPrc.hpp"
+#include "terrain/WtrRdr.hpp"
 #include "tools/demo_data/demo_data.hpp"
 #include "waterpop/WtrPpl.hpp"
 
@@ -517,6 +519,35 @@ TEST_F(Desktop, PrecipitationZoneMapLeavesTheFormsButtons) {
   expectMapApart(shownMaps().front(), "zone map");
   ASSERT_TRUE(waitMapped(&form));
   expectControlsUncovered(&form, "Precipitación");
+  closeMaps();
+}
+
+// radarrain's form stays in the middle of the screen and not on top: the map of its CEQUeau squares
+// lies over the side of the form where it covers none of its buttons and boxes.
+TEST_F(Desktop, RadarRainSquaresMapLeavesTheFormsButtons) {
+  terrain::TfrmRdr form;
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  form.show();
+  ASSERT_TRUE(waitMapped(&form));
+  // Six by five squares of 5 km over the demo's valley, numbered column x 100 + line from 10, 10.
+  gis::Frame squares;
+  squares.cols = 6;
+  squares.rows = 5;
+  squares.minX = 540000, squares.maxX = 570000, squares.minY = 2130000, squares.maxY = 2155000;
+  squares.refSystem = "utm-14n";
+  std::vector<float> numbers;
+  for (int row = 0; row < squares.rows; ++row)
+    for (int col = 0; col < squares.cols; ++col) numbers.push_back(float((10 + col) * 100 + 10 + squares.rows - 1 - row));
+  gis::writeRaster(demoFolder / "cuadros.rst", squares, gis::DataType::Integer, std::span<const float>(numbers));
+  {
+    ui::testing::ScriptedUi ui;
+    ui.choosePickFile(file("cuadros.rst"));
+    ui::guard(&form, [&] { form.btnExtRstClick(); });
+  }
+  ASSERT_EQ(shownMaps().size(), 1u);
+  expectMapApart(shownMaps().front(), "squares map");
+  ASSERT_TRUE(waitMapped(&form));
+  expectControlsUncovered(&form, "radarrain's form");
   closeMaps();
 }
 

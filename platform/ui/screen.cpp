@@ -1,10 +1,14 @@
 #include "platform/ui/screen.hpp"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QMargins>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVariant>
 #include <QTimer>
@@ -273,7 +277,7 @@ QRect apartFrameOf(const QWidget* w) {
 }  // namespace
 
 QRect frameApart(const QRect& available, const QRect& opener, const QSize& wanted, const QSize& least, int step,
-                 const std::vector<QRect>& taken) {
+                 const std::vector<QRect>& taken, const std::vector<QRect>& controls) {
   const QRect a = available;
   const QSize want = wanted.boundedTo(a.size());
   const QSize need = least.boundedTo(want);
@@ -298,10 +302,15 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
   }
 
   // The side where the window gets the most room without covering the form; where none has room
-  // for its least size, the side where it covers the least of it (then it lies at the screen's edge).
+  // for its least size, the side where it covers the fewest of the form's controls, then the least
+  // of the form (it lies at the screen's edge then).
+  auto coveredControls = [&](const QRect& frame) {
+    return int(std::count_if(controls.begin(), controls.end(), [&](const QRect& c) { return c.intersects(frame); }));
+  };
   const Side* best = nullptr;
   QRect base;
   bool fits = false;
+  int bestCovered = 0;
   long long bestShown = -1;
   for (const Side& side : sides) {
     const QSize room(std::max(side.space.width(), 0), std::max(side.space.height(), 0));
@@ -322,10 +331,14 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
     }
     const QRect frame = within(a, QRect(corner, size));
     const long long shown = area(frame) - area(frame.intersected(o));
-    if (best && (fits > roomy || (fits == roomy && shown <= bestShown))) continue;
+    const int covered = roomy ? 0 : coveredControls(frame);
+    if (best && (fits > roomy || (fits == roomy && (covered > bestCovered ||
+                                                    (covered == bestCovered && shown <= bestShown)))))
+      continue;
     best = &side;
     base = frame;
     fits = roomy;
+    bestCovered = covered;
     bestShown = shown;
   }
 
@@ -380,8 +393,15 @@ void placeApart(QWidget* window, const QWidget* opener) {
   // An opener not framed yet gets the frame it will have.
   QRect openerFrame = opener ? opener->frameGeometry() : QRect();
   if (opener && openerFrame == opener->geometry()) openerFrame = openerFrame.marginsAdded(m);
+  // A form that does not stay in front of its windows keeps its controls clear where it can.
+  std::vector<QRect> controls;
+  if (opener && !(opener->windowFlags() & Qt::WindowStaysOnTopHint))
+    for (const QWidget* c : opener->findChildren<QWidget*>())
+      if (c->isVisible() && (qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QLineEdit*>(c) ||
+                             qobject_cast<const QComboBox*>(c) || qobject_cast<const QAbstractSpinBox*>(c)))
+        controls.emplace_back(c->mapToGlobal(QPoint(0, 0)), c->size());
   const QRect frame = frameApart(available, openerFrame, window->size() + margins,
-                                 QSize(kLeastApartWidth, kLeastApartHeight) + margins, m.top(), taken);
+                                 QSize(kLeastApartWidth, kLeastApartHeight) + margins, m.top(), taken, controls);
   window->resize(frame.size() - margins);
   window->setProperty(kApartFrame, frame);
   moveFrameTo(window, frame.topLeft());

@@ -60,18 +60,19 @@ void placeSubForm(QWidget* window, const QWidget* opener, const QPoint& wanted);
 // form comes in front with a click. It still belongs to the program and closes with it.
 // It opens in the free part of the screen beside its form, on the side with the most room, sized
 // to that room down to its least size; where no side has that much room, it lies over part of
-// the form, on the side where most of it stays uncovered. A form's windows apart cascade, a title
-// bar's height apart, stepping away from the form.
+// the form at the screen's edge, on the side where it covers the fewest of the form's controls
+// (a form that stays on top stays in front of it anyway), then where most of it stays uncovered.
+// A form's windows apart cascade, a title bar's height apart, stepping away from the form.
 constexpr int kLeastApartWidth = 480;  // the least client area of a window apart
 constexpr int kLeastApartHeight = 360;
 
 // The frame of a new window apart: `available` is the screen's available area, `opener` the frame
 // of the form that opens it (empty: none), `wanted` and `least` the frame sizes it wants and needs
 // at least, `step` the cascade's step (a title bar's height), `taken` the frames of the windows
-// apart already open. Its top-left corner is never within half a step of a taken frame's while
-// the cascade has room left.
+// apart already open, `controls` the places of the form's controls to keep clear. Its top-left
+// corner is never within half a step of a taken frame's while the cascade has room left.
 QRect frameApart(const QRect& available, const QRect& opener, const QSize& wanted, const QSize& least, int step,
-                 const std::vector<QRect>& taken);
+                 const std::vector<QRect>& taken, const std::vector<QRect>& controls = {});
 
 // Makes `window` (top-level, not shown yet, resized to the size it wants) a window apart and
 // places it beside `opener` (null: at the top left of the screen) with frameApart, among the

@@ -63,6 +63,20 @@ TEST(WindowApart, OpensInTheFreeRoomBesideItsFormOrOverItsSmallestPart) {
   }
 }
 
+// A form that does not stay on top in the middle of the screen, with buttons near its right edge:
+// the map that must lie over part of it takes the side where it covers none of them.
+TEST(WindowApart, OverAFormTheSideThatCoversNoneOfItsControls) {
+  const QRect form(378, 110, 610, 547);
+  // As much of the form either way: the right, as a form that stays in front of it would have it.
+  EXPECT_EQ(apart(form), QRect(884, 87, 482, 681)) << text(apart(form));
+  const std::vector<QRect> buttons{{885, 170, 80, 22}, {897, 621, 80, 22}, {554, 487, 239, 22}};
+  const QRect clear = ui::frameApart(kScreen, form, kWanted, kLeast, kStep, {}, buttons);
+  EXPECT_EQ(clear, QRect(0, 87, 482, 681)) << text(clear);
+  // Controls do not move a map that has room beside its form.
+  EXPECT_EQ(ui::frameApart(kScreen, {0, 78, 480, 600}, kWanted, kLeast, kStep, {}, {{470, 600, 80, 22}}),
+            QRect(480, 78, 886, 681));
+}
+
 // Each further map a title bar's height further from the form and down, smaller by as much, never
 // over the form while the room beside it holds the least map; slots freed are taken again.
 TEST(WindowApart, MapsOfAFormCascadeAwayFromItWithoutCoveringIt) {
