@@ -1,6 +1,7 @@
 // The forms on a real desktop (run_on_desktop.sh: Xvfb at 1366 x 768 with openbox): every box,
-// picker, sub-form and map window a form opens stands in front of it, whole on the screen and
-// uncovered, as the window manager stacks it (_NET_CLIENT_LIST_STACKING); a question asked late in
+// picker and sub-form a form opens stands in front of it, whole on the screen and uncovered, as the
+// window manager stacks it (_NET_CLIENT_LIST_STACKING); a map window stands apart, beside its form,
+// never over the form's buttons for good, and minimised without its form; a question asked late in
 // a run is answered; windows come back where they were.
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QSet>
 #include <QThread>
@@ -31,19 +34,26 @@
 #include "health/HltPrp.hpp"
 #include "health/measure_inputs.hpp"
 #include "hydrocycle/HdrCcl.hpp"
+#include "hydrocycle/HdrCcl_Evp.hpp"
 #include "hydrocycle/HdrCcl_Prc.hpp"
+#include "hydrocycle/evp_command.hpp"
 #include "hydrocycle_refet/CclEvp.hpp"
 #include "hydrocycle_refet/WtrCcl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/progress_dialog.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/testing.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 #include "tabletools/FldSpr.hpp"
 #include "tabletools/Prp.hpp"
 #include "tabletools/TblMrg.hpp"
 #include "tabletools/TblNdt.hpp"
+#include "terrain/RvrPrc.hpp"
+#include "terrain/WtrRdr.hpp"
 #include "tools/demo_data/demo_data.hpp"
 #include "waterpop/WtrPpl.hpp"
 
@@ -183,6 +193,106 @@ void expectInFront(QWidget* top, QWidget* opener, const std::string& what, bool 
   EXPECT_FALSE(property(top, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_HIDDEN"))) << "minimised";
 }
 
+// The part of `w`'s frame that no window above it covers, as the window manager stacks them.
+QRegion uncovered(const QWidget* w) {
+  const std::vector<WId> stack = stacking();
+  const int at = indexOf(stack, w);
+  if (at < 0) return {};
+  QRegion region(frameOf(w));
+  for (std::size_t i = std::size_t(at) + 1; i < stack.size(); ++i)
+    if (QWidget* above = QWidget::find(stack[i]); above && above->isVisible()) region -= frameOf(above);
+  return region;
+}
+
+// The windows above `w` that cover part of `area` (screen coordinates), by title.
+std::vector<std::string> coveringWindows(const QWidget* w, const QRect& area) {
+  std::vector<std::string> out;
+  const std::vector<WId> stack = stacking();
+  const int at = indexOf(stack, w);
+  for (std::size_t i = std::size_t(at) + 1; at >= 0 && i < stack.size(); ++i)
+    if (QWidget* above = QWidget::find(stack[i]); above && above->isVisible() && frameOf(above).intersects(area))
+      out.push_back(above->windowTitle().toStdString());
+  return out;
+}
+
+// The window's client area on the screen, as the window manager has it.
+QRect clientOf(const QWidget* w) {
+  const QRect frame = frameOf(w);
+  const QString extents = property(w, "_NET_FRAME_EXTENTS");
+  const QStringList e = extents.mid(extents.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
+  if (frame.isEmpty() || e.size() != 4) return {};
+  return frame.adjusted(e[0].trimmed().toInt(), e[2].trimmed().toInt(), -e[1].trimmed().toInt(), -e[3].trimmed().toInt());
+}
+
+// Every button and text box shown on `form` lies where no window above the form covers it.
+void expectControlsUncovered(QWidget* form, const std::string& what) {
+  SCOPED_TRACE(what);
+  const QPoint origin = clientOf(form).topLeft();
+  int seen = 0;
+  for (QWidget* control : form->findChildren<QWidget*>()) {
+    if (!control->isVisible() || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control))) continue;
+    ++seen;
+    const QRect there(origin + control->mapTo(form, QPoint(0, 0)), control->size());
+    const std::vector<std::string> covering = coveringWindows(form, there);
+    const auto* button = qobject_cast<QAbstractButton*>(control);
+    EXPECT_TRUE(covering.empty()) << (button ? "button \"" + button->text().toStdString() + "\"" : std::string("text box"))
+                                  << " at " << text(there) << " covered by \"" << covering.front() << "\"";
+  }
+  EXPECT_GT(seen, 0) << "no control found";
+}
+
+// `map` is a window apart: mapped, not owned by any window, at least a part of it on the screen
+// uncovered, within the screen's available area.
+void expectMapApart(QWidget* map, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_TRUE(waitMapped(map)) << "not shown by the window manager";
+  EXPECT_TRUE(property(map, "WM_TRANSIENT_FOR").contains(QStringLiteral("not found")))
+      << "owned by another window: " << property(map, "WM_TRANSIENT_FOR").toStdString();
+  const QRect frame = frameOf(map);
+  EXPECT_TRUE(map->screen()->availableGeometry().contains(frame)) << "frame " << text(frame);
+  EXPECT_FALSE(uncovered(map).isEmpty()) << "wholly covered";
+  EXPECT_FALSE(property(map, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_HIDDEN"))) << "minimised";
+}
+
+// The map windows shown now, oldest first.
+std::vector<QWidget*> shownMaps() {
+  std::vector<QWidget*> out;
+  for (gis::MapWindow* m : gis::mapWindows())
+    if (m->isVisible()) out.push_back(m);
+  return out;
+}
+
+// Distinct colours in the uncovered part of the map's drawing, as the screen shows it.
+int coloursDrawn(gis::MapWindow* map) {
+  const QRect canvas(clientOf(map).topLeft() + map->canvas()->mapTo(map, QPoint(0, 0)), map->canvas()->size());
+  QRect largest;
+  for (const QRect& r : uncovered(map) & QRegion(canvas))
+    if (r.width() * r.height() > largest.width() * largest.height()) largest = r;
+  if (largest.isEmpty()) return 0;
+  const QImage seen =
+      map->screen()->grabWindow(0, largest.x(), largest.y(), largest.width(), largest.height()).toImage();
+  QSet<QRgb> colours;
+  for (int y = 0; y < seen.height(); y += 3)
+    for (int x = 0; x < seen.width(); x += 3) colours.insert(seen.pixel(x, y));
+  return int(colours.size());
+}
+
+// Waits until the window manager has `w` minimised (_NET_WM_STATE_HIDDEN) or not, as `hidden` says.
+bool waitHidden(QWidget* w, bool hidden, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (property(w, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_HIDDEN")) == hidden) return true;
+    pause(40);
+  }
+  return false;
+}
+
+void closeMaps() {
+  for (gis::MapWindow* m : gis::mapWindows()) m->close();
+  pause(50);
+}
+
 // Runs `trigger`, which opens a modal box or picker and waits for its answer; once the box is up,
 // `look` checks it, then the box is answered with its default button (pickers: cancelled).
 void withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& look) {
@@ -312,8 +422,8 @@ TEST_F(Desktop, QuestionOfARunningCommand) {
             [&](QWidget* box) { expectInFront(box, &form, "closing message"); });
 }
 
-// hydrocycle: a map window opened by a task form's command stands beside the form, in front of
-// it, and shows its map while the run goes on.
+// hydrocycle: a map window opened by a task form's command stands apart, beside the form, on the
+// screen and at least partly uncovered, and shows its map while the run goes on.
 TEST_F(Desktop, MapWindowOfARunningCommand) {
   hydrocycle::TfrmPrc form;
   form.show();
@@ -321,21 +431,167 @@ TEST_F(Desktop, MapWindowOfARunningCommand) {
   ui::runCommand(&form, nullptr, [&] {
     gis::Engine::instance().DisplayFile("dem", "", 0);
     ui::onGuiThread([&] {
-      QWidget* map = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->inherits("gis::MapWindow")) map = w;
-      ASSERT_NE(map, nullptr);
-      expectInFront(map, &form, "map window");
-      pause(300);
-      const QRect g = map->geometry();
-      const QImage seen = map->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
-      QSet<QRgb> colours;
-      for (int y = 0; y < seen.height(); y += 4)
-        for (int x = 0; x < seen.width(); x += 4) colours.insert(seen.pixel(x, y));
-      EXPECT_GT(colours.size(), 8) << "the map window is not painted during the run";
-      map->close();
+      ASSERT_EQ(shownMaps().size(), 1u);
+      auto* map = static_cast<gis::MapWindow*>(shownMaps().front());
+      expectMapApart(map, "map window");
+      EXPECT_GT(coloursDrawn(map), 8) << "the map window is not painted during the run";
     });
   });
+  expectControlsUncovered(&form, "the form after the run");
+  closeMaps();
+}
+
+// mainstream: the elevation model's map opens beside the on-top form, none of the form's buttons
+// under it; minimising the map leaves the form on the screen.
+TEST_F(Desktop, MainstreamMapBesideItsFormAndMinimisedAlone) {
+  terrain::TFrmRvrPrc mainstream;
+  QWidget* form = &mainstream;
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+  form->show();
+  ASSERT_TRUE(waitMapped(form));
+  {
+    ui::testing::ScriptedUi ui;
+    ui.choosePickFile(file("dem.rst"));
+    ui::guard(form, [&] { mainstream.btnAltClick(); });
+  }
+  ASSERT_EQ(shownMaps().size(), 1u);
+  QWidget* map = shownMaps().front();
+  expectMapApart(map, "elevation map");
+  ASSERT_TRUE(waitMapped(form));
+  expectControlsUncovered(form, "mainstream's form");
+  map->showMinimized();
+  ASSERT_TRUE(waitHidden(map, true)) << "the map was not minimised";
+  EXPECT_TRUE(waitMapped(form, 2000)) << "the form went with its map";
+  EXPECT_FALSE(property(form, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_HIDDEN"))) << "form minimised";
+  EXPECT_TRUE(form->isVisible());
+  closeMaps();
+}
+
+// hydrocycle's "Evapotranspiración" over a group of three zones: its run opens four maps beside
+// the form, each a title bar's height from the one before, none on another; the on-top form keeps
+// "Aceptar" and "Cerrar" in front.
+TEST_F(Desktop, EvapotranspirationZoneMapsCascade) {
+  hydrocycle::TfrmEvp form;
+  form.show();
+  ASSERT_TRUE(waitMapped(&form));
+  const std::string w = demoFolder.string() + "/";
+  hydrocycle::EvpRequest r;
+  r.workingFolder = w;
+  r.mode = hydrocycle::EvpMode::Monthly;
+  r.collection = w + "estaciones.vlx";
+  r.months = {"TEne", "TFeb", "TMar", "TAbr", "TMay", "TJun", "TJul", "TAgo", "TSep", "TOct", "TNov", "TDic"};
+  r.zone = {hydrocycle::ZoneKind::Group, w, "zonas", w + "zonas.rgf"};
+  r.resultDatabase = "balance_escritorio";
+  r.result = "EtoEsc";
+  ui::runCommand(&form, nullptr, [&] { hydrocycle::RunEvp(r); });
+  const std::vector<QWidget*> maps = shownMaps();
+  ASSERT_EQ(maps.size(), 4u);
+  std::vector<QRect> frames;
+  for (QWidget* map : maps) {
+    expectMapApart(map, map->windowTitle().toStdString());
+    frames.push_back(frameOf(map));
+  }
+  const int step = clientOf(maps.front()).top() - frames.front().top();  // a title bar's height
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::abs(frames[i].top() - frames[i - 1].top()), step) << text(frames[i]) << " after " << text(frames[i - 1]);
+    EXPECT_EQ(std::abs(frames[i].left() - frames[i - 1].left()), step) << text(frames[i]) << " after " << text(frames[i - 1]);
+  }
+  ASSERT_TRUE(waitMapped(&form));
+  expectControlsUncovered(&form, "Evapotranspiración");
+  closeMaps();
+}
+
+// hydrocycle's "Precipitación": the zone raster's map opens beside the form, none of the form's
+// buttons and result boxes under it.
+TEST_F(Desktop, PrecipitationZoneMapLeavesTheFormsButtons) {
+  hydrocycle::TfrmPrc form;
+  form.show();
+  ASSERT_TRUE(waitMapped(&form));
+  {
+    ui::testing::ScriptedUi ui;
+    ui.choosePickFile(file("estaciones.vlx"));
+    ui::guard(&form, [&] { form.btnVlxInClick(); });
+    ui.choosePickFile(file("zonas.rst"));
+    ui::guard(&form, [&] { form.btnRgnRstClick(); });
+  }
+  ASSERT_EQ(shownMaps().size(), 1u);
+  expectMapApart(shownMaps().front(), "zone map");
+  ASSERT_TRUE(waitMapped(&form));
+  expectControlsUncovered(&form, "Precipitación");
+  closeMaps();
+}
+
+// radarrain's form stays in the middle of the screen and not on top: the map of its CEQUeau squares
+// lies over the side of the form where it covers none of its buttons and boxes.
+TEST_F(Desktop, RadarRainSquaresMapLeavesTheFormsButtons) {
+  terrain::TfrmRdr form;
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  form.show();
+  ASSERT_TRUE(waitMapped(&form));
+  // Six by five squares of 5 km over the demo's valley, numbered column x 100 + line from 10, 10.
+  gis::Frame squares;
+  squares.cols = 6;
+  squares.rows = 5;
+  squares.minX = 540000, squares.maxX = 570000, squares.minY = 2130000, squares.maxY = 2155000;
+  squares.refSystem = "utm-14n";
+  std::vector<float> numbers;
+  for (int row = 0; row < squares.rows; ++row)
+    for (int col = 0; col < squares.cols; ++col) numbers.push_back(float((10 + col) * 100 + 10 + squares.rows - 1 - row));
+  gis::writeRaster(demoFolder / "cuadros.rst", squares, gis::DataType::Integer, std::span<const float>(numbers));
+  {
+    ui::testing::ScriptedUi ui;
+    ui.choosePickFile(file("cuadros.rst"));
+    ui::guard(&form, [&] { form.btnExtRstClick(); });
+  }
+  ASSERT_EQ(shownMaps().size(), 1u);
+  expectMapApart(shownMaps().front(), "squares map");
+  ASSERT_TRUE(waitMapped(&form));
+  expectControlsUncovered(&form, "radarrain's form");
+  closeMaps();
+}
+
+// healthchain's preparation form does not stay on top: a map that must lie over part of it (the
+// form wide in the middle of the screen) comes in front, and one click on the form brings the form
+// back in front of it.
+TEST_F(Desktop, OneClickBringsAFormInFrontOfItsMap) {
+  tabletools::TfrmPrp form(nullptr, tabletools::Preparation::Health);
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  form.show();
+  ASSERT_TRUE(waitMapped(&form));
+  // No side of the screen with room for a map beside it.
+  const QSize frame = frameOf(&form).size();
+  const QRect available = form.screen()->availableGeometry();
+  ui::placeOnScreen(&form, {available.center().x() - frame.width() / 2, available.top() + 60});
+  ASSERT_TRUE(waitMapped(&form));
+  const QRect formFrame = frameOf(&form);
+  ASSERT_LT(std::max(formFrame.left() - available.left(), available.right() - formFrame.right()), ui::kLeastApartWidth);
+  ui::guard(&form, [&] { gis::Engine::instance().DisplayFile("dem", "", 0); });
+  ASSERT_EQ(shownMaps().size(), 1u);
+  QWidget* map = shownMaps().front();
+  expectMapApart(map, "map over the form");
+  ASSERT_TRUE(frameOf(map).intersects(formFrame));
+  ASSERT_GT(indexOf(stacking(), map), indexOf(stacking(), &form));
+  // A point of the form's client area that the map leaves uncovered and no control takes.
+  const QRect client = clientOf(&form);
+  const QRegion free = QRegion(client) - frameOf(map);
+  QPoint at;
+  for (int y = client.top() + 4; y < client.bottom() && at.isNull(); y += 6)
+    for (int x = client.left() + 4; x < client.right() && at.isNull(); x += 6) {
+      const QPoint p(x, y);
+      QWidget* under = form.childAt(p - client.topLeft());
+      if (free.contains(p) && !qobject_cast<QAbstractButton*>(under) && !qobject_cast<QLineEdit*>(under) &&
+          !qobject_cast<QComboBox*>(under))
+        at = p;
+    }
+  ASSERT_FALSE(at.isNull()) << "no free point of the form";
+  run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  QElapsedTimer t;
+  t.start();
+  while (indexOf(stacking(), &form) < indexOf(stacking(), map) && t.elapsed() < 15000) pause(40);
+  EXPECT_GT(indexOf(stacking(), &form), indexOf(stacking(), map)) << "the form is still under its map";
+  expectControlsUncovered(&form, "the preparation form after a click");
+  closeMaps();
 }
 
 // Window details: no maximise box where the forms have none; a hub placed again while hidden comes

@@ -2,9 +2,10 @@
 # Runs a program on a desktop of its own: an Xvfb display of 1366 x 768 with the openbox window
 # manager, as a user of the smallest screen the suite is made for sees it. Ends both afterwards.
 #   run_on_desktop.sh PROGRAM [ARGS...]
-# Exits 77 (a skipped test) when Xvfb, openbox or xprop is missing; scripts/setup installs them.
+# Exits 77 (a skipped test) when Xvfb, openbox, xprop, xwininfo or xdotool (the user's clicks) is
+# missing; scripts/setup installs them.
 set -euo pipefail
-for tool in Xvfb openbox xprop; do
+for tool in Xvfb openbox xprop xwininfo xdotool; do
   if ! command -v "$tool" >/dev/null; then
     echo "desktop tests: $tool is missing (scripts/setup installs it)" >&2
     exit 77

@@ -1,9 +1,14 @@
 #include "platform/ui/screen.hpp"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QMargins>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVariant>
 #include <QTimer>
@@ -15,6 +20,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 #include "platform/ui/ui.hpp"
 
@@ -39,6 +46,10 @@ const char* const kShownBefore = "ui_shownBefore";
 
 // Where placeOnScreen put a window's frame before the window manager had framed it.
 const char* const kWantedFrame = "ui_wantedFrame";
+
+// A window apart, and the frame placeApart gave it.
+const char* const kApart = "ui_apart";
+const char* const kApartFrame = "ui_apartFrame";
 
 // Once `w` is framed, moves its frame where placeOnScreen wanted it, if it landed elsewhere (a
 // position taken for the client area's on the way to the screen). A busy window manager may take
@@ -103,6 +114,8 @@ class WindowOwnership : public QObject {
       QPointer<QWidget> self(w);
       QTimer::singleShot(0, w, [self] { settleFrame(self, 250); });
     }
+    // A window apart has no owner: the window manager stacks and minimises it on its own.
+    if (w->property(kApart).toBool()) return false;
     const Qt::WindowType type = w->windowType();
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return false;
     QWindow* handle = w->windowHandle();
@@ -171,8 +184,10 @@ QSize frameSizeOf(const QWidget* window) {
   return window->size() + QSize(2 * kBorderAllowance, kTitleBarAllowance + kBorderAllowance);
 }
 
-void placeOnScreen(QWidget* window, const QPoint& wanted) {
-  const QPoint frame = placeWithin(availableAt(wanted, window), frameSizeOf(window), wanted);
+namespace {
+
+// Moves `window`'s frame to `frame` (its top-left corner), where the window manager frames it.
+void moveFrameTo(QWidget* window, const QPoint& frame) {
   QVariant offset = window->property(kFrameOffset);
   if (!offset.isValid()) {
     // Never framed yet: the window manager frames it as it frames the program's other windows.
@@ -195,6 +210,12 @@ void placeOnScreen(QWidget* window, const QPoint& wanted) {
   window->move(frame);
 }
 
+}  // namespace
+
+void placeOnScreen(QWidget* window, const QPoint& wanted) {
+  moveFrameTo(window, placeWithin(availableAt(wanted, window), frameSizeOf(window), wanted));
+}
+
 void placeBeside(QWidget* window, const QWidget* opener) {
   const QSize frame = frameSizeOf(window);
   if (!opener || !opener->isVisible()) {
@@ -209,6 +230,184 @@ void placeBeside(QWidget* window, const QWidget* opener) {
     wanted = QPoint(o.left() - frame.width(), o.top());
   window->move(placeWithin(available, frame, wanted));
 }
+
+namespace {
+
+long long area(const QRect& r) { return r.isEmpty() ? 0 : (long long)r.width() * r.height(); }
+
+QRect within(const QRect& available, const QRect& r) { return {placeWithin(available, r.size(), r.topLeft()), r.size()}; }
+
+// How far apart two corners are, in the larger of the two directions.
+int apartBy(const QPoint& a, const QPoint& b) { return std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())); }
+
+// What the window manager adds around the client area of a new window apart: the frame of one
+// already on the screen, else that of `opener` or of another framed window of the program (with
+// room below for the grip a window manager may add to a window that can be resized), else the
+// usual allowances.
+QMargins apartFrameMargins(const QWidget* opener) {
+  auto framed = [](const QWidget* w) {
+    return w && w->isVisible() && !w->isMinimized() && w->frameGeometry() != w->geometry();
+  };
+  auto marginsOf = [](const QWidget* w) {
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  };
+  const QWidget* like = nullptr;
+  for (QWidget* other : QApplication::topLevelWidgets())
+    if (framed(other) && other->property(kApart).toBool()) return marginsOf(other);
+  if (framed(opener)) like = opener;
+  for (QWidget* other : QApplication::topLevelWidgets())
+    if (!like && framed(other) && other->windowType() == Qt::Window) like = other;
+  if (!like) return {kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBorderAllowance};
+  QMargins m = marginsOf(like);
+  m.setBottom(std::max(m.bottom(), kBorderAllowance));
+  return m;
+}
+
+// Where a window apart stands: where it is being put, else its frame on the screen, else where
+// placeApart put it (no window manager frames it).
+QRect apartFrameOf(const QWidget* w) {
+  const QVariant wanted = w->property(kWantedFrame);
+  if (wanted.isValid()) return {wanted.toPoint(), frameSizeOf(w)};
+  if (w->frameGeometry() != w->geometry()) return w->frameGeometry();
+  const QRect placed = w->property(kApartFrame).toRect();
+  return placed.isValid() && placed.topLeft() == w->pos() ? placed : w->frameGeometry();
+}
+
+}  // namespace
+
+QRect frameApart(const QRect& available, const QRect& opener, const QSize& wanted, const QSize& least, int step,
+                 const std::vector<QRect>& taken, const std::vector<QRect>& controls) {
+  const QRect a = available;
+  const QSize want = wanted.boundedTo(a.size());
+  const QSize need = least.boundedTo(want);
+  step = std::max(step, 1);
+  const QRect o = opener.intersected(a);
+
+  // The sides of the form: the free space there, and the way its windows cascade (away from the
+  // form, and down or right along it).
+  struct Side {
+    QRect space;
+    QPoint away;
+    bool beside;  // left or right of the form, else above or below it
+  };
+  std::vector<Side> sides;
+  if (o.isEmpty()) {
+    sides.push_back({a, {1, 1}, true});
+  } else {
+    sides = {{QRect(QPoint(o.right() + 1, a.top()), a.bottomRight()), {1, 1}, true},
+             {QRect(a.topLeft(), QPoint(o.left() - 1, a.bottom())), {-1, 1}, true},
+             {QRect(QPoint(a.left(), o.bottom() + 1), a.bottomRight()), {1, 1}, false},
+             {QRect(a.topLeft(), QPoint(a.right(), o.top() - 1)), {1, -1}, false}};
+  }
+
+  // The side where the window gets the most room without covering the form; where none has room
+  // for its least size, the side where it covers the fewest of the form's controls, then the least
+  // of the form (it lies at the screen's edge then).
+  auto coveredControls = [&](const QRect& frame) {
+    return int(std::count_if(controls.begin(), controls.end(), [&](const QRect& c) { return c.intersects(frame); }));
+  };
+  const Side* best = nullptr;
+  QRect base;
+  bool fits = false;
+  int bestCovered = 0;
+  long long bestShown = -1;
+  for (const Side& side : sides) {
+    const QSize room(std::max(side.space.width(), 0), std::max(side.space.height(), 0));
+    QSize size = want.boundedTo(room);
+    const bool roomy = size.width() >= need.width() && size.height() >= need.height();
+    if (!roomy) size = size.expandedTo(need);
+    QPoint corner;
+    if (side.beside) {
+      const bool right = side.away.x() > 0;
+      corner.setX(roomy ? (right ? side.space.left() : side.space.right() + 1 - size.width())
+                        : (right ? a.right() + 1 - size.width() : a.left()));
+      corner.setY(o.isEmpty() ? a.top() : o.top());
+    } else {
+      const bool below = side.away.y() > 0;
+      corner.setY(roomy ? (below ? side.space.top() : side.space.bottom() + 1 - size.height())
+                        : (below ? a.bottom() + 1 - size.height() : a.top()));
+      corner.setX(o.left());
+    }
+    const QRect frame = within(a, QRect(corner, size));
+    const long long shown = area(frame) - area(frame.intersected(o));
+    const int covered = roomy ? 0 : coveredControls(frame);
+    if (best && (fits > roomy || (fits == roomy && (covered > bestCovered ||
+                                                    (covered == bestCovered && shown <= bestShown)))))
+      continue;
+    best = &side;
+    base = frame;
+    fits = roomy;
+    bestCovered = covered;
+    bestShown = shown;
+  }
+
+  // The cascade: each window a step further from the form and along it, smaller by as much while
+  // it has room there; one that covers part of the form steps towards it instead, and along it.
+  const QPoint along = !fits ? (best->beside ? QPoint(-best->away.x(), best->away.y())
+                                             : QPoint(best->away.x(), -best->away.y()))
+                             : best->away;
+  const QRect room = fits ? best->space.intersected(a) : a;
+  // Once a cascade has run out of room, the next starts a step further from the form (or, over
+  // the form, towards it).
+  const QPoint sideways = best->beside ? QPoint(along.x(), 0) : QPoint(0, along.y());
+  auto slot = [&](int k, int round) {
+    const QRect moved(base.topLeft() + along * (k * step) + sideways * (round * step), base.size());
+    const QRect inRoom = moved.intersected(room);
+    if (inRoom.width() >= need.width() && inRoom.height() >= need.height()) return inRoom;
+    return within(room, QRect(moved.topLeft(), need.expandedTo(inRoom.size()).boundedTo(base.size())));
+  };
+  auto distance = [&](const QRect& r) {
+    int nearest = std::numeric_limits<int>::max();
+    for (const QRect& t : taken) nearest = std::min(nearest, apartBy(r.topLeft(), t.topLeft()));
+    return nearest;
+  };
+  // The first place at least half a step from every window apart already open; with none left,
+  // the farthest from them.
+  constexpr int kSlots = 16;
+  QRect chosen = slot(0, 0);
+  int farthest = -1;
+  for (int round = 0; round < kSlots; ++round)
+    for (int k = 0; k < kSlots; ++k) {
+      const QRect r = slot(k, round);
+      const int d = distance(r);
+      if (2 * d >= step) return r;
+      if (d > farthest) {
+        farthest = d;
+        chosen = r;
+      }
+    }
+  return chosen;
+}
+
+void placeApart(QWidget* window, const QWidget* opener) {
+  window->setProperty(kApart, true);
+  if (opener) opener = opener->window();
+  if (opener == window || (opener && !opener->isVisible())) opener = nullptr;
+  const QMargins m = apartFrameMargins(opener);
+  const QSize margins(m.left() + m.right(), m.top() + m.bottom());
+  const QRect available = availableAt(opener ? opener->frameGeometry().center() : QPoint(0, 0), opener ? opener : window);
+  std::vector<QRect> taken;
+  for (QWidget* other : QApplication::topLevelWidgets())
+    if (other != window && other->isVisible() && other->property(kApart).toBool()) taken.push_back(apartFrameOf(other));
+  // An opener not framed yet gets the frame it will have.
+  QRect openerFrame = opener ? opener->frameGeometry() : QRect();
+  if (opener && openerFrame == opener->geometry()) openerFrame = openerFrame.marginsAdded(m);
+  // A form that does not stay in front of its windows keeps its controls clear where it can.
+  std::vector<QRect> controls;
+  if (opener && !(opener->windowFlags() & Qt::WindowStaysOnTopHint))
+    for (const QWidget* c : opener->findChildren<QWidget*>())
+      if (c->isVisible() && (qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QLineEdit*>(c) ||
+                             qobject_cast<const QComboBox*>(c) || qobject_cast<const QAbstractSpinBox*>(c)))
+        controls.emplace_back(c->mapToGlobal(QPoint(0, 0)), c->size());
+  const QRect frame = frameApart(available, openerFrame, window->size() + margins,
+                                 QSize(kLeastApartWidth, kLeastApartHeight) + margins, m.top(), taken, controls);
+  window->resize(frame.size() - margins);
+  window->setProperty(kApartFrame, frame);
+  moveFrameTo(window, frame.topLeft());
+}
+
+bool isApart(const QWidget* window) { return window && window->property(kApart).toBool(); }
 
 void placeSubForm(QWidget* window, const QWidget* opener, const QPoint& wanted) {
   const QSize frame = frameSizeOf(window);

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 class QDialog;
 class QWidget;
@@ -47,10 +48,39 @@ void placeBeside(QWidget* window, const QWidget* opener);
 void placeSubForm(QWidget* window, const QWidget* opener, const QPoint& wanted);
 
 // Every window of the program that has no owner of its own when it is first shown (a sub-form
-// built without a parent, a map window, a box) is given, as its owner, the window that opened it
+// built without a parent, a box, a picker) is given, as its owner, the window that opened it
 // (ui::ownerFor): the window manager keeps it in front of that window, also when that window
 // stays on top; and it is moved inside the screen's available area when it would stick out.
-// Installed by the library itself in every program with a QApplication.
+// Windows apart (below) are left without owner. Installed by the library itself in every program
+// with a QApplication.
+
+// A window apart (a map window) stands beside the form that opened it instead of in front of it:
+// it has no owner, so the window manager stacks, minimises and moves it on its own and never
+// minimises or moves the form with it; a form that stays on top stays in front of it, any other
+// form comes in front with a click. It still belongs to the program and closes with it.
+// It opens in the free part of the screen beside its form, on the side with the most room, sized
+// to that room down to its least size; where no side has that much room, it lies over part of
+// the form at the screen's edge, on the side where it covers the fewest of the form's controls
+// (a form that stays on top stays in front of it anyway), then where most of it stays uncovered.
+// A form's windows apart cascade, a title bar's height apart, stepping away from the form.
+constexpr int kLeastApartWidth = 480;  // the least client area of a window apart
+constexpr int kLeastApartHeight = 360;
+
+// The frame of a new window apart: `available` is the screen's available area, `opener` the frame
+// of the form that opens it (empty: none), `wanted` and `least` the frame sizes it wants and needs
+// at least, `step` the cascade's step (a title bar's height), `taken` the frames of the windows
+// apart already open, `controls` the places of the form's controls to keep clear. Its top-left
+// corner is never within half a step of a taken frame's while the cascade has room left.
+QRect frameApart(const QRect& available, const QRect& opener, const QSize& wanted, const QSize& least, int step,
+                 const std::vector<QRect>& taken, const std::vector<QRect>& controls = {});
+
+// Makes `window` (top-level, not shown yet, resized to the size it wants) a window apart and
+// places it beside `opener` (null: at the top left of the screen) with frameApart, among the
+// program's other windows apart on the screen.
+void placeApart(QWidget* window, const QWidget* opener);
+
+// True for a window made a window apart.
+bool isApart(const QWidget* window);
 
 // Runs a modal dialog shown raised and active, in front of every window of the program, also when
 // the window that owns it is minimised or stays on top; returns what exec() returns.

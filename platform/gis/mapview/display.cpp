@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QScreen>
 
 #include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
@@ -61,24 +60,13 @@ void needGui(const char* operation) {
     throw FormatError(std::string(operation) + ": map windows need the graphical interface");
 }
 
-// A new map window takes the room beside the form that opened it (the stay-on-top forms would
-// cover it otherwise), within the screen's available area.
+// A new map window stands apart, beside the form that opened it (ui::placeApart).
 void placeNewMapWindow(MapWindow* window) {
   // The form whose handler or command opens it (the active window when no form is known).
   QWidget* opener = ui::ownerFor(nullptr);
   // A dialog of a running command (or any box) stands for the form that owns it.
   while (opener && qobject_cast<QDialog*>(opener) && opener->parentWidget()) opener = opener->parentWidget()->window();
-  if (opener == window || (opener && !opener->isVisible())) opener = nullptr;
-  QScreen* screen = opener ? opener->screen() : QGuiApplication::primaryScreen();
-  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, ui::kSmallScreenWidth, ui::kSmallScreenUsableHeight);
-  int width = std::min(window->width(), available.width() - 2 * ui::kBorderAllowance);
-  const int height = std::min(window->height(), available.height() - ui::kTitleBarAllowance - ui::kBorderAllowance);
-  if (opener) {
-    const int room = available.right() - opener->frameGeometry().right() - 2 * ui::kBorderAllowance;
-    if (room >= 480) width = std::min(width, room);
-  }
-  window->resize(width, height);
-  ui::placeBeside(window, opener);
+  ui::placeApart(window, opener);
 }
 
 std::unique_ptr<MapLayer> loadLayer(const Engine& engine, const std::string& file, const std::string& symbol, int kind,

@@ -13,6 +13,8 @@
 #include "platform/gis/mapview/display.hpp"
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/gis/tests/mapview_util.hpp"
+#include "platform/ui/screen.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace {
 
@@ -271,6 +273,29 @@ TEST_F(MapDisplay, ANewMapOpensBesideItsFormWithinTheScreen) {
                                                        << " " << map->frameGeometry().width() << "x"
                                                        << map->frameGeometry().height();
   EXPECT_FALSE(map->frameGeometry().intersects(form.frameGeometry()));
+}
+
+// The maps a form's command opens stand apart from it (no owner), beside it, each at its own place.
+TEST_F(MapDisplay, MapsOfOneFormStandApartEachAtItsOwnPlace) {
+  mt::writeGrid(dir / "Tot.rst", 2, 2, 1, {1, 2, 3, 4});
+  QWidget form;
+  form.setWindowTitle("form");
+  form.resize(300, 400);
+  form.move(0, 40);
+  form.show();
+  std::vector<QPoint> corners;
+  for (int k = 0; k < 4; ++k) {
+    ui::OwnerScope scope(&form);
+    engine.DisplayFile("Tot", "Quant", 0);
+    gis::MapWindow* map = gis::currentMapWindow();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(ui::isApart(map));
+    EXPECT_FALSE(map->frameGeometry().intersects(form.frameGeometry())) << k;
+    EXPECT_GE(map->width(), ui::kLeastApartWidth);
+    EXPECT_GE(map->height(), ui::kLeastApartHeight);
+    for (const QPoint& c : corners) EXPECT_NE(map->frameGeometry().topLeft(), c) << k;
+    corners.push_back(map->frameGeometry().topLeft());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// Where a window apart (a map window) opens beside the form that opened it: the side with the most
+// free room, sized to it down to its least size, over part of the form only where no side has
+// that room, and a cascade of several that never puts one on another.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/screen.hpp"
+
+namespace {
+
+// A 1366 x 768 screen without panels and a window manager whose frames add 1 pixel around and a
+// 20-pixel title bar: a map's 1000 x 660 client area wants a 1002 x 681 frame, its least 480 x 360
+// one a 482 x 381 frame, and the cascade steps by 20.
+const QRect kScreen(0, 0, 1366, 768);
+const QSize kWanted(1002, 681);
+const QSize kLeast(482, 381);
+constexpr int kStep = 20;
+
+std::string text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+QRect apart(const QRect& form, const std::vector<QRect>& taken = {}) {
+  return ui::frameApart(kScreen, form, kWanted, kLeast, kStep, taken);
+}
+
+struct Case {
+  const char* what;
+  QRect form;
+  QRect expected;
+};
+
+TEST(WindowApart, OpensInTheFreeRoomBesideItsFormOrOverItsSmallestPart) {
+  const Case cases[] = {
+      // A task form at the top left: the room on its right, the map as wide as it.
+      {"form at the left", {0, 78, 480, 600}, {480, 78, 886, 681}},
+      // mainstream's form on the right: more room on its left than below it.
+      {"small form at the right", {820, 70, 230, 315}, {0, 70, 820, 681}},
+      // A wide form along the top of the screen: the room below it.
+      {"wide form at the top", {0, 0, 1366, 200}, {0, 200, 1002, 568}},
+      // No side with room for the least map: at the screen's edge on the side where least of it is
+      // covered (235 free columns on the right, none on the left, 70 and 78 rows below and above).
+      {"wide form at the left", {0, 78, 1131, 620}, {884, 78, 482, 681}},
+      // 400 free columns on the left, 470 on the right: the right covers 12 columns of the form.
+      {"tall form in the middle", {400, 0, 496, 768}, {884, 0, 482, 681}},
+      // No form: the top left of the screen.
+      {"no form", {}, {0, 0, 1002, 681}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect frame = apart(c.form);
+    EXPECT_EQ(frame, c.expected) << text(frame);
+    EXPECT_TRUE(kScreen.contains(frame)) << text(frame);
+    EXPECT_GE(frame.width(), kLeast.width());
+    EXPECT_GE(frame.height(), kLeast.height());
+  }
+}
+
+// A form that does not stay on top in the middle of the screen, with buttons near its right edge:
+// the map that must lie over part of it takes the side where it covers none of them.
+TEST(WindowApart, OverAFormTheSideThatCoversNoneOfItsControls) {
+  const QRect form(378, 110, 610, 547);
+  // As much of the form either way: the right, as a form that stays in front of it would have it.
+  EXPECT_EQ(apart(form), QRect(884, 87, 482, 681)) << text(apart(form));
+  const std::vector<QRect> buttons{{885, 170, 80, 22}, {897, 621, 80, 22}, {554, 487, 239, 22}};
+  const QRect clear = ui::frameApart(kScreen, form, kWanted, kLeast, kStep, {}, buttons);
+  EXPECT_EQ(clear, QRect(0, 87, 482, 681)) << text(clear);
+  // Controls do not move a map that has room beside its form.
+  EXPECT_EQ(ui::frameApart(kScreen, {0, 78, 480, 600}, kWanted, kLeast, kStep, {}, {{470, 600, 80, 22}}),
+            QRect(480, 78, 886, 681));
+}
+
+// Each further map a title bar's height further from the form and down, smaller by as much, never
+// over the form while the room beside it holds the least map; slots freed are taken again.
+TEST(WindowApart, MapsOfAFormCascadeAwayFromItWithoutCoveringIt) {
+  const QRect form(0, 78, 480, 600);
+  std::vector<QRect> open;
+  const std::vector<QRect> expected{{480, 78, 886, 681}, {500, 98, 866, 670}, {520, 118, 846, 650},
+                                    {540, 138, 826, 630}};
+  for (const QRect& e : expected) {
+    const QRect frame = apart(form, open);
+    EXPECT_EQ(frame, e) << text(frame);
+    open.push_back(frame);
+  }
+  // Twenty more: never within half a step of one already open, never over the form, on the screen.
+  for (int k = 0; k < 20; ++k) {
+    const QRect frame = apart(form, open);
+    for (const QRect& other : open)
+      EXPECT_TRUE(std::abs(frame.x() - other.x()) >= kStep / 2 || std::abs(frame.y() - other.y()) >= kStep / 2)
+          << text(frame) << " on " << text(other);
+    EXPECT_FALSE(frame.intersects(form)) << text(frame);
+    EXPECT_TRUE(kScreen.contains(frame)) << text(frame);
+    EXPECT_GE(frame.width(), kLeast.width());
+    EXPECT_GE(frame.height(), kLeast.height());
+    open.push_back(frame);
+  }
+  // The first map closed: the next takes its place; one moved by a few pixels still holds it.
+  EXPECT_EQ(apart(form, {expected[1]}), expected[0]);
+  EXPECT_EQ(apart(form, {expected[0].translated(3, 3)}), expected[1]);
+}
+
+// Maps that must lie over part of the form step towards it and down, each still a map apart.
+TEST(WindowApart, MapsOverPartOfTheFormCascadeToo) {
+  const QRect form(0, 78, 1131, 620);
+  std::vector<QRect> open;
+  for (const QRect& e : std::vector<QRect>{{884, 78, 482, 681}, {864, 98, 482, 670}, {844, 118, 482, 650}}) {
+    const QRect frame = apart(form, open);
+    EXPECT_EQ(frame, e) << text(frame);
+    open.push_back(frame);
+  }
+}
+
+// A map window is made a window apart, sized and placed beside its form.
+TEST(WindowApart, PlacesAWindowBesideItsOpener) {
+  QWidget form;
+  form.resize(300, 400);
+  form.move(0, 40);
+  form.show();
+  QWidget map;
+  map.resize(1000, 660);
+  ui::placeApart(&map, &form);
+  EXPECT_TRUE(ui::isApart(&map));
+  EXPECT_FALSE(ui::isApart(&form));
+  map.show();
+  QApplication::processEvents();
+  const QRect available = form.screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(map.frameGeometry())) << text(map.frameGeometry()) << " in " << text(available);
+  EXPECT_FALSE(map.frameGeometry().intersects(form.frameGeometry())) << text(map.frameGeometry());
+  EXPECT_GE(map.width(), ui::kLeastApartWidth);
+  EXPECT_GE(map.height(), ui::kLeastApartHeight);
+  // A second one is not put on the first.
+  QWidget second;
+  second.resize(1000, 660);
+  ui::placeApart(&second, &form);
+  second.show();
+  QApplication::processEvents();
+  EXPECT_NE(second.frameGeometry().topLeft(), map.frameGeometry().topLeft());
+  EXPECT_FALSE(second.frameGeometry().intersects(form.frameGeometry())) << text(second.frameGeometry());
+}
+
+}  // namespace
