@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 
 #include "fixture.hpp"
 #include "hydrocycle/inf_command.hpp"
@@ -411,7 +410,7 @@ TEST_F(WaterBalance, AStepMapThatCannotBeWrittenEndsTheRunWithItsOwnMessage) {
       message[hold] = failure.what();
     }
     gis::setTemporariesInMemory(true);
-    message[hold] = std::regex_replace(message[hold], std::regex("~tmp[0-9]+"), "~tmp");
+    message[hold] = gistest::withoutTemporaryNumbers(message[hold]);
     left[hold] = testsupport::folderBytes(dir);
     for (const fs::path& p : base::listMatching(dir, "~$~*.*")) fs::remove(p);
     EXPECT_THROW(gis::readRaster(dir / "~$~Rnf_2.rst"), gis::FormatError);

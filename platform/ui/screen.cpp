@@ -371,7 +371,7 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
     for (int k = 0; k < kSlots; ++k) {
       const QRect r = slot(k, round);
       const int d = distance(r);
-      if (2 * d >= step) return r;
+      if (2LL * d >= step) return r;
       if (d > farthest) {
         farthest = d;
         chosen = r;

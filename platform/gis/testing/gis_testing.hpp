@@ -10,6 +10,17 @@
 
 namespace gistest {
 
+// `message` with the counters of the temporary names in it dropped ("x.rdc.~tmp17" gives
+// "x.rdc.~tmp"), so that messages of two runs compare.
+inline std::string withoutTemporaryNumbers(std::string message) {
+  for (std::size_t at = message.find("~tmp"); at != std::string::npos; at = message.find("~tmp", at + 4)) {
+    std::size_t end = at + 4;
+    while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+    message.erase(at + 4, end - at - 4);
+  }
+  return message;
+}
+
 // A frame of cols x rows cells over [minX, maxX] x [minY, maxY].
 inline gis::Frame frame(int cols, int rows, double minX, double maxX, double minY, double maxY) {
   gis::Frame f;

@@ -11,7 +11,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -479,7 +478,7 @@ TEST(HeldRasters, AKeptRasterThatCannotBeWrittenEndsTheCommandAsAFileByFileRunWo
       end.message = e.what();
     }
     for (std::size_t at; (at = end.message.find(f.w())) != std::string::npos;) end.message.replace(at, f.w().size(), "W/");
-    end.message = std::regex_replace(end.message, std::regex("~tmp[0-9]+"), "~tmp");
+    end.message = gistest::withoutTemporaryNumbers(end.message);
     end.folder = folderBytes(f.dir.path());
     for (const fs::path& p : base::listMatching(f.dir.path(), "~$~*.*")) fs::remove(p);
     EXPECT_THROW(gis::readRaster(f.dir / "~$~c.rst"), gis::FormatError);
