@@ -72,7 +72,6 @@ std::vector<std::vector<fs::path>> lastUses(const std::vector<std::vector<std::s
 // false here): off, every module writes its files as it runs. Read when the outermost scope opens.
 void setTemporariesInMemory(bool on);
 
-
 namespace held {
 
 // What the raster reader and writer need of the store (raster.cpp, module_context.cpp, engine.cpp).

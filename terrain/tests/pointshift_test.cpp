@@ -84,6 +84,15 @@ class PointShift : public terraintest::WorkFolder {
     r.radius = R;
     return r;
   }
+  // The request with the raster mask "mascara"; without `weighted`, the mask alone attracts.
+  terrain::RelocateRequest maskRequest(int R, bool weighted) const {
+    terrain::RelocateRequest r = request(R);
+    r.attraction = weighted;
+    if (!weighted) r.weight.clear();
+    r.mask = true;
+    r.rasterMasks[0] = w + "mascara";
+    return r;
+  }
 
   gis::Frame f;
 };
@@ -135,12 +144,7 @@ TEST_F(PointShift, PointsOffTheRasterWithinTheRadius) {
 TEST_F(PointShift, MaskOnlyAndAPointFarOutside) {
   // With the mask alone each point goes to the nearest mask cell of its window.
   points({{45, 5}, {500, 500}, {45, 25}});
-  terrain::RelocateRequest r = request(2);
-  r.attraction = false;
-  r.weight.clear();
-  r.mask = true;
-  r.rasterMasks[0] = w + "mascara";
-  const terrain::RelocateResult res = terrain::relocatePoints(r);
+  const terrain::RelocateResult res = terrain::relocatePoints(maskRequest(2, false));
   // Point 2 is far outside; point 3's window (columns 2 to 6, rows 2 to 6 from the top) reaches
   // the mask in column 6.
   ASSERT_EQ(res.kept.size(), 1u);
@@ -168,12 +172,7 @@ TEST_F(PointShift, APointWithoutAttractionInItsWindowKeepsItsPlace) {
   for (const bool weighted : {false, true}) {
     SCOPED_TRACE(weighted ? "weight times the mask" : "the mask alone");
     points({{55, 5}, {15, 55}});
-    terrain::RelocateRequest r = request(2);
-    r.attraction = weighted;
-    if (!weighted) r.weight.clear();
-    r.mask = true;
-    r.rasterMasks[0] = w + "mascara";
-    const terrain::RelocateResult res = terrain::relocatePoints(r);
+    const terrain::RelocateResult res = terrain::relocatePoints(maskRequest(2, weighted));
     const gis::Vector out = gis::readVector(dir / "puntos_2.vct");
     ASSERT_EQ(out.features.size(), 2u);
     // Point 1 (column 5, bottom row): the mask cell east of it, at one cell (1 / 2, or 12 / 2),
@@ -197,9 +196,7 @@ TEST_F(PointShift, VectorMasksAreBurntIntoACopyAndFramesAreChecked) {
   doc.objectType = gis::ObjectType::Polygon;
   gis::writeVector(dir / "zona.vct", gis::ObjectType::Polygon, {{1, {{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}}}}},
                    doc);
-  terrain::RelocateRequest r = request(1);
-  r.mask = true;
-  r.rasterMasks[0] = w + "mascara";
+  terrain::RelocateRequest r = maskRequest(1, true);
   r.vectorMasks[0] = w + "zona";
   const auto before = base::readFileBytes(dir / "mascara.rst");
   terrain::relocatePoints(r);

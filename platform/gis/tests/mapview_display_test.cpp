@@ -39,6 +39,14 @@ class MapDisplay : public ::testing::Test {
   mt::TempDir resources;
   mt::EngineFolders folders{dir.folder(), {resources.folder()}};
   gis::Engine& engine = gis::Engine::instance();
+
+  // A form of 300 x 400 at the screen's left edge, shown: the opener of the maps.
+  static void showFormAtTheLeft(QWidget& form) {
+    form.setWindowTitle("form");
+    form.resize(300, 400);
+    form.move(0, 40);
+    form.show();
+  }
 };
 
 // A collection "R": polygons 1, 2, 3 and a table whose rows give 1 and 2 a value (3 has none).
@@ -260,10 +268,7 @@ TEST_F(MapDisplay, TheLegendListsEveryValueDrawnAndKeepsItsNotesWhole) {
 TEST_F(MapDisplay, ANewMapOpensBesideItsFormWithinTheScreen) {
   mt::writeGrid(dir / "Tot.rst", 2, 2, 1, {1, 2, 3, 4});
   QWidget form;
-  form.setWindowTitle("form");
-  form.resize(300, 400);
-  form.move(0, 40);
-  form.show();
+  showFormAtTheLeft(form);
   QApplication::setActiveWindow(&form);
   engine.DisplayFile("Tot", "Quant", 0);
   gis::MapWindow* map = gis::currentMapWindow();
@@ -279,10 +284,7 @@ TEST_F(MapDisplay, ANewMapOpensBesideItsFormWithinTheScreen) {
 TEST_F(MapDisplay, MapsOfOneFormStandApartEachAtItsOwnPlace) {
   mt::writeGrid(dir / "Tot.rst", 2, 2, 1, {1, 2, 3, 4});
   QWidget form;
-  form.setWindowTitle("form");
-  form.resize(300, 400);
-  form.move(0, 40);
-  form.show();
+  showFormAtTheLeft(form);
   std::vector<QPoint> corners;
   for (int k = 0; k < 4; ++k) {
     ui::OwnerScope scope(&form);
