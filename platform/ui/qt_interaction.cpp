@@ -120,7 +120,18 @@ std::unique_ptr<QMessageBox> buildMessageBox(const Box& box, QWidget* parent) {
   auto mb = std::make_unique<QMessageBox>(parent);
   mb->setWindowTitle(q(box.caption));
   mb->setTextFormat(Qt::PlainText);  // user texts are never markup
-  mb->setText(q(box.text));
+  // A long list (points kept, rows refused...) would make the box taller than a small screen and
+  // put its buttons out of reach: the box shows its first lines and holds the whole text in its
+  // details, which scroll.
+  const QString text = q(box.text);
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  if (lines.size() > kBoxLines) {
+    mb->setText(lines.mid(0, kBoxLines).join(QLatin1Char('\n')) + QStringLiteral("\n… (") +
+                QString::number(lines.size() - kBoxLines) + QString::fromUtf8(" líneas más: vea los detalles)"));
+    mb->setDetailedText(text);
+  } else {
+    mb->setText(text);
+  }
   mb->setIcon(iconOf(box.icon));
   mb->setStandardButtons(buttonsOf(box.buttons));
   mb->setEscapeButton(standardOf(closedAnswer(box.buttons)));

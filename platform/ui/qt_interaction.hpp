@@ -13,6 +13,10 @@ class QMessageBox;
 
 namespace ui {
 
+// The most lines a box's text shows; a longer text shows its first lines and is whole in the
+// box's details.
+inline constexpr int kBoxLines = 25;
+
 // The box as it will be shown: caption, text, icon and buttons; Escape answers as closing does.
 std::unique_ptr<QMessageBox> buildMessageBox(const Box& box, QWidget* parent);
 // Runs a built box modally and maps the button pressed to an Answer.

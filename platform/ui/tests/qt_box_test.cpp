@@ -61,6 +61,29 @@ TEST(QtBoxes, TheSuitesBoxesHaveTheirCaptionsButtonsAndEscape) {
   }
 }
 
+// A closing message listing hundreds of points stays within a 768-pixel screen, its buttons in
+// reach: its first lines show, the whole text is in the details; a text of the most lines shows whole.
+TEST(QtBoxes, ALongListStaysWithinASmallScreen) {
+  Capture c;
+  std::string text = "Estos puntos conservan sus coordenadas:";
+  for (int i = 1; i <= 230; ++i) text += "\n" + std::to_string(i) + " (545000.5, 2140000.5)";
+  c.message(text);
+  auto box = ui::buildMessageBox(c.last, nullptr);
+  box->show();
+  EXPECT_LE(box->height(), 600);
+  EXPECT_EQ(box->detailedText(), QString::fromStdString(text));
+  EXPECT_TRUE(box->text().startsWith(QStringLiteral("Estos puntos conservan sus coordenadas:\n1 (")));
+  EXPECT_TRUE(box->text().endsWith(QString::fromUtf8("(206 líneas más: vea los detalles)"))) << box->text().toStdString();
+  box->hide();
+
+  std::string whole = "Lista:";
+  for (int i = 1; i < ui::kBoxLines; ++i) whole += "\n" + std::to_string(i);
+  c.message(whole);
+  auto shortBox = ui::buildMessageBox(c.last, nullptr);
+  EXPECT_EQ(shortBox->text(), QString::fromStdString(whole));
+  EXPECT_TRUE(shortBox->detailedText().isEmpty());
+}
+
 TEST(QtBoxes, ErrorBoxIsCriticalAndBelongsToItsForm) {
   Capture c;
   QWidget form;
