@@ -362,16 +362,30 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
     for (const QRect& t : taken) nearest = std::min(nearest, apartBy(r.topLeft(), t.topLeft()));
     return nearest;
   };
-  // The first place at least half a step from every window apart already open; with none left,
-  // the farthest from them.
   constexpr int kSlots = 16;
+  // Whether `r` would hide the start of the title bar of an open window that is not one of this
+  // cascade's places (opened before its form narrowed or moved, say): the cascade's own windows
+  // are stepped over as usual, and a freed place of it is taken again.
+  std::vector<QRect> strangers;
+  for (const QRect& t : taken) {
+    bool ours = false;
+    for (int round = 0; round < kSlots && !ours; ++round)
+      for (int k = 0; k < kSlots && !ours; ++k) ours = slot(k, round).topLeft() == t.topLeft();
+    if (!ours) strangers.push_back(t);
+  }
+  auto hidesATitle = [&](const QRect& r) {
+    return std::any_of(strangers.begin(), strangers.end(),
+                       [&](const QRect& t) { return r.contains(t.topLeft() + QPoint(1, 1)); });
+  };
+  // The first place at least half a step from every window apart already open and leaving their
+  // title bars in sight; with none left, the farthest from them.
   QRect chosen = slot(0, 0);
   int farthest = -1;
   for (int round = 0; round < kSlots; ++round)
     for (int k = 0; k < kSlots; ++k) {
       const QRect r = slot(k, round);
       const int d = distance(r);
-      if (2LL * d >= step) return r;
+      if (2LL * d >= step && !hidesATitle(r)) return r;
       if (d > farthest) {
         farthest = d;
         chosen = r;

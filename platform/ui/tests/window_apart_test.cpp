@@ -106,6 +106,17 @@ TEST(WindowApart, MapsOfAFormCascadeAwayFromItWithoutCoveringIt) {
   EXPECT_EQ(apart(form, {expected[0].translated(3, 3)}), expected[1]);
 }
 
+// A form that narrows after opening two maps: the next map, wider than they are, still leaves
+// their title bars in sight, a step below the last.
+TEST(WindowApart, AFormNarrowedMeanwhileLeavesItsMapsTitlesInSight) {
+  std::vector<QRect> open;
+  for (int k = 0; k < 2; ++k) open.push_back(apart(QRect(0, 78, 480, 600), open));
+  const QRect frame = apart(QRect(0, 78, 397, 600), open);
+  for (const QRect& other : open)
+    EXPECT_FALSE(frame.contains(other.topLeft() + QPoint(1, 1))) << text(frame) << " over the title of " << text(other);
+  EXPECT_EQ(frame.topLeft(), QPoint(437, 118)) << text(frame);
+}
+
 // Maps that must lie over part of the form step towards it and down, each still a map apart.
 TEST(WindowApart, MapsOverPartOfTheFormCascadeToo) {
   const QRect form(0, 78, 1131, 620);
