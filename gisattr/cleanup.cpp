@@ -1,5 +1,6 @@
 // Removal of the temporary files of a folder.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -12,6 +13,23 @@
 
 namespace gisattr {
 
+namespace {
+
+// Holds `dir` for a cleanup. A cleanup whose wait the user gave up, or whose folder cannot be held,
+// leaves the temporaries to the next cleanup: false, nothing may be removed.
+bool holdForCleanup(std::optional<base::FolderHold>& hold, const std::filesystem::path& dir) {
+  try {
+    hold.emplace(dir);
+    return true;
+  } catch (const base::FolderWaitGivenUp&) {
+    return false;
+  } catch (const base::FolderHoldError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void DeleteTmp(const std::string& folder, const std::string& prefix) {
   namespace fs = std::filesystem;
   // An empty prefix would make the mask "*.*" and empty the whole folder.
@@ -21,7 +39,8 @@ void DeleteTmp(const std::string& folder, const std::string& prefix) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw std::runtime_error("the folder '" + folder + "' does not exist");
   // Never while another program's command runs in the folder: its temporaries have these names.
-  const base::FolderHold hold(dir);
+  std::optional<base::FolderHold> hold;
+  if (!holdForCleanup(hold, dir)) return;
 
   // One listing, taken before anything is deleted; names are matched, never joined to a relative
   // path, so the current directory plays no part.
@@ -38,7 +57,8 @@ void DeleteTmp(const std::string& folder, const std::string& prefix) {
 }
 
 void DeleteTmpFiles(const std::string& folder) {
-  const base::FolderHold hold(base::normalizeSeparators(folder));  // one hold for the whole cleanup
+  std::optional<base::FolderHold> hold;  // one hold for the whole cleanup
+  if (!holdForCleanup(hold, base::normalizeSeparators(folder))) return;
   // "~$~*.*" covers "~$~DtsTmp.mdb"; the library's cleanup also takes "idrtmp*.*".
   DeleteTmp(folder, "~$~");
   DeleteTmp(folder, "~&&");

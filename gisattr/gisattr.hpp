@@ -63,6 +63,8 @@ void CreateAdcVlx(const std::string& vlxFile);
 // Deletes the plain files of `folder` whose names match prefix + "*.*" or "idrtmp*.*" (without case;
 // a name without a dot matches neither). Dot-files are never touched; a file that cannot be deleted
 // is passed over. The current directory is not changed. Throws when the folder does not exist.
+// Holds the folder while it deletes; when the user gives up waiting for another program's command
+// there, or the folder cannot be held, it deletes nothing and the temporaries wait for the next cleanup.
 void DeleteTmp(const std::string& folder, const std::string& prefix);
 
 }  // namespace gisattr

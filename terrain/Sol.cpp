@@ -73,10 +73,14 @@ TfrmSol::TfrmSol(QWidget* parent) : QWidget(parent) {
   gp->addWidget(cmbTmp, 3, 1);
   gp->addWidget(lblPrg, 4, 0);
   gp->addWidget(prgOut, 4, 1);
+  lblStp = new QLabel(grbPrm);
+  lblStp->setWordWrap(true);
+  gp->addWidget(lblStp, 5, 0, 1, 2);
   // The progress row keeps its space while hidden.
   ui::keepSpaceWhenHidden({lblPrg, prgOut});
   lblPrg->hide();
   prgOut->hide();
+  lblStp->hide();
   main->addWidget(grbPrm);
 
   grbOut = new QGroupBox("Resultado", this);
@@ -175,9 +179,18 @@ void TfrmSol::btnYesClick() {
     ~HideProgress() {
       f->lblPrg->hide();
       f->prgOut->hide();
+      f->lblStp->hide();
     }
   } hide{this};
-  command.showProgressIn([this](const std::string& text, long long done, long long) {
+  command.showProgressIn([this](const std::string& text, long long done, long long total) {
+    // The days go in the bar; a step without a count (a wait for the working folder, with the
+    // folder named) does not fit it and shows whole below it.
+    if (total == 0) {
+      lblStp->setText(q(text));
+      lblStp->show();
+      return;
+    }
+    lblStp->hide();
     if (done >= 1) prgOut->setValue(int(done));
     prgOut->setFormat(q(text));
   });

@@ -36,6 +36,7 @@ class TfrmSol : public QWidget {
   QComboBox* cmbTmp;
   QProgressBar* prgOut;
   QLabel* lblPrg;
+  QLabel* lblStp;  // a step without a day count (a wait for the folder), whole over several lines
   QGroupBox* grbOut;
   QLineEdit* edtOut;
   QPushButton* btnYes;

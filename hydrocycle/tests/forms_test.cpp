@@ -528,3 +528,28 @@ TEST_F(Forms, PrecipitationCloseWaitsForAnotherProgramsCommandInTheFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir / "~$~Prc.rst"));
   EXPECT_FALSE(form.isVisible());
 }
+
+// The same cleanup given up ("Cancelar" while it waits): the form closes, the other program's
+// temporaries stay, and the next cleanup, once that program has let go, removes them.
+TEST_F(Forms, PrecipitationCloseThatGivesUpWaitingLeavesTheTemporariesToTheNextCleanup) {
+  testsupport::writeAll(dir / "~$~Prc.rst", "a temporary of the other program");
+  testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", w});
+  ASSERT_EQ(other.line(), "held");
+  ui::testing::ScriptedUi ui;
+  ui.giveUpFolderWait();
+  {
+    TfrmPrc form;
+    form.show();
+    form.btnCls->click();
+    EXPECT_FALSE(form.isVisible());
+  }
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_EQ(ui.shown(ui::Kind::FolderWait).size(), 1u);
+  EXPECT_EQ(testsupport::readAll(dir / "~$~Prc.rst"), "a temporary of the other program");
+  other.send("");
+  EXPECT_EQ(other.exitCode(), 0);
+  TfrmPrc next;
+  next.show();
+  next.btnCls->click();
+  EXPECT_FALSE(std::filesystem::exists(dir / "~$~Prc.rst"));
+}

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "fixture.hpp"
+#include <QPushButton>
+
 #include "hydrocycle/tests/peer/both_sides_form.hpp"
 #include "hydrocycle/wsh_command.hpp"
 #include "platform/base/files.hpp"
@@ -470,4 +472,56 @@ TEST_F(WshRun, AnotherProgramsRunInTheFolderIsWaitedFor) {
         testsupport::folderDifferences(testsupport::folderBytes(alone.path()), testsupport::folderBytes(together.path()));
     EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
   }
+}
+
+// The other program's command holds the folder and its user has gone away: this run's wait is
+// given up ("Cancelar"). No box, nothing in the folder changed, the form as it was; once the other
+// program has let go, "Aceptar" again leaves what a lone run leaves.
+TEST_F(WshRun, AWaitGivenUpChangesNothingAndTheNextRunIsRight) {
+  raster("mna", valley, vValley);
+  outlets("salidas", {{4, 9}, {7, 19}, {9, 29}});
+  stream("rio");
+  testsupport::TempDir alone{"hydrocycle_"};
+  for (const auto& input : fs::directory_iterator(dir)) fs::copy_file(input.path(), alone / input.path().filename().string());
+  {
+    gistest::EngineFolders engineAt(alone.folder());
+    ui::testing::ScriptedUi ui;
+    hctest::runBothSidesForm(ui, alone.folder(), "lados");
+  }
+  const auto before = testsupport::folderBytes(dir);
+
+  testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", w});
+  ASSERT_EQ(other.line(), "held");
+  ui::testing::ScriptedUi ui;
+  hydrocycle::TfrmWshDlm form;
+  form.show();
+  form.rdbWshALR->click();
+  ui.choosePickFile(w + "mna.rst");
+  form.btnAltClick();
+  ui.choosePickFile(w + "salidas.vct");
+  form.btnWshDlmClick();
+  ui.choosePickFile(w + "rio.vct");
+  form.btnRvrClick();
+  ui.chooseSaveFile(w + "lados.rst");
+  form.btnWshRslClick();
+  ASSERT_TRUE(form.btnOk->isEnabled());
+  ui.giveUpFolderWait();
+  form.btnOk->click();  // through its guard, as the user clicks it
+  EXPECT_EQ(ui.verify(), "");  // the wait was shown and given up; no box
+  ASSERT_EQ(ui.shown(ui::Kind::FolderWait).size(), 1u);
+  EXPECT_EQ(ui.shown(ui::Kind::FolderWait)[0].text,
+            "Esperando a que otro programa termine en la carpeta de trabajo " + w);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.btnOk->isEnabled());
+  other.send("");
+  EXPECT_EQ(other.exitCode(), 0);
+  const std::vector<std::string> unchanged =
+      testsupport::folderDifferences(before, testsupport::folderBytes(dir));
+  EXPECT_TRUE(unchanged.empty()) << ::testing::PrintToString(unchanged);
+
+  form.btnOk->click();
+  EXPECT_EQ(ui.verify(), "");
+  const std::vector<std::string> diff =
+      testsupport::folderDifferences(testsupport::folderBytes(alone.path()), testsupport::folderBytes(dir));
+  EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
 }

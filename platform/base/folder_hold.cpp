@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
-#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace base {
@@ -19,86 +20,142 @@ namespace {
 std::atomic<FolderWaiter> folderWaiter{nullptr};
 std::atomic<WorkingFolderSource> folderSource{nullptr};
 
-void waitFor(const std::string& folder, const std::function<void()>& wait) {
-  if (FolderWaiter waiter = folderWaiter.load()) waiter(folder, wait);
-  else wait();
+// How often a waiting hold tries the lock again, and looks whether the wait was given up.
+constexpr std::chrono::milliseconds kRetry{40};
+
+bool waitFor(const std::string& folder, const FolderWait& wait) {
+  if (FolderWaiter waiter = folderWaiter.load()) return waiter(folder, wait);
+  const std::atomic<bool> never{false};
+  return wait(never);
 }
 
-// The lock file of a folder: one name per device and inode, in a folder every program sees alike.
-std::string lockFileOf(unsigned long long device, unsigned long long inode) {
-  char name[96];
-  std::snprintf(name, sizeof name, "/tmp/.hydrosuite-folder-%llx-%llx.lock", device, inode);
-  return name;
+[[noreturn]] void refuse(const std::string& folder, const std::string& cause) {
+  throw FolderHoldError("No se puede reservar la carpeta de trabajo " + folder +
+                        " para que ningún otro programa trabaje en ella a la vez: " + cause +
+                        ". No se hizo nada en la carpeta.");
 }
 
-// Opens the lock file, creating it (readable and writable by all, so that another user's program
-// can lock it too) when it is missing; -1 when it cannot be had. A link or anything but a plain
-// file in its place is refused.
-int openLockFile(const std::string& path) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    // Another user's file left with fewer permissions: a lock needs no write access.
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile by another program: open that one
-      if (fd >= 0) ::fchmod(fd, 0666);          // whatever the umask
-    }
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
+std::string lockNamed() { return std::string("\"") + kFolderLockName + "\""; }
+
+// What stands at the lock file's name when it is not a plain file.
+std::string notAFile(mode_t mode) {
+  const char* what = S_ISLNK(mode)   ? "un enlace simbólico"
+                     : S_ISDIR(mode) ? "una carpeta"
+                     : S_ISFIFO(mode) ? "una tubería (FIFO)"
+                     : S_ISSOCK(mode) ? "un socket"
+                                      : "un archivo especial";
+  return std::string("en la carpeta hay ") + what + " llamado " + lockNamed() +
+         " donde debe ir el archivo de bloqueo (bórrelo si ningún programa de la suite trabaja en la carpeta)";
+}
+
+// Why a lock file could not be made, opened or locked (errno `error`).
+std::string causeOf(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return "no tiene permiso para crear o abrir el archivo de bloqueo " + lockNamed() + " en ella";
+    case EROFS: return "la carpeta es de solo lectura";
+    case ENOSPC:
+    case EDQUOT: return "el disco de la carpeta está lleno (no se puede crear el archivo de bloqueo " + lockNamed() + ")";
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case EINVAL: return "el sistema de archivos de la carpeta no admite bloqueos";
+    case ELOOP: return notAFile(S_IFLNK);
+    case EISDIR: return notAFile(S_IFDIR);
+    default: return std::string("el archivo de bloqueo ") + lockNamed() + " no se puede usar (" + std::strerror(error) + ")";
   }
-  return -1;
 }
 
-// Locks the lock file at `path`: the descriptor, locked, of the file that is at the path once the
-// lock is had, or -1 when it cannot be had (Wait::No: another program holds it). A holder removes
-// its file as it lets go, so a lock had on a removed file is let go and the file now at the path
-// is tried.
-int lockAt(const std::string& path, const std::string& folder, FolderHold::Wait wait) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const int fd = openLockFile(path);
-    if (fd < 0) return -1;
-    bool locked = false;
+// The folder, open, while a program holds it: its descriptor and its locked lock file's.
+struct Open {
+  int dir = -1;
+  int lock = -1;
+};
+
+// Opens the lock file in `dir`, creating it (readable and writable by all who may work in the
+// folder) when it is missing. Anything but a plain file at its name is refused, before it is
+// opened: no link is followed, no FIFO or device opened.
+int openLockFile(int dir, const std::string& folder) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    struct stat there {};
+    if (::fstatat(dir, kFolderLockName, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISREG(there.st_mode)) refuse(folder, notAFile(there.st_mode));
+      int fd = ::openat(dir, kFolderLockName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      // Another user's file left with fewer permissions: a lock on a local disk needs no write access.
+      if (fd < 0 && errno == EACCES)
+        fd = ::openat(dir, kFolderLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno == ENOENT) continue;  // removed meanwhile by its holder
+        refuse(folder, causeOf(errno));
+      }
+      struct stat opened {};
+      if (::fstat(fd, &opened) != 0 || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino) {
+        ::close(fd);  // replaced between the look and the open: look again
+        continue;
+      }
+      return fd;
+    }
+    if (errno != ENOENT) refuse(folder, causeOf(errno));
+    const int fd = ::openat(dir, kFolderLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::fchmod(fd, 0666);  // whatever the umask
+      return fd;
+    }
+    if (errno != EEXIST) refuse(folder, causeOf(errno));
+    // Made meanwhile by another program: look at that one.
+  }
+  refuse(folder, causeOf(EAGAIN));
+}
+
+// One try at the folder's lock: true with `lock` set when it is had, false when another program
+// holds it.
+bool tryLock(int dir, const std::string& folder, int& lock) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = openLockFile(dir, folder);
     int got;
     while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
-    if (got == 0) {
-      locked = true;
-    } else if (errno == EWOULDBLOCK && wait == FolderHold::Wait::Yes) {
-      try {
-        waitFor(folder, [&] {
-          while (::flock(fd, LOCK_EX) != 0)
-            if (errno != EINTR) return;  // the lock cannot be had: the work goes on without
-          locked = true;
-        });
-      } catch (...) {
-        ::close(fd);  // a waiter that failed, even after the lock was had: let go again
-        throw;
-      }
-    }
-    if (!locked) {
+    if (got != 0) {
+      const int error = errno;
       ::close(fd);
-      return -1;
+      if (error == EWOULDBLOCK) return false;
+      refuse(folder, causeOf(error));
     }
+    // A holder removes its file as it lets go: a lock had on a removed file is let go, and the
+    // file now at the name is tried.
     struct stat mine {}, there {};
-    if (::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
-        mine.st_ino == there.st_ino)
-      return fd;
+    if (::fstat(fd, &mine) == 0 && ::fstatat(dir, kFolderLockName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino) {
+      lock = fd;
+      return true;
+    }
     ::close(fd);
   }
-  return -1;
+  refuse(folder, causeOf(EAGAIN));
 }
 
-// The folders this program holds: per folder, the descriptor of its locked lock file and how many
-// holds share it, or that a thread of the program is taking its lock.
+// Locks the folder open as `dir`: its locked lock file, or -1 with Wait::No when another program
+// holds it.
+int lockFolder(int dir, const std::string& folder, FolderHold::Wait wait) {
+  int lock = -1;
+  if (tryLock(dir, folder, lock)) return lock;
+  if (wait == FolderHold::Wait::No) return -1;
+  const bool had = waitFor(folder, [&](const std::atomic<bool>& giveUp) {
+    for (;;) {
+      if (giveUp.load()) return false;
+      if (tryLock(dir, folder, lock)) return true;
+      std::this_thread::sleep_for(kRetry);
+    }
+  });
+  if (had && lock >= 0) return lock;
+  if (lock >= 0) ::close(lock);  // a waiter that gave up after the lock was had
+  throw FolderWaitGivenUp(folder);
+}
+
+// The folders this program holds: per folder, its open descriptors and how many holds share
+// them, or that a thread of the program is taking its lock.
 struct Holds {
   struct Folder {
-    int fd = -1;
+    Open open;
     int count = 0;
     bool taking = false;
   };
@@ -134,8 +191,20 @@ void FolderHold::take(const std::filesystem::path& folder, Wait wait) {
   std::string name = folder.string();
   for (char& c : name)
     if (c == '\\') c = '/';
+  if (name.empty()) return;
+  const int dir = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;  // no folder: nothing to hold
+    refuse(name, causeOf(errno));
+  }
+  struct DirGuard {
+    int fd;
+    ~DirGuard() {
+      if (fd >= 0) ::close(fd);
+    }
+  } dirGuard{dir};
   struct stat st {};
-  if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (::fstat(dir, &st) != 0) refuse(name, causeOf(errno));
   const std::pair<unsigned long long, unsigned long long> key{st.st_dev, st.st_ino};
 
   Holds& holds = Holds::instance();
@@ -154,10 +223,15 @@ void FolderHold::take(const std::filesystem::path& folder, Wait wait) {
     // thread, and share its hold (or try again if it did not get one).
     if (wait == Wait::No) return;
     lock.unlock();
-    waitFor(name, [&] {
+    const bool settled = waitFor(name, [&](const std::atomic<bool>& giveUp) {
       std::unique_lock<std::mutex> inner(holds.mutex);
-      holds.changed.wait(inner, [&] { return state.count > 0 || !state.taking; });
+      while (state.count == 0 && state.taking) {
+        if (giveUp.load()) return false;
+        holds.changed.wait_for(inner, kRetry);
+      }
+      return true;
     });
+    if (!settled) throw FolderWaitGivenUp(name);
     lock.lock();
   }
   state.taking = true;
@@ -165,7 +239,7 @@ void FolderHold::take(const std::filesystem::path& folder, Wait wait) {
 
   int fd = -1;
   try {
-    fd = lockAt(lockFileOf(key.first, key.second), name, wait);
+    fd = lockFolder(dir, name, wait);
   } catch (...) {
     lock.lock();
     state.taking = false;
@@ -176,7 +250,8 @@ void FolderHold::take(const std::filesystem::path& folder, Wait wait) {
   lock.lock();
   state.taking = false;
   if (fd >= 0) {
-    state.fd = fd;
+    state.open = {dir, fd};
+    dirGuard.fd = -1;  // kept open while the folder is held
     state.count = 1;
     device_ = key.first;
     inode_ = key.second;
@@ -192,11 +267,17 @@ FolderHold::~FolderHold() {
   std::lock_guard<std::mutex> lock(holds.mutex);
   Holds::Folder& state = holds.folders[{device_, inode_}];
   if (--state.count == 0) {
-    // The lock file goes while it is still locked (lockAt tells the one left behind by a holder
-    // that let go from the one at the path); closing lets the folder go.
-    ::unlink(lockFileOf(device_, inode_).c_str());
-    ::close(state.fd);
-    state.fd = -1;
+    // The lock file goes while it is still locked (a taker tells the file left behind by a holder
+    // that let go from the one at the name), and only if it is still the one this program locked;
+    // closing lets the folder go.
+    struct stat mine {}, there {};
+    if (::fstat(state.open.lock, &mine) == 0 &&
+        ::fstatat(state.open.dir, kFolderLockName, &there, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino)
+      ::unlinkat(state.open.dir, kFolderLockName, 0);
+    ::close(state.open.lock);
+    ::close(state.open.dir);
+    state.open = {};
   }
 }
 

@@ -17,27 +17,11 @@ namespace ui {
 namespace {
 
 // A command or cleanup that finds its working folder held by another program waits for it, and
-// says so: inside a command's work in the command's progress (the dialog or the form's own
-// display), on the GUI thread in a progress dialog of its own while the windows keep repainting
-// (the wait then runs on a worker thread), and without a GUI on the standard error.
-void waitForFolder(const std::string& folder, const std::function<void()>& wait) {
-  const std::string text = "Esperando a que otro programa termine en la carpeta de trabajo " + folder;
-  if (!isGuiThread()) {
-    progress(text);
-    wait();
-    progress("Procesando…");  // the work goes on: the wait is over
-    return;
-  }
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    progress(text);
-    wait();
-    return;
-  }
-  current().runWork(ownerFor(nullptr), [&] {
-    progress(text);
-    wait();
-  }, {});
+// says so: in the command's progress (the dialog or the form's own display) and in a box with
+// "Cancelar" that gives the wait up (the Qt interaction), on the standard error without a GUI.
+// On the GUI thread (a cleanup) the windows keep repainting meanwhile.
+bool waitForFolder(const std::string& folder, const base::FolderWait& wait) {
+  return current().waitForFolder("Esperando a que otro programa termine en la carpeta de trabajo " + folder, wait);
 }
 
 const bool waiterSet = (base::setFolderWaiter(&waitForFolder), true);

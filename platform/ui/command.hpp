@@ -24,12 +24,17 @@
 //
 // In the programs the work runs on a worker thread while the GUI thread shows the dialog, which is
 // modal to the whole application: other windows repaint but take no clicks or keys, and their
-// close boxes do nothing until the work ends (no cancel button yet). So the work must not touch
-// widgets. What it may do from there: the ui:: boxes and pickers (message, question,
-// confirmOverwrite...) and the GIS engine's map operations (DisplayFile, AddLayer, PickFile) are
-// carried to the GUI thread and wait for their answer there; anything else of the GUI goes
-// through ui::onGuiThread. An exception of the work comes back out of run() on the GUI thread, so
+// close boxes do nothing until the work ends. So the work must not touch widgets. What it may do
+// from there: the ui:: boxes and pickers (message, question, confirmOverwrite...) and the GIS
+// engine's map operations (DisplayFile, AddLayer, PickFile) are carried to the GUI thread and wait
+// for their answer there; anything else of the GUI goes through ui::onGuiThread. An exception of the work comes back out of run() on the GUI thread, so
 // the handler's guard shows it as usual.
+//
+// The work holds the working folder for its whole run (platform/base/folder_hold.hpp). While
+// another program's command holds it, the run waits first, saying so in a box with "Cancelar";
+// given up, the work never starts, run() throws base::FolderWaitGivenUp, which ui::guard ends
+// without a box, and the form stays as it was. A folder that cannot be held at all
+// (base::FolderHoldError) ends the command in its error box, nothing run.
 //
 // The progress dialog never takes input from a box or picker the work has open: it shows once
 // the work has taken 300 ms and no such box is open, so a question answered late returns its

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QDialogButtonBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -208,6 +210,106 @@ void runWithProgressDisplay(QWidget* owner, const std::function<void()>& work, c
         if (form) display(text.toStdString(), done, total);
       },
       true, work, {});
+}
+
+FolderWaitDialog::FolderWaitDialog(QWidget* owner, const QString& text, std::atomic<bool>& giveUp)
+    : QDialog(owner), giveUp_(giveUp) {
+  setWindowModality(Qt::ApplicationModal);
+  setWindowTitle(owner ? owner->window()->windowTitle() : QString());
+  auto* layout = new QVBoxLayout(this);
+  label_ = new QLabel(text, this);
+  label_->setWordWrap(true);  // the folder is seen whole, however long
+  label_->setMinimumWidth(420);
+  label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* bar = new QProgressBar(this);
+  bar->setRange(0, 0);
+  auto* buttons = new QDialogButtonBox(this);
+  cancel_ = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+  connect(buttons, &QDialogButtonBox::rejected, this, &FolderWaitDialog::reject);
+  layout->addWidget(label_);
+  layout->addWidget(bar);
+  layout->addWidget(buttons);
+}
+
+QString FolderWaitDialog::text() const { return label_->text(); }
+
+void FolderWaitDialog::reject() {
+  giveUp_.store(true);
+  cancel_->setEnabled(false);  // given up: the wait ends within moments
+  QDialog::reject();
+}
+
+namespace {
+
+// A wait under way: set by the waiting thread, the dialog's fields touched on the GUI thread only.
+struct FolderWaitState {
+  std::atomic<bool> giveUp{false};
+  std::atomic<bool> over{false};
+  QPointer<FolderWaitDialog> dialog;
+};
+
+void openWaitDialog(const std::shared_ptr<FolderWaitState>& state, const QString& text) {
+  if (state->over.load() || state->dialog) return;
+  auto* dialog = new FolderWaitDialog(ownerFor(nullptr), text, state->giveUp);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  state->dialog = dialog;
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+void closeWaitDialog(const std::shared_ptr<FolderWaitState>& state) {
+  if (state->dialog) delete state->dialog.data();
+}
+
+}  // namespace
+
+bool runFolderWait(const QString& text, const std::function<bool(const std::atomic<bool>& giveUp)>& wait,
+                   int showAfterMs) {
+  auto state = std::make_shared<FolderWaitState>();
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return wait(state->giveUp);  // no windows
+  if (!isGuiThread()) {
+    // A worker: the dialog lives on the GUI thread, the wait here.
+    QMetaObject::invokeMethod(
+        qApp,
+        [state, text, showAfterMs] {
+          QTimer::singleShot(std::max(0, showAfterMs), qApp, [state, text] { openWaitDialog(state, text); });
+        },
+        Qt::QueuedConnection);
+    struct Over {
+      std::shared_ptr<FolderWaitState> state;
+      ~Over() {
+        state->over.store(true);
+        QMetaObject::invokeMethod(qApp, [s = state] { closeWaitDialog(s); }, Qt::QueuedConnection);
+      }
+    } over{state};
+    return wait(state->giveUp);
+  }
+  // The GUI thread: the wait runs on a worker while the windows keep repainting.
+  InputBlocker blocker;
+  BusyCursor busy;
+  bool had = false;
+  std::exception_ptr failure;
+  std::unique_ptr<QThread> thread(QThread::create([&] {
+    try {
+      had = wait(state->giveUp);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }));
+  QTimer showTimer;
+  showTimer.setSingleShot(true);
+  QObject::connect(&showTimer, &QTimer::timeout, [state, text] { openWaitDialog(state, text); });
+  QEventLoop loop;
+  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  thread->start();
+  showTimer.start(std::max(0, showAfterMs));
+  loop.exec();
+  thread->wait();
+  state->over.store(true);
+  closeWaitDialog(state);
+  if (failure) std::rethrow_exception(failure);
+  return had;
 }
 
 }  // namespace ui

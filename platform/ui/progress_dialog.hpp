@@ -2,6 +2,7 @@
 // The progress dialog of a running command (see platform/ui/command.hpp for how forms use it).
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace ui {
 
@@ -34,6 +36,33 @@ class ProgressDialog : public QDialog {
   QLabel* label_;
   QProgressBar* bar_;
 };
+
+// The box of a wait for another program's command in the working folder: the whole text (the
+// folder in it), a moving bar and "Cancelar". "Cancelar", Escape and the close box give the wait
+// up (`giveUp` becomes true) and close the box. Modal to the whole application; the work's own
+// progress dialog waits behind it.
+class FolderWaitDialog : public QDialog {
+  Q_OBJECT
+ public:
+  FolderWaitDialog(QWidget* owner, const QString& text, std::atomic<bool>& giveUp);
+  QString text() const;
+  QPushButton* cancelButton() const { return cancel_; }
+
+ public slots:
+  void reject() override;
+
+ private:
+  QLabel* label_;
+  QPushButton* cancel_;
+  std::atomic<bool>& giveUp_;
+};
+
+// Runs `wait` with a FolderWaitDialog saying `text` on the screen once the wait has taken
+// `showAfterMs`: in place when called on a worker thread (the dialog is carried to the GUI
+// thread), else on a worker thread while the GUI thread keeps its events going and the other
+// windows take no input. Returns what `wait` returned; rethrows its exception.
+bool runFolderWait(const QString& text, const std::function<bool(const std::atomic<bool>& giveUp)>& wait,
+                   int showAfterMs = 200);
 
 // Runs `work` on a worker thread; meanwhile the GUI thread keeps its events going, shows a
 // ProgressDialog fed by ui::progress once the work has taken more than `showAfterMs`, and lets no

@@ -233,6 +233,15 @@ void QtInteraction::runWork(QWidget* owner, const std::function<void()>& work, c
     runWithProgressDialog(owner, work);
 }
 
+bool QtInteraction::waitForFolder(const std::string& text,
+                                  const std::function<bool(const std::atomic<bool>& giveUp)>& wait) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return Interaction::waitForFolder(text, wait);
+  progress(text);
+  const bool had = runFolderWait(q(text), wait);
+  if (had) progress("Procesando…");  // the work goes on: the wait is over
+  return had;
+}
+
 bool QtInteraction::openDocument(const std::string& path) {
   if (!haveGui()) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)));

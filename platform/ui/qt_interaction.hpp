@@ -44,6 +44,9 @@ public:
   bool openDocument(const std::string& path) override;
   // On a worker thread behind the progress dialog, or with the form's display (platform/ui/progress_dialog.hpp).
   void runWork(QWidget* owner, const std::function<void()>& work, const ProgressSink& display) override;
+  // The command's steps say it too; the box with "Cancelar" is a FolderWaitDialog.
+  bool waitForFolder(const std::string& text,
+                     const std::function<bool(const std::atomic<bool>& giveUp)>& wait) override;
 };
 
 }  // namespace ui

@@ -57,7 +57,7 @@ ScriptedInteraction& ScriptedInteraction::expect(Kind kind, const std::string& t
 }
 
 ScriptedInteraction& ScriptedInteraction::answer(Kind kind, Answer answer, const std::string& textContains) {
-  if (!isBox(kind) && kind != Kind::Help)
+  if (!isBox(kind) && kind != Kind::Help && kind != Kind::FolderWait)
     throw std::invalid_argument(std::string("answer() is for boxes, not ") + kindName(kind));
   script_[kind].push_back({answer, {}, textContains, false});
   return *this;
@@ -203,6 +203,28 @@ void ScriptedInteraction::runWork(QWidget*, const std::function<void()>& work, c
   loop.exec();
   thread->wait();
   if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace ui
+
+namespace ui {
+
+bool ScriptedInteraction::waitForFolder(const std::string& text,
+                                        const std::function<bool(const std::atomic<bool>& giveUp)>& wait) {
+  bool giveUp = false;
+  onGuiThread([&] {
+    Shown s{Kind::FolderWait, {}, text, {}, Buttons::OkCancel, Answer::Ok, {}};
+    shown_.push_back(s);
+    if (script_[Kind::FolderWait].empty()) return;
+    Step step;
+    if (!take(s, step)) return;
+    shown_.back().answer = step.answer;
+    giveUp = step.answer == Answer::Cancel;
+  });
+  if (!giveUp) return Interaction::waitForFolder(text, wait);
+  progress(text);
+  const std::atomic<bool> given{true};
+  return wait(given);
 }
 
 }  // namespace ui

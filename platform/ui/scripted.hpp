@@ -67,6 +67,10 @@ public:
   ScriptedInteraction& chooseOpenFile(const std::string& path) { return choose(Kind::OpenFile, path); }
   ScriptedInteraction& chooseSaveFile(const std::string& path) { return choose(Kind::SaveFile, path); }
   ScriptedInteraction& choosePickFile(const std::string& path) { return choose(Kind::PickFile, path); }
+  // The next wait for another program's command in the working folder is given up ("Cancelar").
+  // A wait that is not scripted waits to the end, and is recorded (it depends on the other
+  // program's timing, so it is no problem).
+  ScriptedInteraction& giveUpFolderWait() { return answer(Kind::FolderWait, Answer::Cancel); }
 
   // The progress reports of the commands run so far (ui::Command), in order.
   const std::vector<ProgressReport>& progressReports() const { return progress_; }
@@ -94,6 +98,9 @@ public:
   // Runs the work on a worker thread, recording its progress reports and showing each in
   // `display` (when not empty) on the GUI thread before the watcher sees it.
   void runWork(QWidget* owner, const std::function<void()>& work, const ProgressSink& display) override;
+  // Recorded as a FolderWait (text: what it says); given up when scripted so, else waited through.
+  bool waitForFolder(const std::string& text,
+                     const std::function<bool(const std::atomic<bool>& giveUp)>& wait) override;
 
 private:
   struct Step {

@@ -10,11 +10,13 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 
+#include "platform/base/folder_hold.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/qt_interaction.hpp"
 
@@ -81,6 +83,7 @@ const char* kindName(Kind kind) {
     case Kind::SaveFile: return "save file";
     case Kind::PickFile: return "pick file";
     case Kind::Help: return "help";
+    case Kind::FolderWait: return "folder wait";
   }
   return "?";
 }
@@ -136,6 +139,25 @@ void Interaction::runWork(QWidget*, const std::function<void()>& work, const Pro
   }
   ProgressScope scope(display);
   work();
+}
+
+bool Interaction::waitForFolder(const std::string& text,
+                                const std::function<bool(const std::atomic<bool>& giveUp)>& wait) {
+  const std::atomic<bool> never{false};
+  bool had = false;
+  if (!isGuiThread()) {
+    progress(text);
+    had = wait(never);
+    if (had) progress("Procesando…");  // the work goes on: the wait is over
+    return had;
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) std::fprintf(stderr, "%s\n", text.c_str());
+  // On the GUI thread the wait runs as work does, so that the windows keep repainting.
+  runWork(ownerFor(nullptr), [&] {
+    progress(text);
+    had = wait(never);
+  }, {});
+  return had;
 }
 
 void Interaction::openHelp(const std::string& helpFile) {
@@ -226,6 +248,10 @@ bool guard(QWidget* owner, const std::function<void()>& work) {
   } catch (const ScriptError&) {
     restoreNormalCursor();
     throw;
+  } catch (const base::FolderWaitGivenUp&) {
+    // The user gave up waiting for the working folder: nothing was done, nothing to report.
+    restoreNormalCursor();
+    return false;
   } catch (const std::exception& e) {
     text = e.what();
   } catch (...) {

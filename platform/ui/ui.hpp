@@ -7,6 +7,7 @@
 //
 // Forms run their commands inside ui::guard: whatever the command throws ends in one error box,
 // the cursor comes back and the form stays usable.
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,8 @@ namespace ui {
 using ProgressSink = std::function<void(const std::string& text, long long done, long long total)>;
 
 // What was shown. Message, Validation and Error boxes have OK only; Overwrite and Question ask.
-enum class Kind { Message, Validation, Overwrite, Question, Error, Folder, OpenFile, SaveFile, PickFile, Help };
+// FolderWait is the wait for another program's command in the working folder, which has "Cancelar".
+enum class Kind { Message, Validation, Overwrite, Question, Error, Folder, OpenFile, SaveFile, PickFile, Help, FolderWait };
 enum class Buttons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class Answer { Ok, Yes, No, Cancel };
 enum class Icon { None, Information, Warning, Question, Critical };
@@ -78,6 +80,13 @@ public:
   // `owner`, or with the steps in `display` (the form's own, called on the GUI thread) when it
   // is not empty. Exceptions of the work leave through here.
   virtual void runWork(QWidget* owner, const std::function<void()>& work, const ProgressSink& display);
+  // Waits for the working folder that another program's command holds: `text` says so, `wait`
+  // waits (see base::FolderWait) and is given a flag that gives the wait up; returns what `wait`
+  // returned. The steps of the command show the text; this one waits to the end, the Qt
+  // interaction shows it in a box with "Cancelar" (Escape and the close box give up too).
+  // Called on whichever thread holds the folder: a command's worker, or the GUI thread, which
+  // then keeps its events going while another thread waits.
+  virtual bool waitForFolder(const std::string& text, const std::function<bool(const std::atomic<bool>& giveUp)>& wait);
 
   // The suite's boxes, built here once so every implementation shows the same captions/buttons.
   void message(const std::string& text);
@@ -140,7 +149,8 @@ public:
 
 // Runs `work`. Any exception (std::exception or other) restores the normal cursor, shows exactly
 // one error box with its message (owned by `owner`) and returns false; no exception leaves it, so
-// it is safe at the top of every Qt slot. Returns true when the work completes.
+// it is safe at the top of every Qt slot. Returns true when the work completes. A wait for the
+// working folder that the user gave up (base::FolderWaitGivenUp) returns false with no box.
 bool guard(QWidget* owner, const std::function<void()>& work);
 
 // The window whose handler or command is running: boxes and pickers shown without an owner of

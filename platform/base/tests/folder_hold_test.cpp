@@ -1,11 +1,19 @@
 // Holds on a working folder: the program's own holds share one lock, another program is kept out
-// until the holder lets go or dies. The other program is folder_hold_peer (platform/base/testing).
+// until the holder lets go or dies, a wait can be given up, and a folder whose lock cannot be had
+// is refused with the cause, never held by nothing. The other program is folder_hold_peer
+// (platform/base/testing).
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -37,7 +45,10 @@ struct Peer : testsupport::OtherProgram {
 };
 
 // The lock file of a folder, as the holds name it.
-fs::path lockFileOf(const fs::path& folder) {
+fs::path lockFileOf(const fs::path& folder) { return folder / base::kFolderLockName; }
+
+// Where the holds of an earlier build kept a folder's lock: a file in /tmp named after the folder.
+fs::path oldLockFileOf(const fs::path& folder) {
   struct stat st {};
   EXPECT_EQ(::stat(folder.c_str(), &st), 0);
   char name[96];
@@ -54,6 +65,14 @@ bool anotherProgramCanHold(const fs::path& folder) {
   return code == 0;
 }
 
+// The names in a folder.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(FolderHold, TakenAgainByTheSameProgramWithoutWaiting) {
   Deadline deadline;
   TempDir t;
@@ -62,6 +81,7 @@ TEST(FolderHold, TakenAgainByTheSameProgramWithoutWaiting) {
   {
     FolderHold first(t.path());
     ASSERT_TRUE(first.holding());
+    EXPECT_TRUE(fs::is_regular_file(lockFileOf(t.path())));
     EXPECT_FALSE(anotherProgramCanHold(t.path()));
     // Other spellings of the folder, on this thread and on another one, while the first holds it.
     FolderHold slash(t.folder(), FolderHold::Wait::No);
@@ -78,20 +98,51 @@ TEST(FolderHold, TakenAgainByTheSameProgramWithoutWaiting) {
   }
   EXPECT_TRUE(anotherProgramCanHold(t.path()));
   EXPECT_FALSE(fs::exists(lockFileOf(t.path())));  // nothing left behind
+  EXPECT_FALSE(fs::exists(oldLockFileOf(t.path())));
   // A folder that does not exist holds nothing, and never throws.
   EXPECT_FALSE(FolderHold(t / "missing").holding());
   EXPECT_FALSE(FolderHold("").holding());
 }
 
-// What the waiter was told (a waiter is a plain function).
+// What the waiter was told (a waiter is a plain function), and how it behaves.
 std::vector<std::string> waitedFor;
 Peer* heldBy = nullptr;
+bool giveUpAtOnce = false;
+bool giveUpMeanwhile = false;
 
-void letThePeerGoAndWait(const std::string& folder, const std::function<void()>& wait) {
+bool waiterForTests(const std::string& folder, const base::FolderWait& wait) {
   waitedFor.push_back(folder);
+  if (giveUpAtOnce) {
+    const std::atomic<bool> given{true};
+    return wait(given);
+  }
+  if (giveUpMeanwhile) {
+    // The user gives up while the wait is under way: the wait ends within moments.
+    std::atomic<bool> given{false};
+    std::thread user([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      given.store(true);
+    });
+    const bool had = wait(given);
+    user.join();
+    return had;
+  }
   if (heldBy) heldBy->letGo();
-  wait();
+  const std::atomic<bool> never{false};
+  return wait(never);
 }
+
+struct WaiterScope {
+  WaiterScope() {
+    waitedFor.clear();
+    base::setFolderWaiter(&waiterForTests);
+  }
+  ~WaiterScope() {
+    base::setFolderWaiter(nullptr);
+    heldBy = nullptr;
+    giveUpAtOnce = giveUpMeanwhile = false;
+  }
+};
 
 // A folder another program holds.
 class HeldByAnotherProgram : public ::testing::Test {
@@ -106,26 +157,51 @@ class HeldByAnotherProgram : public ::testing::Test {
 };
 
 TEST_F(HeldByAnotherProgram, AHoldWaitsUntilTheHolderLetsGo) {
-  waitedFor.clear();
-  heldBy = &peer;
-  base::setFolderWaiter(&letThePeerGoAndWait);
   {
+    WaiterScope waiter;
+    heldBy = &peer;
     // The waiter is called only because the peer holds the folder; it lets the peer go, and the
     // hold is had once the peer has ended.
     FolderHold hold(t.folder());
-    base::setFolderWaiter(nullptr);
-    heldBy = nullptr;
     EXPECT_TRUE(hold.holding());
     EXPECT_EQ(waitedFor, std::vector<std::string>{t.folder()});
     EXPECT_FALSE(anotherProgramCanHold(t.path()));
   }
   EXPECT_EQ(peer.exitCode(), 0);
   // Free now: no wait at all.
-  waitedFor.clear();
-  base::setFolderWaiter(&letThePeerGoAndWait);
+  WaiterScope waiter;
   EXPECT_TRUE(FolderHold(t.path()).holding());
-  base::setFolderWaiter(nullptr);
   EXPECT_TRUE(waitedFor.empty());
+}
+
+// Given up, at once or while waiting: nothing is held, nothing in the folder changes, the other
+// program keeps the folder, and a later hold is had once it lets go.
+TEST_F(HeldByAnotherProgram, AWaitGivenUpHoldsNothingAndChangesNothing) {
+  const std::vector<std::string> before = namesIn(t.path());
+  for (bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "given up at once" : "given up while waiting");
+    WaiterScope waiter;
+    giveUpAtOnce = atOnce;
+    giveUpMeanwhile = !atOnce;
+    const auto start = std::chrono::steady_clock::now();
+    bool givenUp = false;
+    try {
+      FolderHold hold(t.path());
+      ADD_FAILURE() << "held a folder another program holds";
+    } catch (const base::FolderWaitGivenUp& e) {
+      givenUp = true;
+      EXPECT_EQ(e.folder(), t.path().string());
+    }
+    EXPECT_TRUE(givenUp);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(waitedFor.size(), 1u);
+    EXPECT_EQ(namesIn(t.path()), before);
+    EXPECT_FALSE(anotherProgramCanHold(t.path()));
+  }
+  // The hold given up on another thread of this program leaves nothing that keeps it out later.
+  peer.letGo();
+  EXPECT_EQ(peer.exitCode(), 0);
+  EXPECT_TRUE(FolderHold(t.path(), FolderHold::Wait::No).holding());
 }
 
 TEST_F(HeldByAnotherProgram, LetGoWhenTheHolderIsKilled) {
@@ -134,6 +210,217 @@ TEST_F(HeldByAnotherProgram, LetGoWhenTheHolderIsKilled) {
   EXPECT_TRUE(fs::exists(lockFileOf(t.path())));  // the dead holder's, unlocked
   EXPECT_TRUE(FolderHold(t.path(), FolderHold::Wait::No).holding());
   EXPECT_FALSE(fs::exists(lockFileOf(t.path())));  // gone with the next hold
+}
+
+// Things another local user can put at a path: each makes the object, given the path and a
+// folder of the test to point into.
+struct Planted {
+  const char* what;
+  std::function<void(const fs::path& at, const fs::path& aside)> make;
+};
+
+// A file no program may write: its bytes and that it still is there tell.
+const char* const kVictimText = "not to be touched";
+
+const std::vector<Planted>& plantedObjects() {
+  static const std::vector<Planted> objects{
+      {"a symbolic link to a file",
+       [](const fs::path& at, const fs::path& aside) {
+         testsupport::writeAll(aside / "victim", kVictimText);
+         fs::create_symlink(aside / "victim", at);
+       }},
+      {"a dangling symbolic link", [](const fs::path& at, const fs::path& aside) { fs::create_symlink(aside / "made", at); }},
+      {"a directory", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+      {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+      {"a socket",
+       [](const fs::path& at, const fs::path&) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         ASSERT_LT(at.string().size(), sizeof addr.sun_path);
+         std::strcpy(addr.sun_path, at.c_str());
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         ::close(s);
+       }},
+      {"another user's file that only that user may open",
+       [](const fs::path& at, const fs::path&) {
+         testsupport::writeAll(at, "");
+         ::chmod(at.c_str(), 0600);
+         if (::geteuid() == 0) {
+           EXPECT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+         }
+       }},
+  };
+  return objects;
+}
+
+// What a planted object left: still there as it was, nothing written through it.
+void expectUntouched(const Planted& p, const fs::path& at, const fs::path& aside) {
+  std::error_code ec;
+  EXPECT_TRUE(fs::exists(fs::symlink_status(at, ec))) << p.what << " was removed";
+  if (fs::exists(aside / "victim")) {
+    EXPECT_EQ(testsupport::readAll(aside / "victim"), kVictimText);
+  }
+  EXPECT_FALSE(fs::exists(aside / "made")) << "a file was made through " << p.what;
+}
+
+// An object at the place where an earlier build kept the lock changes nothing: two programs on
+// the folder still keep each other out, and the object stays as it was.
+TEST(FolderHold, AnObjectWhereTheLockUsedToBeKeepsNoProgramFromHolding) {
+  Deadline deadline;
+  for (const Planted& p : plantedObjects()) {
+    SCOPED_TRACE(p.what);
+    TempDir t, aside;
+    const fs::path old = oldLockFileOf(t.path());
+    std::error_code ec;
+    fs::remove_all(old, ec);
+    p.make(old, aside.path());
+    {
+      Peer holder("hold", t.path());
+      ASSERT_EQ(holder.line(), "held");
+      EXPECT_FALSE(FolderHold(t.path(), FolderHold::Wait::No).holding());
+      EXPECT_FALSE(anotherProgramCanHold(t.path()));
+      holder.letGo();
+      EXPECT_EQ(holder.exitCode(), 0);
+    }
+    {
+      FolderHold mine(t.path(), FolderHold::Wait::No);
+      EXPECT_TRUE(mine.holding());
+      EXPECT_FALSE(anotherProgramCanHold(t.path()));
+    }
+    expectUntouched(p, old, aside.path());
+    fs::remove_all(old, ec);
+  }
+}
+
+// An object at the lock file's own name in the folder: the folder is refused, with a message
+// naming the folder and what is there, by this program and another alike; nothing is written,
+// removed or waited on through it.
+TEST(FolderHold, AnObjectAtTheLockFilesNameRefusesTheFolderWithItsCause) {
+  Deadline deadline;
+  for (const Planted& p : plantedObjects()) {
+    SCOPED_TRACE(p.what);
+    TempDir t, aside;
+    const fs::path at = lockFileOf(t.path());
+    p.make(at, aside.path());
+    const bool othersFile = std::string(p.what).starts_with("another user");
+    if (othersFile) {
+      // As its owner (or the superuser) sees it, it is a lock file like any, left by a holder
+      // that let go: held as usual.
+      EXPECT_TRUE(FolderHold(t.path(), FolderHold::Wait::No).holding());
+      continue;  // how another user fares: AnotherUsersLockFile below
+    }
+    std::string message;
+    try {
+      FolderHold hold(t.path());
+      ADD_FAILURE() << "held with " << p.what << " at the lock file's name";
+    } catch (const base::FolderHoldError& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find("No se puede reservar la carpeta de trabajo " + t.path().string()), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(base::kFolderLockName), std::string::npos) << message;
+    Peer other("try", t.path());
+    EXPECT_EQ(other.line(), "refused: " + message);
+    EXPECT_EQ(other.exitCode(), 4);
+    expectUntouched(p, at, aside.path());
+  }
+}
+
+// Runs `script` under /bin/sh with $1 = `folder`, $2 = the peer program: its first line and exit
+// code. The scripts make mounts of their own in a mount namespace of their own (unshare), so
+// nothing of this test's mounts is seen outside; 99 when that cannot be done here.
+struct Shell : testsupport::OtherProgram {
+  Shell(const std::string& script, const fs::path& folder)
+      : OtherProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, "sh", folder.string(), kPeer}) {}
+};
+
+bool canMountHere() {
+  if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) return false;
+  TempDir t;
+  Shell probe("mount -t tmpfs -o size=64k none \"$1\" 2>/dev/null || exit 99; echo mounted", t.path());
+  return probe.line() == "mounted" && probe.exitCode() == 0;
+}
+
+// A folder where no lock file can be made: refused with the cause, never held by nothing.
+TEST(FolderHold, AFolderWhereNoLockCanBeMadeIsRefusedWithItsCause) {
+  Deadline deadline;
+  if (!canMountHere()) GTEST_SKIP() << "needs the superuser and unshare to mount a small file system";
+  struct Case {
+    const char* what;
+    const char* mount;  // mounts a file system on $1, then runs the peer on it
+    const char* cause;
+  };
+  const std::vector<Case> cases{
+      {"a read-only folder", "mount -t tmpfs -o ro,size=64k none \"$1\" || exit 99; exec \"$2\" try \"$1\"",
+       "la carpeta es de solo lectura"},
+      {"a folder out of inodes",
+       "mount -t tmpfs -o size=64k,nr_inodes=2 none \"$1\" || exit 99; : > \"$1/data\"; exec \"$2\" try \"$1\"",
+       "el disco de la carpeta está lleno"},
+      {"a folder out of space (a lock file needs none: held)",
+       "mount -t tmpfs -o size=4k none \"$1\" || exit 99; head -c 1M /dev/zero > \"$1/data\" 2>/dev/null; exec \"$2\" try \"$1\"",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    Shell shell(c.mount, t.path());
+    const std::string line = shell.line();
+    const int code = shell.exitCode();
+    if (!c.cause) {
+      EXPECT_EQ(code, 0) << line;
+      continue;
+    }
+    EXPECT_EQ(code, 4) << line;
+    EXPECT_EQ(line.rfind("refused: No se puede reservar la carpeta de trabajo " + t.path().string(), 0), 0u) << line;
+    EXPECT_NE(line.find(c.cause), std::string::npos) << line;
+  }
+}
+
+// With /tmp read-only or out of inodes, two programs on one folder still keep each other out.
+TEST(FolderHold, AnUnusableTmpKeepsNoProgramFromHolding) {
+  Deadline deadline;
+  if (!canMountHere()) GTEST_SKIP() << "needs the superuser and unshare to mount a small file system";
+  // A folder outside /tmp, which the other program's /tmp hides.
+  char pattern[] = SUITE_BINARY_DIR "/tests/folder_hold_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path folder = pattern;
+  for (const char* tmp : {"ro,size=64k", "size=64k,nr_inodes=1"}) {
+    SCOPED_TRACE(tmp);
+    const std::string mount = std::string("mount -t tmpfs -o ") + tmp + " none /tmp || exit 99; exec \"$2\" ";
+    {
+      FolderHold mine(folder, FolderHold::Wait::No);
+      ASSERT_TRUE(mine.holding());
+      Shell other(mount + "try \"$1\"", folder);
+      EXPECT_EQ(other.exitCode(), 3);  // it sees this program's hold
+    }
+    Shell other(mount + "hold \"$1\"", folder);
+    EXPECT_EQ(other.line(), "held");
+    EXPECT_FALSE(FolderHold(folder, FolderHold::Wait::No).holding());
+    other.send("");
+    EXPECT_EQ(other.exitCode(), 0);
+    EXPECT_TRUE(FolderHold(folder, FolderHold::Wait::No).holding());
+  }
+  fs::remove_all(folder);
+}
+
+// Another user's lock file that this user may not open: refused with the cause while that user's
+// program holds the folder, never run beside it.
+TEST(FolderHold, AnotherUsersLockFileThatCannotBeOpenedRefusesTheFolder) {
+  Deadline deadline;
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs the superuser and setpriv to run the other program as another user";
+  TempDir t;
+  fs::permissions(t.path(), fs::perms::all);
+  // This program (the superuser here) holds the folder; its lock file is its own, 0600.
+  FolderHold mine(t.path(), FolderHold::Wait::No);
+  ASSERT_TRUE(mine.holding());
+  ASSERT_EQ(::chmod(lockFileOf(t.path()).c_str(), 0600), 0);
+  testsupport::OtherProgram other("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kPeer,
+                                                       "try", t.path().string()});
+  const std::string line = other.line();
+  EXPECT_EQ(other.exitCode(), 4) << line;
+  EXPECT_NE(line.find("no tiene permiso para crear o abrir el archivo de bloqueo"), std::string::npos) << line;
 }
 
 }  // namespace

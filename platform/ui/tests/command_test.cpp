@@ -12,11 +12,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/base/folder_hold.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/base/testing/other_program.hpp"
 #include "platform/base/testing/tempdir.hpp"
 #include "platform/ui/command.hpp"
@@ -284,19 +288,22 @@ class CommandInAHeldFolder : public ::testing::Test {
   testsupport::OtherProgram other{std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", temp.folder()}};
 };
 
-// As the programs run it: the progress dialog shows the wait (looked at on the GUI thread, which
-// keeps its events going meanwhile), then the work runs holding the folder.
-TEST_F(CommandInAHeldFolder, TheProgressDialogSaysWhatTheCommandWaitsFor) {
+// As the programs run it: a box says what the command waits for, the folder whole in it, with
+// "Cancelar" (looked at on the GUI thread, which keeps its events going meanwhile); once the other
+// program has let go the box goes and the work runs holding the folder.
+TEST_F(CommandInAHeldFolder, ABoxSaysWhatTheCommandWaitsFor) {
   ASSERT_EQ(other.line(), "held");
   QWidget form;
   form.setWindowTitle("Precipitación");
   form.show();
   QString shown;
+  bool withCancel = false;
   QTimer look;
   QObject::connect(&look, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<ui::ProgressDialog*>(w); d && d->isVisible() && shown.isEmpty()) {
-        shown = d->stepText();
+      if (auto* d = qobject_cast<ui::FolderWaitDialog*>(w); d && d->isVisible() && shown.isEmpty()) {
+        shown = d->text();
+        withCancel = d->cancelButton()->text() == "Cancelar" && d->cancelButton()->isEnabled();
         other.send("");  // seen: the other program ends
       }
   });
@@ -308,10 +315,73 @@ TEST_F(CommandInAHeldFolder, TheProgressDialogSaysWhatTheCommandWaitsFor) {
   ui::runCommand(&form, nullptr, [&] { ranHolding = base::FolderHold(temp.path(), base::FolderHold::Wait::No).holding(); });
   look.stop();
   rescue.stop();
-  other.send("");  // when the dialog never showed
+  other.send("");  // when the box never showed
   EXPECT_EQ(shown.toStdString(), waiting);
+  EXPECT_TRUE(withCancel);
   EXPECT_TRUE(ranHolding);
   EXPECT_EQ(other.exitCode(), 0);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<ui::FolderWaitDialog*>(w) && w->isVisible()) << "the box stays after the wait";
+}
+
+// The wait given up by "Cancelar", by Escape or by the box's close button: the command never
+// starts, no box tells of a failure, nothing in the folder changes, the accept button is back,
+// the other program still holds the folder; once it lets go, the next run works.
+TEST_F(CommandInAHeldFolder, TheWaitCanBeGivenUp) {
+  ASSERT_EQ(other.line(), "held");
+  const auto before = testsupport::folderBytes(temp.path());
+  QWidget form;
+  form.setWindowTitle("Precipitación");
+  auto* accept = new QPushButton("Aceptar", &form);
+  form.show();
+  struct Way {
+    const char* name;
+    std::function<void(ui::FolderWaitDialog*)> giveUp;
+  };
+  const std::vector<Way> ways{
+      {"Cancelar", [](ui::FolderWaitDialog* d) { d->cancelButton()->click(); }},
+      {"Escape", [](ui::FolderWaitDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"close box", [](ui::FolderWaitDialog* d) { d->close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    bool seen = false;
+    std::vector<QString> boxes;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<ui::FolderWaitDialog*>(w); d && d->isVisible() && !seen) {
+          seen = true;
+          way.giveUp(d);
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          boxes.push_back(box->text());
+          box->done(QMessageBox::Ok);
+        }
+      }
+    });
+    look.start(20);
+    bool ran = false;
+    const bool completed = ui::guard(&form, [&] {
+      ui::runCommand(&form, accept, [&] {
+        ran = true;
+        testsupport::writeAll(temp / "~$~written.rst", "x");
+      });
+    });
+    look.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    EXPECT_TRUE(accept->isEnabled());
+    EXPECT_TRUE(testsupport::folderDifferences(before, testsupport::folderBytes(temp.path())).empty());
+    EXPECT_FALSE(base::FolderHold(temp.path(), base::FolderHold::Wait::No).holding());
+  }
+  other.send("");
+  EXPECT_EQ(other.exitCode(), 0);
+  bool ran = false;
+  EXPECT_TRUE(ui::guard(&form, [&] { ui::runCommand(&form, accept, [&] { ran = true; }); }));
+  EXPECT_TRUE(ran);
 }
 
 // A form with a display of its own shows the wait there, and the run's own steps after it.
@@ -336,6 +406,26 @@ TEST_F(CommandInAHeldFolder, AFormsOwnDisplaySaysWhatTheCommandWaitsFor) {
   EXPECT_EQ(shown.front(), waiting);
   EXPECT_EQ(shown.back(), "Mes 1");
   EXPECT_EQ(status->text(), "Mes 1");
+}
+
+// A folder whose lock cannot be had (here a FIFO at the lock file's name, which no hold opens or
+// waits on) is refused: the command's error box names the folder and the cause, the work never runs.
+TEST(CommandInARefusedFolder, EndsInItsErrorBoxWithoutRunning) {
+  testsupport::TempDir temp;
+  ASSERT_EQ(::mkfifo((temp / base::kFolderLockName).c_str(), 0666), 0);
+  static std::string folder;
+  folder = temp.folder();
+  base::setWorkingFolderSource([] { return folder; });
+  ui::testing::ScriptedUi ui;
+  ui.expectError("No se puede reservar la carpeta de trabajo " + temp.folder());
+  QWidget form;
+  bool ran = false;
+  EXPECT_FALSE(ui::guard(&form, [&] { ui::runCommand(&form, nullptr, [&] { ran = true; }); }));
+  base::setWorkingFolderSource(nullptr);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(ui.verify(), "");
+  ASSERT_EQ(ui.shown(ui::Kind::Error).size(), 1u);
+  EXPECT_NE(ui.shown(ui::Kind::Error)[0].text.find("una tubería (FIFO)"), std::string::npos);
 }
 
 }  // namespace
