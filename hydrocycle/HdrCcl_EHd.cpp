@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,21 +228,22 @@ void TfrmEHd::btnOkClick() {
   FlowChartRequest r;
   if (!readRequest(r)) return;
   FlowValues values;
+  QImage picture;
+  // The bitmap is written inside the run, while it holds the working folder: another window
+  // charting the same station waits for it, and the picture shown is the one this run drew.
   command.run([&] {
     ui::progress("Lectura de los caudales");
     values = readFlowValues(r);
+    if (!values.empty) picture = saveFlowChart(r.workingFolder, values);
   });
   if (values.empty) {
     ui::validation("La tabla no tiene registros.");
     return;
   }
-  const std::string bitmap = saveFlowChart(r.workingFolder, values);
   lblNmeNash->setVisible(r.simulated);
   lblNash->setVisible(r.simulated);
   lblNash->setText(r.simulated ? q(correlationText(values.r)) : QString());
-  QPixmap picture;
-  if (!picture.load(q(bitmap))) throw std::runtime_error("No se pudo leer el gráfico " + bitmap + ".");
-  imgRnf->setPixmap(picture);
+  imgRnf->setPixmap(QPixmap::fromImage(picture));
   TfrmUtl().DeleteTmpFiles(r.workingFolder);
   setFixedSize(kWidth, chartHeight);
 }

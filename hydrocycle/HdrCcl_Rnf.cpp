@@ -236,7 +236,7 @@ void TfrmRnf::bttOkClick() {
   ui::Command command(this, bttOk);
   RnfRequest r;
   if (!readRequest(r)) return;
-  if (const std::string notice = firstZoneNotice(r.workingFolder, r.zone); !notice.empty()) ui::message(notice);
+  if (const std::string notice = firstZoneNotice(r.zone); !notice.empty()) ui::message(notice);
   if (resultDatabaseExists(r.workingFolder, r.database) &&
       ui::question("Output file DataBase exists. Overwrite?", "Warning", ui::Buttons::YesNoCancel, ui::Icon::Warning) !=
           ui::Answer::Yes)

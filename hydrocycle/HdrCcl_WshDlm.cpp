@@ -248,16 +248,21 @@ void TfrmWshDlm::btnOkClick() {
     return;
   }
   const std::string result = wshDlmResultFile(r);
+  std::vector<std::string> old;
   if (base::resolveExisting(result)) {
     if (ui::question("Output file already exists. Overwrite?", "Warning", ui::Buttons::YesNoCancel,
                      ui::Icon::Warning) != ui::Answer::Yes)
       return;
-    std::vector<std::string> old{result};
+    old.push_back(result);
     if (r.method != WshMethod::Accumulative) old.push_back(r.workingFolder + r.result + ".rdc");
+  }
+  command.run([&] {
+    // The old result goes once the run holds the folder: while another program's command runs
+    // there, the folder stays as it is.
     for (const std::string& f : old)
       if (auto found = base::resolveExisting(f)) fs::remove(*found);
-  }
-  command.run([&] { RunWshDlm(r); });
+    RunWshDlm(r);
+  });
   const int blanks = callerBlanks();
   if (blanks == 0 || blanks == 4 || !handBack_) return;
   const bool group = r.method == WshMethod::Accumulative;

@@ -1,5 +1,7 @@
 #include "hydrocycle/balance.hpp"
 
+#include <cstdint>
+#include <map>
 #include <stdexcept>
 
 #include "gisattr/gisattr.hpp"
@@ -49,19 +51,23 @@ std::string balanceNamesProblem(const std::string& result, const std::string& da
   return {};
 }
 
-std::string firstZoneNotice(const std::string& w, const std::string& zoneRaster) {
-  const std::string listing = "~$~ZnsCnt.avl";
-  gis::Engine::instance().runModule("Extract", {zoneRaster, zoneRaster, "1", "1", listing});
-  const std::vector<gis::ZoneValue> zones = gis::readZoneListing(w + listing);
-  for (const char* ext : {".avl", ".adc"}) {
-    std::error_code ec;
-    std::filesystem::remove(w + "~$~ZnsCnt" + ext, ec);
+std::string firstZoneNotice(const std::string& zoneRaster) {
+  // The zones are counted from the raster where it lies: nothing is written into the working
+  // folder, so the notice, given before the run holds the folder, never meets a file of another
+  // window or program there.
+  const gis::Raster zones = gis::readRaster(zoneRaster);
+  std::map<long long, std::uint64_t> counts;
+  try {
+    counts = gis::algebra::classCounts(zones.cells, zones.frame().cols);
+  } catch (const gis::algebra::NotWholeCell&) {
+    return {};  // the run refuses the raster, naming the cell
   }
-  if (zones.size() < 2) return {};
+  counts.erase(0);
+  if (counts.size() < 2) return {};
   std::string folder, bare, ext, name = zoneRaster;
   gisattr::PthFNmExt(name, folder, bare, ext);
-  return "La zona de estudio " + bare + " tiene " + std::to_string(zones.size()) +
-         " zonas: el cálculo usa solo la zona " + std::to_string(zones.front().zone) +
+  return "La zona de estudio " + bare + " tiene " + std::to_string(counts.size()) +
+         " zonas: el cálculo usa solo la zona " + std::to_string(counts.begin()->first) +
          " (la primera); las demás quedan fuera. Para toda el área use un raster de una sola zona.";
 }
 

@@ -34,8 +34,10 @@ std::string balanceNamesProblem(const std::string& result, const std::string& da
                                 const std::vector<std::string>& labels, bool series);
 
 // Infiltration and runoff work on the first zone of the zone raster. For a raster of several
-// zones, the warning that names their count and the zone used; "" for one zone.
-std::string firstZoneNotice(const std::string& workingFolder, const std::string& zoneRaster);
+// zones, the warning that names their count and the zone used; "" for one zone (and for a raster
+// of cells that are not whole numbers, which the run refuses). The raster is only read: the
+// notice writes nothing, so the forms give it before their run without holding the folder.
+std::string firstZoneNotice(const std::string& zoneRaster);
 
 // The mean of `raster` over the study zone: Extract of the zone raster, the raster, "1", "4" into
 // W + avl; the first zone other than 0 of that listing. Throws when the zone raster holds none.

@@ -1,6 +1,7 @@
 #include "hydrocycle/flow_chart.hpp"
 
 #include <QFont>
+#include <QImage>
 
 #include <cmath>
 #include <stdexcept>
@@ -88,7 +89,7 @@ FlowValues readFlowValues(const FlowChartRequest& r) {
 
 QSize flowChartSize() { return {489, 280}; }
 
-std::string saveFlowChart(const std::string& workingFolder, const FlowValues& v) {
+QImage saveFlowChart(const std::string& workingFolder, const FlowValues& v) {
   ui::Chart chart(flowChartSize());
   QFont title("Arial");
   title.setBold(true);
@@ -113,9 +114,8 @@ std::string saveFlowChart(const std::string& workingFolder, const FlowValues& v)
     simulated.width = 2;
     chart.addLine(QString::fromUtf8("Simulado"), points(v.simulated, v.simulatedLabels), simulated);
   }
-  const std::string file = workingFolder + std::to_string(v.id) + ".bmp";
-  chart.saveBitmap(file);
-  return file;
+  chart.saveBitmap(workingFolder + std::to_string(v.id) + ".bmp");
+  return chart.render();
 }
 
 std::string correlationText(const std::optional<double>& r) { return r ? base::formatGeneral(*r) : "indefinido"; }

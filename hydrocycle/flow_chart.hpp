@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QSize>
 
 namespace hydrocycle {
@@ -50,9 +51,12 @@ FlowValues readFlowValues(const FlowChartRequest& request);
 // The chart's size in pixels (the picture of the form shows it whole).
 QSize flowChartSize();
 
-// Draws the chart of `values` and saves it as W + id + ".bmp"; returns that file. Needs the
-// program's QApplication, on the GUI thread.
-std::string saveFlowChart(const std::string& workingFolder, const FlowValues& values);
+// Draws the chart of `values` and saves it as W + id + ".bmp"; returns the picture saved, which
+// the form shows (it never reads the file back, which another window's run may have replaced by
+// then). Needs the program's QApplication; a command's work may call it (the drawing is carried
+// to the GUI thread), and the form's does, so that the bitmap is written while its run holds the
+// working folder.
+QImage saveFlowChart(const std::string& workingFolder, const FlowValues& values);
 
 // r as the form shows it: the general number format, or "indefinido".
 std::string correlationText(const std::optional<double>& r);

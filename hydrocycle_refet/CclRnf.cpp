@@ -251,7 +251,7 @@ void TfrmCclRnf::btnYesClick() {
       ui::validation(p);
       return;
     }
-    if (const std::string notice = hydrocycle::firstZoneNotice(r.workingFolder, r.zone); !notice.empty())
+    if (const std::string notice = hydrocycle::firstZoneNotice(r.zone); !notice.empty())
       ui::message(notice);
   } else if (evp_.names.size() != 1) {
     ui::validation("El coeficiente de escurrimiento debe ser una sola imagen.");

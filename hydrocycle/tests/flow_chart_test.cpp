@@ -1,5 +1,9 @@
 // The hydrometric stations form: the correlation against independent values, the first record of
 // each collection charted and saved as a bitmap of the chart's size, and the checks of the inputs.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,11 +13,15 @@
 #include <QListWidget>
 #include <QPointer>
 
+#include <atomic>
+#include <thread>
+
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl.hpp"
 #include "hydrocycle/HdrCcl_EHd.hpp"
 #include "hydrocycle/flow_chart.hpp"
 #include "hydrocycle/widgets.hpp"
+#include "platform/base/testing/other_program.hpp"
 #include "platform/ui/testing.hpp"
 
 using namespace hydrocycle;
@@ -126,6 +134,52 @@ TEST_F(FlowChart, WithoutSimulatedValuesNoCoefficientShows) {
   EXPECT_EQ(form->lblNash->text(), "indefinido");
   EXPECT_EQ(ui.verify(), "");
   form->close();
+}
+
+// The bitmap is written while the run holds the working folder, so that another window charting
+// the same station waits for it; and the form shows the picture it drew, not what the file holds
+// afterwards. The bitmap's name is a pipe here: its writer waits until this test reads it, and
+// meanwhile another program tries to take the folder. The pipe leaves the folder before the
+// writer has done, as another window's run would replace the file.
+TEST_F(FlowChart, TheBitmapIsWrittenWhileTheRunHoldsTheFolder) {
+  collection("obs", {{5, 0, 0, monthly({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})}}, kMonths);
+  const std::string pipe = w + "5.bmp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> opened = false;
+  int othersTry = -1;
+  std::string written;
+  std::thread reader([&] {
+    const int fd = ::open(pipe.c_str(), O_RDONLY);  // until the form opens it to write
+    opened = true;
+    if (fd < 0) return;
+    // The chart is larger than a pipe holds: its writer is still writing.
+    othersTry = testsupport::OtherProgram(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"try", w})
+                    .exitCode();
+    ::unlink(pipe.c_str());
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) written.append(buffer, std::size_t(n));
+    ::close(fd);
+  });
+  ui::testing::ScriptedUi ui;
+  TfrmEHd form;
+  ui.choosePickFile(w + "obs.vlx");
+  form.btnVlxInClick();
+  chooseAll(form.lsbItm, form.lsbSlc, 12);
+  EXPECT_NO_THROW(form.btnOkClick());
+  // A form that never wrote leaves the reader waiting to open: a writer that writes nothing lets it go.
+  while (!opened) {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  reader.join();
+  EXPECT_EQ(othersTry, 3) << "another program took the folder while the bitmap was written";
+  const QImage saved = QImage::fromData(reinterpret_cast<const uchar*>(written.data()), int(written.size()), "BMP");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), flowChartSize());
+  EXPECT_TRUE(form.imgRnf->pixmap().toImage().convertToFormat(QImage::Format_RGB32) ==
+              saved.convertToFormat(QImage::Format_RGB32))
+      << "the form does not show the picture it wrote";
+  EXPECT_EQ(ui.verify(), "");
 }
 
 TEST_F(FlowChart, InputsAreCheckedBeforeAnythingIsRead) {

@@ -20,9 +20,12 @@
 #include "hydrocycle/HdrCcl.hpp"
 #include "hydrocycle/HdrCcl_Inf.hpp"
 #include "hydrocycle/HdrCcl_Rnf.hpp"
+#include "hydrocycle/balance.hpp"
 #include "hydrocycle/step_labels.hpp"
 #include "hydrocycle/zones.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
+#include "platform/base/testing/other_program.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
 
@@ -327,6 +330,38 @@ TEST_F(BalanceForms, SeveralZonesAreNamedBeforeTheRun) {
   inf.btnOkClick();
   EXPECT_EQ(ui.verify(), "");
   EXPECT_TRUE(fs::exists(dir / "Inf.rst"));
+}
+
+// The zones are counted before the run, outside its hold of the working folder: from the raster
+// where it lies, writing nothing. So the count neither waits for another program's command in the
+// folder nor touches a file there (another window's temporary of the name a count once used stays
+// as it was). The zones, by construction: 4, 6 and 9 over a background; -2 and 5 without one; one.
+TEST_F(BalanceForms, TheZoneCountBeforeTheRunLeavesTheFolderAlone) {
+  raster("zonas", kFrame, [](int c, int r) { return r == 0 ? 0.f : c < 2 ? 4.f : c == 2 ? 6.f : 9.f; });
+  raster("sinfondo", kFrame, [](int c, int) { return c < 2 ? -2.f : 5.f; });
+  testsupport::writeAll(dir / "~$~ZnsCnt.avl", "7 7\r\n");
+  const auto before = testsupport::folderBytes(dir);
+  testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", w});
+  ASSERT_EQ(other.line(), "held");
+  ui::testing::ScriptedUi ui;
+  bool waited = false;
+  ui.onProgress([&](const ui::ProgressReport& step) {
+    if (step.text.rfind("Esperando", 0) != 0) return;
+    waited = true;
+    other.send("");  // the other program ends, so that a count that waits does not wait for ever
+  });
+  const std::string tail = " (la primera); las demás quedan fuera. Para toda el área use un raster de una sola zona.";
+  EXPECT_EQ(firstZoneNotice(w + "zonas.rst"),
+            "La zona de estudio zonas tiene 3 zonas: el cálculo usa solo la zona 4" + tail);
+  EXPECT_EQ(firstZoneNotice(w + "sinfondo.rst"),
+            "La zona de estudio sinfondo tiene 2 zonas: el cálculo usa solo la zona -2" + tail);
+  EXPECT_EQ(firstZoneNotice(w + "zona.rst"), "");
+  EXPECT_FALSE(waited);
+  const std::vector<std::string> diff = testsupport::folderDifferences(before, testsupport::folderBytes(dir));
+  EXPECT_TRUE(diff.empty()) << ::testing::PrintToString(diff);
+  other.send("");
+  EXPECT_EQ(other.exitCode(), 0);
+  EXPECT_EQ(ui.verify(), "");
 }
 
 TEST_F(BalanceForms, PathsOutliveTheFormAndControlsStartFresh) {

@@ -20,6 +20,8 @@
 #include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/HdrCcl_WshPrm.hpp"
 #include "hydrocycle/zone_picker.hpp"
+#include "platform/base/testing/folders.hpp"
+#include "platform/base/testing/other_program.hpp"
 #include "platform/ui/click_label.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/testing.hpp"
@@ -105,6 +107,49 @@ TEST_F(WshForms, DelimitationChecksAsksAndRunsStayingOpenForTheMainForm) {
   EXPECT_TRUE(form->edtWshDlm->text().isEmpty());
   EXPECT_TRUE(form->outlets().empty());
   form->close();
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// A result replaced after "Yes": the old one goes only once the run holds the working folder.
+// While another program's command runs there, this run waits with the folder as it was, the old
+// result included; then it replaces it.
+TEST_F(WshForms, AResultToReplaceStaysWhileAnotherProgramHoldsTheFolder) {
+  raster("mna", f, valley);
+  outlets({{4, 19}});
+  ui::testing::ScriptedUi ui;
+  TfrmWshDlm form;
+  form.show();
+  form.rdbWshInd->click();
+  ui.choosePickFile(w + "mna.rst");
+  form.btnAltClick();
+  ui.choosePickFile(w + "salidas.vct");
+  form.btnWshDlmClick();
+  ui.chooseSaveFile(w + "cuenca.rst");
+  form.btnWshRslClick();
+  form.btnOkClick();
+  ASSERT_TRUE(fs::exists(dir / "cuenca.rst"));
+  ASSERT_TRUE(fs::exists(dir / "cuenca.rdc"));
+  testsupport::writeAll(dir / "cuenca.rst", "the result of the run before");
+  const auto before = testsupport::folderBytes(dir);
+
+  testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", w});
+  ASSERT_EQ(other.line(), "held");
+  bool waited = false;
+  std::vector<std::string> changedWhileWaiting;
+  ui.onProgress([&](const ui::ProgressReport& step) {
+    if (step.text != "Esperando a que otro programa termine en la carpeta de trabajo " + w) return;
+    if (!waited) changedWhileWaiting = testsupport::folderDifferences(before, testsupport::folderBytes(dir));
+    waited = true;
+    other.send("");  // the other program ends
+  });
+  ui.answerQuestion(ui::Answer::Yes, "Output file already exists. Overwrite?");
+  form.btnOkClick();
+  other.send("");  // when the run never waited
+  EXPECT_EQ(other.exitCode(), 0);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(changedWhileWaiting.empty()) << ::testing::PrintToString(changedWhileWaiting);
+  EXPECT_NE(testsupport::readAll(dir / "cuenca.rst"), "the result of the run before");
+  EXPECT_EQ(gis::readRaster(dir / "cuenca.rst").frame().cols, f.cols);
   EXPECT_EQ(ui.verify(), "");
 }
 
