@@ -13,6 +13,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/folder_hold.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/vector.hpp"
 
@@ -161,6 +162,10 @@ void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::st
 
 void rebuildScratch(const ScratchRebuild& r) {
   if (std::string p = resultNamesProblem(r.results); !p.empty()) throw std::runtime_error(p);
+  // The link files over the group tables are "~$~" files of the working folder, and the rate form
+  // rebuilds on an input change, outside any command: the rebuild holds the folder as a command
+  // does (inside a command, the burden evaluation, it shares the command's hold).
+  const base::FolderHold hold(r.workingFolder);
   {
     db::Database s = openScratch(r.scratch);
     db::Transaction t = s.transaction();

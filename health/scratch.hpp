@@ -59,6 +59,8 @@ void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::st
 
 // A complete change of the inputs: every table of the scratch database dropped, then each group
 // copied (TmpSlc). The result names are checked first; a bad one throws before anything is dropped.
+// The working folder is held meanwhile (platform/base/folder_hold.hpp): the group tables' link
+// files are "~$~" files there.
 struct ScratchRebuild {
   std::string workingFolder;
   std::string scratch;           // the scratch database's file

@@ -22,6 +22,7 @@
 #include "health/Hlt.hpp"
 #include "health/HltMsrRte.hpp"
 #include "health/tnde.hpp"
+#include "platform/base/testing/other_program.hpp"
 #include "platform/ui/click_label.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/ui/table_view.hpp"
@@ -457,6 +458,33 @@ TEST_F(RateForm, MalformedLinkFileLeavesTheFormAsItWas) {
     EXPECT_EQ(f.sgrFld->item(1, 0)->text(), cell);
     EXPECT_EQ(f.edtOutVlx->text(), "OutDef");
   }
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// An input change of the rate form rebuilds the scratch tables outside any command, and with them
+// the "~$~" link files over the group tables in the working folder: while another program holds
+// the folder (a command of its own runs there) the rebuild waits, saying so, and writes none of them
+// before that program has let go; then the form is complete as usual.
+TEST_F(RateForm, RebuildWaitsForAnotherProgramsCommandInTheFolder) {
+  testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", w});
+  ASSERT_EQ(other.line(), "held");
+  TfrmHltMsrRte f;
+  ui::testing::ScriptedUi ui;
+  bool waited = false, writtenMeanwhile = false;
+  ui.onProgress([&](const ui::ProgressReport& step) {
+    if (!step.text.starts_with("Esperando a que otro programa termine en la carpeta de trabajo ")) return;
+    waited = true;
+    writtenMeanwhile = fs::exists(dir / "~$~Defunciones.vlx") || fs::exists(dir / "~$~Poblacion.vlx");
+    other.send("");  // the other program ends
+  });
+  complete(f, ui);
+  other.send("");  // when the rebuild never waited
+  EXPECT_EQ(other.exitCode(), 0);
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(writtenMeanwhile);
+  EXPECT_TRUE(fs::exists(dir / "~$~Defunciones.vlx"));
+  EXPECT_TRUE(fs::exists(dir / "~$~Poblacion.vlx"));
+  EXPECT_TRUE(f.btnYes->isEnabled());
   EXPECT_EQ(ui.verify(), "");
 }
 
