@@ -470,15 +470,9 @@ void TfrmWtrCqu::btnAltClick() {
 }
 
 void TfrmWtrCqu::btnEHdClick() {
-  std::string picked;
-  if (!pick(35, "*.vct", ".vct", edtEHd, picked)) return;
-  hydroStations = picked;
-  if (hydro()) {
-    // The older build works on a copy of the stations with whole-number identifiers.
-    engine().RunModule("Convert", picked + ".vct*~$~intEHd.vct*V*1*2*2");
-    hydroStations = engine().GetWorkingFolder() + "~$~intEHd";
-  }
-  addLayer(picked + ".vct", stationSymbol(true));
+  // hydrocycle's build copies the stations with whole-number identifiers in each command that
+  // reads them (wholeNumberStations), not here: a pick writes nothing into the working folder.
+  if (pick(35, "*.vct", ".vct", edtEHd, hydroStations)) addLayer(hydroStations + ".vct", stationSymbol(true));
 }
 
 void TfrmWtrCqu::btnCncClick() {
@@ -784,11 +778,13 @@ void TfrmWtrCqu::CquPreprocesar() {
     ui::Command command(this, btnYes, [this] { edtChange(); });
     command.run([&] {
       ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
+      if (hydro()) r.stations = wholeNumberStations(r.workingFolder, r.stations);
       res = preprocessBasin(r);
     });
   }
   workingElevation = res.workingElevation;
-  hydroStations = res.stations;
+  // The stations the form shows stay its stations, unless the run moved them onto the rivers.
+  if (r.relocate) hydroStations = res.stations;
   if (r.hydrography != Hydrography::None && res.workingElevation != elevation)
     engine().DisplayFile(res.workingElevation + ".rst", "quant", 0, 1, 0, 0, 0, -1, elevation + ".rst");
   if (r.relocate) engine().AddLayer(res.stations + ".vct", stationSymbol(true), 1, 0, 255);
@@ -880,6 +876,10 @@ void TfrmWtrCqu::CquProcesar() {
   std::string F;
   command.run([&] {
     ui::progress("Archivos para CEQUeau", 0, 0);
+    // While the question was open the folder was free: another window or program may have
+    // replaced or removed the grid's temporaries since, so this run makes its own again.
+    buildGrid(g);
+    if (hydro()) fin.stations = wholeNumberStations(fin.files.workingFolder, fin.stations);
     F = finalizeModel(fin);
   });
   engine().DisplayFile(g.workingFolder + "CdrEnt.CdrEnt", "PolyOutUniformRed2", 1, 1, 1, 1, 0, -1, "CdrEnt.CdrEnt");

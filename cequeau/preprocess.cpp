@@ -88,6 +88,12 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   return out;
 }
 
+std::string wholeNumberStations(const std::string& workingFolder, const std::string& stations) {
+  // The older build names the copy without its folder: the GIS writes it into its working folder.
+  engine().RunModule("Convert", stations + ".vct*~$~intEHd.vct*V*1*2*2");
+  return workingFolder + "~$~intEHd";
+}
+
 std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& basin) {
   auto exists = [](const std::string& path, std::initializer_list<const char*> exts) {
     for (const char* e : exts)

@@ -42,6 +42,13 @@ std::string unmovedMessage(const std::vector<std::string>& unmoved);
 
 PreprocessResult preprocessBasin(const PreprocessRequest& r);
 
+// hydrocycle's build works on a copy of the hydrometric stations with whole-number identifiers,
+// W + "~$~intEHd". Each command that reads the copy makes it first, from the stations the form
+// shows (`stations`, folder and name without extension), so that no other window's pick and no
+// cleanup between two commands changes what this one reads. Returns the copy's path without
+// extension.
+std::string wholeNumberStations(const std::string& workingFolder, const std::string& stations);
+
 struct FinalizeRequest {
   ModelFilesRequest files;       // W, home, P, S, whole squares, meteorological stations
   PhyRequest physiography;       // grid, basin, geometry

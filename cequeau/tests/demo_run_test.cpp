@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <cstdlib>
 #include <filesystem>
 
 #include "cequeau/WtrCqu.hpp"
@@ -28,20 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DemoRun : public cequeau_test::WorkFolder {
+class DemoRun : public cequeau_test::HomeFolder {
  protected:
   void SetUp() override {
-    cequeau_test::WorkFolder::SetUp();
+    cequeau_test::HomeFolder::SetUp();
     demo::writeDemoFolder(W());  // the demo is written into the engine's working folder
-    const char* h = std::getenv("HOME");
-    savedHome_ = h ? h : "";
-    setenv("HOME", home().c_str(), 1);
   }
-  void TearDown() override {
-    setenv("HOME", savedHome_.c_str(), 1);
-    cequeau_test::WorkFolder::TearDown();
-  }
-  std::string savedHome_;
 };
 
 TEST_F(DemoRun, FromGenerarToTheModelFiles) {

@@ -3,6 +3,7 @@
 // files as the engine's georef folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,25 @@ class WorkFolder : public ::testing::Test {
  private:
   testsupport::TempDir root_;
   gis::Settings saved_;
+};
+
+// A working folder whose home folder is also the user's home ($HOME) while the test runs: the
+// model files go to the home folder's "Cqu" tree.
+class HomeFolder : public WorkFolder {
+ protected:
+  void SetUp() override {
+    WorkFolder::SetUp();
+    const char* h = std::getenv("HOME");
+    savedHome_ = h ? h : "";
+    setenv("HOME", home().c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("HOME", savedHome_.c_str(), 1);
+    WorkFolder::TearDown();
+  }
+
+ private:
+  std::string savedHome_;
 };
 
 // Lines joined with CR LF after each, as the model files are written.

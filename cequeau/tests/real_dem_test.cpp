@@ -14,7 +14,6 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -103,19 +102,8 @@ Grid projectedFixture(const char* resampling = "bilinear") {
   return g;
 }
 
-class RealDem : public cequeau_test::WorkFolder {
+class RealDem : public cequeau_test::HomeFolder {
  protected:
-  void SetUp() override {
-    cequeau_test::WorkFolder::SetUp();
-    const char* h = std::getenv("HOME");
-    savedHome_ = h ? h : "";
-    setenv("HOME", home().c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("HOME", savedHome_.c_str(), 1);
-    cequeau_test::WorkFolder::TearDown();
-  }
-  std::string savedHome_;
 
   // The fixture projected (with `resampling`) and written as data/Alt.rst, with the accumulation of
   // its filled surface and the gauge cell: the river cell of largest accumulation below 20,000

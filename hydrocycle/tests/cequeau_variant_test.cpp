@@ -112,19 +112,22 @@ TEST_F(CequeauVariant, AltitudeAdjustmentStaysInGenerarAndKeepsItsFiles) {
   ui.choosePickFile(w + "Alt.rst");
   form->btnAltClick();
   EXPECT_EQ(form->edtAltRsl->text(), "25");
-  // The picked stations are copied with whole-number identifiers, and the copy is what the
-  // commands use.
+  // The pick writes nothing into the working folder: the form keeps the picked stations, and the
+  // command copies them with whole-number identifiers when it runs.
   ui.choosePickFile(w + "EHd.vct");
   form->btnEHdClick();
   EXPECT_EQ(form->edtEHd->text(), "EHd.vct");
-  EXPECT_EQ(form->hydroStations, w + "~$~intEHd");
-  const gis::Vector copy = gis::readVector(dir / "~$~intEHd.vct");
-  ASSERT_EQ(copy.features.size(), 1u);
-  EXPECT_EQ(copy.features[0].id, 4);
+  EXPECT_EQ(form->hydroStations, w + "EHd");
+  EXPECT_FALSE(fs::exists(dir / "~$~intEHd.vct"));
   EXPECT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");
   ASSERT_TRUE(form->btnYes->isEnabled());
 
   form->btnYes->click();
+  // The run made the copy with whole-number identifiers, and the form still holds what it shows.
+  const gis::Vector copy = gis::readVector(dir / "~$~intEHd.vct");
+  ASSERT_EQ(copy.features.size(), 1u);
+  EXPECT_EQ(copy.features[0].id, 4);
+  EXPECT_EQ(form->hydroStations, w + "EHd");
   // The basin is built, the form stays in Generar with its planned name, and its temporary files
   // stay in the working folder.
   EXPECT_TRUE(fs::exists(dir / "Cnc0x0x0.vct"));

@@ -1,0 +1,247 @@
+// Two CEQUEAU link forms of hydrocycle's build on one working folder ("Ajuste de altitud y
+// estaciones en red" and "Modelink"): each run works on the stations its own form shows, whatever
+// the other window picks, and whatever another program writes or cleans in the folder between the
+// pick and the run or while the squares question is open.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "cequeau/WtrCqu.hpp"
+#include "cequeau/basin_grid.hpp"
+#include "cequeau/tests/fixture.hpp"
+#include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/gis/vector.hpp"
+#include "platform/ui/testing.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cequeau::TfrmWtrCqu;
+
+// 30 x 30 cells of 25 m with a valley along column 15 falling to the south:
+// z = 500 + 2 |c - 15| + (29 - r), row 0 to the north. Off the valley the steepest fall is the
+// diagonal towards the valley and south (a drop of 3 over sqrt 2, against 2 across and 1 south),
+// so every cell runs diagonally into the valley and then south along it: a station on the valley
+// in row R drains exactly the cells with r + |c - 15| <= R: 555 cells for a station in row 25,
+// 81 for one in row 8.
+constexpr int kSize = 30, kValley = 15;
+constexpr double kWest = 500000, kSouth = 4000000, kSide = 25;
+
+std::size_t cellsDrainingTo(int stationRow) {
+  std::size_t n = 0;
+  for (int r = 0; r < kSize; ++r)
+    for (int c = 0; c < kSize; ++c) n += r + std::abs(c - kValley) <= stationRow;
+  return n;
+}
+
+double centreX(int c) { return kWest + (c + 0.5) * kSide; }
+double centreY(int r) { return kSouth + (kSize - r - 0.5) * kSide; }
+
+// A station file of the valley: one station on the river, its identifier and its row.
+struct Station {
+  const char* file;
+  double id;
+  const char* idText;  // as the copy with whole-number identifiers writes it
+  int row;
+};
+const Station kLow{"Bajo", 4.4, "4", 25};  // low on the river: most of the valley
+const Station kHigh{"Alto", 7, "7", 8};    // high up: its head only
+
+// Boxes as the scripted interaction answers them, and something another window or program does
+// while the squares question is open.
+class QuestionUi : public ui::testing::ScriptedUi {
+ public:
+  std::function<void()> duringQuestion;
+  ui::Answer show(const ui::Box& box) override {
+    if (box.kind == ui::Kind::Question && duringQuestion) std::exchange(duringQuestion, {})();
+    return ScriptedUi::show(box);
+  }
+};
+
+class TwoWindows : public cequeau_test::HomeFolder {
+ protected:
+  void SetUp() override {
+    cequeau_test::HomeFolder::SetUp();
+    gis::Frame f;
+    f.cols = kSize;
+    f.rows = kSize;
+    f.minX = kWest;
+    f.maxX = kWest + kSize * kSide;
+    f.minY = kSouth;
+    f.maxY = kSouth + kSize * kSide;
+    f.refSystem = "utm-31n";
+    std::vector<float> dem(f.cellCount());
+    for (int r = 0; r < kSize; ++r)
+      for (int c = 0; c < kSize; ++c)
+        dem[std::size_t(r) * kSize + c] = float(500 + 2 * std::abs(c - kValley) + (29 - r));
+    gis::writeRaster(data() + "Alt.rst", f, gis::DataType::Real, dem);
+    gis::writeRaster(data() + "Ocp.rst", f, gis::DataType::Byte, std::vector<float>(f.cellCount(), 2));
+    gis::VectorDoc doc;
+    doc.refSystem = "utm-31n";
+    for (const Station& s : {kLow, kHigh})
+      gis::writeVector(data() + s.file + ".vct", gis::ObjectType::Point,
+                       {{s.id, {{{centreX(kValley), centreY(s.row)}}}}}, doc);
+    gis::writeVector(data() + "EMt.vct", gis::ObjectType::Point, {{2, {{{centreX(3), centreY(3)}}}}}, doc);
+    const std::vector<gis::Point2> ring = {
+        {f.minX, f.minY}, {f.minX, f.maxY}, {f.maxX, f.maxY}, {f.maxX, f.minY}, {f.minX, f.minY}};
+    gis::writeVector(data() + "Cnc.vct", gis::ObjectType::Polygon, {{1, {ring}}}, doc);
+  }
+  // hydrocycle's form as "Ajuste de altitud y estaciones en red" with the elevation and the stations
+  // picked, or as "Modelink" with every layer picked.
+  enum class Opening { Altitude, Model };
+  std::unique_ptr<TfrmWtrCqu> hydrocycleForm(ui::ScriptedInteraction& ui, Opening opening, const Station& s) {
+    auto form = std::make_unique<TfrmWtrCqu>(nullptr, cequeau::LinkBuild::Hydrocycle);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (opening == Opening::Model)
+      form->adjustAsModel();
+    else
+      form->adjustAsAltitude();
+    ui.choosePickFile(data() + "Alt.rst");
+    form->btnAltClick();
+    ui.choosePickFile(data() + s.file + ".vct");
+    form->btnEHdClick();
+    if (opening == Opening::Model) {
+      ui.choosePickFile(data() + "Cnc.vct");
+      form->btnCncClick();
+      ui.choosePickFile(data() + "Ocp.rst");
+      form->btnOcpClick();
+      ui.choosePickFile(data() + "EMt.vct");
+      form->btnEMtClick();
+    }
+    return form;
+  }
+
+  // Cells of the basin the last "Preprocesar" built.
+  std::size_t basinCells() const {
+    const gis::Raster basin = gis::readRaster(W() + "Cnc0x0x0.rst");
+    std::size_t n = 0;
+    for (float v : basin.cells) n += v != 0;
+    return n;
+  }
+
+  // "Procesar" answered yes; the basin file's main-station line it wrote.
+  std::string process(QuestionUi& ui, TfrmWtrCqu& form) {
+    ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+    ui.expectMessage("Archivos para CEQUeau generados en la carpeta");
+    EXPECT_TRUE(form.btnYes->isEnabled());
+    form.btnYes->click();
+    const std::string bv = home() + "/Cqu/work/10/work10.Bv";
+    const auto lines = base::readTextLines(bv);
+    return lines.empty() ? std::string() : lines.front();
+  }
+
+  // The beginning of the main-station line for station `s` on the grid the form shows: its square
+  // counted from the grid's south-west corner (whole squares), and its identifier.
+  static std::string stationLine(const TfrmWtrCqu& form, const Station& s) {
+    const double side = form.edtCdrRsl->text().toDouble();
+    const double west = form.edtCdrXmn->text().toDouble(), south = form.edtCdrYmn->text().toDouble();
+    const int column = form.speCdrCl1->value() + int(std::floor((centreX(kValley) - west) / side));
+    const int row = form.speCdrRw1->value() + int(std::floor((centreY(s.row) - south) / side));
+    auto right3 = [](int v) {
+      const std::string t = std::to_string(v);
+      return std::string(t.size() < 3 ? 3 - t.size() : 0, ' ') + t;
+    };
+    return "STAPRIN   " + right3(column) + right3(row) + " A " + s.idText + " ";
+  }
+
+  // Whether `line` begins with `expected`, showing both when it does not.
+  static ::testing::AssertionResult begins(const std::string& line, const std::string& expected) {
+    if (line.rfind(expected, 0) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << line << "\" does not begin with \"" << expected << "\"";
+  }
+};
+
+// Two "Ajuste de altitud" windows on one folder: each "Preprocesar" builds the basin of the
+// stations its own form shows, whatever happened in the folder since its pick.
+TEST_F(TwoWindows, EachAltitudeAdjustmentBuildsTheBasinOfItsOwnStations) {
+  const struct {
+    const char* between;
+    std::function<void()> act;
+  } cases[] = {
+      {"nothing", [] {}},
+      {"another program's cleanup", [this] { gisattr::DeleteTmp(W(), "~$~"); }},
+      {"another window's copy of other stations",
+       [this] {
+         gis::VectorDoc doc;
+         doc.refSystem = "utm-31n";
+         gis::writeVector(W() + "~$~intEHd.vct", gis::ObjectType::Point,
+                          {{7, {{{centreX(kValley), centreY(kHigh.row)}}}}}, doc);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("between the pick and the run: ") + c.between);
+    ui::testing::ScriptedUi ui;
+    auto low = hydrocycleForm(ui, Opening::Altitude, kLow);
+    auto high = hydrocycleForm(ui, Opening::Altitude, kHigh);  // the second window picks the other stations
+    EXPECT_EQ(low->edtEHd->text(), "Bajo.vct");
+    c.act();
+    ASSERT_TRUE(low->btnYes->isEnabled());
+    low->btnYes->click();
+    EXPECT_EQ(basinCells(), cellsDrainingTo(kLow.row));
+    // The copy the run made carries whole-number identifiers.
+    const std::string copy = W() + "~$~intEHd.vct";
+    EXPECT_TRUE(fs::exists(copy));
+    if (fs::exists(copy)) {
+      const std::vector<gis::Feature> stations = gis::readVector(copy).features;
+      EXPECT_EQ(stations.size(), 1u);
+      EXPECT_TRUE(!stations.empty() && stations[0].id == 4);
+    }
+    c.act();
+    high->btnYes->click();
+    EXPECT_EQ(basinCells(), cellsDrainingTo(kHigh.row));
+    // And the first window again, after the second ran.
+    low->btnYes->click();
+    EXPECT_EQ(basinCells(), cellsDrainingTo(kLow.row));
+  }
+}
+
+// Two "Modelink" windows on one folder: each "Procesar" writes the model files of its own
+// stations, whatever another window picks or another program does while the question is open.
+TEST_F(TwoWindows, EachModelinkWritesTheFilesOfItsOwnStations) {
+  const struct {
+    const char* during;
+    std::function<void()> act;
+  } cases[] = {
+      {"nothing", {}},
+      {"another program's cleanup", [this] { gisattr::DeleteTmp(W(), "~$~"); }},
+      {"another window's grid of smaller squares",
+       [this] {
+         const auto g = cequeau::gridOrigin({kWest, kWest + kSize * kSide, kSouth, kSouth + kSize * kSide}, kSide, 5);
+         ASSERT_TRUE(g);
+         cequeau::GridRequest r;
+         r.workingFolder = W();
+         r.basin = data() + "Cnc";
+         r.subFolder = "5";
+         r.west = double(g->west);
+         r.south = double(g->south);
+         r.east = g->east;
+         r.north = g->north;
+         r.firstColumn = r.firstRow = 1;
+         r.columns = int(g->columns);
+         r.rows = int(g->rows);
+         r.factor = 5;
+         r.olderBuild = true;
+         cequeau::buildGrid(r);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("while the squares question is open: ") + c.during);
+    QuestionUi ui;
+    auto low = hydrocycleForm(ui, Opening::Model, kLow);
+    auto high = hydrocycleForm(ui, Opening::Model, kHigh);  // the second window picks the other stations
+    ui.duringQuestion = c.act;
+    EXPECT_TRUE(begins(process(ui, *low), stationLine(*low, kLow)));
+    ui.duringQuestion = c.act;
+    EXPECT_TRUE(begins(process(ui, *high), stationLine(*high, kHigh)));
+  }
+}
+
+}  // namespace
