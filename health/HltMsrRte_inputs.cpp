@@ -322,7 +322,14 @@ void TfrmHltMsrRte::btnYesAll() {
     rb.groups = {{nmr_.database, nmr_.table, nmr_.link, s(cell(0, 0)), column(0), {}},
                  {dvd_.database, dvd_.table, dvd_.link, s(cell(1, 0)), column(1), {}}};
     holdScratch();
-    rebuildScratch(rb);
+    try {
+      rebuildScratch(rb);
+    } catch (...) {
+      // Not rebuilt (a failure, or a wait for the working folder given up): no run on the tables of
+      // the inputs before; the next change of an input rebuilds them.
+      enable(false);
+      throw;
+    }
     enable(true);
     if (grbStn->isVisibleTo(this)) {
       // The standards are rebuilt with the group tables they come from.
