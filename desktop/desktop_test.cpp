@@ -468,8 +468,8 @@ TEST_F(Desktop, MainstreamMapBesideItsFormAndMinimisedAlone) {
 }
 
 // hydrocycle's "Evapotranspiración" over a group of three zones: its run opens four maps beside
-// the form, each a title bar's height from the one before, none on another; the on-top form keeps
-// "Aceptar" and "Cerrar" in front.
+// the form, each a title bar's height below the one before, none on another and none further over
+// the form than the first; the on-top form keeps "Aceptar" and "Cerrar" in front.
 TEST_F(Desktop, EvapotranspirationZoneMapsCascade) {
   hydrocycle::TfrmEvp form;
   form.show();
@@ -492,10 +492,14 @@ TEST_F(Desktop, EvapotranspirationZoneMapsCascade) {
     frames.push_back(frameOf(map));
   }
   const int step = clientOf(maps.front()).top() - frames.front().top();  // a title bar's height
+  const QRect formFrame = frameOf(&form);
+  const QRect firstUnder = frames.front() & formFrame;
   for (std::size_t i = 1; i < frames.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(std::abs(frames[i].top() - frames[i - 1].top()), step) << text(frames[i]) << " after " << text(frames[i - 1]);
-    EXPECT_EQ(std::abs(frames[i].left() - frames[i - 1].left()), step) << text(frames[i]) << " after " << text(frames[i - 1]);
+    EXPECT_EQ(frames[i].top() - frames[i - 1].top(), step) << text(frames[i]) << " after " << text(frames[i - 1]);
+    const QRect under = frames[i] & formFrame;
+    EXPECT_LE(std::max(under.width(), 0), std::max(firstUnder.width(), 0)) << text(frames[i]) << " deeper over the form";
+    EXPECT_LE(std::max(under.height(), 0), std::max(firstUnder.height(), 0)) << text(frames[i]) << " deeper over the form";
   }
   ASSERT_TRUE(waitMapped(&form));
   expectControlsUncovered(&form, "Evapotranspiración");

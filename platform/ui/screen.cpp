@@ -307,10 +307,14 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
   auto coveredControls = [&](const QRect& frame) {
     return int(std::count_if(controls.begin(), controls.end(), [&](const QRect& c) { return c.intersects(frame); }));
   };
-  const Side* best = nullptr;
-  QRect base;
-  bool fits = false;
-  int bestCovered = 0;
+  struct Start {
+    const Side* side;
+    QRect frame;
+    bool roomy;
+    int covered;
+  };
+  std::vector<Start> starts;
+  const Start* best = nullptr;
   long long bestShown = -1;
   for (const Side& side : sides) {
     const QSize room(std::max(side.space.width(), 0), std::max(side.space.height(), 0));
@@ -330,67 +334,140 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
       corner.setX(o.left());
     }
     const QRect frame = within(a, QRect(corner, size));
-    const long long shown = area(frame) - area(frame.intersected(o));
-    const int covered = roomy ? 0 : coveredControls(frame);
-    if (best && (fits > roomy || (fits == roomy && (covered > bestCovered ||
-                                                    (covered == bestCovered && shown <= bestShown)))))
+    starts.push_back({&side, frame, roomy, roomy ? 0 : coveredControls(frame)});
+  }
+  for (const Start& start : starts) {
+    const long long shown = area(start.frame) - area(start.frame.intersected(o));
+    if (best && (best->roomy > start.roomy ||
+                 (best->roomy == start.roomy && (start.covered > best->covered ||
+                                                 (start.covered == best->covered && shown <= bestShown)))))
       continue;
-    best = &side;
-    base = frame;
-    fits = roomy;
-    bestCovered = covered;
+    best = &start;
     bestShown = shown;
   }
+  const bool fits = best->roomy;
+  const QRect base = best->frame;
+
+  // Over the form, no window lies deeper over it than the first, in its width or its height, nor
+  // over more of its controls.
+  auto depthOf = [&](const QRect& r) {
+    const QRect under = r.intersected(o);
+    return QSize(std::max(under.width(), 0), std::max(under.height(), 0));
+  };
+  const QSize firstDepth = depthOf(base);
+  auto noDeeper = [&](const QRect& r) {
+    if (fits) return true;
+    const QSize depth = depthOf(r);
+    return depth.width() <= firstDepth.width() && depth.height() <= firstDepth.height() &&
+           coveredControls(r) <= best->covered;
+  };
 
   // The cascade: each window a step further from the form and along it, smaller by as much while
-  // it has room there; one that covers part of the form steps towards it instead, and along it.
-  const QPoint along = !fits ? (best->beside ? QPoint(-best->away.x(), best->away.y())
-                                             : QPoint(best->away.x(), -best->away.y()))
-                             : best->away;
-  const QRect room = fits ? best->space.intersected(a) : a;
-  // Once a cascade has run out of room, the next starts a step further from the form (or, over
-  // the form, towards it).
-  const QPoint sideways = best->beside ? QPoint(along.x(), 0) : QPoint(0, along.y());
-  auto slot = [&](int k, int round) {
-    const QRect moved(base.topLeft() + along * (k * step) + sideways * (round * step), base.size());
-    const QRect inRoom = moved.intersected(room);
-    if (inRoom.width() >= need.width() && inRoom.height() >= need.height()) return inRoom;
-    return within(room, QRect(moved.topLeft(), need.expandedTo(inRoom.size()).boundedTo(base.size())));
+  // it has room there; once it has run out of room, the next starts a step further from the form,
+  // or, where the screen's edge holds the windows' corners (left of or above the form), a step in
+  // from that edge. Windows over part of the form never step towards it: beside it they step down
+  // the screen's edge, above or below it along it; and every other side where a window lies no
+  // deeper over the form than the first takes windows in turn with it.
+  struct Cascade {
+    QRect base, room;
+    QPoint along, sideways;
   };
+  std::vector<Cascade> cascades;
+  auto addCascade = [&](const Start& start) {
+    const Side& side = *start.side;
+    if (fits)
+      cascades.push_back({start.frame, side.space.intersected(a), side.away,
+                          side.beside ? QPoint(side.away.x(), 0) : QPoint(0, side.away.y())});
+    else
+      cascades.push_back({start.frame, a, side.beside ? QPoint(0, 1) : QPoint(side.away.x(), 0), QPoint()});
+  };
+  addCascade(*best);
+  if (!fits)
+    for (const Start& start : starts)
+      if (&start != best && !start.roomy && start.covered <= best->covered && noDeeper(start.frame)) addCascade(start);
+  auto slot = [&](const Cascade& c, int k, int round) {
+    QRect moved(c.base.topLeft() + c.along * (k * step), c.base.size());
+    const QPoint shift = c.sideways * (round * step);
+    if (shift.x() < 0 || shift.y() < 0) {
+      moved.setLeft(std::max(moved.left(), c.room.left()) - shift.x());
+      moved.setTop(std::max(moved.top(), c.room.top()) - shift.y());
+    } else {
+      moved.translate(shift);
+    }
+    const QRect inRoom = moved.intersected(c.room);
+    if (inRoom.width() >= need.width() && inRoom.height() >= need.height()) return inRoom;
+    return within(c.room, QRect(moved.topLeft(), need.expandedTo(inRoom.size()).boundedTo(c.base.size())));
+  };
+  constexpr int kSlots = 16;
+  std::vector<QRect> places;
+  for (int round = 0; round < (fits ? kSlots : 1); ++round)
+    for (int k = 0; k < kSlots; ++k)
+      for (const Cascade& c : cascades) {
+        const QRect r = slot(c, k, round);
+        if (noDeeper(r)) places.push_back(r);
+      }
+
   auto distance = [&](const QRect& r) {
     int nearest = std::numeric_limits<int>::max();
     for (const QRect& t : taken) nearest = std::min(nearest, apartBy(r.topLeft(), t.topLeft()));
     return nearest;
   };
-  constexpr int kSlots = 16;
   // Whether `r` would hide the start of the title bar of an open window that is not one of this
   // cascade's places (opened before its form narrowed or moved, say): the cascade's own windows
   // are stepped over as usual, and a freed place of it is taken again.
   std::vector<QRect> strangers;
-  for (const QRect& t : taken) {
-    bool ours = false;
-    for (int round = 0; round < kSlots && !ours; ++round)
-      for (int k = 0; k < kSlots && !ours; ++k) ours = slot(k, round).topLeft() == t.topLeft();
-    if (!ours) strangers.push_back(t);
-  }
+  for (const QRect& t : taken)
+    if (std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.topLeft() == t.topLeft(); }))
+      strangers.push_back(t);
   auto hidesATitle = [&](const QRect& r) {
     return std::any_of(strangers.begin(), strangers.end(),
                        [&](const QRect& t) { return r.contains(t.topLeft() + QPoint(1, 1)); });
   };
-  // The first place at least half a step from every window apart already open and leaving their
-  // title bars in sight; with none left, the farthest from them.
-  QRect chosen = slot(0, 0);
+  auto apart = [&](const QRect& r) { return 2LL * distance(r) >= step && !hidesATitle(r); };
+
+  // The first place of the cascade at least half a step from every window apart already open and
+  // leaving their title bars in sight.
+  for (const QRect& r : places)
+    if (apart(r)) return r;
+
+  // The cascade taken: of every place in its room a window may have (corners half a step apart),
+  // the one farthest from the open windows' corners, one that leaves their title bars in sight
+  // first; where open windows have all of them, the farthest of any place no open window has.
+  const QRect room = cascades.front().room;
+  QRect chosen = places.empty() ? base : places.front();
+  bool chosenApart = false;
   int farthest = -1;
-  for (int round = 0; round < kSlots; ++round)
-    for (int k = 0; k < kSlots; ++k) {
-      const QRect r = slot(k, round);
-      const int d = distance(r);
-      if (2LL * d >= step && !hidesATitle(r)) return r;
-      if (d > farthest) {
-        farthest = d;
-        chosen = r;
-      }
+  auto consider = [&](const QRect& r) {
+    const bool ok = apart(r);
+    const int d = distance(r);
+    if ((ok && !chosenApart) || (ok == chosenApart && d > farthest)) {
+      chosen = r;
+      chosenApart = ok;
+      farthest = d;
     }
+  };
+  auto considerRoom = [&](int grid) {
+    // Lines `grid` apart through the first window's corner, and the room's edges.
+    auto lines = [&](int through, int first, int last) {
+      std::vector<int> v{first, last};
+      for (int p = through - (through - first) / grid * grid; p <= last; p += grid)
+        if (p >= first) v.push_back(p);
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+      return v;
+    };
+    const int lastX = room.right() + 1 - need.width(), lastY = room.bottom() + 1 - need.height();
+    if (lastX < room.left() || lastY < room.top()) return;
+    const std::vector<int> xs = lines(base.left(), room.left(), lastX);
+    for (int y : lines(base.top(), room.top(), lastY))
+      for (int x : xs) {
+        const QRect r = QRect(QPoint(x, y), base.size()).intersected(room);
+        if (noDeeper(r)) consider(r);
+      }
+  };
+  for (const QRect& r : places) consider(r);
+  considerRoom(std::max(step / 2, 1));
+  if (farthest <= 0) considerRoom(1);
   return chosen;
 }
 

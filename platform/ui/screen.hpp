@@ -62,7 +62,10 @@ void placeSubForm(QWidget* window, const QWidget* opener, const QPoint& wanted);
 // to that room down to its least size; where no side has that much room, it lies over part of
 // the form at the screen's edge, on the side where it covers the fewest of the form's controls
 // (a form that stays on top stays in front of it anyway), then where most of it stays uncovered.
-// A form's windows apart cascade, a title bar's height apart, stepping away from the form.
+// A form's windows apart cascade, a title bar's height apart, stepping away from the form. Those
+// that lie over part of it never step further over it than the first: they step down the screen's
+// edge beside it (along it, above or below it), taking turns with every other side where they lie
+// no deeper over it. A new one never opens on one already open.
 constexpr int kLeastApartWidth = 480;  // the least client area of a window apart
 constexpr int kLeastApartHeight = 360;
 
@@ -70,7 +73,8 @@ constexpr int kLeastApartHeight = 360;
 // of the form that opens it (empty: none), `wanted` and `least` the frame sizes it wants and needs
 // at least, `step` the cascade's step (a title bar's height), `taken` the frames of the windows
 // apart already open, `controls` the places of the form's controls to keep clear. Its top-left
-// corner is never within half a step of a taken frame's while the cascade has room left.
+// corner is never within half a step of a taken frame's while its room has such a place left;
+// then it is as far from them as the room allows, never on one while the room has another place.
 QRect frameApart(const QRect& available, const QRect& opener, const QSize& wanted, const QSize& least, int step,
                  const std::vector<QRect>& taken, const std::vector<QRect>& controls = {});
 

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -117,14 +119,71 @@ TEST(WindowApart, AFormNarrowedMeanwhileLeavesItsMapsTitlesInSight) {
   EXPECT_EQ(frame.topLeft(), QPoint(437, 118)) << text(frame);
 }
 
-// Maps that must lie over part of the form step towards it and down, each still a map apart.
+// Maps that must lie over part of the form step down the screen's edge, never further over the
+// form, each still a map apart.
 TEST(WindowApart, MapsOverPartOfTheFormCascadeToo) {
   const QRect form(0, 78, 1131, 620);
   std::vector<QRect> open;
-  for (const QRect& e : std::vector<QRect>{{884, 78, 482, 681}, {864, 98, 482, 670}, {844, 118, 482, 650}}) {
+  for (const QRect& e : std::vector<QRect>{{884, 78, 482, 681}, {884, 98, 482, 670}, {884, 118, 482, 650}}) {
     const QRect frame = apart(form, open);
     EXPECT_EQ(frame, e) << text(frame);
     open.push_back(frame);
+  }
+}
+
+// Many maps of one form, on every side it may have them: each opens where its title bar and most of
+// it can be seen. Its top-left corner is more than half a step from every open map's, and where the
+// maps must lie over part of the form, none lies deeper over it (in its width or its height) or over
+// more of its controls than the first.
+struct ManyMaps {
+  const char* what;
+  QRect available;
+  QRect form;
+  std::vector<QRect> controls;  // none: the form stays on top
+  int maps;
+};
+
+TEST(WindowApart, ManyMapsOfAFormEachOpenWhereItCanBeSeen) {
+  // A centred wide form on the small screen: no side with room for the least map.
+  const QRect small(0, 0, 1366, 720);
+  const QRect centred(233, 40, 900, 600);
+  const ManyMaps cases[] = {
+      {"right of the form", kScreen, {0, 78, 480, 600}, {}, 24},
+      {"below the form", kScreen, {0, 0, 1366, 200}, {}, 24},
+      {"left of the form", kScreen, {820, 70, 230, 315}, {}, 24},
+      {"above the form", kScreen, {183, 400, 1000, 368}, {}, 24},
+      {"over a form on top, no side with room", small, centred, {}, 24},
+      // Its left part holds a button: the maps keep to the right.
+      {"over a form not on top, no side with room", small, centred, {{260, 590, 80, 24}, {700, 590, 80, 24}}, 18},
+      {"over a wide form at the left", kScreen, {0, 78, 1131, 620}, {}, 16},
+  };
+  for (const ManyMaps& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<QRect> open;
+    QSize firstDepth;
+    int firstCovered = 0;
+    auto covered = [&](const QRect& frame) {
+      return std::count_if(c.controls.begin(), c.controls.end(), [&](const QRect& b) { return b.intersects(frame); });
+    };
+    for (int k = 0; k < c.maps; ++k) {
+      const QRect frame = ui::frameApart(c.available, c.form, kWanted, kLeast, kStep, open, c.controls);
+      const QRect under = frame.intersected(c.form);
+      const QSize depth(std::max(under.width(), 0), std::max(under.height(), 0));
+      if (k == 0) {
+        firstDepth = depth;
+        firstCovered = int(covered(frame));
+      }
+      EXPECT_TRUE(c.available.contains(frame)) << k << ": " << text(frame);
+      EXPECT_GE(frame.width(), kLeast.width()) << k << ": " << text(frame);
+      EXPECT_GE(frame.height(), kLeast.height()) << k << ": " << text(frame);
+      EXPECT_LE(depth.width(), firstDepth.width()) << k << ": " << text(frame) << " deeper over the form";
+      EXPECT_LE(depth.height(), firstDepth.height()) << k << ": " << text(frame) << " deeper over the form";
+      EXPECT_LE(covered(frame), firstCovered) << k << ": " << text(frame);
+      for (const QRect& other : open)
+        EXPECT_GT(std::max(std::abs(frame.x() - other.x()), std::abs(frame.y() - other.y())), kStep / 2)
+            << k << ": " << text(frame) << " on " << text(other);
+      open.push_back(frame);
+    }
   }
 }
 
