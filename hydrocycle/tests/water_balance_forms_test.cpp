@@ -340,9 +340,9 @@ TEST_F(BalanceForms, TheZoneCountBeforeTheRunLeavesTheFolderAlone) {
   raster("zonas", kFrame, [](int c, int r) { return r == 0 ? 0.f : c < 2 ? 4.f : c == 2 ? 6.f : 9.f; });
   raster("sinfondo", kFrame, [](int c, int) { return c < 2 ? -2.f : 5.f; });
   testsupport::writeAll(dir / "~$~ZnsCnt.avl", "7 7\r\n");
-  const auto before = testsupport::folderBytes(dir);
   testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", w});
   ASSERT_EQ(other.line(), "held");
+  const auto before = testsupport::folderBytes(dir);  // the other program's lock file in it
   ui::testing::ScriptedUi ui;
   bool waited = false;
   ui.onProgress([&](const ui::ProgressReport& step) {

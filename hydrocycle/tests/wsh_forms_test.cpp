@@ -130,10 +130,10 @@ TEST_F(WshForms, AResultToReplaceStaysWhileAnotherProgramHoldsTheFolder) {
   ASSERT_TRUE(fs::exists(dir / "cuenca.rst"));
   ASSERT_TRUE(fs::exists(dir / "cuenca.rdc"));
   testsupport::writeAll(dir / "cuenca.rst", "the result of the run before");
-  const auto before = testsupport::folderBytes(dir);
 
   testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", w});
   ASSERT_EQ(other.line(), "held");
+  const auto before = testsupport::folderBytes(dir);  // the other program's lock file in it
   bool waited = false;
   std::vector<std::string> changedWhileWaiting;
   ui.onProgress([&](const ui::ProgressReport& step) {
