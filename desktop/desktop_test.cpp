@@ -9,9 +9,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +42,8 @@
 #include "hydrocycle/evp_command.hpp"
 #include "hydrocycle_refet/CclEvp.hpp"
 #include "hydrocycle_refet/WtrCcl.hpp"
+#include "platform/base/testing/folders.hpp"
+#include "platform/base/testing/other_program.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/mapview/map_window.hpp"
@@ -53,6 +58,7 @@
 #include "tabletools/TblMrg.hpp"
 #include "tabletools/TblNdt.hpp"
 #include "terrain/RvrPrc.hpp"
+#include "terrain/Sol.hpp"
 #include "terrain/WtrRdr.hpp"
 #include "tools/demo_data/demo_data.hpp"
 #include "waterpop/WtrPpl.hpp"
@@ -596,6 +602,84 @@ TEST_F(Desktop, OneClickBringsAFormInFrontOfItsMap) {
   EXPECT_GT(indexOf(stacking(), &form), indexOf(stacking(), map)) << "the form is still under its map";
   expectControlsUncovered(&form, "the preparation form after a click");
   closeMaps();
+}
+
+// solarrad while another program holds the working folder (its user has left a question of its
+// own unanswered): "Aceptar" waits, saying so in a box in front of the form with the folder named
+// whole, and on the form's own progress line whole too; one real click on the box's "Cancelar"
+// gives the run up: no other box, the form as it was, nothing in the folder changed.
+TEST_F(Desktop, AWaitForTheWorkingFolderIsGivenUpWithOneClick) {
+  terrain::TfrmSol form;
+  form.show();
+  ASSERT_TRUE(waitMapped(&form));
+  {
+    ui::testing::ScriptedUi ui;
+    ui.choosePickFile(file("dem.rst"));
+    ui::guard(&form, [&] { form.btnInpDEMClick(); });
+  }
+  closeMaps();
+  ASSERT_TRUE(form.btnYes->isEnabled());
+  const std::string folder = demoFolder.string() + "/";
+  const QString waiting = QString::fromStdString("Esperando a que otro programa termine en la carpeta de trabajo " + folder);
+  testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", folder});
+  ASSERT_EQ(other.line(), "held");
+  const auto before = testsupport::folderBytes(demoFolder);
+  bool seen = false, clicked = false;
+  std::vector<std::string> boxes;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = shown<QMessageBox>()) {
+      boxes.push_back(box->text().toStdString());
+      box->done(QMessageBox::Ok);
+    }
+    auto* wait = shown<ui::FolderWaitDialog>();
+    if (seen || !wait) return;
+    seen = true;
+    expectInFront(wait, &form, "the wait's box");
+    EXPECT_EQ(wait->text(), waiting);
+    for (QLabel* label : wait->findChildren<QLabel*>())
+      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "a line of the box is cut";
+    EXPECT_EQ(form.lblStp->text(), waiting);
+    EXPECT_TRUE(form.lblStp->isVisible());
+    EXPECT_LE(form.lblStp->heightForWidth(form.lblStp->width()), form.lblStp->height()) << "the form's line is cut";
+    const QRect line(form.lblStp->mapTo(form.grbPrm, QPoint(0, 0)), form.lblStp->size());
+    EXPECT_TRUE(form.grbPrm->contentsRect().contains(line))
+        << "the form's line " << text(line) << " is cut by its group " << text(form.grbPrm->contentsRect());
+    for (QWidget* row : {static_cast<QWidget*>(form.prgOut), static_cast<QWidget*>(form.cmbTmp)}) {
+      const QRect other(row->mapTo(form.grbPrm, QPoint(0, 0)), row->size());
+      EXPECT_FALSE(other.intersects(line)) << "the form's line " << text(line) << " lies over " << text(other);
+    }
+    QPushButton* cancel = wait->cancelButton();
+    ASSERT_EQ(cancel->text(), "Cancelar");
+    const QPoint at = clientOf(wait).topLeft() + cancel->mapTo(wait, cancel->rect().center());
+    run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    clicked = true;
+  });
+  QTimer rescue;  // a wait never shown, or a click that does nothing, does not hold the group for ever
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, [&] { other.send(""); });
+  rescue.start(60000);
+  poll.start();
+  const QSize sizeBefore = form.size();
+  form.btnYes->click();  // as the user clicks it: through its guard
+  poll.stop();
+  const bool rescued = !rescue.isActive();
+  rescue.stop();
+  EXPECT_TRUE(seen) << "no box said what the run waits for";
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(rescued) << "the click on Cancelar did not end the wait";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_TRUE(form.btnYes->isEnabled());
+  EXPECT_FALSE(form.lblStp->isVisible());
+  EXPECT_FALSE(form.prgOut->isVisible());
+  pause(300);
+  EXPECT_EQ(form.size(), sizeBefore) << "the form keeps the size its wait gave it";
+  const std::vector<std::string> changed = testsupport::folderDifferences(before, testsupport::folderBytes(demoFolder));
+  EXPECT_TRUE(changed.empty()) << changed.front();
+  EXPECT_TRUE(other.send(""));  // it held the folder all along
+  EXPECT_EQ(other.exitCode(), 0);
+  expectControlsUncovered(&form, "the form after the wait");
 }
 
 // Window details: no maximise box where the forms have none; a hub placed again while hidden comes

@@ -1,5 +1,7 @@
 #include "terrain/Sol.hpp"
 
+#include <QCoreApplication>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -176,21 +178,29 @@ void TfrmSol::btnYesClick() {
   prgOut->setValue(1);
   struct HideProgress {
     TfrmSol* f;
+    QSize size;  // the form's before the run: a long step shown below the bar may have grown it
     ~HideProgress() {
       f->lblPrg->hide();
       f->prgOut->hide();
       f->lblStp->hide();
+      f->lblStp->setMinimumHeight(0);
+      // The form's least size without the line before it is resized: the group's layout, then
+      // the form's, redone now (each asks the next in a layout request of its own).
+      for (int level = 0; level < 3; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      f->resize(size);
     }
-  } hide{this};
+  } hide{this, size()};
   command.showProgressIn([this](const std::string& text, long long done, long long total) {
     // The days go in the bar; a step without a count (a wait for the working folder, with the
-    // folder named) does not fit it and shows whole below it.
+    // folder named) does not fit it and shows whole below it, the form growing to its lines.
     if (total == 0) {
       lblStp->setText(q(text));
+      lblStp->setMinimumHeight(lblStp->heightForWidth(grbPrm->layout()->contentsRect().width()));
       lblStp->show();
       return;
     }
     lblStp->hide();
+    lblStp->setMinimumHeight(0);
     if (done >= 1) prgOut->setValue(int(done));
     prgOut->setFormat(q(text));
   });

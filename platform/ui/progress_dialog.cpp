@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
@@ -214,12 +216,16 @@ void runWithProgressDisplay(QWidget* owner, const std::function<void()>& work, c
 
 FolderWaitDialog::FolderWaitDialog(QWidget* owner, const QString& text, std::atomic<bool>& giveUp)
     : QDialog(owner), giveUp_(giveUp) {
+  // A close box that gives up, as "Cancelar" does; nothing to minimise or maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowModality(Qt::ApplicationModal);
   setWindowTitle(owner ? owner->window()->windowTitle() : QString());
   auto* layout = new QVBoxLayout(this);
   label_ = new QLabel(text, this);
   label_->setWordWrap(true);  // the folder is seen whole, however long
-  label_->setMinimumWidth(420);
+  // On one line where the screen has room for it (a line broken in a folder's name reads badly).
+  const int available = (owner ? owner->screen() : QGuiApplication::primaryScreen())->availableGeometry().width();
+  label_->setMinimumWidth(std::clamp(label_->fontMetrics().horizontalAdvance(text) + 8, 420, std::max(420, available - 80)));
   label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* bar = new QProgressBar(this);
   bar->setRange(0, 0);
