@@ -2,8 +2,11 @@
 // watersheds, channels and measures are known by hand, and checked against published formulas.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -415,6 +418,16 @@ TEST_F(WshRun, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
   }
 }
 
+namespace {
+
+std::string hex(unsigned long long n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llx", n);
+  return text;
+}
+
+}  // namespace
+
 // Two programs on one working folder. Another program (hydrocycle_wsh_peer) runs "Ambos lados del
 // río" through its form and is stopped half-way, holding the folder, when this one starts the same
 // command on the same folder: this run waits, saying so through the command's progress, until the
@@ -441,6 +454,22 @@ TEST_F(WshRun, AnotherProgramsRunInTheFolderIsWaitedFor) {
       hctest::runBothSidesForm(ui, alone.folder(), "ladosA");
       hctest::runBothSidesForm(ui, alone.folder(), "ladosB");
     }
+
+    // Where an earlier build kept the folder's lock, another local user has put a link to nowhere:
+    // that undoes nothing now.
+    struct stat st {};
+    ASSERT_EQ(::stat(together.path().c_str(), &st), 0);
+    const fs::path oldLock = "/tmp/.hydrosuite-folder-" + hex(st.st_dev) + "-" + hex(st.st_ino) + ".lock";
+    std::error_code ec;
+    fs::remove(oldLock, ec);
+    fs::create_symlink(together / "nowhere", oldLock);
+    struct Unplant {
+      fs::path at;
+      ~Unplant() {
+        std::error_code ec;
+        fs::remove(at, ec);
+      }
+    } unplant{oldLock};
 
     gistest::EngineFolders engineAt(together.folder());
     testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/hydrocycle_wsh_peer",
