@@ -524,15 +524,7 @@ TEST_F(WshRun, AWaitGivenUpChangesNothingAndTheNextRunIsRight) {
   ui::testing::ScriptedUi ui;
   hydrocycle::TfrmWshDlm form;
   form.show();
-  form.rdbWshALR->click();
-  ui.choosePickFile(w + "mna.rst");
-  form.btnAltClick();
-  ui.choosePickFile(w + "salidas.vct");
-  form.btnWshDlmClick();
-  ui.choosePickFile(w + "rio.vct");
-  form.btnRvrClick();
-  ui.chooseSaveFile(w + "lados.rst");
-  form.btnWshRslClick();
+  hctest::fillBothSidesForm(ui, form, w, "lados");
   ASSERT_TRUE(form.btnOk->isEnabled());
   ui.giveUpFolderWait();
   form.btnOk->click();  // through its guard, as the user clicks it

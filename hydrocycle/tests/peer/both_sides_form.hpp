@@ -12,9 +12,9 @@
 
 namespace hctest {
 
-inline void runBothSidesForm(ui::ScriptedInteraction& ui, const std::string& w, const std::string& result) {
-  hydrocycle::TfrmWshDlm form;
-  form.show();
+// The form filled in, up to its "Aceptar".
+inline void fillBothSidesForm(ui::ScriptedInteraction& ui, hydrocycle::TfrmWshDlm& form, const std::string& w,
+                              const std::string& result) {
   form.rdbWshALR->click();
   ui.choosePickFile(w + "mna.rst");
   form.btnAltClick();
@@ -24,6 +24,12 @@ inline void runBothSidesForm(ui::ScriptedInteraction& ui, const std::string& w, 
   form.btnRvrClick();
   ui.chooseSaveFile(w + result + ".rst");
   form.btnWshRslClick();
+}
+
+inline void runBothSidesForm(ui::ScriptedInteraction& ui, const std::string& w, const std::string& result) {
+  hydrocycle::TfrmWshDlm form;
+  form.show();
+  fillBothSidesForm(ui, form, w, result);
   form.btnOkClick();
 }
 
