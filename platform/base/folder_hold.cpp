@@ -39,13 +39,13 @@ std::string lockNamed() { return std::string("\"") + kFolderLockName + "\""; }
 
 // What stands at the lock file's name when it is not a plain file.
 std::string notAFile(mode_t mode) {
-  const char* what = S_ISLNK(mode)   ? "un enlace simbólico"
-                     : S_ISDIR(mode) ? "una carpeta"
-                     : S_ISFIFO(mode) ? "una tubería (FIFO)"
-                     : S_ISSOCK(mode) ? "un socket"
-                                      : "un archivo especial";
-  return std::string("en la carpeta hay ") + what + " llamado " + lockNamed() +
-         " donde debe ir el archivo de bloqueo (bórrelo si ningún programa de la suite trabaja en la carpeta)";
+  const char* what = S_ISLNK(mode)    ? "un enlace simbólico llamado"
+                     : S_ISDIR(mode)  ? "una carpeta llamada"
+                     : S_ISFIFO(mode) ? "una tubería (FIFO) llamada"
+                     : S_ISSOCK(mode) ? "un socket llamado"
+                                      : "un archivo especial llamado";
+  return std::string("en la carpeta hay ") + what + " " + lockNamed() +
+         " donde debe ir el archivo de bloqueo; si ningún programa de la suite trabaja en la carpeta, puede borrarse";
 }
 
 // Why a lock file could not be made, opened or locked (errno `error`).

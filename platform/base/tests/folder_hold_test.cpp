@@ -217,6 +217,7 @@ TEST_F(HeldByAnotherProgram, LetGoWhenTheHolderIsKilled) {
 struct Planted {
   const char* what;
   std::function<void(const fs::path& at, const fs::path& aside)> make;
+  const char* named;  // how a refusal names it
 };
 
 // A file no program may write: its bytes and that it still is there tell.
@@ -228,10 +229,13 @@ const std::vector<Planted>& plantedObjects() {
        [](const fs::path& at, const fs::path& aside) {
          testsupport::writeAll(aside / "victim", kVictimText);
          fs::create_symlink(aside / "victim", at);
-       }},
-      {"a dangling symbolic link", [](const fs::path& at, const fs::path& aside) { fs::create_symlink(aside / "made", at); }},
-      {"a directory", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
-      {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+       },
+       "un enlace simbólico llamado"},
+      {"a dangling symbolic link", [](const fs::path& at, const fs::path& aside) { fs::create_symlink(aside / "made", at); },
+       "un enlace simbólico llamado"},
+      {"a directory", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }, "una carpeta llamada"},
+      {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
+       "una tubería (FIFO) llamada"},
       {"a socket",
        [](const fs::path& at, const fs::path&) {
          const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -241,7 +245,8 @@ const std::vector<Planted>& plantedObjects() {
          std::strcpy(addr.sun_path, at.c_str());
          ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
          ::close(s);
-       }},
+       },
+       "un socket llamado"},
       {"another user's file that only that user may open",
        [](const fs::path& at, const fs::path&) {
          testsupport::writeAll(at, "");
@@ -249,7 +254,8 @@ const std::vector<Planted>& plantedObjects() {
          if (::geteuid() == 0) {
            EXPECT_EQ(::chown(at.c_str(), 65534, 65534), 0);
          }
-       }},
+       },
+       nullptr},
   };
   return objects;
 }
@@ -319,7 +325,7 @@ TEST(FolderHold, AnObjectAtTheLockFilesNameRefusesTheFolderWithItsCause) {
     }
     EXPECT_NE(message.find("No se puede reservar la carpeta de trabajo " + t.path().string()), std::string::npos)
         << message;
-    EXPECT_NE(message.find(base::kFolderLockName), std::string::npos) << message;
+    EXPECT_NE(message.find(std::string(p.named) + " \"" + base::kFolderLockName + "\""), std::string::npos) << message;
     Peer other("try", t.path());
     EXPECT_EQ(other.line(), "refused: " + message);
     EXPECT_EQ(other.exitCode(), 4);
