@@ -10,6 +10,7 @@
 
 #include "cequeau/columns.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/folder_hold.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/zone_listing.hpp"
@@ -150,6 +151,10 @@ std::string importWarnings(const ImportResult& r) {
 
 ImportResult importHydrometric(const ImportRequest& r) {
   if (std::string p = importProblem(r); !p.empty()) throw std::runtime_error(p);
+  // Its "~$~EMt" files, its station list and its daily files go to the output folder, which may
+  // be another program's working folder or another import's output: held for the whole import,
+  // as the command holds the working folder.
+  const base::FolderHold outputHold(r.outputFolder);
   gis::Engine& gis = gis::Engine::instance();
   const std::string O = r.outputFolder + "/";
   const std::string stationRaster = O + "~$~EMt.rst";

@@ -13,6 +13,8 @@
 #include "cequeau/hydroimport/hydro_import.hpp"
 #include "fixture.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
+#include "platform/base/testing/other_program.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
@@ -143,6 +145,31 @@ TEST_F(HydroImport, PeriodFromTheFifteenthWithAVectorOfStations) {
   expected[0] = 71;
   expected[11] = 5;
   EXPECT_EQ(gdalCells(out() + "/Q19000301.rst"), expected);
+}
+
+// The output folder is another program's working folder, where that program's command runs: the
+// import waits for it, saying so, writes nothing there meanwhile, and then imports as usual.
+TEST_F(HydroImport, AnOutputFolderWhereAnotherProgramWorksIsWaitedFor) {
+  testsupport::OtherProgram other(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"hold", out()});
+  ASSERT_EQ(other.line(), "held");
+  const auto before = testsupport::folderBytes(out());
+  ui::testing::ScriptedUi ui;
+  bool waited = false;
+  std::vector<std::string> changedWhileWaiting;
+  ui.onProgress([&](const ui::ProgressReport& step) {
+    if (step.text != "Esperando a que otro programa termine en la carpeta de trabajo " + out()) return;
+    if (!waited) changedWhileWaiting = testsupport::folderDifferences(before, testsupport::folderBytes(out()));
+    waited = true;
+    other.send("");  // the other program's command ends
+  });
+  const auto result = hydroimport::importHydrometric(request());
+  other.send("");  // when the import never waited
+  EXPECT_EQ(other.exitCode(), 0);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(changedWhileWaiting.empty()) << ::testing::PrintToString(changedWhileWaiting);
+  EXPECT_EQ(result.days, 18u);
+  EXPECT_EQ(file("EstMet.txt"), crlf({"7", "12"}));
+  EXPECT_EQ(ui.verify(), "");
 }
 
 TEST_F(HydroImport, PeriodEndingOnTheTwentyEighthAndEmptyDays) {
