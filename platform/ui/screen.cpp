@@ -357,8 +357,10 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
   const QSize firstDepth = depthOf(base);
   auto noDeeper = [&](const QRect& r) {
     if (fits) return true;
+    // Less than half a step deeper (a title bar's height, say) counts as no deeper: a centred form
+    // lies a pixel deeper under a window on one side than on the other.
     const QSize depth = depthOf(r);
-    return depth.width() <= firstDepth.width() && depth.height() <= firstDepth.height() &&
+    return 2 * (depth.width() - firstDepth.width()) < step && 2 * (depth.height() - firstDepth.height()) < step &&
            coveredControls(r) <= best->covered;
   };
 
@@ -412,16 +414,10 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
     for (const QRect& t : taken) nearest = std::min(nearest, apartBy(r.topLeft(), t.topLeft()));
     return nearest;
   };
-  // Whether `r` would hide the start of the title bar of an open window that is not one of this
-  // cascade's places (opened before its form narrowed or moved, say): the cascade's own windows
-  // are stepped over as usual, and a freed place of it is taken again.
-  std::vector<QRect> strangers;
-  for (const QRect& t : taken)
-    if (std::none_of(places.begin(), places.end(), [&](const QRect& p) { return p.topLeft() == t.topLeft(); }))
-      strangers.push_back(t);
+  // Whether `r`, in front, would hide the start of the title bar of an open window: a freed place
+  // of the cascade is taken again only where the windows opened after it still show their titles.
   auto hidesATitle = [&](const QRect& r) {
-    return std::any_of(strangers.begin(), strangers.end(),
-                       [&](const QRect& t) { return r.contains(t.topLeft() + QPoint(1, 1)); });
+    return std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return r.contains(t.topLeft() + QPoint(1, 1)); });
   };
   auto apart = [&](const QRect& r) { return 2LL * distance(r) >= step && !hidesATitle(r); };
 
@@ -434,15 +430,18 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
   // the one farthest from the open windows' corners, one that leaves their title bars in sight
   // first; where open windows have all of them, the farthest of any place no open window has.
   const QRect room = cascades.front().room;
+  // Better first: a place more than half a step from every open window's corner that leaves every title bar
+  // in sight, a whole step from them (their title bars wholly in sight) before half a step; then
+  // one that hides a title, a whole step before half; then the farthest.
   QRect chosen = places.empty() ? base : places.front();
-  bool chosenApart = false;
+  int chosenRank = -1;
   int farthest = -1;
   auto consider = [&](const QRect& r) {
-    const bool ok = apart(r);
     const int d = distance(r);
-    if ((ok && !chosenApart) || (ok == chosenApart && d > farthest)) {
+    const int rank = 2LL * d <= step ? 0 : 1 + (d >= step ? 1 : 0) + (hidesATitle(r) ? 0 : 2);
+    if (rank > chosenRank || (rank == chosenRank && d > farthest)) {
       chosen = r;
-      chosenApart = ok;
+      chosenRank = rank;
       farthest = d;
     }
   };

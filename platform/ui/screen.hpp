@@ -65,7 +65,8 @@ void placeSubForm(QWidget* window, const QWidget* opener, const QPoint& wanted);
 // A form's windows apart cascade, a title bar's height apart, stepping away from the form. Those
 // that lie over part of it never step further over it than the first: they step down the screen's
 // edge beside it (along it, above or below it), taking turns with every other side where they lie
-// no deeper over it. A new one never opens on one already open.
+// no deeper over it (less than half a step deeper counts as no deeper). A new one never opens on one
+// already open and leaves the start of every open one's title bar in sight where its room allows.
 constexpr int kLeastApartWidth = 480;  // the least client area of a window apart
 constexpr int kLeastApartHeight = 360;
 

@@ -103,8 +103,9 @@ TEST(WindowApart, MapsOfAFormCascadeAwayFromItWithoutCoveringIt) {
     EXPECT_GE(frame.height(), kLeast.height());
     open.push_back(frame);
   }
-  // The first map closed: the next takes its place; one moved by a few pixels still holds it.
-  EXPECT_EQ(apart(form, {expected[1]}), expected[0]);
+  // The first map closed: the next takes its place once the second, which it would hide, has been
+  // moved away; one moved by a few pixels still holds it.
+  EXPECT_EQ(apart(form, {expected[1].translated(-500, 0)}), expected[0]);
   EXPECT_EQ(apart(form, {expected[0].translated(3, 3)}), expected[1]);
 }
 
@@ -133,8 +134,8 @@ TEST(WindowApart, MapsOverPartOfTheFormCascadeToo) {
 
 // Many maps of one form, on every side it may have them: each opens where its title bar and most of
 // it can be seen. Its top-left corner is more than half a step from every open map's, and where the
-// maps must lie over part of the form, none lies deeper over it (in its width or its height) or over
-// more of its controls than the first.
+// maps must lie over part of the form, none lies half a step or more deeper over it (in its width or
+// its height) or over more of its controls than the first.
 struct ManyMaps {
   const char* what;
   QRect available;
@@ -156,6 +157,10 @@ TEST(WindowApart, ManyMapsOfAFormEachOpenWhereItCanBeSeen) {
       // Its left part holds a button: the maps keep to the right.
       {"over a form not on top, no side with room", small, centred, {{260, 590, 80, 24}, {700, 590, 80, 24}}, 18},
       {"over a wide form at the left", kScreen, {0, 78, 1131, 620}, {}, 16},
+      // A form nearly centred on a screen with a panel below: a pixel more of it under a map on its
+      // left than on its right, or the other way round.
+      {"over a form a pixel right of the centre", {0, 0, 1366, 740}, {117, 78, 1131, 621}, {}, 24},
+      {"over a form a pixel left of the centre", {0, 0, 1366, 740}, {118, 78, 1131, 621}, {}, 24},
   };
   for (const ManyMaps& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,8 +181,8 @@ TEST(WindowApart, ManyMapsOfAFormEachOpenWhereItCanBeSeen) {
       EXPECT_TRUE(c.available.contains(frame)) << k << ": " << text(frame);
       EXPECT_GE(frame.width(), kLeast.width()) << k << ": " << text(frame);
       EXPECT_GE(frame.height(), kLeast.height()) << k << ": " << text(frame);
-      EXPECT_LE(depth.width(), firstDepth.width()) << k << ": " << text(frame) << " deeper over the form";
-      EXPECT_LE(depth.height(), firstDepth.height()) << k << ": " << text(frame) << " deeper over the form";
+      EXPECT_LT(2 * (depth.width() - firstDepth.width()), kStep) << k << ": " << text(frame) << " deeper over the form";
+      EXPECT_LT(2 * (depth.height() - firstDepth.height()), kStep) << k << ": " << text(frame) << " deeper over the form";
       EXPECT_LE(covered(frame), firstCovered) << k << ": " << text(frame);
       for (const QRect& other : open)
         EXPECT_GT(std::max(std::abs(frame.x() - other.x()), std::abs(frame.y() - other.y())), kStep / 2)
@@ -185,6 +190,41 @@ TEST(WindowApart, ManyMapsOfAFormEachOpenWhereItCanBeSeen) {
       open.push_back(frame);
     }
   }
+}
+
+// A form nearly centred with no room on either side: its maps take turns on its two sides, each a
+// step below the one before on its side, instead of all going to the side a pixel less over it.
+TEST(WindowApart, MapsOverACentredFormTakeTurnsOnItsTwoSides) {
+  const QRect available(0, 0, 1366, 740);
+  for (const QRect& form : {QRect(117, 78, 1131, 621), QRect(118, 78, 1131, 621)}) {
+    SCOPED_TRACE(text(form));
+    std::vector<QRect> open;
+    for (int k = 0; k < 8; ++k) open.push_back(ui::frameApart(available, form, kWanted, kLeast, kStep, open));
+    const int firstSide = open[0].left() == available.left() ? 0 : 1;
+    for (int k = 0; k < 8; ++k) {
+      const bool left = open[k].left() == available.left();
+      EXPECT_TRUE(left || open[k].right() == available.right()) << k << ": " << text(open[k]);
+      EXPECT_EQ(left ? 0 : 1, (firstSide + k) % 2) << k << ": " << text(open[k]) << " on the same side as the one before";
+      if (k >= 2) EXPECT_EQ(open[k].top() - open[k - 2].top(), kStep) << k << ": " << text(open[k]);
+    }
+  }
+}
+
+// mainstream's form at the right: the maps cascade down its left, then a step in from the screen's
+// edge. The first closed, the next leaves every open map's title bar in sight instead of taking the
+// freed place, where it would cover the title bars of the maps that stepped in after the first run.
+TEST(WindowApart, AFreedPlaceIsTakenOnlyWhereItLeavesTheTitlesInSight) {
+  const QRect form(820, 70, 230, 315);
+  std::vector<QRect> open;
+  for (int k = 0; k < 18; ++k) open.push_back(apart(form, open));
+  ASSERT_EQ(open[0].topLeft(), QPoint(0, 70));
+  ASSERT_EQ(open[16].topLeft(), QPoint(20, 70));
+  ASSERT_EQ(open[17].topLeft(), QPoint(20, 90));
+  open.erase(open.begin());
+  const QRect frame = apart(form, open);
+  for (const QRect& other : open)
+    EXPECT_FALSE(frame.contains(other.topLeft() + QPoint(1, 1))) << text(frame) << " over the title of " << text(other);
+  EXPECT_EQ(frame.topLeft(), QPoint(20, 110)) << text(frame);
 }
 
 // A map window is made a window apart, sized and placed beside its form.
