@@ -205,7 +205,9 @@ TEST(WindowApart, MapsOverACentredFormTakeTurnsOnItsTwoSides) {
       const bool left = open[k].left() == available.left();
       EXPECT_TRUE(left || open[k].right() == available.right()) << k << ": " << text(open[k]);
       EXPECT_EQ(left ? 0 : 1, (firstSide + k) % 2) << k << ": " << text(open[k]) << " on the same side as the one before";
-      if (k >= 2) EXPECT_EQ(open[k].top() - open[k - 2].top(), kStep) << k << ": " << text(open[k]);
+      if (k >= 2) {
+        EXPECT_EQ(open[k].top() - open[k - 2].top(), kStep) << k << ": " << text(open[k]);
+      }
     }
   }
 }
