@@ -114,8 +114,7 @@ QImage saveFlowChart(const std::string& workingFolder, const FlowValues& v) {
     simulated.width = 2;
     chart.addLine(QString::fromUtf8("Simulado"), points(v.simulated, v.simulatedLabels), simulated);
   }
-  chart.saveBitmap(workingFolder + std::to_string(v.id) + ".bmp");
-  return chart.render();
+  return chart.saveBitmap(workingFolder + std::to_string(v.id) + ".bmp");
 }
 
 std::string correlationText(const std::optional<double>& r) { return r ? base::formatGeneral(*r) : "indefinido"; }

@@ -231,9 +231,11 @@ QImage Chart::render() const {
   return image;
 }
 
-void Chart::saveBitmap(const std::string& file) const {
-  if (!render().save(QString::fromStdString(file), "BMP"))
+QImage Chart::saveBitmap(const std::string& file) const {
+  QImage image = render();
+  if (!image.save(QString::fromStdString(file), "BMP"))
     throw std::runtime_error("No se pudo guardar el gráfico en '" + file + "'.");
+  return image;
 }
 
 }  // namespace ui

@@ -55,9 +55,9 @@ class Chart {
 
   // The chart drawn into an image of its size (no window is shown).
   QImage render() const;
-  // render() saved as a Windows bitmap; throws std::runtime_error naming the file when it cannot
-  // be written.
-  void saveBitmap(const std::string& file) const;
+  // render() saved as a Windows bitmap, and returned (drawn once); throws std::runtime_error
+  // naming the file when it cannot be written.
+  QImage saveBitmap(const std::string& file) const;
 
  private:
   struct Impl;

@@ -291,30 +291,22 @@ bool runFolderWait(const QString& text, const std::function<bool(const std::atom
     } over{state};
     return wait(state->giveUp);
   }
-  // The GUI thread: the wait runs on a worker while the windows keep repainting.
-  InputBlocker blocker;
-  BusyCursor busy;
-  bool had = false;
-  std::exception_ptr failure;
-  std::unique_ptr<QThread> thread(QThread::create([&] {
-    try {
-      had = wait(state->giveUp);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }));
+  // The GUI thread: the wait runs apart, as a command's work does, while the windows keep repainting.
   QTimer showTimer;
   showTimer.setSingleShot(true);
   QObject::connect(&showTimer, &QTimer::timeout, [state, text] { openWaitDialog(state, text); });
-  QEventLoop loop;
-  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-  thread->start();
-  showTimer.start(std::max(0, showAfterMs));
-  loop.exec();
-  thread->wait();
-  state->over.store(true);
-  closeWaitDialog(state);
-  if (failure) std::rethrow_exception(failure);
+  struct Over {
+    std::shared_ptr<FolderWaitState> state;
+    ~Over() {
+      state->over.store(true);
+      closeWaitDialog(state);
+    }
+  } over{state};
+  QObject receiver;  // a wait reports no steps
+  bool had = false;
+  runApart(
+      &receiver, [](const QString&, long long, long long) {}, false, [&] { had = wait(state->giveUp); },
+      [&] { showTimer.start(std::max(0, showAfterMs)); });
   return had;
 }
 
