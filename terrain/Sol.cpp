@@ -176,6 +176,7 @@ void TfrmSol::btnYesClick() {
   lblPrg->show();
   prgOut->show();
   prgOut->setValue(1);
+  prgOut->setFormat(QString());  // no day of an earlier run
   struct HideProgress {
     TfrmSol* f;
     QSize size;  // the form's before the run: a long step shown below the bar may have grown it
