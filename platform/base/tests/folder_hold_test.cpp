@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -383,32 +384,84 @@ TEST(FolderHold, AFolderWhereNoLockCanBeMadeIsRefusedWithItsCause) {
   }
 }
 
-// With /tmp read-only or out of inodes, two programs on one folder still keep each other out.
+// With /tmp read-only or out of inodes, two programs on one folder still keep each other out. The
+// other program gets a /tmp of its own; the project's folders that lie under /tmp (a clone there:
+// the peer, its library, the folder tested) are mounted back into it first, as they are, so that
+// only /tmp's own room is taken away.
 TEST(FolderHold, AnUnusableTmpKeepsNoProgramFromHolding) {
   Deadline deadline;
   if (!canMountHere()) GTEST_SKIP() << "needs the superuser and unshare to mount a small file system";
-  // A folder outside /tmp, which the other program's /tmp hides.
+  // A folder beside the peer, outside /tmp where the project lies elsewhere.
   char pattern[] = SUITE_BINARY_DIR "/tests/folder_hold_XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path folder = pattern;
-  for (const char* tmp : {"ro,size=64k", "size=64k,nr_inodes=1"}) {
-    SCOPED_TRACE(tmp);
-    const std::string mount = std::string("mount -t tmpfs -o ") + tmp + " none /tmp || exit 99; exec \"$2\" ";
+  struct Remove {
+    fs::path at;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(at, ec);
+    }
+  } remove{folder};
+  // $3 and $4, the source and build folders, are opened before /tmp is covered and mounted back
+  // through their descriptors (without canonicalising, which would look them up in the new /tmp).
+  const std::string keepBack =
+      "exec 3<\"$3\" 4<\"$4\"; "
+      "mount -t tmpfs -o size=64k,nr_inodes=64 none /tmp || exit 99; "
+      "for k in 3:\"$3\" 4:\"$4\"; do d=${k#*:}; case \"$d\" in /tmp/*) "
+      "mkdir -p \"$d\" && mount --bind -c /proc/self/fd/${k%%:*} \"$d\" || exit 98;; esac; done; "
+      "exec 3<&- 4<&-; ";
+  const struct {
+    const char* what;
+    const char* unusable;  // takes the room away from the new /tmp
+  } tmps[] = {
+      {"read-only", "mount -o remount,ro /tmp || exit 99; "},
+      {"out of inodes", "i=0; while true 2>/dev/null > /tmp/.lleno$i; do i=$((i+1)); done; "},
+  };
+  for (const auto& tmp : tmps) {
+    SCOPED_TRACE(tmp.what);
+    const std::string prefix = keepBack + tmp.unusable + "true 2>/dev/null > /tmp/.prueba && exit 97; exec \"$2\" ";
+    auto shell = [&](const std::string& mode) {
+      return std::make_unique<testsupport::OtherProgram>(
+          "/usr/bin/unshare",
+          std::vector<std::string>{"-m", "/bin/sh", "-c", prefix + mode + " \"$1\"", "sh", folder.string(), kPeer,
+                                   SUITE_SOURCE_DIR, SUITE_BINARY_DIR});
+    };
     {
       FolderHold mine(folder, FolderHold::Wait::No);
       ASSERT_TRUE(mine.holding());
-      Shell other(mount + "try \"$1\"", folder);
-      EXPECT_EQ(other.exitCode(), 3);  // it sees this program's hold
+      auto other = shell("try");
+      EXPECT_EQ(other->exitCode(), 3);  // it sees this program's hold (97: its /tmp was still usable)
     }
-    Shell other(mount + "hold \"$1\"", folder);
-    EXPECT_EQ(other.line(), "held");
+    auto other = shell("hold");
+    EXPECT_EQ(other->line(), "held");
     EXPECT_FALSE(FolderHold(folder, FolderHold::Wait::No).holding());
-    other.send("");
-    EXPECT_EQ(other.exitCode(), 0);
+    other->send("");
+    EXPECT_EQ(other->exitCode(), 0);
     EXPECT_TRUE(FolderHold(folder, FolderHold::Wait::No).holding());
   }
-  fs::remove_all(folder);
 }
+
+// A copy of the peer program and of the project's library it loads, in a folder of the test's own
+// that every user may read: a program run as another user cannot reach the build folder when the
+// project lies in a folder only its owner may enter (a home folder of mode 0700).
+struct PeerCopy {
+  TempDir dir{"folder_hold_peer_"};
+  fs::path program = dir / "folder_hold_peer";
+  PeerCopy() {
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(kPeer, program);
+    fs::copy_file(SUITE_PEER_LIBRARY, dir / fs::path(SUITE_PEER_LIBRARY).filename());
+  }
+  // Runs the copy as user and group 65534 (nobody) with `args`; the library is found beside it.
+  // The sanitizers' suppressions (a file in the project) are left out: the peer frees what it takes.
+  std::unique_ptr<testsupport::OtherProgram> runAsNobody(const std::vector<std::string>& args) const {
+    std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", program.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<testsupport::OtherProgram>(
+        "/usr/bin/setpriv", all, std::vector<std::string>{"LD_LIBRARY_PATH=" + dir.path().string(), "LSAN_OPTIONS="});
+  }
+};
 
 // Another user's lock file that this user may not open: refused with the cause while that user's
 // program holds the folder, never run beside it.
@@ -416,16 +469,26 @@ TEST(FolderHold, AnotherUsersLockFileThatCannotBeOpenedRefusesTheFolder) {
   Deadline deadline;
   if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
     GTEST_SKIP() << "needs the superuser and setpriv to run the other program as another user";
+  const PeerCopy peer;
+  {
+    // The other user must be able to run the copy at all (the temporary folder may be closed to it).
+    TempDir free;
+    fs::permissions(free.path(), fs::perms::all);
+    auto probe = peer.runAsNobody({"try", free.path().string()});
+    const std::string line = probe->line();
+    if (const int code = probe->exitCode(); code != 0)
+      GTEST_SKIP() << "user 65534 cannot run a copy of the peer from " << peer.dir.path() << " (exit " << code
+                   << (line.empty() ? "" : ": " + line) << ")";
+  }
   TempDir t;
   fs::permissions(t.path(), fs::perms::all);
   // This program (the superuser here) holds the folder; its lock file is its own, 0600.
   FolderHold mine(t.path(), FolderHold::Wait::No);
   ASSERT_TRUE(mine.holding());
   ASSERT_EQ(::chmod(lockFileOf(t.path()).c_str(), 0600), 0);
-  testsupport::OtherProgram other("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kPeer,
-                                                       "try", t.path().string()});
-  const std::string line = other.line();
-  EXPECT_EQ(other.exitCode(), 4) << line;
+  auto other = peer.runAsNobody({"try", t.path().string()});
+  const std::string line = other->line();
+  EXPECT_EQ(other->exitCode(), 4) << line;
   EXPECT_NE(line.find("no tiene permiso para crear o abrir el archivo de bloqueo"), std::string::npos) << line;
 }
 
