@@ -437,6 +437,7 @@ void TfrmWtrCqu::addLayer(const std::string& file, const std::string& symbol) {
 void TfrmWtrCqu::btnAltClick() {
   if (!pick(1, "*.rst", ".rst", edtAlt, elevation)) return;
   workingElevation = elevation;
+  elevationMade_ = {};
   const std::string rdc = elevation + ".rdc";
   const double cols = gis::rasterDocNumber(rdc, 4);
   const double minX = gis::rasterDocNumber(rdc, 9);
@@ -472,11 +473,14 @@ void TfrmWtrCqu::btnAltClick() {
 void TfrmWtrCqu::btnEHdClick() {
   // hydrocycle's build copies the stations with whole-number identifiers in each command that
   // reads them (wholeNumberStations), not here: a pick writes nothing into the working folder.
-  if (pick(35, "*.vct", ".vct", edtEHd, hydroStations)) addLayer(hydroStations + ".vct", stationSymbol(true));
+  if (!pick(35, "*.vct", ".vct", edtEHd, hydroStations)) return;
+  stationsMade_ = {};
+  addLayer(hydroStations + ".vct", stationSymbol(true));
 }
 
 void TfrmWtrCqu::btnCncClick() {
   if (!pick(37, "*.vct", ".vct", edtCnc, basin)) return;
+  basinMade_ = {};
   addLayer(basin + ".vct", "PolyOutUniformBlue2");
   CquConvertCncCdr(basin);
 }
@@ -778,8 +782,23 @@ void TfrmWtrCqu::CquPreprocesar() {
     ui::Command command(this, btnYes, [this] { edtChange(); });
     command.run([&] {
       ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
-      if (hydro()) r.stations = wholeNumberStations(r.workingFolder, r.stations);
-      res = preprocessBasin(r);
+      requireOwnProducts(true, false, false);
+      try {
+        if (hydro()) r.stations = wholeNumberStations(r.workingFolder, r.stations);
+        res = preprocessBasin(r);
+      } catch (...) {
+        // A run that failed part way may have written some of this form's products again.
+        stationsMade_ = stationsMade_.recordedAgain();
+        elevationMade_ = elevationMade_.recordedAgain();
+        basinMade_ = basinMade_.recordedAgain();
+        throw;
+      }
+      // What the later commands will read back, as this run leaves it.
+      if (r.relocate) stationsMade_ = base::MadeFiles({res.stations + ".vct", res.stations + ".vdc"});
+      elevationMade_ = res.workingElevation != r.elevation
+                           ? base::MadeFiles({res.workingElevation + ".rst", res.workingElevation + ".rdc"})
+                           : base::MadeFiles();
+      basinMade_ = base::MadeFiles({res.basin + ".rst", res.basin + ".rdc", res.basin + ".vct", res.basin + ".vdc"});
     });
   }
   workingElevation = res.workingElevation;
@@ -856,6 +875,7 @@ void TfrmWtrCqu::CquProcesar() {
   GridResult grid;
   command.run([&] {
     ui::progress("Malla de cuadros para CEQUeau", 0, 0);
+    requireOwnProducts(true, true, true);
     grid = buildGrid(g);
   });
   this->grid = grid.grid;
@@ -877,7 +897,9 @@ void TfrmWtrCqu::CquProcesar() {
   command.run([&] {
     ui::progress("Archivos para CEQUeau", 0, 0);
     // While the question was open the folder was free: another window or program may have
-    // replaced or removed the grid's temporaries since, so this run makes its own again.
+    // replaced or removed the grid's temporaries since, so this run makes its own again, and
+    // may have made its own basin, elevation or stations of this form's names, which it refuses.
+    requireOwnProducts(true, true, true);
     buildGrid(g);
     if (hydro()) fin.stations = wholeNumberStations(fin.files.workingFolder, fin.stations);
     F = finalizeModel(fin);
@@ -886,6 +908,16 @@ void TfrmWtrCqu::CquProcesar() {
   engine().AddLayer(basin + ".vct", "PolyOutUniformBlue2", 1, 0, 255);
   engine().AddLayer(g.workingFolder + "CquFlj" + g.subFolder + ".vct", "LineWdeQualW4", 1, 0, 255);
   ui::message("Archivos para CEQUeau generados en la carpeta " + F);
+}
+
+void TfrmWtrCqu::requireOwnProducts(bool ofStations, bool ofElevation, bool ofBasin) const {
+  // The stations first: their remedy (a new pick) is also the remedy of the others.
+  if (ofStations && stationsMade_.records(hydroStations + ".vct"))
+    stationsMade_.require("Elija de nuevo las estaciones hidrométricas y ejecute de nuevo \"Preprocesar\".");
+  const std::string again = hydro() ? "Ejecute de nuevo \"Preprocesar\"."
+                                    : "Ejecute de nuevo \"Preprocesar\" en \"Generar\".";
+  if (ofElevation && elevationMade_.records(workingElevation + ".rst")) elevationMade_.require(again);
+  if (ofBasin && basinMade_.records(basin + ".vct")) basinMade_.require(again);
 }
 
 void TfrmWtrCqu::btnHlpClick() { ui::openHelp(engine().GetProgramFolder() + "Mods/cequeauhelp.hlp"); }

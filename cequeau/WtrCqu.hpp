@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+#include "platform/base/made_files.hpp"
+
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
@@ -120,7 +122,14 @@ class TfrmWtrCqu : public QWidget {
   bool hydro() const { return build_ == LinkBuild::Hydrocycle; }
   // The symbol files of the station layers (hydrometric or meteorological) of this build.
   std::string stationSymbol(bool hydrometric) const;
+  // Before a command reads what this form's "Preprocesar" made and the form still works on (the
+  // relocated stations, the deepened elevation, the basin), inside the command's hold: throws
+  // base::MadeFileReplaced when another window or program made its own file of the name since.
+  void requireOwnProducts(bool ofStations, bool ofElevation, bool ofBasin) const;
   LinkBuild build_;
+  // The files of those products as "Preprocesar" left them. Each counts only while the form's
+  // state still names that file; a pick of the user's drops it.
+  base::MadeFiles stationsMade_, elevationMade_, basinMade_;
   QPointer<tabletools::TfrmCnvTblVlx> tableForm_;
   bool settingGrid_ = false;
 };

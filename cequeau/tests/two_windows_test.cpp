@@ -4,8 +4,10 @@
 // pick and the run or while the squares question is open.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <cmath>
 #include <filesystem>
@@ -241,6 +243,166 @@ TEST_F(TwoWindows, EachModelinkWritesTheFilesOfItsOwnStations) {
     EXPECT_TRUE(begins(process(ui, *low), stationLine(*low, kLow)));
     ui.duringQuestion = c.act;
     EXPECT_TRUE(begins(process(ui, *high), stationLine(*high, kHigh)));
+  }
+}
+
+// The basin of a form: cells of the basin raster `name` in the working folder.
+std::size_t cellsOf(const std::string& raster) {
+  const gis::Raster basin = gis::readRaster(raster);
+  std::size_t n = 0;
+  for (float v : basin.cells) n += v != 0;
+  return n;
+}
+
+// Relocation within one cell. A station on the valley stays in its cell, whose accumulation is
+// above half of the next cell's down the river (a neighbour's weighs half as much): the station in
+// row R still drains the cells of row R.
+void relocateWithinOneCell(TfrmWtrCqu& form) {
+  form.chbEHd->setChecked(true);
+  form.chbEHdClick();
+  form.speEHd->setValue(1);
+}
+
+// Two "Ajuste de altitud" windows relocating with the same radius write the same "EHdMdf1": the
+// first window's next run moves its own stations again or refuses, naming the file, never builds
+// the basin of the other window's stations. Alone, each run moves the stations it moved before.
+TEST_F(TwoWindows, RelocatedStationsThatAnotherWindowReplacedAreNeverTakenForTheFormsOwn) {
+  const std::string relocated = W() + "EHdMdf1.vct";
+  {
+    SCOPED_TRACE("a lone window");
+    ui::testing::ScriptedUi ui;
+    auto a = hydrocycleForm(ui, Opening::Altitude, kHigh);
+    relocateWithinOneCell(*a);
+    a->btnYes->click();
+    EXPECT_EQ(cellsOf(W() + "Cnc0x0x1.rst"), cellsDrainingTo(kHigh.row));
+    a->btnYes->click();  // from the stations it relocated
+    EXPECT_EQ(cellsOf(W() + "Cnc0x0x1.rst"), cellsDrainingTo(kHigh.row));
+    EXPECT_EQ(a->edtEHd->text(), "Alto.vct");
+  }
+  {
+    SCOPED_TRACE("another window relocates other stations in between");
+    ui::testing::ScriptedUi ui;
+    auto a = hydrocycleForm(ui, Opening::Altitude, kHigh);
+    auto b = hydrocycleForm(ui, Opening::Altitude, kLow);
+    relocateWithinOneCell(*a);
+    relocateWithinOneCell(*b);
+    a->btnYes->click();
+    EXPECT_EQ(cellsOf(W() + "Cnc0x0x1.rst"), cellsDrainingTo(kHigh.row));
+    b->btnYes->click();
+    EXPECT_EQ(cellsOf(W() + "Cnc0x0x1.rst"), cellsDrainingTo(kLow.row));
+    const std::string before = testsupport::readAll(W() + "Cnc0x0x1.rst");
+    ui.expectError("El archivo " + relocated + " ya no es el que hizo esta ventana: otro programa lo reemplazó. "
+                   "Elija de nuevo las estaciones hidrométricas y ejecute de nuevo \"Preprocesar\".");
+    a->btnYes->click();
+    EXPECT_EQ(testsupport::readAll(W() + "Cnc0x0x1.rst"), before);  // nothing made of the other's stations
+    EXPECT_TRUE(a->btnYes->isEnabled());
+    // The stations picked again: the run relocates them.
+    ui.choosePickFile(data() + std::string(kHigh.file) + ".vct");
+    a->btnEHdClick();
+    a->btnYes->click();
+    EXPECT_EQ(cellsOf(W() + "Cnc0x0x1.rst"), cellsDrainingTo(kHigh.row));
+    // The other window's own stations are now this window's file: it refuses in turn.
+    ui.expectError("El archivo " + relocated + " ya no es el que hizo esta ventana");
+    b->btnYes->click();
+  }
+  {
+    SCOPED_TRACE("another window moves the same stations to the same place");
+    ui::testing::ScriptedUi ui;
+    auto a = hydrocycleForm(ui, Opening::Altitude, kHigh);
+    auto b = hydrocycleForm(ui, Opening::Altitude, kHigh);
+    relocateWithinOneCell(*a);
+    relocateWithinOneCell(*b);
+    a->btnYes->click();
+    b->btnYes->click();
+    a->btnYes->click();  // the same file as its own: moved on as alone
+    EXPECT_EQ(cellsOf(W() + "Cnc0x0x1.rst"), cellsDrainingTo(kHigh.row));
+  }
+}
+
+// Two cequeaulink windows with the default basin name: "Procesar" in the first lays its grid on
+// the basin its own "Preprocesar" made, or refuses, naming the basin; never on the other's.
+TEST_F(TwoWindows, ProcesarAfterAnotherWindowsPreprocesarUsesItsOwnBasinOrRefuses) {
+  auto cequeaulinkForm = [this](ui::ScriptedInteraction& ui, const Station& s) {
+    auto form = std::make_unique<TfrmWtrCqu>(nullptr, cequeau::LinkBuild::Cequeaulink);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    ui.choosePickFile(data() + "Alt.rst");
+    form->btnAltClick();
+    ui.choosePickFile(data() + s.file + ".vct");
+    form->btnEHdClick();
+    EXPECT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");
+    return form;
+  };
+  auto existente = [this](QuestionUi& ui, TfrmWtrCqu& form) {
+    ASSERT_EQ(form.btnYes->text(), "Procesar");
+    ui.choosePickFile(data() + "Ocp.rst");
+    form.btnOcpClick();
+    ui.choosePickFile(data() + "EMt.vct");
+    form.btnEMtClick();
+  };
+  auto squaresAsked = [](const QuestionUi& ui) {
+    const auto asked = ui.shown(ui::Kind::Question);
+    return asked.empty() ? std::string() : asked.back().text;
+  };
+  const std::string basin = W() + "Cnc0x0x0";
+  std::string alone;
+  {
+    SCOPED_TRACE("a lone window");
+    QuestionUi ui;
+    auto a = cequeaulinkForm(ui, kHigh);
+    a->btnYes->click();
+    EXPECT_EQ(cellsOf(basin + ".rst"), cellsDrainingTo(kHigh.row));
+    existente(ui, *a);
+    EXPECT_TRUE(begins(process(ui, *a), stationLine(*a, kHigh)));
+    alone = squaresAsked(ui);
+  }
+  {
+    SCOPED_TRACE("another window preprocesses other stations in between");
+    QuestionUi ui;
+    auto a = cequeaulinkForm(ui, kHigh);
+    auto b = cequeaulinkForm(ui, kLow);
+    a->btnYes->click();
+    b->btnYes->click();
+    EXPECT_EQ(cellsOf(basin + ".rst"), cellsDrainingTo(kLow.row));
+    existente(ui, *a);
+    fs::remove_all(home() + "/Cqu");
+    ui.expectError("El archivo " + basin + ".rst ya no es el que hizo esta ventana: otro programa lo reemplazó. "
+                   "Ejecute de nuevo \"Preprocesar\" en \"Generar\".");
+    a->btnYes->click();
+    EXPECT_TRUE(ui.shown(ui::Kind::Question).empty());  // no squares counted on the other basin
+    EXPECT_FALSE(fs::exists(home() + "/Cqu"));
+    EXPECT_TRUE(a->btnYes->isEnabled());
+    // "Preprocesar" again makes the basin this window's own.
+    a->rdbCncPrp->setChecked(true);
+    a->rdbCncPrpClick();
+    a->btnYes->click();
+    existente(ui, *a);
+    EXPECT_TRUE(begins(process(ui, *a), stationLine(*a, kHigh)));
+    EXPECT_EQ(squaresAsked(ui), alone);
+  }
+  {
+    SCOPED_TRACE("another window preprocesses the same stations in between");
+    QuestionUi ui;
+    auto a = cequeaulinkForm(ui, kHigh);
+    auto b = cequeaulinkForm(ui, kHigh);
+    a->btnYes->click();
+    b->btnYes->click();
+    existente(ui, *a);
+    EXPECT_TRUE(begins(process(ui, *a), stationLine(*a, kHigh)));
+    EXPECT_EQ(squaresAsked(ui), alone);
+  }
+  {
+    SCOPED_TRACE("another window's basin while the squares question is open");
+    QuestionUi ui;
+    auto a = cequeaulinkForm(ui, kHigh);
+    auto b = cequeaulinkForm(ui, kLow);
+    a->btnYes->click();
+    existente(ui, *a);
+    ui.duringQuestion = [&] { b->btnYes->click(); };
+    fs::remove_all(home() + "/Cqu");
+    ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+    ui.expectError("El archivo " + basin + ".rst ya no es el que hizo esta ventana");
+    a->btnYes->click();
+    EXPECT_FALSE(fs::exists(home() + "/Cqu/work/10/work10.Bv"));
   }
 }
 

@@ -120,6 +120,12 @@ MadeFiles::MadeFiles(const std::vector<fs::path>& files) {
   for (const fs::path& f : files) files_.push_back(look(f, true));
 }
 
+MadeFiles MadeFiles::recordedAgain() const {
+  std::vector<fs::path> paths;
+  for (const Entry& e : files_) paths.push_back(e.path);
+  return MadeFiles(paths);
+}
+
 bool MadeFiles::records(const fs::path& file) const {
   for (const Entry& e : files_)
     if (e.path == file || equalsNoCase(e.path.string(), file.string())) return true;

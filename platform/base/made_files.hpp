@@ -46,6 +46,9 @@ class MadeFiles {
   explicit MadeFiles(const std::vector<std::filesystem::path>& files);
 
   bool empty() const { return files_.empty(); }
+  // The same files recorded as they are now: after a command of the form that failed part way
+  // through, under its hold, what it wrote of them is still the form's own.
+  MadeFiles recordedAgain() const;
   // Whether `file` is one of the recorded files (same spelling, or the same without case).
   bool records(const std::filesystem::path& file) const;
 
