@@ -159,19 +159,22 @@ TEST_F(TwoWindows, TheRelocationWeighsOnlyTheModelItsOwnPrfMade) {
     if (refused) {
       ui.expectError("El archivo " + w + "dem1x10.rst ya no es el que hizo esta ventana: otro programa lo reemplazó. "
                      "Ejecute de nuevo la profundización (\"prf\").");
-      first->btnYesClick();
+      first->btnYes->click();
       EXPECT_FALSE(fs::exists(dir / "puntos_1.vct"));
       // Deepened again along its own river, the window relocates on it.
       deepen(ui, *first, "rioA");
-      first->btnYesClick();
+      first->btnYes->click();
       EXPECT_EQ(relocated("puntos_1"), kAlongA);
     } else {
-      first->btnYesClick();
+      first->btnYes->click();
       EXPECT_EQ(relocated("puntos_1"), c.expected);
     }
     // A run on the window's own model is the lone window's, byte for byte.
-    if (!c.otherRiver) lone = base::readFileBytes(dir / "puntos_1.vct");
-    else if (refused || c.expected == kAlongA) EXPECT_EQ(base::readFileBytes(dir / "puntos_1.vct"), lone);
+    if (!c.otherRiver) {
+      lone = base::readFileBytes(dir / "puntos_1.vct");
+    } else if (refused || c.expected == kAlongA) {
+      EXPECT_EQ(base::readFileBytes(dir / "puntos_1.vct"), lone);
+    }
     EXPECT_EQ(ui.verify(), "");
   }
 }
