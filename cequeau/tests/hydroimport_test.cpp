@@ -382,7 +382,9 @@ TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
     f.btnYes->click();
     EXPECT_EQ(fs::exists(out() + "/L19000301.avl"), !c.refused);
     EXPECT_EQ(fs::exists(out() + "/L19000301.rst"), c.rasters);
-    if (c.rasters) EXPECT_EQ(gdalCells(out() + "/L19000301.rst"), own);
+    if (c.rasters) {
+      EXPECT_EQ(gdalCells(out() + "/L19000301.rst"), own);
+    }
     EXPECT_EQ(ui.verify(), "");
   }
 }
