@@ -192,6 +192,7 @@ void TfrmPntRps::btnWghClick() {
   }
   edtWgh->setText(q(p->bare));
   weight = folderOf(p->full) + p->bare;
+  weightMade_ = {};  // the user's own raster, whoever made it
   rasterPicked(weight);
 }
 
@@ -290,10 +291,11 @@ TfrmAltPrf* TfrmPntRps::btnPrfClick() {
     if (self) self->show();
   });
   // The deepened model becomes the weight; the parameters keep their state.
-  connect(form, &TfrmAltPrf::deepened, this, [self](const QString& name, const QString& path) {
+  connect(form, &TfrmAltPrf::deepened, this, [self](const QString& name, const QString& path, const base::MadeFiles& made) {
     if (!self) return;
     self->edtWgh->setText(name);
     self->weight = path.toStdString();
+    self->weightMade_ = made;
   });
   hide();
   form->show();
@@ -320,11 +322,16 @@ void TfrmPntRps::btnYesClick() {
   }
   ui::Command command(this, btnYes, [this] { btnYesAll(); });
   RelocateResult res;
+  const base::MadeFiles weightMade = weightMade_;
   command.run([&] {
+    // A deepened model handed over by "prf" is the weight only while it is the one that run
+    // made: another window may have deepened a model under the same name since.
+    if (r.attraction) weightMade.require(s(QString::fromUtf8("Ejecute de nuevo la profundización (\"prf\").")));
     ui::progress(s(QString::fromUtf8("Reubicación de puntos")), 0, 0);
     res = relocatePoints(r);
+    // The points as this run wrote them, before another window may write the same name.
+    engine().AddLayer(r.output + ".vct", "Pnt_C08UniformBlue2", 1, 0, 255);
   });
-  engine().AddLayer(r.output + ".vct", "Pnt_C08UniformBlue2", 1, 0, 255);
   if (const std::string m = keptMessage(res.kept); !m.empty()) ui::message(m);
 }
 

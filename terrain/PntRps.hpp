@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/base/made_files.hpp"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -64,6 +66,9 @@ class TfrmPntRps : public QWidget {
   std::string input, weight, output, suffix;
 
  private:
+  // The deepened model "prf" handed over as the weight, as its run left it; empty for a weight the
+  // user picked.
+  base::MadeFiles weightMade_;
   // After a weight raster or a raster mask was picked: display, resolution and layers.
   void rasterPicked(const std::string& raster);
   void rasterNotPicked();

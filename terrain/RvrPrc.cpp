@@ -209,9 +209,11 @@ void TFrmRvrPrc::btnOkClick() {
   command.run([&] {
     ui::progress("Corriente principal", 0, 0);
     res = traceMainStream(r);
+    // The collection as this run wrote it, before another window may write the same name; then
+    // the cleanup.
+    engine().AddLayer(r.workingFolder + r.name + ".ClvCnc", "LineSldUniformBlue2", 1, 0, 255);
+    gisattr::DeleteTmpFiles(r.workingFolder);
   });
-  engine().AddLayer(r.workingFolder + r.name + ".ClvCnc", "LineSldUniformBlue2", 1, 0, 255);
-  gisattr::DeleteTmpFiles(r.workingFolder);
   for (const std::string& w : res.warnings) ui::message(w);
 }
 

@@ -275,12 +275,16 @@ void TfrmAltPrf::btnYesClick() {
     return;
   }
   ui::Command command(this, btnYes, [this] { btnYesAll(); });
+  base::MadeFiles made;
   command.run([&] {
     ui::progress(s(QString::fromUtf8("Profundización de la hidrografía")), 0, 0);
     deepenElevation(r);
+    // Shown, and recorded for the relocation it goes to, while the run holds the working folder:
+    // once it is free another window may deepen a model under the same name.
+    engine().DisplayFile(r.output + ".rst", "quant", 0, 1, 0, 0, 0, -1, r.output + ".rst");
+    if (host_ == PrfHost::PointShift) made = base::MadeFiles({r.output + ".rst", r.output + ".rdc"});
   });
-  engine().DisplayFile(r.output + ".rst", "quant", 0, 1, 0, 0, 0, -1, r.output + ".rst");
-  if (host_ == PrfHost::PointShift) emit deepened(edtAltPrf->text(), q(r.output));
+  if (host_ == PrfHost::PointShift) emit deepened(edtAltPrf->text(), q(r.output), made);
 }
 
 void TfrmAltPrf::showEvent(QShowEvent* event) {

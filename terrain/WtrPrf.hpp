@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/base/made_files.hpp"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -60,8 +62,9 @@ class TfrmAltPrf : public QWidget {
   std::string model, output, hydrographyRaster, suffix;
 
  signals:
-  // pointshift: after a run, the deepened model's name as shown and its folder + name.
-  void deepened(const QString& name, const QString& path);
+  // pointshift: after a run, the deepened model's name as shown, its folder + name, and its files
+  // as the run left them (the relocation reads the model only while it is still this run's).
+  void deepened(const QString& name, const QString& path, const base::MadeFiles& made = {});
   void closed();
 
  protected:

@@ -202,8 +202,9 @@ void TfrmCqo::btnYesClick() {
   edtMsg->setText("Procesando espere...");
   command.showProgressIn(cequeau::statusLine(edtMsg));
   ImportResult result;
+  base::MadeFiles* stationRaster = &stationRasters_[r.outputFolder];
   try {
-    command.run([&] { result = importHydrometric(r); });
+    command.run([&] { result = importHydrometric(r, stationRaster); });
   } catch (...) {
     // A refused table leaves no step of the run on the status line.
     edtMsg->setText("");

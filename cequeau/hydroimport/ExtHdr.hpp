@@ -2,9 +2,11 @@
 // TfrmCqo of hydroimport, "Importación de archivos hidrométricos": a monthly-row hydrometric table
 // into daily values files, their group file and daily rasters.
 #include <QWidget>
+#include <map>
 #include <string>
 
 #include "cequeau/kept_path.hpp"
+#include "platform/base/made_files.hpp"
 
 class QComboBox;
 class QLineEdit;
@@ -64,6 +66,10 @@ class TfrmCqo : public QWidget {
   cequeau::KeptPath zone_;     // the study-zone raster
   bool ndtFilled_ = false;
   bool sprFilled_ = false;
+  // The station rasters "~$~EMt.rst" this form's vector-route imports made, by output folder: a
+  // later import with a station list uses the one of its folder only while it is still this
+  // form's (another window may import other stations into the same folder meanwhile).
+  std::map<std::string, base::MadeFiles> stationRasters_;
 };
 
 }  // namespace hydroimport

@@ -149,7 +149,7 @@ std::string importWarnings(const ImportResult& r) {
   return out.empty() ? out : "Advertencias:" + out;
 }
 
-ImportResult importHydrometric(const ImportRequest& r) {
+ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationRasterMade) {
   if (std::string p = importProblem(r); !p.empty()) throw std::runtime_error(p);
   // Its "~$~EMt" files, its station list and its daily files go to the output folder, which may
   // be another program's working folder or another import's output: held for the whole import,
@@ -158,14 +158,26 @@ ImportResult importHydrometric(const ImportRequest& r) {
   gis::Engine& gis = gis::Engine::instance();
   const std::string O = r.outputFolder + "/";
   const std::string stationRaster = O + "~$~EMt.rst";
+  const std::vector<fs::path> stationRasterFiles = {stationRaster, O + "~$~EMt.rdc"};
+
+  // The list route takes the station raster a vector-route import left in O. When this form made
+  // it, another window or program may have made its own since (other stations, another zone), and
+  // the daily rasters would put this table's values on that one's cells.
+  if (!r.vectorRoute && stationRasterMade && stationRasterMade->records(stationRaster) &&
+      base::resolveExisting(stationRaster))
+    stationRasterMade->require("Ejecute de nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") "
+                               "y esta carpeta de salida.");
 
   // Stations.
   std::string list = r.stationList;
   if (r.vectorRoute) {
     ui::progress("Estaciones hidrométricas...");
+    // Until this run has made the new one, the folder holds no station raster of this form's.
+    if (stationRasterMade) *stationRasterMade = {};
     gis.runModule("Initial", {stationRaster, "1", "1", "0", "1", r.zoneRaster});
     gis.runModule("Rastervector", {"1", "1", r.stationVector, stationRaster, "1"});
     gis.runModule("Extract", {stationRaster, stationRaster, "1", "1", O + "~$~EMt.avl"});
+    if (stationRasterMade) *stationRasterMade = base::MadeFiles(stationRasterFiles);
     std::vector<std::string> ids;
     for (const gis::ZoneValue& z : gis::readZoneListing(O + "~$~EMt.avl")) ids.push_back(std::to_string(z.zone));
     base::writeTextLines(O + "EstMet.txt", ids);

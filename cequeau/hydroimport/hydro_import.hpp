@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/made_files.hpp"
+
 namespace hydroimport {
 
 struct ImportRequest {
@@ -61,6 +63,13 @@ std::string importWarnings(const ImportResult& r);
 // the values per day gathered in memory and each day's .avl and .adc written once, the group file
 // "EstMet.agf", and one Assign per day when O holds the station raster "~$~EMt.rst". Throws with a
 // Spanish message naming the file and line of a bad table or list line, before any daily file.
-ImportResult importHydrometric(const ImportRequest& r);
+//
+// `stationRasterMade`, when given, is the form's record of the station raster "~$~EMt.rst" (with its
+// documentation) that its vector-route imports made in O: the vector route records it there as
+// it leaves it; the list route, which makes none and takes O's, first checks that the recorded one
+// is still the form's, and throws base::MadeFileReplaced (before any daily file) when another
+// program replaced it. A station raster gone from O is no refusal: the daily rasters are then not
+// made (`rasters` false), as in a folder that never held one.
+ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationRasterMade = nullptr);
 
 }  // namespace hydroimport

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cequeau/hydroimport/ExtHdr.hpp"
 #include "cequeau/hydroimport/hydro_import.hpp"
 #include "fixture.hpp"
@@ -302,6 +304,89 @@ TEST_F(HydroImport, AFailedWriteLeavesTheEarlierPeriodWhole) {
   EXPECT_FALSE(fs::exists(out() + "/Q19000303.avl"));
   for (const auto& e : fs::directory_iterator(out()))
     EXPECT_EQ(e.path().filename().string().find(".~tmp"), std::string::npos) << e.path();
+}
+
+// Two hydroimport windows on one output folder. The first imports with the station vector (which
+// leaves the station raster "~$~EMt.rst" in the folder), then with a station list, which takes
+// that raster for its daily rasters. Another window's import with a vector in between makes its
+// own station raster there: the list import then refuses rather than put the table's values on
+// the other window's stations; one of the same stations, or a raster gone, changes nothing.
+TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
+  gis::Feature moved;
+  moved.id = 7;
+  moved.parts = {{{25, 15}}};  // station 7 in cell (2, 1), station 12 absent
+  gis::writeVector(data() + "otras.vct", gis::ObjectType::Point, {moved}, gis::VectorDoc{});
+  writeAll(data() + "lista.csv", "7\n12\n");
+  // 1 March 1900: station 7 gives 71 and station 12 gives 5, on the first window's stations.
+  std::vector<float> own(12, 0);
+  own[0] = 71;
+  own[11] = 5;
+  const std::string done = "El proceso ha concluido con exito!!!";
+  const auto vectorImport = [&](ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f, const std::string& stations) {
+    ui.choosePickFile(data() + stations);
+    f.btnVctClick();
+    ui.choosePickFile(data() + "zona.rst");
+    f.btnRstClick();
+    ui.chooseOpenFile(data() + "hid.csv");
+    f.btnCsvClick();
+    ui.chooseFolder(out());
+    f.btnOutClick();
+    for (QSpinBox* s : {f.speStrYrd, f.speEndYrd}) s->setValue(1900);
+    for (QSpinBox* s : {f.speStrMnt, f.speEndMnt}) s->setValue(3);
+    f.speStrDay->setValue(1);
+    f.speEndDay->setValue(1);
+    ui.expectMessage(done);
+    f.btnYes->click();
+  };
+  const struct {
+    const char* between;
+    std::function<void(ui::testing::ScriptedUi&)> act;
+    bool refused;
+    bool rasters;
+  } cases[] = {
+      {"nothing", [](ui::testing::ScriptedUi&) {}, false, true},
+      {"another window's import of the same stations",
+       [&](ui::testing::ScriptedUi& ui) {
+         hydroimport::TfrmCqo other;
+         vectorImport(ui, other, "est.vct");
+       },
+       false, true},
+      {"another window's import of other stations",
+       [&](ui::testing::ScriptedUi& ui) {
+         hydroimport::TfrmCqo other;
+         vectorImport(ui, other, "otras.vct");
+       },
+       true, false},
+      {"another program's cleanup", [&](ui::testing::ScriptedUi&) { fs::remove(out() + "/~$~EMt.rst"); }, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("between the imports: ") + c.between);
+    fs::remove_all(out());
+    fs::create_directories(out());
+    ui::testing::ScriptedUi ui;
+    hydroimport::TfrmCqo f;
+    vectorImport(ui, f, "est.vct");
+    EXPECT_EQ(gdalCells(out() + "/19000301.rst"), own);
+    c.act(ui);
+    ui.chooseOpenFile(data() + "lista.csv");
+    f.btnTxtClick();
+    f.edtPre->setText("L");
+    if (c.refused) {
+      ui.expectError("El archivo " + out() + "/~$~EMt.rst ya no es el que hizo esta ventana: otro programa lo "
+                     "reemplazó. Ejecute de nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") "
+                     "y esta carpeta de salida.");
+    } else {
+      if (!c.rasters) ui.expectMessage("no tiene la imagen de estaciones ~$~EMt.rst");
+      ui.expectMessage(done);
+    }
+    f.btnYes->click();
+    EXPECT_EQ(fs::exists(out() + "/L19000301.avl"), !c.refused);
+    EXPECT_EQ(fs::exists(out() + "/L19000301.rst"), c.rasters);
+    if (c.rasters) {
+      EXPECT_EQ(gdalCells(out() + "/L19000301.rst"), own);
+    }
+    EXPECT_EQ(ui.verify(), "");
+  }
 }
 
 TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
