@@ -127,7 +127,9 @@ TEST(ReadApart, TheMemoryLimitIsAMessage) {
   const std::string m = messageOf([&] { db::sources::readApart(file, ".mdb", {}, nullptr, {256ull << 20, 10s}); });
   EXPECT_EQ(m, "La base de datos " + file.string() + " no se terminó de leer en 10 segundos: ¿está dañada?");
 #else
-  const std::string m = messageOf([&] { db::sources::readApart(file, ".mdb", {}, nullptr, {256ull << 20, 60s}); });
+  // The time limit only keeps a broken helper from hanging the test: the memory limit ends the read
+  // first even on a machine busy with a parallel build and test run.
+  const std::string m = messageOf([&] { db::sources::readApart(file, ".mdb", {}, nullptr, {256ull << 20, 300s}); });
   EXPECT_EQ(m, "La base de datos " + file.string() + " necesitaría más de 256 MB de memoria para leerse: ¿está dañada?");
 #endif
 }
