@@ -366,7 +366,14 @@ void TfrmWshPrm::cbxImgCHpChange() {
   // The bitmaps of the last run, read while the folder is held: a bitmap that another program
   // replaced since is refused rather than shown as this run's.
   Pictures p;
-  ui::runCommand(this, nullptr, [&] { p = readPictures(t); });
+  try {
+    ui::runCommand(this, nullptr, [&] { p = readPictures(t); });
+  } catch (const base::MadeFileReplaced&) {
+    // No picture of another watershed stays beside the one chosen.
+    imgCHp->clear();
+    imgCP->clear();
+    throw;
+  }
   showPictures(p);
 }
 

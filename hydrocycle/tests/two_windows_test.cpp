@@ -106,13 +106,18 @@ TEST_F(TwoWindows, TheParametersFormShowsItsOwnRun) {
     ASSERT_EQ(mine.cbxImgCHp->count(), 2);
     mine.cbxImgCHp->setCurrentIndex(1);
     EXPECT_EQ(pixels(mine.imgCHp->pixmap().toImage()), pixels(QImage(QString::fromStdString(w + "curva_7.bmp"))));
-    // Back to watershed 4: the other window's bitmap is refused, and the pictures stay.
+    // Back to watershed 4: the other window's bitmap is refused, and no picture stays beside it.
     if (otherWindow)
       ui.expectError("El archivo " + w + "curva_4.bmp ya no es el que hizo esta ventana: otro programa lo "
                      "reemplazó. Ejecute de nuevo \"Aceptar\".");
-    const QImage before = mine.imgCHp->pixmap().toImage();
     mine.cbxImgCHp->setCurrentIndex(0);
-    EXPECT_EQ(pixels(mine.imgCHp->pixmap().toImage()), pixels(otherWindow ? before : myCurve4));
+    if (otherWindow) {
+      EXPECT_TRUE(mine.imgCHp->pixmap().isNull());
+      EXPECT_TRUE(mine.imgCP->pixmap().isNull());
+    } else {
+      EXPECT_EQ(pixels(mine.imgCHp->pixmap().toImage()), pixels(myCurve4));
+      EXPECT_EQ(pixels(mine.imgCP->pixmap().toImage()), pixels(myProfile4));
+    }
     EXPECT_EQ(ui.verify(), "");
   }
 }
