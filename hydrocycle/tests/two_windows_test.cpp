@@ -28,6 +28,14 @@ float valley(int c, int r) { return float(100 + 10 * (59 - r) + 50 * std::abs(c 
 
 QImage pixels(const QImage& i) { return i.convertToFormat(QImage::Format_ARGB32); }
 
+// Every cell of a grid as shown, row by row.
+std::vector<std::string> cells(const QAbstractItemModel& m) {
+  std::vector<std::string> out;
+  for (int r = 0; r < m.rowCount(); ++r)
+    for (int c = 0; c < m.columnCount(); ++c) out.push_back(m.data(m.index(r, c)).toString().toStdString());
+  return out;
+}
+
 class TwoWindows : public hctest::WorkFolder {
  protected:
   gis::Frame f = gistest::cellFrame(11, 60, 100);
@@ -70,6 +78,7 @@ TEST_F(TwoWindows, TheParametersFormShowsItsOwnRun) {
   raster("mna", f, valley);
   watersheds("mias", {{4, 29}, {7, 59}});  // two watersheds: the head down to row 29, the rest
   watersheds("otras", {{4, 49}});          // one larger watershed 4
+  std::vector<std::string> alone;          // the parameter table a run alone shows
   for (const bool otherWindow : {false, true}) {
     SCOPED_TRACE(otherWindow ? "another window runs right after" : "alone");
     for (const char* old : {"param.mdb", "param.vct", "param.vlx"}) fs::remove(dir / old);
@@ -99,6 +108,10 @@ TEST_F(TwoWindows, TheParametersFormShowsItsOwnRun) {
     }
     ASSERT_NE(mine.DBGRfr->pagedModel(), nullptr);
     EXPECT_EQ(mine.DBGRfr->pagedModel()->rowCount(), 2);
+    if (otherWindow)
+      EXPECT_EQ(cells(*mine.DBGRfr->pagedModel()), alone);
+    else
+      alone = cells(*mine.DBGRfr->pagedModel());
     EXPECT_EQ(pixels(mine.imgCHp->pixmap().toImage()), pixels(myCurve4));
     EXPECT_EQ(pixels(mine.imgCP->pixmap().toImage()), pixels(myProfile4));
 

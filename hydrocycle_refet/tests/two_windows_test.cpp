@@ -57,6 +57,7 @@ class TwoWindows : public ::testing::Test {
 TEST_F(TwoWindows, EachFormShowsTheRasterItsRunComputed) {
   inputs("frio", 0);
   inputs("calido", 8);
+  std::vector<float> alone;  // the raster a run alone computes
   for (const bool otherWindow : {false, true}) {
     SCOPED_TRACE(otherWindow ? "another window runs right after" : "alone");
     ui::testing::AfterRunUi ui;
@@ -80,6 +81,10 @@ TEST_F(TwoWindows, EachFormShowsTheRasterItsRunComputed) {
         m->close();
       }
     ASSERT_EQ(myCells.size(), 4u);
+    if (otherWindow)
+      EXPECT_EQ(myCells, alone);
+    else
+      alone = myCells;
     if (otherWindow) {
       ASSERT_NE(lastCells, myCells);  // the other window's raster is another
       EXPECT_EQ(shown, (std::vector<std::vector<float>>{myCells, lastCells}));
