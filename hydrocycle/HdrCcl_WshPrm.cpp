@@ -12,12 +12,16 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <map>
+#include <optional>
+
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_WshDlm.hpp"
 #include "hydrocycle/wsh_command.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/table_image.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -47,10 +51,14 @@ double docNumber(const std::string& file, int code) {
   return *v;
 }
 
-void loadPicture(QLabel* picture, const std::string& file) {
-  if (!base::resolveExisting(file)) return;  // a missing bitmap leaves the picture as it was
-  QPixmap p(q(base::resolveExisting(file)->string()));
-  if (!p.isNull()) picture->setPixmap(p);
+// A bitmap as read now; null when it is missing or unreadable.
+QImage readBitmap(const std::string& file) {
+  const auto found = base::resolveExisting(file);
+  return found ? QImage(q(found->string())) : QImage();
+}
+
+void showBitmap(QLabel* picture, const QImage& image) {
+  if (!image.isNull()) picture->setPixmap(QPixmap::fromImage(image));  // a missing bitmap leaves the picture as it was
 }
 
 }  // namespace
@@ -299,33 +307,74 @@ void TfrmWshPrm::btnYesClick() {
     return;
   grbCHp->setVisible(false);
   DBGRfr->clearTable();
+  lastFolder_ = r.workingFolder;
   lastCurve_ = r.curve;
   lastChannel_ = r.channel;
+  madePictures_.clear();
   cbxImgCHp->blockSignals(true);
   cbxImgCHp->clear();
   cbxImgCHp->blockSignals(false);
   WshPrmResult result;
-  command.run([&] { result = RunWshPrm(r); });
+  std::map<std::string, base::MadeFiles> made;
+  std::optional<db::Database> table;
+  Pictures first;
+  command.run([&] {
+    result = RunWshPrm(r);
+    // What the results panel shows is read before the run lets the folder go, and the bitmaps
+    // the chooser reads later are recorded as the run left them: another window writing the same
+    // names afterwards neither shows here nor passes for this run's.
+    for (const std::string& id : result.ids) made[id] = base::MadeFiles({curveBitmap(id), profileBitmap(id)});
+    table.emplace(db::tableImage(r.workingFolder + r.collection + ".mdb", r.collection));
+    if (!result.ids.empty()) first = readPictures(result.ids.front());
+  });
+  madePictures_ = std::move(made);
   cbxImgCHp->blockSignals(true);
   for (const std::string& id : result.ids) cbxImgCHp->addItem(q(id));
   cbxImgCHp->setCurrentIndex(result.ids.empty() ? -1 : 0);
   cbxImgCHp->blockSignals(false);
   imgCHp->clear();
   imgCP->clear();
-  cbxImgCHpChange();
-  DBGRfr->showTable(db::open(r.workingFolder + r.collection + ".mdb", db::Access::ReadOnly), r.collection);
+  showPictures(first);
+  DBGRfr->showTable(std::move(*table), r.collection);
   grbCHp->setVisible(true);
   adjustSize();
 }
 
 void TfrmWshPrm::btnEndClick() { close(); }
 
+std::string TfrmWshPrm::curveBitmap(const std::string& id) const {
+  return lastFolder_ + lastCurve_ + "_" + id + ".bmp";
+}
+std::string TfrmWshPrm::profileBitmap(const std::string& id) const {
+  return lastFolder_ + lastChannel_ + "_" + id + ".bmp";
+}
+
+TfrmWshPrm::Pictures TfrmWshPrm::readPictures(const std::string& id) const {
+  if (auto made = madePictures_.find(id); made != madePictures_.end())
+    made->second.require("Ejecute de nuevo \"Aceptar\".");
+  return {readBitmap(curveBitmap(id)), readBitmap(profileBitmap(id))};
+}
+
+void TfrmWshPrm::showPictures(const Pictures& pictures) {
+  showBitmap(imgCHp, pictures.curve);
+  showBitmap(imgCP, pictures.profile);
+}
+
 void TfrmWshPrm::cbxImgCHpChange() {
   if (cbxImgCHp->currentIndex() < 0) return;
-  const std::string w = engine().GetWorkingFolder();
   const std::string t = s(cbxImgCHp->currentText().trimmed());
-  loadPicture(imgCHp, w + lastCurve_ + "_" + t + ".bmp");
-  loadPicture(imgCP, w + lastChannel_ + "_" + t + ".bmp");
+  // The bitmaps of the last run, read while the folder is held: a bitmap that another program
+  // replaced since is refused rather than shown as this run's.
+  Pictures p;
+  try {
+    ui::runCommand(this, nullptr, [&] { p = readPictures(t); });
+  } catch (const base::MadeFileReplaced&) {
+    // No picture of another watershed stays beside the one chosen.
+    imgCHp->clear();
+    imgCP->clear();
+    throw;
+  }
+  showPictures(p);
 }
 
 }  // namespace hydrocycle

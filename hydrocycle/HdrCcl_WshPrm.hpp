@@ -3,9 +3,13 @@
 // or a raster group of one per raster); the names of the collection, the channels and the curves.
 // The results panel shows the parameter table and, per watershed, its hypsometric curve and its
 // main channel's profile.
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <string>
+
+#include "platform/base/made_files.hpp"
 
 class QComboBox;
 class QGroupBox;
@@ -79,10 +83,25 @@ class TfrmWshPrm : public QWidget {
  private:
   void setRegion(const std::string& kind, const std::string& file, const QString& shown);
 
+  // The hypsometric curve and the profile of one watershed of the last run, as read from its two
+  // bitmaps (null where a bitmap is missing: its picture then stays as it is).
+  struct Pictures {
+    QImage curve, profile;
+  };
+  std::string curveBitmap(const std::string& id) const;
+  std::string profileBitmap(const std::string& id) const;
+  // Reads the two bitmaps of watershed `id`, refusing them (base::MadeFileReplaced) when another
+  // program replaced or removed what the last run made. Inside a command's hold.
+  Pictures readPictures(const std::string& id) const;
+  void showPictures(const Pictures& pictures);
+
   QPointer<QWidget> caller_;
   std::string dem_, demFolder_;
   std::string regionKind_, regionFile_, regionFolder_;
-  std::string lastCurve_, lastChannel_;  // the names of the last run, read by the watershed chooser
+  // The folder and the names of the last run, read by the watershed chooser, and the two bitmaps
+  // of each watershed as the run left them.
+  std::string lastFolder_, lastCurve_, lastChannel_;
+  std::map<std::string, base::MadeFiles> madePictures_;
 };
 
 }  // namespace hydrocycle

@@ -272,9 +272,12 @@ void TfrmCclEvp::btnYesClick() {
     ui::validation(p);
     return;
   }
-  std::string result;
-  command.run([&] { result = referenceEt(r); });
-  engine().DisplayFile(result, "Quant", 0, 1, 0, 0, 0, -1, r.out + "rst");
+  command.run([&] {
+    const std::string result = referenceEt(r);
+    // Shown before the run lets the folder go: another window writing the same name afterwards
+    // does not show in this window's map.
+    engine().DisplayFile(result, "Quant", 0, 1, 0, 0, 0, -1, r.out + "rst");
+  });
 }
 
 bool TfrmCclEvp::eventFilter(QObject* watched, QEvent* event) {
