@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,62 @@ TEST_F(Desktop, EvapotranspirationZoneMapsCascade) {
     const QRect under = frames[i] & formFrame;
     EXPECT_LE(std::max(under.width(), 0), std::max(firstUnder.width(), 0)) << text(frames[i]) << " deeper over the form";
     EXPECT_LE(std::max(under.height(), 0), std::max(firstUnder.height(), 0)) << text(frames[i]) << " deeper over the form";
+  }
+  ASSERT_TRUE(waitMapped(&form));
+  expectControlsUncovered(&form, "Evapotranspiración");
+  closeMaps();
+}
+
+// The same run five times, its maps left open (the form lies over their left part and stays on
+// top): while the column beside the form has room, after the first four runs, every map shows part
+// of its title bar, a title bar's height wide at least, where the user can take it; the fifth
+// run's maps cover the oldest maps' title bars, never its own, nor a newer map's where an older
+// one's is left.
+TEST_F(Desktop, EvapotranspirationZoneMapsOfFiveRunsCoverTheOldestTitlesFirst) {
+  hydrocycle::TfrmEvp form;
+  form.show();
+  ASSERT_TRUE(waitMapped(&form));
+  const std::string w = demoFolder.string() + "/";
+  for (int runs = 1; runs <= 5; ++runs) {
+    SCOPED_TRACE("run " + std::to_string(runs));
+    hydrocycle::EvpRequest r;
+    r.workingFolder = w;
+    r.mode = hydrocycle::EvpMode::Monthly;
+    r.collection = w + "estaciones.vlx";
+    r.months = {"TEne", "TFeb", "TMar", "TAbr", "TMay", "TJun", "TJul", "TAgo", "TSep", "TOct", "TNov", "TDic"};
+    r.zone = {hydrocycle::ZoneKind::Group, w, "zonas", w + "zonas.rgf"};
+    r.resultDatabase = "balance_cinco";
+    r.result = "EtoCinco" + std::to_string(runs);
+    ui::runCommand(&form, nullptr, [&] { hydrocycle::RunEvp(r); });
+    const std::vector<QWidget*> maps = shownMaps();
+    ASSERT_EQ(maps.size(), std::size_t(4 * runs));
+    for (std::size_t i = maps.size() - 4; i < maps.size(); ++i) ASSERT_TRUE(waitMapped(maps[i]));
+    // Frames and stacking read once: nothing moves meanwhile.
+    const std::vector<WId> stack = stacking();
+    std::map<const QWidget*, QRect> frames;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && indexOf(stack, window) >= 0) frames[window] = frameOf(window);
+    const int titleHeight = clientOf(maps.front()).top() - frames[maps.front()].top();
+    std::vector<bool> inSight;
+    std::string seen;
+    for (QWidget* map : maps) {
+      const QRect frame = frames[map];
+      QRegion title(QRect(frame.topLeft(), QSize(frame.width(), titleHeight)));
+      for (const auto& [window, above] : frames)
+        if (indexOf(stack, window) > indexOf(stack, map)) title -= above;
+      int widest = 0;
+      for (const QRect& part : title) widest = std::max(widest, part.width());
+      inSight.push_back(widest >= titleHeight);
+      seen += "\n  " + map->windowTitle().toStdString() + " at " + text(frame) + (inSight.back() ? "" : ", title out of sight");
+    }
+    SCOPED_TRACE(seen);
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+      if (runs < 5 || i + 4 >= maps.size()) {
+        EXPECT_TRUE(inSight[i]) << "map " << i + 1 << " of " << maps.size();
+      }
+      for (std::size_t older = 0; older < i; ++older)
+        EXPECT_FALSE(inSight[older] && !inSight[i]) << "map " << i + 1 << " out of sight, " << older + 1 << " in sight";
+    }
   }
   ASSERT_TRUE(waitMapped(&form));
   expectControlsUncovered(&form, "Evapotranspiración");

@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "platform/ui/ui.hpp"
 
@@ -47,9 +50,11 @@ const char* const kShownBefore = "ui_shownBefore";
 // Where placeOnScreen put a window's frame before the window manager had framed it.
 const char* const kWantedFrame = "ui_wantedFrame";
 
-// A window apart, and the frame placeApart gave it.
+// A window apart, the frame placeApart gave it, and when it was placed (a count of the program's
+// windows apart).
 const char* const kApart = "ui_apart";
 const char* const kApartFrame = "ui_apartFrame";
+const char* const kApartPlaced = "ui_apartPlaced";
 
 // Once `w` is framed, moves its frame where placeOnScreen wanted it, if it landed elsewhere (a
 // position taken for the client area's on the way to the screen). A busy window manager may take
@@ -93,6 +98,31 @@ void ownOnDisplay(QWidget* window, QWidget* owner) {
   const xcb_window_t ownerId = xcb_window_t(owner->window()->winId());
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
   xcb_flush(c);
+}
+
+// The client windows on the display as the window manager stacks them, bottom first
+// (_NET_CLIENT_LIST_STACKING); empty without an X display or a window manager keeping the list.
+std::vector<WId> stackedOnDisplay() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return {};
+  xcb_connection_t* c = x11->connection();
+  static const char name[] = "_NET_CLIENT_LIST_STACKING";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+  if (!atom) return {};
+  const xcb_atom_t list = atom->atom;
+  std::free(atom);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (list == XCB_ATOM_NONE || !screen) return {};
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, list, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr);
+  if (!reply) return {};
+  std::vector<WId> stacked;
+  if (reply->format == 32) {
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    stacked.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return stacked;
 }
 
 // Gives every window the window that opened it as its owner (see screen.hpp).
@@ -236,6 +266,40 @@ namespace {
 long long area(const QRect& r) { return r.isEmpty() ? 0 : (long long)r.width() * r.height(); }
 
 QRect within(const QRect& available, const QRect& r) { return {placeWithin(available, r.size(), r.topLeft()), r.size()}; }
+
+// Pieces of a line, first and last point.
+using Span = std::pair<int, int>;
+
+// The pieces of `spans` outside from..to.
+std::vector<Span> without(const std::vector<Span>& spans, int from, int to) {
+  std::vector<Span> out;
+  for (const Span& s : spans) {
+    if (to < s.first || from > s.second) {
+      out.push_back(s);
+      continue;
+    }
+    if (s.first < from) out.push_back({s.first, from - 1});
+    if (to < s.second) out.push_back({to + 1, s.second});
+  }
+  return out;
+}
+
+// The length of the longest piece of `spans`, and of what is left of them outside from..to.
+int longest(const std::vector<Span>& spans) {
+  int most = 0;
+  for (const Span& s : spans) most = std::max(most, s.second - s.first + 1);
+  return most;
+}
+int longestWithout(const std::vector<Span>& spans, int from, int to) {
+  int most = 0;
+  for (const Span& s : spans) {
+    if (to < s.first || from > s.second)
+      most = std::max(most, s.second - s.first + 1);
+    else
+      most = std::max({most, from - s.first, s.second - to});
+  }
+  return most;
+}
 
 // How far apart two corners are, in the larger of the two directions.
 int apartBy(const QPoint& a, const QPoint& b) { return std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())); }
@@ -414,60 +478,176 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
     for (const QRect& t : taken) nearest = std::min(nearest, apartBy(r.topLeft(), t.topLeft()));
     return nearest;
   };
-  // Whether `r`, in front, would hide the start of the title bar of an open window: a freed place
-  // of the cascade is taken again only where the windows opened after it still show their titles.
-  auto hidesATitle = [&](const QRect& r) {
-    return std::any_of(taken.begin(), taken.end(), [&](const QRect& t) { return r.contains(t.topLeft() + QPoint(1, 1)); });
-  };
-  auto apart = [&](const QRect& r) { return 2LL * distance(r) >= step && !hidesATitle(r); };
+  auto apart = [&](int d) { return 2LL * d > step; };
 
-  // The first place of the cascade at least half a step from every window apart already open and
-  // leaving their title bars in sight.
-  for (const QRect& r : places)
-    if (apart(r)) return r;
-
-  // The cascade taken: of every place in its room a window may have (corners half a step apart),
-  // the one farthest from the open windows' corners, one that leaves their title bars in sight
-  // first; where open windows have all of them, the farthest of any place no open window has.
-  const QRect room = cascades.front().room;
-  // Better first: a place more than half a step from every open window's corner that leaves every title bar
-  // in sight, a whole step from them (their title bars wholly in sight) before half a step; then
-  // one that hides a title, a whole step before half; then the farthest.
-  QRect chosen = places.empty() ? base : places.front();
-  int chosenRank = -1;
-  int farthest = -1;
-  auto consider = [&](const QRect& r) {
-    const int d = distance(r);
-    const int rank = 2LL * d <= step ? 0 : 1 + (d >= step ? 1 : 0) + (hidesATitle(r) ? 0 : 2);
-    if (rank > chosenRank || (rank == chosenRank && d > farthest)) {
-      chosen = r;
-      chosenRank = rank;
-      farthest = d;
-    }
+  // The open windows' title bars in sight: along the middle of each, the pieces that no window
+  // opened after it (in front of it) covers; a title bar is in sight while one piece is a title
+  // bar's height long at least, where the user sees it and can take it.
+  const int titleSpan = step;
+  struct Title {
+    int index;  // in `taken`
+    int y;
+    std::vector<Span> pieces;
   };
-  auto considerRoom = [&](int grid) {
-    // Lines `grid` apart through the first window's corner, and the room's edges.
-    auto lines = [&](int through, int first, int last) {
-      std::vector<int> v{first, last};
-      for (int p = through - (through - first) / grid * grid; p <= last; p += grid)
-        if (p >= first) v.push_back(p);
-      std::sort(v.begin(), v.end());
-      v.erase(std::unique(v.begin(), v.end()), v.end());
-      return v;
+  std::vector<Title> titles;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const QRect& t = taken[i];
+    Title title{int(i), t.top() + step / 2, {{t.left(), t.right()}}};
+    if (title.y > t.bottom()) continue;
+    auto cut = [&](const QRect& c) {
+      if (c.top() <= title.y && title.y <= c.bottom()) title.pieces = without(title.pieces, c.left(), c.right());
     };
-    const int lastX = room.right() + 1 - need.width(), lastY = room.bottom() + 1 - need.height();
-    if (lastX < room.left() || lastY < room.top()) return;
-    const std::vector<int> xs = lines(base.left(), room.left(), lastX);
-    for (int y : lines(base.top(), room.top(), lastY))
-      for (int x : xs) {
-        const QRect r = QRect(QPoint(x, y), base.size()).intersected(room);
-        if (noDeeper(r)) consider(r);
-      }
+    for (std::size_t j = i + 1; j < taken.size(); ++j) cut(taken[j]);
+    if (longest(title.pieces) >= titleSpan) titles.push_back(std::move(title));
+  }
+  // The open windows whose title bars `r`, in front of them, would take out of sight: newest first.
+  auto hiddenBy = [&](const QRect& r, std::vector<int>& hidden) {
+    hidden.clear();
+    for (auto t = titles.rbegin(); t != titles.rend(); ++t)
+      if (r.top() <= t->y && t->y <= r.bottom() && longestWithout(t->pieces, r.left(), r.right()) < titleSpan)
+        hidden.push_back(t->index);
   };
-  for (const QRect& r : places) consider(r);
-  considerRoom(std::max(step / 2, 1));
-  if (farthest <= 0) considerRoom(1);
-  return chosen;
+
+  // The first place of the cascade more than half a step from every open window's corner and
+  // leaving every title bar in sight.
+  std::vector<int> hidden;
+  for (const QRect& r : places) {
+    if (!apart(distance(r))) continue;
+    hiddenBy(r, hidden);
+    if (hidden.empty()) return r;
+  }
+
+  // The cascade taken: any place in its room, better first: more than half a step from every open
+  // window's corner, else at least on none; then leaving every title bar in sight, else hiding the
+  // oldest windows' (of two places, the one leaving the newest window in sight where they differ);
+  // then, apart, a place of the cascade, then the place a step on from the newest window, then a
+  // whole step from every corner, then no deeper over the form than the first at all, then the
+  // farthest; not apart, the farthest, then no deeper.
+  struct Candidate {
+    QRect frame;
+    int place;  // its index among the cascade's places; -1: a corner, taken at the least size
+    bool next;  // a step on from the newest window
+    int d;
+    std::vector<int> hidden;
+  };
+  // No deeper over the form than the first at all.
+  auto shallow = [&](const QRect& r) {
+    const QSize depth = depthOf(r);
+    return depth.width() <= firstDepth.width() && depth.height() <= firstDepth.height();
+  };
+  auto better = [&](const Candidate& a, const Candidate& b) {
+    const bool apartA = apart(a.d), apartB = apart(b.d);
+    if (apartA != apartB) return apartA;
+    if (!apartA && (a.d > 0) != (b.d > 0)) return a.d > 0;
+    if (a.hidden != b.hidden) return std::lexicographical_compare(a.hidden.begin(), a.hidden.end(), b.hidden.begin(), b.hidden.end());
+    const bool shallowA = shallow(a.frame), shallowB = shallow(b.frame);
+    if (!apartA) return a.d != b.d ? a.d > b.d : shallowA != shallowB ? shallowA : a.next && !b.next;
+    const auto order = [](const Candidate& c) { return c.place < 0 ? std::numeric_limits<int>::max() : c.place; };
+    if (order(a) != order(b)) return order(a) < order(b);
+    if (a.next != b.next) return a.next;
+    if ((a.d >= step) != (b.d >= step)) return a.d >= step;
+    if (shallowA != shallowB) return shallowA;
+    return a.d > b.d;
+  };
+  std::optional<Candidate> chosen;
+  Candidate tried{};
+  auto consider = [&](const QRect& frame, int place, bool next) {
+    tried.frame = frame;
+    tried.place = place;
+    tried.next = next;
+    tried.d = distance(frame);
+    // Nothing makes up for a corner too near another when the best so far is apart.
+    if (chosen && apart(chosen->d) && !apart(tried.d)) return;
+    hiddenBy(frame, tried.hidden);
+    if (!chosen || better(tried, *chosen)) chosen = tried;
+  };
+  for (std::size_t k = 0; k < places.size(); ++k) consider(places[k], int(k), false);
+
+  // The corners tried, for a window of the least size: the room's edges, lines half a step apart
+  // through the first window's corner, and every line past which what such a window covers changes
+  // (past an open window's corner, past the middle of a title bar or a title bar's height into a
+  // piece of it in sight, past the form's edge or a control's, a step on from the newest window).
+  // Wherever in the room a window of the least size stands apart, or leaves title bars in sight,
+  // moved left and then up it meets one of these corners before that changes.
+  const QRect room = cascades.front().room;
+  const int lastX = room.right() + 1 - need.width(), lastY = room.bottom() + 1 - need.height();
+  if (lastX < room.left() || lastY < room.top()) return chosen ? chosen->frame : base;
+  std::vector<int> xs{room.left(), lastX}, ys{room.top(), lastY};
+  const int half = std::max(step / 2, 1);
+  for (int x = base.left() - (base.left() - room.left()) / half * half; x <= lastX; x += half) xs.push_back(x);
+  for (int y = base.top() - (base.top() - room.top()) / half * half; y <= lastY; y += half) ys.push_back(y);
+  for (const QRect& t : taken)
+    for (int by : {1, step / 2 + 1, step}) {
+      xs.push_back(t.left() + by);
+      ys.push_back(t.top() + by);
+    }
+  for (const Title& t : titles) {
+    ys.push_back(t.y + 1);
+    for (const Span& piece : t.pieces) xs.push_back(piece.first + titleSpan);
+  }
+  if (!fits && !o.isEmpty()) {
+    const int wider = firstDepth.width() + (step - 1) / 2, taller = firstDepth.height() + (step - 1) / 2;
+    xs.insert(xs.end(), {o.right() + 1, o.right() + 1 - wider});
+    ys.insert(ys.end(), {o.bottom() + 1, o.bottom() + 1 - taller});
+    for (const QRect& c : controls) {
+      xs.push_back(c.right() + 1);
+      ys.push_back(c.bottom() + 1);
+    }
+  }
+  QPoint next(-1, -1);
+  if (!taken.empty()) {
+    next = taken.back().topLeft() + cascades.front().along * step;
+    next = {std::clamp(next.x(), room.left(), lastX), std::clamp(next.y(), room.top(), lastY)};
+    xs.push_back(next.x());
+    ys.push_back(next.y());
+  }
+  auto inRoom = [](std::vector<int>& v, int first, int last) {
+    v.erase(std::remove_if(v.begin(), v.end(), [&](int p) { return p < first || p > last; }), v.end());
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  inRoom(xs, room.left(), lastX);
+  inRoom(ys, room.top(), lastY);
+  for (int y : ys)
+    for (int x : xs) {
+      const QRect r(QPoint(x, y), need);
+      if (noDeeper(r)) consider(r, -1, QPoint(x, y) == next);
+    }
+  if (!chosen) return base;
+  if (chosen->place >= 0) return chosen->frame;
+
+  // A corner taken: the window grows from it towards the size of the first, as far as it covers no
+  // more title bars and lies no deeper over the form; of its width or its height grown first, the
+  // one giving it more room.
+  const QPoint corner = chosen->frame.topLeft();
+  const QSize most = QRect(corner, base.size()).intersected(room).size().expandedTo(need);
+  auto holds = [&](const QSize& size) {
+    const QRect r(corner, size);
+    if (!noDeeper(r)) return false;
+    hiddenBy(r, hidden);
+    return hidden == chosen->hidden;
+  };
+  // The largest of `from`..`to` that `ok` holds for, `from` known to hold.
+  auto largest = [](int from, int to, const auto& ok) {
+    while (from < to) {
+      const int mid = from + (to - from + 1) / 2;
+      if (ok(mid)) from = mid;
+      else to = mid - 1;
+    }
+    return from;
+  };
+  QSize grown = need;
+  for (bool widthFirst : {true, false}) {
+    QSize size = need;
+    for (int dimension = 0; dimension < 2; ++dimension) {
+      if ((dimension == 0) == widthFirst)
+        size.setWidth(largest(size.width(), most.width(), [&](int w) { return holds({w, size.height()}); }));
+      else
+        size.setHeight(largest(size.height(), most.height(), [&](int h) { return holds({size.width(), h}); }));
+    }
+    if (area(QRect(corner, size)) > area(QRect(corner, grown))) grown = size;
+  }
+  return {corner, grown};
 }
 
 void placeApart(QWidget* window, const QWidget* opener) {
@@ -477,9 +657,26 @@ void placeApart(QWidget* window, const QWidget* opener) {
   const QMargins m = apartFrameMargins(opener);
   const QSize margins(m.left() + m.right(), m.top() + m.bottom());
   const QRect available = availableAt(opener ? opener->frameGeometry().center() : QPoint(0, 0), opener ? opener : window);
-  std::vector<QRect> taken;
+  // The program's other windows apart, from the back to the front: as the window manager stacks
+  // them, the user may have brought an older one to the front; those it does not list yet (not
+  // mapped yet, or no window manager) in front, in the order they were placed.
+  static qlonglong placed = 0;
+  window->setProperty(kApartPlaced, ++placed);
+  const std::vector<WId> stacked = stackedOnDisplay();
+  struct Open {
+    std::size_t stacked;
+    qlonglong placed;
+    QRect frame;
+  };
+  std::vector<Open> open;
   for (QWidget* other : QApplication::topLevelWidgets())
-    if (other != window && other->isVisible() && other->property(kApart).toBool()) taken.push_back(apartFrameOf(other));
+    if (other != window && other->isVisible() && other->property(kApart).toBool())
+      open.push_back({std::size_t(std::find(stacked.begin(), stacked.end(), other->internalWinId()) - stacked.begin()),
+                      other->property(kApartPlaced).toLongLong(), apartFrameOf(other)});
+  std::sort(open.begin(), open.end(),
+            [](const Open& a, const Open& b) { return std::tie(a.stacked, a.placed) < std::tie(b.stacked, b.placed); });
+  std::vector<QRect> taken;
+  for (const Open& o : open) taken.push_back(o.frame);
   // An opener not framed yet gets the frame it will have.
   QRect openerFrame = opener ? opener->frameGeometry() : QRect();
   if (opener && openerFrame == opener->geometry()) openerFrame = openerFrame.marginsAdded(m);

@@ -66,22 +66,29 @@ void placeSubForm(QWidget* window, const QWidget* opener, const QPoint& wanted);
 // that lie over part of it never step further over it than the first: they step down the screen's
 // edge beside it (along it, above or below it), taking turns with every other side where they lie
 // no deeper over it (less than half a step deeper counts as no deeper). A new one never opens on one
-// already open and leaves the start of every open one's title bar in sight where its room allows.
+// already open while its room allows, and leaves part of every open one's title bar in sight (a
+// piece a title bar's height long that no window in front of it covers) wherever a place does;
+// where none does, it covers the title bars of the oldest first, the newest left in sight.
 constexpr int kLeastApartWidth = 480;  // the least client area of a window apart
 constexpr int kLeastApartHeight = 360;
 
 // The frame of a new window apart: `available` is the screen's available area, `opener` the frame
 // of the form that opens it (empty: none), `wanted` and `least` the frame sizes it wants and needs
 // at least, `step` the cascade's step (a title bar's height), `taken` the frames of the windows
-// apart already open, `controls` the places of the form's controls to keep clear. Its top-left
-// corner is never within half a step of a taken frame's while its room has such a place left;
-// then it is as far from them as the room allows, never on one while the room has another place.
+// apart already open from the back to the front (the last in front of all), `controls` the places
+// of the form's controls to keep clear. Its top-left corner is never within half a step of a taken
+// frame's while its room has such a place left; then it is as far from them as the room allows,
+// never on one while the room has another place. Of such places, it takes one that hides no title
+// bar, else one that hides the oldest: where two places differ, the one leaving the newer window's
+// title bar in sight; at a place where a window of the least size hides fewer title bars than one
+// of the size of the first, it is as large as it can be without hiding more.
 QRect frameApart(const QRect& available, const QRect& opener, const QSize& wanted, const QSize& least, int step,
                  const std::vector<QRect>& taken, const std::vector<QRect>& controls = {});
 
 // Makes `window` (top-level, not shown yet, resized to the size it wants) a window apart and
 // places it beside `opener` (null: at the top left of the screen) with frameApart, among the
-// program's other windows apart on the screen.
+// program's other windows apart on the screen, taken as the window manager stacks them (those it
+// does not list yet in front, in the order they were placed).
 void placeApart(QWidget* window, const QWidget* opener);
 
 // True for a window made a window apart.

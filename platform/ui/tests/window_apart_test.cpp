@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/screen.hpp"
@@ -189,6 +192,112 @@ TEST(WindowApart, ManyMapsOfAFormEachOpenWhereItCanBeSeen) {
             << k << ": " << text(frame) << " on " << text(other);
       open.push_back(frame);
     }
+  }
+}
+
+// Where a map's title bar can be seen: along its middle, the pieces no map opened after it covers.
+// It is in sight while one piece is a title bar's height long (where the user sees it and takes it).
+std::vector<std::pair<int, int>> titleInSight(const std::vector<QRect>& open, std::size_t i) {
+  const QRect& t = open[i];
+  QRegion line(QRect(t.left(), t.top() + kStep / 2, t.width(), 1));
+  for (std::size_t j = i + 1; j < open.size(); ++j) line -= open[j];
+  std::vector<std::pair<int, int>> pieces;
+  for (const QRect& piece : line) pieces.emplace_back(piece.left(), piece.right());
+  return pieces;
+}
+
+// Whether a piece of `pieces`, `frame` laid over them, is a title bar's height long.
+bool leftInSight(const std::vector<std::pair<int, int>>& pieces, int y, const QRect& frame) {
+  for (auto [first, last] : pieces) {
+    if (y < frame.top() || y > frame.bottom() || last < frame.left() || first > frame.right()) {
+      if (last - first + 1 >= kStep) return true;
+    } else if (frame.left() - first >= kStep || last - frame.right() >= kStep) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Forms whose free side holds one column (or one row) of maps, and forty maps, far more than the
+// side holds with their title bars in sight. Every map keeps the rules of the table above while
+// any place does (corners more than half a step apart), and a new map takes out of sight no open
+// map's title bar while some place on the screen would leave them all in sight; once none would,
+// the newest map whose title bar it hides is no newer than at the best place for it: it covers the
+// oldest maps first. The places are tried at every pixel, at the least size, which covers least.
+TEST(WindowApart, MapsOfAOneColumnSideLeaveTheTitlesInSightThenCoverTheOldest) {
+  const ManyMaps cases[] = {
+      // hydrocycle's "Evapotranspiración": on top at the left, only 235 columns free at its right.
+      {"beside a wide form on top at the left", kScreen, {0, 78, 1131, 621}, {}, 40},
+      {"a strip right of a form one map wide", kScreen, {0, 78, 884, 620}, {}, 40},
+      {"a strip left of a form at the right, a little wider than a map", kScreen, {500, 60, 866, 480}, {}, 40},
+      {"a strip below a wide form one map high", {0, 0, 1024, 768}, {0, 0, 1024, 387}, {}, 40},
+  };
+  for (const ManyMaps& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<QRect> open;
+    QSize firstDepth;
+    auto depthOf = [&](const QRect& frame) {
+      const QRect under = frame.intersected(c.form);
+      return QSize(std::max(under.width(), 0), std::max(under.height(), 0));
+    };
+    auto noDeeper = [&](const QRect& frame) {
+      const QSize depth = depthOf(frame);
+      return 2 * (depth.width() - firstDepth.width()) < kStep && 2 * (depth.height() - firstDepth.height()) < kStep;
+    };
+    auto apartFromAll = [&](const QRect& frame) {
+      return std::all_of(open.begin(), open.end(), [&](const QRect& other) {
+        return std::max(std::abs(frame.x() - other.x()), std::abs(frame.y() - other.y())) > kStep / 2;
+      });
+    };
+    int fullAfter = -1;  // the first map for which no place leaves every title bar in sight
+    for (int k = 0; k < c.maps; ++k) {
+      // The title bars in sight, and the newest of them that a map at `frame` would hide.
+      std::vector<std::vector<std::pair<int, int>>> sight;
+      for (std::size_t i = 0; i < open.size(); ++i) sight.push_back(titleInSight(open, i));
+      auto newestHidden = [&](const QRect& frame) {
+        for (int i = int(open.size()) - 1; i >= 0; --i) {
+          const int y = open[i].top() + kStep / 2;
+          if (leftInSight(sight[i], y, QRect()) && !leftInSight(sight[i], y, frame)) return i;
+        }
+        return -1;
+      };
+      // Every place of the least size: whether one is apart, and the best a new map can do.
+      bool anyApart = false;
+      int best = std::numeric_limits<int>::max();
+      if (k > 0) {
+        for (int pass = 0; pass < 2 && best == std::numeric_limits<int>::max(); ++pass)
+          for (int y = c.available.top(); y + kLeast.height() - 1 <= c.available.bottom(); ++y)
+            for (int x = c.available.left(); x + kLeast.width() - 1 <= c.available.right(); ++x) {
+              const QRect place(QPoint(x, y), kLeast);
+              if (!noDeeper(place) || (pass == 0 && !apartFromAll(place))) continue;
+              anyApart = anyApart || pass == 0;
+              best = std::min(best, newestHidden(place));
+            }
+      }
+      const QRect frame = ui::frameApart(c.available, c.form, kWanted, kLeast, kStep, open, c.controls);
+      if (k == 0) firstDepth = depthOf(frame);
+      EXPECT_TRUE(c.available.contains(frame)) << k << ": " << text(frame);
+      EXPECT_GE(frame.width(), kLeast.width()) << k << ": " << text(frame);
+      EXPECT_GE(frame.height(), kLeast.height()) << k << ": " << text(frame);
+      EXPECT_TRUE(noDeeper(frame)) << k << ": " << text(frame) << " deeper over the form";
+      if (anyApart) {
+        EXPECT_TRUE(apartFromAll(frame)) << k << ": " << text(frame) << " on an open map";
+      }
+      if (k > 0) {
+        const int hidden = newestHidden(frame);
+        if (best < 0) {
+          EXPECT_LT(hidden, 0) << k << ": " << text(frame) << " hides the title bar of map " << hidden << " at "
+                               << text(open[std::max(hidden, 0)]);
+        } else {
+          if (fullAfter < 0) fullAfter = k;
+          EXPECT_LE(hidden, best) << k << ": " << text(frame) << " hides the title bar of map " << hidden
+                                  << " where it could leave every map after " << best << " in sight";
+        }
+      }
+      open.push_back(frame);
+    }
+    // The side is full long before the fortieth map: the rule for covering was put to the test.
+    EXPECT_GT(fullAfter, 0);
   }
 }
 
