@@ -297,13 +297,16 @@ void TfrmWshPrm::btnYesClick() {
       ui::question("Output file DataBase exists. Overwrite?", "Warning", ui::Buttons::YesNoCancel, ui::Icon::Warning) !=
           ui::Answer::Yes)
     return;
-  grbCHp->setVisible(false);
-  DBGRfr->clearTable();
-  lastCurve_ = r.curve;
-  lastChannel_ = r.channel;
-  cbxImgCHp->blockSignals(true);
-  cbxImgCHp->clear();
-  cbxImgCHp->blockSignals(false);
+  // The results of the run before go as this one begins: a run that never starts leaves them.
+  command.atStart([&] {
+    grbCHp->setVisible(false);
+    DBGRfr->clearTable();
+    lastCurve_ = r.curve;
+    lastChannel_ = r.channel;
+    cbxImgCHp->blockSignals(true);
+    cbxImgCHp->clear();
+    cbxImgCHp->blockSignals(false);
+  });
   WshPrmResult result;
   command.run([&] { result = RunWshPrm(r); });
   cbxImgCHp->blockSignals(true);
