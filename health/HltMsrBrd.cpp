@@ -279,11 +279,12 @@ TfrmHltMsrBrd::TfrmHltMsrBrd(QWidget* caller) : caller_(caller) {
   btnYes->setEnabled(false);
   btnEnd = new QPushButton("Cerrar");
   btnHlp = new QPushButton("Ayuda");
+  // On a line of its own above the buttons.
   lblWhy = new QLabel();
   lblWhy->setWordWrap(true);
   lblWhy->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lblWhy->hide();
-  buttons->addWidget(lblWhy, 1);
+  right->addWidget(lblWhy);
   buttons->addStretch();
   buttons->addWidget(Button1);
   buttons->addWidget(btnYes);
@@ -758,7 +759,8 @@ void TfrmHltMsrBrd::evaluate(bool again) {
         lblWhy->setVisible(whyBefore);
       } else {
         // The grid's numbers are those of the inputs before: no acceptance on them.
-        lblWhy->setText(q("No se calculó: se dejó de esperar a que otro programa termine en la carpeta de trabajo " +
+        // The folder starts a line: a line broken inside its name reads badly.
+        lblWhy->setText(q("No se calculó: se dejó de esperar a que otro programa termine en la carpeta de trabajo\n" +
                           given.folder() + ". «Calcular» lo intenta de nuevo."));
         lblWhy->show();
       }

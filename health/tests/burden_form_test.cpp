@@ -282,7 +282,7 @@ TEST_F(BurdenForm, AGivenUpEvaluationSaysWhyAndCanBeTriedAgain) {
   EXPECT_FALSE(f.btnYes->isEnabled());
   EXPECT_TRUE(f.lblWhy->isVisible());
   const std::string why = f.lblWhy->text().toStdString();
-  EXPECT_TRUE(why.starts_with("No se calculó: se dejó de esperar a que otro programa termine en la carpeta de trabajo " +
+  EXPECT_TRUE(why.starts_with("No se calculó: se dejó de esperar a que otro programa termine en la carpeta de trabajo\n" +
                               dir.string()) &&
               why.ends_with(". «Calcular» lo intenta de nuevo."))
       << why;
