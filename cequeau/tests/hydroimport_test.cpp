@@ -80,6 +80,15 @@ class HydroImport : public cequeau_test::WorkFolder {
     return r;
   }
   std::string file(const std::string& name) const { return readAll(out() + "/" + name); }
+  // The form's period: 1 to 2 March 1900.
+  static void firstDaysOfMarch1900(hydroimport::TfrmCqo& f) {
+    f.speStrDay->setValue(1);
+    f.speStrMnt->setValue(3);
+    f.speStrYrd->setValue(1900);
+    f.speEndDay->setValue(2);
+    f.speEndMnt->setValue(3);
+    f.speEndYrd->setValue(1900);
+  }
   // Cells of a raster as GDAL reads them, top row first.
   static std::vector<float> gdalCells(const std::string& rst) {
     GDALAllRegister();
@@ -334,12 +343,7 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
   f.btnOutClick();
   EXPECT_EQ(f.edtOut->text().toStdString(), out());
   EXPECT_EQ(f.edtMsg->text().toStdString(), "Carpeta de salida... OK");
-  f.speStrDay->setValue(1);
-  f.speStrMnt->setValue(3);
-  f.speStrYrd->setValue(1900);
-  f.speEndDay->setValue(2);
-  f.speEndMnt->setValue(3);
-  f.speEndYrd->setValue(1900);
+  firstDaysOfMarch1900(f);
   ui.expectMessage("El proceso ha concluido con exito!!!\n\nAdvertencias:\n"
                    "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 6.");
   // The status line follows the run, with "Aceptar" disabled until it ends.
@@ -381,12 +385,7 @@ TEST_F(HydroImport, ARunThatAFolderKeepsFromGoingOnLeavesTheStatusLineAsItWas) {
   f.btnCsvClick();
   ui.chooseFolder(out());
   f.btnOutClick();
-  f.speStrDay->setValue(1);
-  f.speStrMnt->setValue(3);
-  f.speStrYrd->setValue(1900);
-  f.speEndDay->setValue(2);
-  f.speEndMnt->setValue(3);
-  f.speEndYrd->setValue(1900);
+  firstDaysOfMarch1900(f);
   ui.expectMessage("El proceso ha concluido con exito!!!");
   f.btnYes->click();
   ASSERT_EQ(f.edtMsg->text().toStdString(), "EL PROCESO HA FINALIZADO");
