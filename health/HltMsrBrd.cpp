@@ -22,6 +22,7 @@
 #include "health/Hlt.hpp"
 #include "health/scratch.hpp"
 #include "health/surface_box.hpp"
+#include "platform/base/folder_hold.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
@@ -278,6 +279,12 @@ TfrmHltMsrBrd::TfrmHltMsrBrd(QWidget* caller) : caller_(caller) {
   btnYes->setEnabled(false);
   btnEnd = new QPushButton("Cerrar");
   btnHlp = new QPushButton("Ayuda");
+  // On a line of its own above the buttons.
+  lblWhy = new QLabel();
+  lblWhy->setWordWrap(true);
+  lblWhy->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblWhy->hide();
+  right->addWidget(lblWhy);
   buttons->addStretch();
   buttons->addWidget(Button1);
   buttons->addWidget(btnYes);
@@ -314,7 +321,7 @@ TfrmHltMsrBrd::TfrmHltMsrBrd(QWidget* caller) : caller_(caller) {
   for (QLineEdit* e : {edtMrbVlx, edtMrtVlx, edtPplVlx}) connect(e, &QLineEdit::textChanged, this, &TfrmHltMsrBrd::btnYesAll);
   connect(btnOutVlx, &QPushButton::clicked, this, &TfrmHltMsrBrd::btnOutVlxClick);
   connect(chbSpt, &QCheckBox::clicked, this, &TfrmHltMsrBrd::chbSptClick);
-  connect(Button1, &QPushButton::clicked, this, &TfrmHltMsrBrd::btnYesAll);
+  connect(Button1, &QPushButton::clicked, this, &TfrmHltMsrBrd::Button1Click);
   connect(btnYes, &QPushButton::clicked, this, &TfrmHltMsrBrd::btnYesClick);
   connect(btnEnd, &QPushButton::clicked, this, &TfrmHltMsrBrd::btnEndClick);
   // The disability edits write into the grid when left after typing or on Enter.
@@ -585,8 +592,13 @@ void TfrmHltMsrBrd::pick(Input& in) {
     in.c = c;
     fillTables(in.tables, in.c);
     if (fillFields(in.fields, in.c.database, in.c.table)) showTable(in.c.database, in.c.table);
-    in.edit->setText(q(bare));
     if (lastGroup) chbSpt->show();
+    // Showing the name evaluates the inputs; the same file picked again does too, though the name
+    // does not change: its results were cleared above, and "Aceptar" must not stay on over them.
+    if (in.edit->text() == q(bare))
+      btnYesAll();
+    else
+      in.edit->setText(q(bare));
   });
 }
 
@@ -708,7 +720,15 @@ void TfrmHltMsrBrd::yesRule() {
   btnYes->setEnabled(ok && !edtOutVlx->text().isEmpty());
 }
 
-void TfrmHltMsrBrd::btnYesAll() {
+void TfrmHltMsrBrd::btnYesAll() { evaluate(false); }
+
+void TfrmHltMsrBrd::Button1Click() { evaluate(true); }
+
+void TfrmHltMsrBrd::evaluate(bool again) {
+  const bool acceptBefore = btnYes->isEnabled();
+  const bool whyBefore = !lblWhy->isHidden();
+  const QString whyTextBefore = lblWhy->text();
+  lblWhy->hide();
   const bool ok = complete();
   grbOut->setEnabled(ok);
   if (!ok || edtOutVlx->text().isEmpty()) {
@@ -729,7 +749,23 @@ void TfrmHltMsrBrd::btnYesAll() {
       return;
     }
     BurdenEvaluation e;
-    ui::runCommand(this, Button1, [&] { e = evaluateBurden(r); });
+    try {
+      ui::runCommand(this, Button1, [&] { e = evaluateBurden(r); });
+    } catch (const base::FolderWaitGivenUp& given) {
+      if (again) {
+        // Nothing changed since the evaluation before: the form as it was before the click.
+        btnYes->setEnabled(acceptBefore);
+        lblWhy->setText(whyTextBefore);
+        lblWhy->setVisible(whyBefore);
+      } else {
+        // The grid's numbers are those of the inputs before: no acceptance on them.
+        // The folder starts a line: a line broken inside its name reads badly.
+        lblWhy->setText(q("No se calculó: se dejó de esperar a que otro programa termine en la carpeta de trabajo\n" +
+                          given.folder() + ". «Calcular» lo intenta de nuevo."));
+        lblWhy->show();
+      }
+      throw;  // the rest of the handler does not run; the guard says nothing
+    }
     if (!e.standard.empty()) grid_.setNumbers(GridRole::Standard, e.standard);
     if (!e.atMean.empty()) grid_.setNumbers(GridRole::AtMean, e.atMean);
     showGrid();
@@ -740,9 +776,13 @@ void TfrmHltMsrBrd::btnYesAll() {
 void TfrmHltMsrBrd::btnYesClick() {
   ui::guard(this, [&] {
     ui::Command command(this, btnYes, [this] { yesRule(); });
-    DBG->hide();
-    DBN->hide();
-    DBG->clearTable();
+    // The table shown (an input's, or the result of the run before) goes as the run begins: a run
+    // that never starts leaves it.
+    command.atStart([this] {
+      DBG->hide();
+      DBN->hide();
+      DBG->clearTable();
+    });
     holdScratch();
     BurdenRequest r;
     if (!readRequest(true, r)) return;

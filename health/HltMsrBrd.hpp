@@ -114,6 +114,9 @@ class TfrmHltMsrBrd : public QWidget {
   QPushButton* btnEnd;
   QPushButton* btnHlp;
   QPushButton* Button1;
+  // Why "Aceptar" is off when an evaluation did not happen for a reason the inputs do not show (its
+  // wait for the working folder given up); hidden otherwise.
+  QLabel* lblWhy;
 
   const BurdenGrid& grid() const { return grid_; }
   // What a run receives from the controls; the grid's numbers are read (and refused with a
@@ -141,7 +144,11 @@ class TfrmHltMsrBrd : public QWidget {
   void btnOutVlxClick();
   void edtOutVlxDblClick();
   void chbSptClick();
+  // The evaluation after an input change: "Aceptar" on only once the grid is evaluated for these
+  // inputs. Its wait for the working folder given up, "Aceptar" stays off and lblWhy says so.
   void btnYesAll();
+  // "Calcular": the evaluation again on the same inputs; its wait given up leaves the form as it was.
+  void Button1Click();
   // "Aceptar" and the output group enabled by the inputs alone: the rule a run ends with (btnYesAll
   // evaluates the grid besides).
   void yesRule();
@@ -173,6 +180,7 @@ class TfrmHltMsrBrd : public QWidget {
   bool readRequest(bool acceptance, BurdenRequest& r) const;
   std::string outputName() const;
   Input* inputOf(QListWidget* list);
+  void evaluate(bool again);
 
   QPointer<QWidget> caller_;
   BurdenGrid grid_;

@@ -605,9 +605,13 @@ RateRequest TfrmHltMsrRte::request() const {
 void TfrmHltMsrRte::btnYesClick() {
   ui::guard(this, [&] {
     ui::Command command(this, btnYes, [this] { yesRule(); });
-    DBG->hide();
-    DBN->hide();
-    DBG->clearTable();
+    // The table shown (an input's, or the result of the run before) goes as the run begins: a run
+    // that never starts leaves it.
+    command.atStart([this] {
+      DBG->hide();
+      DBN->hide();
+      DBG->clearTable();
+    });
     if (std::string p = chbSpt->isChecked() ? grbSpt->resolutionProblem() : ""; !p.empty()) {
       ui::validation(p);
       return;

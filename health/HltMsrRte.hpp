@@ -162,6 +162,9 @@ class TfrmHltMsrRte : public QWidget {
   void edtOutVlxDblClick();
   void edtOutVlxExit();
   void edtOutTblExit();
+  // The evaluation of the inputs: "Aceptar" and the options by them, and the scratch tables rebuilt
+  // from them when they are complete. Its wait for the working folder given up, the form is put back
+  // as it was before (the tables are still those of the inputs before).
   void btnYesAll();
   // Whether the inputs are complete, and "Aceptar" with its options enabled by that alone: the
   // rule a run ends with (btnYesAll rebuilds the scratch tables besides).
@@ -189,6 +192,15 @@ class TfrmHltMsrRte : public QWidget {
 
  private:
   using Collection = InputCollection;
+  // An input change that ends in the evaluation (btnYesAll): made in a guard, and undone when the
+  // rebuild's wait for the working folder is given up, so that the form and its scratch tables stay
+  // those of the inputs before, and a second try is the same change again. Inside another change it
+  // only runs (the outer one undoes all).
+  void changeInputs(const std::function<void()>& change);
+  struct InputsBefore;
+  std::unique_ptr<InputsBefore> inputsNow() const;
+  void putBack(const InputsBefore& before);
+  void yesAll();
   // The picked link file into `c`, its tables into the combo; `beforeChange` runs once the file
   // has been read, before anything of the form changes. False when nothing was picked.
   bool pickCollection(Collection& c, QLineEdit* edit, QComboBox* tables, int slot,
@@ -223,6 +235,7 @@ class TfrmHltMsrRte : public QWidget {
   std::string populationRaster_;
   std::vector<double> indirectFull_;  // the standard rates as computed, behind their 5-decimal cells
   bool stepping_ = false;
+  int changing_ = 0;  // input changes under way (changeInputs)
 };
 
 }  // namespace health

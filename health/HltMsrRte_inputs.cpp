@@ -8,9 +8,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <memory>
+#include <vector>
+
 #include "gisattr/gisattr.hpp"
 #include "health/measure_inputs.hpp"
 #include "health/scratch.hpp"
+#include "platform/base/folder_hold.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/table_view.hpp"
@@ -74,7 +78,12 @@ bool TfrmHltMsrRte::pickCollection(Collection& c, QLineEdit* edit, QComboBox* ta
   c = picked;
   NdeSet(root_.get(), speVlx->value(), slot, c.vlx);
   fillTables(tables, c);
-  edit->setText(q(bare));
+  // Showing the name evaluates the inputs; the same file picked again does too, though the name does
+  // not change (its grid column was cleared).
+  if (edit->text() == q(bare))
+    btnYesAll();
+  else
+    edit->setText(q(bare));
   return true;
 }
 
@@ -165,7 +174,7 @@ void TfrmHltMsrRte::storeGrid() {
 }
 
 void TfrmHltMsrRte::addFields(QListWidget* list) {
-  ui::guard(this, [&] {
+  changeInputs([&] {
     const int col = list == lsbNmrFld ? 0 : 1;
     for (int i = 0; i < list->count(); ++i) {
       QListWidgetItem* item = list->item(i);
@@ -177,7 +186,7 @@ void TfrmHltMsrRte::addFields(QListWidget* list) {
       if (col == 1) setCell(r, 2, item->text());
     }
     storeGrid();
-    btnYesAll();
+    yesAll();
     if (col == 1) chooseFactor();
   });
 }
@@ -189,13 +198,13 @@ void TfrmHltMsrRte::chooseFactor() {
 }
 
 void TfrmHltMsrRte::sgrFldCtrlDelete() {
-  ui::guard(this, [&] {
+  changeInputs([&] {
     const int row = sgrFld->currentRow();
     if (row < 1) return;
     if (tableNode()) NdeDel(tableNode(), row);
     sgrFld->removeRow(row);
     if (row - 1 < int(indirectFull_.size())) indirectFull_.erase(indirectFull_.begin() + (row - 1));
-    btnYesAll();
+    yesAll();
     chooseFactor();
   });
 }
@@ -255,17 +264,21 @@ void TfrmHltMsrRte::speTblChange() {
 void TfrmHltMsrRte::btnOutVlxClick() {
   const std::string path = chooseOutputCollection(workingFolder_);
   if (path.empty()) return;
-  outPath_ = path;
-  NdeSet(root_.get(), speVlx->value(), 2, path);
-  edtOutVlx->setText(q(lastComponent(path)));
-  btnYesAll();
+  changeInputs([&] {
+    outPath_ = path;
+    NdeSet(root_.get(), speVlx->value(), 2, path);
+    edtOutVlx->setText(q(lastComponent(path)));
+    yesAll();
+  });
 }
 
 void TfrmHltMsrRte::edtOutVlxDblClick() {
-  edtOutVlx->setText(q(engine().SuggestFileName()));
-  outPath_ = workingFolder_ + s(edtOutVlx->text());
-  NdeSet(root_.get(), speVlx->value(), 2, outPath_);
-  btnYesAll();
+  changeInputs([&] {
+    edtOutVlx->setText(q(engine().SuggestFileName()));
+    outPath_ = workingFolder_ + s(edtOutVlx->text());
+    NdeSet(root_.get(), speVlx->value(), 2, outPath_);
+    yesAll();
+  });
 }
 
 void TfrmHltMsrRte::edtOutVlxExit() {
@@ -292,8 +305,87 @@ void TfrmHltMsrRte::yesRule() {
   grbOpt->setEnabled(on);
 }
 
-void TfrmHltMsrRte::btnYesAll() {
+// What an input change may alter before its evaluation rebuilds the scratch tables: the grid (its
+// cells, rows and columns), the stored choices, the standard rates behind their cells, the output
+// name and path, and what "Aceptar" and the options were.
+struct TfrmHltMsrRte::InputsBefore {
+  std::vector<std::vector<std::unique_ptr<QTableWidgetItem>>> cells;
+  int currentRow = -1, currentColumn = -1;
+  std::unique_ptr<TNde> root;
+  std::vector<double> indirectFull;
+  std::string outPath;
+  QString outName;
+  bool outModified = false;
+  bool accept = false, options = false;
+};
+
+std::unique_ptr<TfrmHltMsrRte::InputsBefore> TfrmHltMsrRte::inputsNow() const {
+  auto now = std::make_unique<InputsBefore>();
+  for (int r = 0; r < sgrFld->rowCount(); ++r) {
+    auto& row = now->cells.emplace_back();
+    for (int c = 0; c < sgrFld->columnCount(); ++c) {
+      const QTableWidgetItem* item = sgrFld->item(r, c);
+      row.emplace_back(item ? item->clone() : nullptr);
+    }
+  }
+  now->currentRow = sgrFld->currentRow();
+  now->currentColumn = sgrFld->currentColumn();
+  now->root = NdeCopy(*root_);
+  now->indirectFull = indirectFull_;
+  now->outPath = outPath_;
+  now->outName = edtOutVlx->text();
+  now->outModified = edtOutVlx->isModified();
+  now->accept = btnYes->isEnabled();
+  now->options = grbOpt->isEnabled();
+  return now;
+}
+
+void TfrmHltMsrRte::putBack(const InputsBefore& before) {
+  sgrFld->clearContents();
+  sgrFld->setRowCount(int(before.cells.size()));
+  sgrFld->setColumnCount(before.cells.empty() ? sgrFld->columnCount() : int(before.cells.front().size()));
+  for (std::size_t r = 0; r < before.cells.size(); ++r)
+    for (std::size_t c = 0; c < before.cells[r].size(); ++c)
+      if (before.cells[r][c]) sgrFld->setItem(int(r), int(c), before.cells[r][c]->clone());
+  sgrFld->setCurrentCell(before.currentRow, before.currentColumn);
+  root_ = NdeCopy(*before.root);
+  indirectFull_ = before.indirectFull;
+  outPath_ = before.outPath;
+  edtOutVlx->setText(before.outName);
+  edtOutVlx->setModified(before.outModified);
+  btnYes->setEnabled(before.accept);
+  grbOpt->setEnabled(before.options);
+}
+
+void TfrmHltMsrRte::changeInputs(const std::function<void()>& change) {
+  if (changing_ > 0) {
+    change();
+    return;
+  }
+  struct Changing {
+    int& depth;
+    explicit Changing(int& d) : depth(d) { ++depth; }
+    ~Changing() { --depth; }
+  } changing(changing_);
   ui::guard(this, [&] {
+    const std::unique_ptr<InputsBefore> before = inputsNow();
+    try {
+      change();
+    } catch (const base::FolderWaitGivenUp&) {
+      // The user chose not to wait for another program in the working folder: nothing was rebuilt,
+      // so the change goes too, and the rest of the handler with it (the guard says nothing).
+      putBack(*before);
+      throw;
+    }
+  });
+}
+
+void TfrmHltMsrRte::btnYesAll() {
+  changeInputs([&] { yesAll(); });
+}
+
+void TfrmHltMsrRte::yesAll() {
+  {
     const bool complete = inputsComplete();
     auto enable = [&](bool on) {
       btnYes->setEnabled(on);
@@ -324,9 +416,10 @@ void TfrmHltMsrRte::btnYesAll() {
     holdScratch();
     try {
       rebuildScratch(rb);
-    } catch (...) {
-      // Not rebuilt (a failure, or a wait for the working folder given up): no run on the tables of
-      // the inputs before; the next change of an input rebuilds them.
+    } catch (const std::exception&) {
+      // Not rebuilt (its error box says why): no run on the tables of the inputs before; the next
+      // change of an input rebuilds them. A wait given up puts the inputs before back instead
+      // (changeInputs).
       enable(false);
       throw;
     }
@@ -340,7 +433,7 @@ void TfrmHltMsrRte::btnYesAll() {
         chbDrcClick();
       }
     }
-  });
+  }
 }
 
 }  // namespace health

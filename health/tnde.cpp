@@ -54,4 +54,18 @@ void NdeDel(TNde* node, int n) {
   delete c;
 }
 
+std::unique_ptr<TNde> NdeCopy(const TNde& node) {
+  auto copy = std::make_unique<TNde>();
+  for (int k = 0; k < 3; ++k) copy->slot[k] = node.slot[k];
+  TNde* last = nullptr;
+  for (const TNde* c = node.first; c; c = c->next) {
+    TNde* child = NdeCopy(*c).release();
+    child->parent = copy.get();
+    child->prev = last;
+    (last ? last->next : copy->first) = child;
+    last = child;
+  }
+  return copy;
+}
+
 }  // namespace health

@@ -3,6 +3,7 @@
 // holds the collections of each group number, the second the tables of each table number, the
 // third the field pairs and result names of each grid row. Each node has three texts: numerator,
 // divisor, output.
+#include <memory>
 #include <string>
 
 namespace health {
@@ -29,5 +30,7 @@ int NdeCount(const TNde* node);
 TNde* NdeSet(TNde* node, int n, int k, const std::string& text);
 // Unlinks and frees the n-th child (with everything below it); nothing when there is none.
 void NdeDel(TNde* node, int n);
+// A copy of `node` and everything below it, with no parent or siblings.
+std::unique_ptr<TNde> NdeCopy(const TNde& node);
 
 }  // namespace health

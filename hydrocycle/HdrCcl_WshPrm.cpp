@@ -305,15 +305,18 @@ void TfrmWshPrm::btnYesClick() {
       ui::question("Output file DataBase exists. Overwrite?", "Warning", ui::Buttons::YesNoCancel, ui::Icon::Warning) !=
           ui::Answer::Yes)
     return;
-  grbCHp->setVisible(false);
-  DBGRfr->clearTable();
-  lastFolder_ = r.workingFolder;
-  lastCurve_ = r.curve;
-  lastChannel_ = r.channel;
-  madePictures_.clear();
-  cbxImgCHp->blockSignals(true);
-  cbxImgCHp->clear();
-  cbxImgCHp->blockSignals(false);
+  // The results of the run before go as this one begins: a run that never starts leaves them.
+  command.atStart([&] {
+    grbCHp->setVisible(false);
+    DBGRfr->clearTable();
+    lastFolder_ = r.workingFolder;
+    lastCurve_ = r.curve;
+    lastChannel_ = r.channel;
+    madePictures_.clear();
+    cbxImgCHp->blockSignals(true);
+    cbxImgCHp->clear();
+    cbxImgCHp->blockSignals(false);
+  });
   WshPrmResult result;
   std::map<std::string, base::MadeFiles> made;
   std::optional<db::Database> table;

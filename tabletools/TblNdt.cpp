@@ -387,7 +387,7 @@ bool TfrmTblNdt::btnYesClick() {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
     ui::Command command(this, btnYes, [this] { btnYesAll(); });
     DailyTableRequest rq = request();
-    barDay->setValue(0);
+    command.atStart([this] { barDay->setValue(0); });  // a run that never starts leaves the bar
     DailyTableResult r;
     command.run([&] { r = prepareDailyTable(*input_, rq); });
     barDay->setValue(barDay->maximum());

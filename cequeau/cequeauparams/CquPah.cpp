@@ -206,6 +206,8 @@ Values TfrmCqo::values() const {
 
 void TfrmCqo::btnYesClick() {
   ui::Command command(this, btnYes);
+  // Given before the status line is written: a run that never starts puts back what it showed.
+  command.showProgressIn(cequeau::statusLine(edtMsg));
   const std::string start = nowText();
   ParamsRequest r;
   if (loaded_) {
@@ -222,7 +224,6 @@ void TfrmCqo::btnYesClick() {
     return;
   }
   edtMsg->setText(q("PROCESANDO ESPERE... " + start));
-  command.showProgressIn(cequeau::statusLine(edtMsg));
   std::string end;
   command.run([&] { end = writeParameters(r, start, nowText); });
   edtMsg->setText(q("EL PROCESO HA FINALIZADO   " + end));

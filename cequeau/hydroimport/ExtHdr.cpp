@@ -194,20 +194,22 @@ ImportRequest TfrmCqo::request() const {
 
 void TfrmCqo::btnYesClick() {
   ui::Command command(this, btnYes);
+  // Given before the status line is written: a run that never starts puts back what it showed.
+  command.showProgressIn(cequeau::statusLine(edtMsg));
   const ImportRequest r = request();
   if (std::string problem = importProblem(r); !problem.empty()) {
     ui::validation(problem);
     return;
   }
   edtMsg->setText("Procesando espere...");
-  command.showProgressIn(cequeau::statusLine(edtMsg));
   ImportResult result;
   base::MadeFiles* stationRaster = &stationRasters_[r.outputFolder];
   try {
     command.run([&] { result = importHydrometric(r, stationRaster); });
   } catch (...) {
-    // A refused table leaves no step of the run on the status line.
-    edtMsg->setText("");
+    // A refused table leaves no step of the run on the status line (a run that never started has
+    // put back what it showed before).
+    if (!command.putBack()) edtMsg->setText("");
     throw;
   }
   if (!result.rasters)

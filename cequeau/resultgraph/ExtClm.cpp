@@ -68,15 +68,16 @@ void TfrmCqo::btnCsvClick() {
 
 void TfrmCqo::btnYesClick() {
   ui::Command command(this, btnYes);
+  // Given before the status line is written: a run that never starts puts back what it showed.
+  command.showProgressIn(cequeau::statusLine(edtMsg));
   const std::string csv = s(edtCsv->text());
   const std::string separator = separatorText(s(cmbSpr->currentText()));
   edtMsg->setText("Procesando espere...");
-  command.showProgressIn(cequeau::statusLine(edtMsg));
   bool written = false;
   try {
     command.run([&] { written = writeGraphicHeaders(csv, separator); });
   } catch (...) {
-    edtMsg->setText("");
+    if (!command.putBack()) edtMsg->setText("");
     throw;
   }
   if (!written) {

@@ -13,8 +13,10 @@
 #include "cequeau/model_files.hpp"
 #include "fixture.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/ui/testing.hpp"
+#include "platform/ui/testing/folder_hindrance.hpp"
 
 namespace {
 
@@ -276,6 +278,43 @@ TEST_F(Params, FormSavesAndLoadsTheCsv) {
   g.btnYes->click();
   EXPECT_TRUE(fs::exists(data() + "otra/XLA.rst"));
   EXPECT_FLOAT_EQ(gis::readRaster(data() + "otra/XLA.rst").cells[0], 18.8f);
+}
+
+// A run that never starts leaves the form as it was before the click: its wait for the working
+// folder (held by another program's command) given up with "Cancelar", or the working folder
+// refused. The status line shows again what it showed (neither the wait's text nor "PROCESANDO
+// ESPERE..."), "Aceptar" is back, nothing is written.
+TEST_F(Params, ARunThatNeverStartsLeavesTheStatusLineAsItWas) {
+  ui::testing::ScriptedUi ui;
+  cequeauparams::TfrmCqo f;
+  ui.chooseOpenFile(data() + "RIO.Pah");
+  f.btnPAHClick();
+  ui.chooseFolder(out());
+  f.btnOutClick();
+  ui.choosePickFile(data() + "zona.rst");
+  f.btnRstClick();
+  ui.expectMessage("El proceso ha concluido con exito!!!");
+  f.btnYes->click();
+  const QString before = f.edtMsg->text(), tipBefore = f.edtMsg->toolTip();
+  ASSERT_TRUE(before.startsWith("EL PROCESO HA FINALIZADO   ")) << before.toStdString();
+  const auto written = testsupport::folderBytes(out());
+  for (ui::testing::Hindrance kind : ui::testing::kHindrances) {
+    SCOPED_TRACE(ui::testing::hindranceName(kind));
+    std::vector<std::string> shown;
+    {
+      ui::testing::FolderHindrance hindered(kind, W(), ui);
+      ui.onProgress([&](const ui::ProgressReport&) { shown.push_back(f.edtMsg->text().toStdString()); });
+      f.btnYes->click();
+      ui.onProgress({});
+    }
+    EXPECT_EQ(f.edtMsg->text().toStdString(), before.toStdString());
+    EXPECT_EQ(f.edtMsg->toolTip().toStdString(), tipBefore.toStdString());
+    EXPECT_TRUE(f.btnYes->isEnabled());
+    EXPECT_TRUE(testsupport::folderDifferences(written, testsupport::folderBytes(out())).empty());
+    EXPECT_EQ(ui.verify(), "");
+    if (kind == ui::testing::Hindrance::WaitGivenUp)  // the wait was said on the status line meanwhile
+      EXPECT_EQ(shown, std::vector<std::string>{"Esperando a que otro programa termine en la carpeta de trabajo " + W()});
+  }
 }
 
 }  // namespace

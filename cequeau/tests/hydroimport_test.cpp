@@ -20,6 +20,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
+#include "platform/ui/testing/folder_hindrance.hpp"
 
 namespace {
 
@@ -81,6 +82,15 @@ class HydroImport : public cequeau_test::WorkFolder {
     return r;
   }
   std::string file(const std::string& name) const { return readAll(out() + "/" + name); }
+  // The form's period: 1 to 2 March 1900.
+  static void firstDaysOfMarch1900(hydroimport::TfrmCqo& f) {
+    f.speStrDay->setValue(1);
+    f.speStrMnt->setValue(3);
+    f.speStrYrd->setValue(1900);
+    f.speEndDay->setValue(2);
+    f.speEndMnt->setValue(3);
+    f.speEndYrd->setValue(1900);
+  }
   // Cells of a raster as GDAL reads them, top row first.
   static std::vector<float> gdalCells(const std::string& rst) {
     GDALAllRegister();
@@ -418,12 +428,7 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
   f.btnOutClick();
   EXPECT_EQ(f.edtOut->text().toStdString(), out());
   EXPECT_EQ(f.edtMsg->text().toStdString(), "Carpeta de salida... OK");
-  f.speStrDay->setValue(1);
-  f.speStrMnt->setValue(3);
-  f.speStrYrd->setValue(1900);
-  f.speEndDay->setValue(2);
-  f.speEndMnt->setValue(3);
-  f.speEndYrd->setValue(1900);
+  firstDaysOfMarch1900(f);
   ui.expectMessage("El proceso ha concluido con exito!!!\n\nAdvertencias:\n"
                    "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 6.");
   // The status line follows the run, with "Aceptar" disabled until it ends.
@@ -449,6 +454,39 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
   f.btnYes->click();
   EXPECT_EQ(f.edtMsg->text().toStdString(), "");
   EXPECT_TRUE(f.btnYes->isEnabled());
+}
+
+// A run that a folder keeps from going on leaves the status line with what it showed before the
+// click: a wait given up or a refusal of the working folder (the command's hold) or of the output
+// folder (the import's own hold, the first thing it does); a failed run empties it.
+TEST_F(HydroImport, ARunThatAFolderKeepsFromGoingOnLeavesTheStatusLineAsItWas) {
+  ui::testing::ScriptedUi ui;
+  hydroimport::TfrmCqo f;
+  ui.choosePickFile(data() + "est.vct");
+  f.btnVctClick();
+  ui.choosePickFile(data() + "zona.rst");
+  f.btnRstClick();
+  ui.chooseOpenFile(data() + "hid.csv");
+  f.btnCsvClick();
+  ui.chooseFolder(out());
+  f.btnOutClick();
+  firstDaysOfMarch1900(f);
+  ui.expectMessage("El proceso ha concluido con exito!!!");
+  f.btnYes->click();
+  ASSERT_EQ(f.edtMsg->text().toStdString(), "EL PROCESO HA FINALIZADO");
+  const auto written = testsupport::folderBytes(out());
+  for (const std::string& folder : {W(), out()})
+    for (ui::testing::Hindrance kind : ui::testing::kHindrances) {
+      SCOPED_TRACE(folder + ", " + ui::testing::hindranceName(kind));
+      {
+        ui::testing::FolderHindrance hindered(kind, folder, ui);
+        f.btnYes->click();
+      }
+      EXPECT_EQ(f.edtMsg->text().toStdString(), "EL PROCESO HA FINALIZADO");
+      EXPECT_TRUE(f.btnYes->isEnabled());
+      EXPECT_TRUE(testsupport::folderDifferences(written, testsupport::folderBytes(out())).empty());
+      EXPECT_EQ(ui.verify(), "");
+    }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "cequeau/resultgraph/ExtClm.hpp"
 #include "cequeau/resultgraph/graphic_headers.hpp"
 #include "fixture.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/ui/testing.hpp"
+#include "platform/ui/testing/folder_hindrance.hpp"
 
 namespace {
 
@@ -114,6 +116,37 @@ TEST_F(ResultGraph, FormRunsOnTheChosenTable) {
   f.btnYes->click();
   EXPECT_EQ(f.edtMsg->text().toStdString(), "EL PROCESO HA FINALIZADO");
   EXPECT_EQ(readAll(data() + "GRAPHIC.HSN"), crlf(header("1", "2", "x", "   100", "HAUTEUR SOL NAPPE LACS-MARAIS ETR SNC ET SND")));
+}
+
+// A run that never starts (its wait for the working folder given up, or the folder refused) leaves
+// the status line with what it showed before the click, not emptied as after a failed run: the
+// text of the form's start, then the end of a run.
+TEST_F(ResultGraph, ARunThatNeverStartsLeavesTheStatusLineAsItWas) {
+  writeAll(data() + "r.csv", "t x\nv 56.7\na 1\nb 2\nc 3\n");
+  ui::testing::ScriptedUi ui;
+  resultgraph::TfrmCqo f;
+  ui.chooseOpenFile(data() + "r.csv");
+  f.btnCsvClick();
+  f.cmbSpr->setCurrentText("<espacio>");
+  for (const char* before : {"Cargando datos...", "EL PROCESO HA FINALIZADO"}) {
+    if (f.edtMsg->text() != before) {
+      ui.expectMessage("100").expectMessage("El proceso ha concluido con exito!!!");
+      f.btnYes->click();
+      ASSERT_EQ(f.edtMsg->text().toStdString(), before);
+    }
+    const auto files = testsupport::folderBytes(data());
+    for (ui::testing::Hindrance kind : ui::testing::kHindrances) {
+      SCOPED_TRACE(std::string(before) + ", " + ui::testing::hindranceName(kind));
+      {
+        ui::testing::FolderHindrance hindered(kind, W(), ui);
+        f.btnYes->click();
+      }
+      EXPECT_EQ(f.edtMsg->text().toStdString(), before);
+      EXPECT_TRUE(f.btnYes->isEnabled());
+      EXPECT_TRUE(testsupport::folderDifferences(files, testsupport::folderBytes(data())).empty());
+      EXPECT_EQ(ui.verify(), "");
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include "platform/ui/click_label.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/testing.hpp"
+#include "platform/ui/testing/folder_hindrance.hpp"
+#include "tabletools/table_navigator.hpp"
 
 namespace {
 
@@ -230,6 +233,85 @@ TEST_F(BurdenForm, DalyRunFromPickedCollectionsToTheMappedSurface) {
   EXPECT_FALSE(f->grbOut->isEnabled());
   f->close();
   EXPECT_TRUE(ui.verify().empty()) << ui.verify();
+}
+
+// The evaluation waits for another program's command in the working folder. "Calcular" given up on
+// inputs already evaluated leaves the form as it was. An input change given up (the output renamed)
+// keeps the change, leaves "Aceptar" off and says why beside it; "Calcular" tries again. "Aceptar"
+// whose run never starts (a wait given up, a refused folder) leaves the table shown. The same file
+// picked again clears the grid's results as any pick does, and "Aceptar" goes off with them.
+TEST_F(BurdenForm, AGivenUpEvaluationSaysWhyAndCanBeTriedAgain) {
+  demo();
+  TfrmHltMsrBrd f;
+  f.setAttribute(Qt::WA_DeleteOnClose, false);
+  f.chbDly->click();  // AVAD = AVD + AVP, as a rate
+  f.show();
+  ui::testing::ScriptedUi ui;
+  for (auto [button, file, list] : {std::tuple{&TfrmHltMsrBrd::btnMrbVlxClick, "Cas.vlx", f.lsbMrbFld},
+                                    std::tuple{&TfrmHltMsrBrd::btnMrtVlxClick, "Def.vlx", f.lsbMrtFld},
+                                    std::tuple{&TfrmHltMsrBrd::btnPplVlxClick, "Pob.vlx", f.lsbPplFld}}) {
+    ui.choosePickFile(w + file);
+    (f.*button)();
+    selectFields(list);
+    f.addFields(list);
+  }
+  f.edtOutVlx->setText("Carga");
+  const int e = f.grid().column(GridRole::Standard);
+  for (int row = 1; row <= 3; ++row) f.sgrSlc->item(row, e)->setText(QString::number(85 - 5 * row));
+  f.Button1->click();
+  ASSERT_TRUE(f.btnYes->isEnabled());
+  ASSERT_EQ(f.grid().groupCount(), 3);
+  const Texts standard = f.grid().texts(GridRole::Standard);
+  using ui::testing::Hindrance;
+  {
+    ui::testing::FolderHindrance hindered(Hindrance::WaitGivenUp, w, ui);
+    f.Button1->click();
+  }
+  EXPECT_EQ(ui.shown(ui::Kind::FolderWait).size(), 1u);
+  EXPECT_TRUE(f.btnYes->isEnabled());
+  EXPECT_FALSE(f.lblWhy->isVisible());
+  EXPECT_EQ(f.grid().texts(GridRole::Standard), standard);
+  EXPECT_EQ(ui.verify(), "");
+
+  {
+    ui::testing::FolderHindrance hindered(Hindrance::WaitGivenUp, w, ui);
+    f.edtOutVlxDblClick();  // the engine's name for a new output collection
+  }
+  EXPECT_EQ(ui.shown(ui::Kind::FolderWait).size(), 2u);
+  EXPECT_NE(f.edtOutVlx->text(), "Carga");
+  EXPECT_FALSE(f.btnYes->isEnabled());
+  EXPECT_TRUE(f.lblWhy->isVisible());
+  const std::string why = f.lblWhy->text().toStdString();
+  EXPECT_TRUE(why.starts_with("No se calculó: se dejó de esperar a que otro programa termine en la carpeta de trabajo\n" +
+                              dir.string()) &&
+              why.ends_with(". «Calcular» lo intenta de nuevo."))
+      << why;
+  EXPECT_EQ(ui.verify(), "");
+  f.Button1->click();
+  EXPECT_TRUE(f.btnYes->isEnabled());
+  EXPECT_FALSE(f.lblWhy->isVisible());
+
+  ASSERT_TRUE(f.DBG->isVisible() && f.DBG->pagedModel());
+  const std::string shown = f.DBG->pagedModel()->table();
+  for (Hindrance kind : ui::testing::kHindrances) {
+    SCOPED_TRACE(ui::testing::hindranceName(kind));
+    {
+      ui::testing::FolderHindrance hindered(kind, w, ui);
+      f.btnYesClick();
+    }
+    EXPECT_TRUE(f.DBG->isVisible() && f.DBN->isVisible());
+    ASSERT_TRUE(f.DBG->pagedModel());
+    EXPECT_EQ(f.DBG->pagedModel()->table(), shown);
+    EXPECT_TRUE(f.btnYes->isEnabled());
+    EXPECT_FALSE(fs::exists(dir / (f.edtOutVlx->text().toStdString() + ".mdb")));
+    EXPECT_EQ(ui.verify(), "");
+  }
+
+  ui.choosePickFile(w + "Pob.vlx");
+  f.btnPplVlxClick();
+  EXPECT_EQ(f.grid().texts(GridRole::Result), Texts(3, ""));
+  EXPECT_FALSE(f.btnYes->isEnabled());
+  EXPECT_EQ(ui.verify(), "");
 }
 
 TEST_F(BurdenForm, UnmatchedStandardsAreRefusedNamingTheCellAndTheGridEditsByKeyboard) {

@@ -27,6 +27,8 @@
 #include "platform/gis/raster.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/testing.hpp"
+#include "platform/ui/testing/folder_hindrance.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "tabletools/table_navigator.hpp"
 
 namespace {
@@ -285,7 +287,7 @@ class RateForm : public Forms {
  protected:
   // A rate form with standardisation over the demo collections, both lists added.
   void complete(TfrmHltMsrRte& f, ui::testing::ScriptedUi& ui) {
-    demo();
+    if (!fs::exists(dir / "Def.mdb")) demo();
     f.grbStn->show();
     f.show();
     ui.choosePickFile(w + "Def.vlx");
@@ -485,6 +487,134 @@ TEST_F(RateForm, RebuildWaitsForAnotherProgramsCommandInTheFolder) {
   EXPECT_TRUE(fs::exists(dir / "~$~Defunciones.vlx"));
   EXPECT_TRUE(fs::exists(dir / "~$~Poblacion.vlx"));
   EXPECT_TRUE(f.btnYes->isEnabled());
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// What a user sees of the rate form's inputs: the grid's cells, the output name, "Aceptar", the
+// options and the factor; and the stored choices of the current table.
+std::vector<std::string> inputsShown(const TfrmHltMsrRte& f) {
+  std::vector<std::string> shown;
+  for (int r = 0; r < f.sgrFld->rowCount(); ++r)
+    for (int c = 0; c < f.sgrFld->columnCount(); ++c)
+      shown.push_back(f.sgrFld->item(r, c) ? f.sgrFld->item(r, c)->text().toStdString() : "-");
+  shown.push_back("columns " + std::to_string(f.sgrFld->columnCount()));
+  shown.push_back("output " + f.edtOutVlx->text().toStdString());
+  shown.push_back(std::string("Aceptar ") + (f.btnYes->isEnabled() ? "on" : "off"));
+  shown.push_back(std::string("options ") + (f.grbOpt->isEnabled() ? "on" : "off"));
+  shown.push_back("factor " + f.cmbFct->currentText().toStdString());
+  const TNde* table = NdeChild(NdeChild(f.root(), 1), 1);
+  for (const TNde* row = table ? table->first : nullptr; row; row = row->next)
+    shown.push_back("stored " + row->slot[0] + "|" + row->slot[1] + "|" + row->slot[2]);
+  const TNde* group = NdeChild(f.root(), 1);
+  shown.push_back("stored output " + (group ? group->slot[2] : std::string("-")));
+  return shown;
+}
+
+// An input change whose rebuild of the scratch tables waits for another program's command in the
+// working folder, the wait given up ("Cancelar"): the change is undone and its handler stops there,
+// so the form is as before the change (its grid, stored choices, output, "Aceptar", options and
+// factor), the scratch tables and their link files as they were, and no box. The same change
+// again, once the other program has let go, rebuilds as usual.
+TEST_F(RateForm, AChangeWhoseRebuildWaitIsGivenUpIsUndone) {
+  struct Case {
+    const char* what;
+    bool divisorFields;  // the grid complete before the change
+    std::function<void(TfrmHltMsrRte&, ui::testing::ScriptedUi&)> change;
+    const char* typed;   // a text the user typed, which stays
+  };
+  const std::vector<Case> cases{
+      {"the divisor's fields added to complete the grid", false,
+       [](TfrmHltMsrRte& f, ui::testing::ScriptedUi&) {
+         for (int i = 1; i < f.lsbDvdFld->count(); ++i) f.lsbDvdFld->item(i)->setSelected(true);
+         f.addFields(f.lsbDvdFld);
+       },
+       nullptr},
+      {"a row deleted", true,
+       [](TfrmHltMsrRte& f, ui::testing::ScriptedUi&) {
+         f.sgrFld->setCurrentCell(2, 2);
+         f.sgrFldCtrlDelete();
+       },
+       nullptr},
+      {"an output collection chosen", true,
+       [this](TfrmHltMsrRte& f, ui::testing::ScriptedUi& ui) {
+         ui.chooseSaveFile(w + "Tasas.vlx");
+         f.btnOutVlxClick();
+       },
+       nullptr},
+      {"an output name typed and left", true,
+       [](TfrmHltMsrRte& f, ui::testing::ScriptedUi&) {
+         f.edtOutVlx->setText("Tasas.vlx");
+         f.edtOutVlx->setModified(true);
+         f.edtOutVlxExit();
+       },
+       "output Tasas.vlx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmHltMsrRte f;
+    ui::testing::ScriptedUi ui;
+    complete(f, ui);
+    if (!c.divisorFields) {
+      while (f.sgrFld->rowCount() > 1) {
+        f.sgrFld->setCurrentCell(1, 0);
+        f.sgrFldCtrlDelete();
+      }
+      for (int i = 1; i < f.lsbNmrFld->count(); ++i) f.lsbNmrFld->item(i)->setSelected(true);
+      f.addFields(f.lsbNmrFld);
+      ASSERT_FALSE(f.btnYes->isEnabled());
+    } else {
+      ASSERT_TRUE(f.btnYes->isEnabled());
+    }
+    std::vector<std::string> before = inputsShown(f);
+    const auto files = testsupport::folderBytes(dir);
+    {
+      ui::testing::FolderHindrance hindered(ui::testing::Hindrance::WaitGivenUp, w, ui);
+      c.change(f, ui);
+      EXPECT_EQ(ui.shown(ui::Kind::FolderWait).size(), 1u);
+    }
+    if (c.typed)
+      for (std::string& line : before)
+        if (line.starts_with("output ")) line = c.typed;
+    EXPECT_EQ(inputsShown(f), before);
+    EXPECT_TRUE(testsupport::folderDifferences(files, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(ui.verify(), "");
+    // Tried again: rebuilt, "Aceptar" on.
+    for (const char* table : {"~$~Defunciones.vlx", "~$~Poblacion.vlx"}) fs::remove(dir / table);
+    c.change(f, ui);
+    EXPECT_TRUE(f.btnYes->isEnabled());
+    EXPECT_TRUE(fs::exists(dir / "~$~Defunciones.vlx") && fs::exists(dir / "~$~Poblacion.vlx"));
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
+// "Aceptar" whose run's wait for the working folder is given up, or whose working folder is refused:
+// the table shown under the field grid stays, as do the grid and "Aceptar"; nothing is written.
+TEST_F(RateForm, ARunThatNeverStartsLeavesTheTableShown) {
+  TfrmHltMsrRte f;
+  ui::testing::ScriptedUi ui;
+  complete(f, ui);
+  ASSERT_TRUE(f.DBG->isVisible());
+  ASSERT_TRUE(f.DBG->pagedModel());
+  const std::string shown = f.DBG->pagedModel()->table();
+  const std::vector<std::string> before = inputsShown(f);
+  for (ui::testing::Hindrance kind : ui::testing::kHindrances) {
+    SCOPED_TRACE(ui::testing::hindranceName(kind));
+    {
+      ui::testing::FolderHindrance hindered(kind, w, ui);
+      f.btnYesClick();
+    }
+    EXPECT_TRUE(f.DBG->isVisible());
+    EXPECT_TRUE(f.DBN->isVisible());
+    ASSERT_TRUE(f.DBG->pagedModel());
+    EXPECT_EQ(f.DBG->pagedModel()->table(), shown);
+    EXPECT_EQ(inputsShown(f), before);
+    EXPECT_FALSE(fs::exists(dir / "OutDef.mdb"));
+    EXPECT_EQ(ui.verify(), "");
+  }
+  f.btnYesClick();  // the folder free: the run, and its result shown
+  EXPECT_TRUE(fs::exists(dir / "OutDef.mdb"));
+  ASSERT_TRUE(f.DBG->pagedModel());
+  EXPECT_EQ(f.DBG->pagedModel()->table(), "Defunciones");
   EXPECT_EQ(ui.verify(), "");
 }
 

@@ -25,6 +25,7 @@
 #include "platform/ui/click_label.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/testing.hpp"
+#include "platform/ui/testing/folder_hindrance.hpp"
 
 using namespace hydrocycle;
 namespace fs = std::filesystem;
@@ -218,6 +219,22 @@ TEST_F(WshForms, ParametersFormOpensDelimitationAndReceivesTheResult) {
   // A second run asks before replacing the database.
   ui.answerQuestion(ui::Answer::Cancel, "Output file DataBase exists. Overwrite?");
   prm->btnYesClick();
+  // One that never starts (its wait for the working folder given up, or the folder refused) leaves
+  // the results of the run before on the form.
+  for (ui::testing::Hindrance kind : ui::testing::kHindrances) {
+    SCOPED_TRACE(ui::testing::hindranceName(kind));
+    {
+      ui::testing::FolderHindrance hindered(kind, w, ui);
+      ui.answerQuestion(ui::Answer::Yes, "Output file DataBase exists. Overwrite?");
+      prm->btnYes->click();
+    }
+    EXPECT_TRUE(prm->grbCHp->isVisible());
+    EXPECT_EQ(prm->cbxImgCHp->count(), 2);
+    ASSERT_NE(prm->DBGRfr->pagedModel(), nullptr);
+    EXPECT_EQ(prm->DBGRfr->pagedModel()->rowCount(), 2);
+    EXPECT_TRUE(prm->btnYes->isEnabled());
+    EXPECT_EQ(ui.verify(), "");
+  }
   prm->close();
   EXPECT_EQ(ui.verify(), "");
 }

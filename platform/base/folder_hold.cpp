@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "platform/base/error_text.hpp"
 
 namespace base {
 namespace {
@@ -48,6 +49,24 @@ std::string notAFile(mode_t mode) {
          " donde debe ir el archivo de bloqueo; si ningún programa de la suite trabaja en la carpeta, puede borrarse";
 }
 
+// Why the folder itself could not be opened or looked at (errno `error`), before any lock file.
+std::string folderCause(int error) {
+  switch (error) {
+    case ELOOP:
+      return "su ruta no se puede seguir, porque sus enlaces simbólicos forman un ciclo (o encadenan demasiados enlaces)";
+    case ENAMETOOLONG: return "su ruta, o uno de los nombres de la ruta, es más larga de lo que admite el sistema";
+    case EACCES:
+    case EPERM: return "no tiene permiso para entrar en ella o en una de las carpetas que la contienen";
+    default: return "la carpeta no se puede abrir (" + errorText(error) + ")";
+  }
+}
+
+// The lock file's name kept changing under every try: something makes and removes it without end.
+std::string lockKeepsChanging() {
+  return "el archivo de bloqueo " + lockNamed() +
+         " cambia sin cesar (algún programa lo crea y lo borra una y otra vez); inténtelo de nuevo";
+}
+
 // Why a lock file could not be made, opened or locked (errno `error`).
 std::string causeOf(int error) {
   switch (error) {
@@ -61,7 +80,7 @@ std::string causeOf(int error) {
     case EINVAL: return "el sistema de archivos de la carpeta no admite bloqueos";
     case ELOOP: return notAFile(S_IFLNK);
     case EISDIR: return notAFile(S_IFDIR);
-    default: return std::string("el archivo de bloqueo ") + lockNamed() + " no se puede usar (" + std::strerror(error) + ")";
+    default: return "el archivo de bloqueo " + lockNamed() + " no se puede usar (" + errorText(error) + ")";
   }
 }
 
@@ -103,7 +122,7 @@ int openLockFile(int dir, const std::string& folder) {
     if (errno != EEXIST) refuse(folder, causeOf(errno));
     // Made meanwhile by another program: look at that one.
   }
-  refuse(folder, causeOf(EAGAIN));
+  refuse(folder, lockKeepsChanging());
 }
 
 // One try at the folder's lock: true with `lock` set when it is had, false when another program
@@ -130,7 +149,7 @@ bool tryLock(int dir, const std::string& folder, int& lock) {
     }
     ::close(fd);
   }
-  refuse(folder, causeOf(EAGAIN));
+  refuse(folder, lockKeepsChanging());
 }
 
 // Locks the folder open as `dir`: its locked lock file, or -1 with Wait::No when another program
@@ -195,7 +214,7 @@ void FolderHold::take(const std::filesystem::path& folder, Wait wait) {
   const int dir = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;  // no folder: nothing to hold
-    refuse(name, causeOf(errno));
+    refuse(name, folderCause(errno));
   }
   struct DirGuard {
     int fd;
@@ -204,7 +223,7 @@ void FolderHold::take(const std::filesystem::path& folder, Wait wait) {
     }
   } dirGuard{dir};
   struct stat st {};
-  if (::fstat(dir, &st) != 0) refuse(name, causeOf(errno));
+  if (::fstat(dir, &st) != 0) refuse(name, folderCause(errno));
   const std::pair<unsigned long long, unsigned long long> key{st.st_dev, st.st_ino};
 
   Holds& holds = Holds::instance();

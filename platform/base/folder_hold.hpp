@@ -30,9 +30,10 @@
 // throws FolderWaitGivenUp: nothing was done in the folder.
 //
 // A folder that does not exist holds nothing (the work fails on its own). Where the lock cannot be
-// had (something that is not a plain file at the lock file's name, a folder that cannot be
-// written, a full disk, a file system without locks), the hold throws FolderHoldError with a
-// message naming the cause: the work never runs unheld. Nothing at that name is followed, opened
+// had (a path that cannot be followed, such as a loop of symbolic links or a name too long,
+// something that is not a plain file at the lock file's name, a folder that cannot be written, a
+// full disk, a file system without locks), the hold throws FolderHoldError with a message naming
+// the cause in Spanish: the work never runs unheld. Nothing at that name is followed, opened
 // for reading data, or waited on.
 #include <atomic>
 #include <filesystem>

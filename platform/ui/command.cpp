@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 
@@ -74,17 +75,41 @@ Command::~Command() {
 void Command::run(const std::function<void()>& work) {
   // The work holds the working folder from its start to its end (platform/base/folder_hold.hpp):
   // a command of another program on the same folder waits meanwhile, as this one waits for it.
-  auto held = [&work] {
+  std::atomic<bool> started{false};
+  auto held = [&] {
     base::FolderHold hold;
+    started = true;
+    if (start_) onGuiThread(start_);
     work();
   };
+  putBack_ = false;
   if (!isGuiThread()) {
     // Already inside some work: no second dialog.
     held();
     return;
   }
   OwnerScope owner(form_.data());
-  current().runWork(form_.data(), held, display_);
+  try {
+    current().runWork(form_.data(), held, display_.show);
+  } catch (const base::FolderWaitGivenUp&) {
+    // The user chose not to wait: the display shows again what it showed before the click, not
+    // the wait's text.
+    putBackDisplay();
+    throw;
+  } catch (const base::FolderHoldError&) {
+    // A folder refused (the working folder, or one the work holds first, such as an output
+    // folder): nothing was done in it.
+    putBackDisplay();
+    throw;
+  } catch (...) {
+    if (!started) putBackDisplay();  // refused before anything ran
+    throw;
+  }
+}
+
+void Command::putBackDisplay() {
+  putBack_ = true;
+  if (display_.putBack && form_) display_.putBack();
 }
 
 void runCommand(QWidget* form, QWidget* acceptButton, const std::function<void()>& work,

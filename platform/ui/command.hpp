@@ -36,17 +36,30 @@
 // without a box, and the form stays as it was. A folder that cannot be held at all
 // (base::FolderHoldError) ends the command in its error box, nothing run.
 //
+// So that the form stays as it was, what the form changes for the run (hiding the result of the
+// run before, clearing a bar) goes in atStart, made once the folder is held:
+//   command.atStart([this] { DBG->hide(); DBG->clearTable(); });
+//   command.run([&] { ... });
+// and what the form's own display of the steps (below) showed before the click comes back.
+//
 // The progress dialog never takes input from a box or picker the work has open: it shows once
 // the work has taken 300 ms and no such box is open, so a question answered late returns its
 // answer, and a box asked for later opens above the dialog.
 //
 // A form that has a progress display of its own (a status line, a bar on the form) shows the
 // steps there instead of in the dialog:
-//   command.showProgressIn([this](const std::string& text, long long done, long long total) {
-//     edtMsg->setText(q(text));
-//   });
+//   ui::Command command(this, btnYes);
+//   command.showProgressIn({[this](const std::string& text, long long done, long long total) {
+//                             edtMsg->setText(q(text));
+//                           },
+//                           [this, before = edtMsg->text()] { edtMsg->setText(before); }});
+//   edtMsg->setText("Procesando espere...");   // the handler's own text, after the display is given
 // The display is called on the GUI thread with the latest step (so it may set widgets), and with
 // the last one when the work ends; no dialog shows, and the windows take no input meanwhile.
+// Its putBack shows again what the display showed when it was given: it runs when a wait for a
+// folder (the working folder, or one the work holds, such as an output folder) is given up, or a
+// folder is refused (the wait's text was shown there, nothing was done), so give the display
+// before the handler writes on it. putBack() tells the handler so.
 //
 // Under a scripted interaction (tests) the work runs on a worker thread too, with the boxes and
 // pickers answered on the GUI thread, and its progress reports are recorded
@@ -61,6 +74,13 @@ class QWidget;
 
 namespace ui {
 
+// A form's own display of a command's steps (Command::showProgressIn): `show` shows a step, on the
+// GUI thread; `putBack` (may be empty) shows again what the display showed when it was made.
+struct ProgressDisplay {
+  ProgressSink show;
+  std::function<void()> putBack;
+};
+
 class Command {
  public:
   // Disables `acceptButton` (may be null) for the lifetime of the object; `form` owns the progress
@@ -73,17 +93,30 @@ class Command {
   Command& operator=(const Command&) = delete;
 
   // Shows the steps of the next run() in `display`, the form's own, instead of the dialog.
-  void showProgressIn(ProgressSink display) { display_ = std::move(display); }
+  void showProgressIn(ProgressDisplay display) { display_ = std::move(display); }
+  void showProgressIn(ProgressSink display) { display_ = {std::move(display), {}}; }
+
+  // What the form changes for the next run(): made on the GUI thread once the working folder is
+  // held, just before the work, so that a wait given up or a refused folder leaves the form as it was.
+  void atStart(std::function<void()> change) { start_ = std::move(change); }
 
   // Runs `work` with the progress dialog (or the display); returns when it ends, throwing what it threw.
   void run(const std::function<void()>& work);
 
+  // Whether the last run() ended with the display put back: a wait for a folder was given up, or a
+  // folder was refused (base::FolderHoldError), or the work never began. A handler that clears its
+  // display after a failure leaves it then.
+  bool putBack() const { return putBack_; }
+
  private:
+  void putBackDisplay();
   QPointer<QWidget> form_;
   QPointer<QWidget> button_;
   bool wasEnabled_ = false;
   std::function<void()> rule_;
-  ProgressSink display_;
+  ProgressDisplay display_;
+  std::function<void()> start_;
+  bool putBack_ = false;
 };
 
 // Command(form, acceptButton, enablingRule).run(work).

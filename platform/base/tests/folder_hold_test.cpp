@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/error_text.hpp"
 #include "platform/base/folder_hold.hpp"
 #include "platform/base/testing/other_program.hpp"
 #include "platform/base/testing/tempdir.hpp"
@@ -332,6 +334,105 @@ TEST(FolderHold, AnObjectAtTheLockFilesNameRefusesTheFolderWithItsCause) {
     EXPECT_EQ(other.exitCode(), 4);
     expectUntouched(p, at, aside.path());
   }
+}
+
+// A folder whose path cannot be followed is refused for what is wrong with the path, in Spanish,
+// by this program and another alike: never as an object at the lock file's name, which nothing
+// reached, and never in the system's English words. The last case needs the superuser (to run the
+// other program as another user) and is passed over without it.
+TEST(FolderHold, AFolderWhosePathCannotBeFollowedIsRefusedWithItsCause) {
+  Deadline deadline;
+  struct Case {
+    const char* what;
+    std::function<fs::path(const fs::path& t)> make;  // the folder to hold, made in `t`
+    int error;                                        // what the system says when it is opened
+    const char* cause;
+    bool asAnotherUser = false;
+  };
+  const bool canSwitchUser = ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0;
+  const std::vector<Case> cases{
+      {"a loop of symbolic links",
+       [](const fs::path& t) {
+         fs::create_directory_symlink("b", t / "a");
+         fs::create_directory_symlink("a", t / "b");
+         return t / "a";
+       },
+       ELOOP, "su ruta no se puede seguir, porque sus enlaces simbólicos forman un ciclo"},
+      {"a folder beyond a loop of symbolic links",
+       [](const fs::path& t) {
+         fs::create_directory_symlink("b", t / "a");
+         fs::create_directory_symlink("a", t / "b");
+         return t / "a" / "datos";
+       },
+       ELOOP, "su ruta no se puede seguir, porque sus enlaces simbólicos forman un ciclo"},
+      {"a name longer than the system allows", [](const fs::path& t) { return t / std::string(300, 'n'); },
+       ENAMETOOLONG, "uno de los nombres de la ruta, es más larga de lo que admite el sistema"},
+      {"a path longer than the system allows",
+       [](const fs::path& t) {
+         fs::path p = t;
+         while (p.string().size() <= 4200) p /= "carpeta";
+         return p;
+       },
+       ENAMETOOLONG, "su ruta, o uno de los nombres de la ruta, es más larga de lo que admite el sistema"},
+      {"a folder inside one this user may not enter",
+       [](const fs::path& t) {
+         fs::create_directories(t / "cerrada" / "datos");
+         fs::permissions(t, fs::perms::all);
+         fs::permissions(t / "cerrada", fs::perms::owner_all);
+         return t / "cerrada" / "datos";
+       },
+       EACCES, "no tiene permiso para entrar en ella o en una de las carpetas que la contienen", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asAnotherUser && !canSwitchUser) continue;
+    TempDir t;
+    const fs::path folder = c.make(t.path());
+    std::string message;
+    if (c.asAnotherUser) {
+      testsupport::OtherProgram other("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kPeer,
+                                                           "try", folder.string()});
+      const std::string line = other.line();
+      EXPECT_EQ(other.exitCode(), 4) << line;
+      ASSERT_TRUE(line.starts_with("refused: ")) << line;
+      message = line.substr(9);
+    } else {
+      try {
+        FolderHold hold(folder);
+        ADD_FAILURE() << "held";
+      } catch (const base::FolderHoldError& e) {
+        message = e.what();
+      }
+      Peer other("try", folder);
+      EXPECT_EQ(other.line(), "refused: " + message);
+      EXPECT_EQ(other.exitCode(), 4);
+    }
+    EXPECT_TRUE(message.starts_with("No se puede reservar la carpeta de trabajo " + folder.string() +
+                                    " para que ningún otro programa trabaje en ella a la vez: "))
+        << message;
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    EXPECT_EQ(message.find("llamado"), std::string::npos) << message;  // no object at the lock file's name
+    EXPECT_EQ(message.find(base::kFolderLockName), std::string::npos) << message;
+    EXPECT_EQ(message.find(std::strerror(c.error)), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(". No se hizo nada en la carpeta.")) << message;
+  }
+}
+
+// Every system error a hold may meet is told in Spanish: none ends in the system's English text
+// (what the rare ones of the causes above show), and each says something of its own.
+TEST(FolderHold, EverySystemErrorIsToldInSpanish) {
+  std::vector<std::string> told;
+  for (int error = 1; error <= 133; ++error) {
+    const std::string text = base::errorText(error);
+    SCOPED_TRACE(std::to_string(error) + ": " + text);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find(std::strerror(error)), std::string::npos);
+    told.push_back(text);
+  }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(std::adjacent_find(told.begin(), told.end()), told.end());
+  EXPECT_EQ(base::errorText(ENOSPC), "no queda espacio en el disco");
+  EXPECT_EQ(base::errorText(EBADMSG), "error del sistema EBADMSG (número " + std::to_string(EBADMSG) + ")");
 }
 
 // Runs `script` under /bin/sh with $1 = `folder`, $2 = the peer program: its first line and exit

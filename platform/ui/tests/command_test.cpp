@@ -27,6 +27,7 @@
 #include "platform/ui/progress_dialog.hpp"
 #include "platform/ui/qt_interaction.hpp"
 #include "platform/ui/testing.hpp"
+#include "platform/ui/testing/folder_hindrance.hpp"
 
 namespace {
 
@@ -406,6 +407,61 @@ TEST_F(CommandInAHeldFolder, AFormsOwnDisplaySaysWhatTheCommandWaitsFor) {
   EXPECT_EQ(shown.front(), waiting);
   EXPECT_EQ(shown.back(), "Mes 1");
   EXPECT_EQ(status->text(), "Mes 1");
+}
+
+// A run that never starts (its wait for the working folder given up, or the folder refused) makes
+// none of the form's changes for it: what was given to atStart is not made, the form's own display
+// shows again what it showed when it was given (not the wait's text, not what the handler wrote
+// after it), and the accept button is back. Once the folder is free, the changes come first, on the
+// GUI thread, and then the work.
+TEST(CommandStopped, ARunThatNeverStartsMakesNoneOfItsChangesToTheForm) {
+  testsupport::TempDir temp;
+  static std::string folder;
+  folder = temp.folder();
+  base::setWorkingFolderSource([] { return folder; });
+  ui::testing::ScriptedUi ui;
+  QWidget form;
+  auto* status = new QLineEdit("EL PROCESO HA FINALIZADO", &form);
+  auto* preview = new QLineEdit("resultado de antes", &form);
+  auto* accept = new QPushButton("Aceptar", &form);
+  form.show();
+  bool changed = false, ran = false, changedFirst = false;
+  auto click = [&](ui::Command& command) {
+    command.showProgressIn({[&](const std::string& text, long long, long long) { status->setText(QString::fromStdString(text)); },
+                            [status, before = status->text()] { status->setText(before); }});
+    status->setText("Procesando espere...");
+    command.atStart([&] {
+      EXPECT_TRUE(ui::isGuiThread());
+      changed = true;
+      preview->hide();
+    });
+    command.run([&] {
+      ran = true;
+      changedFirst = changed;
+    });
+  };
+  for (ui::testing::Hindrance kind : ui::testing::kHindrances) {
+    SCOPED_TRACE(ui::testing::hindranceName(kind));
+    ui::testing::FolderHindrance hindered(kind, folder, ui);
+    ui::Command command(&form, accept);
+    EXPECT_FALSE(ui::guard(&form, [&] { click(command); }));
+    EXPECT_TRUE(command.putBack());
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(status->text(), "EL PROCESO HA FINALIZADO");
+    EXPECT_TRUE(preview->isVisible());
+  }
+  EXPECT_TRUE(accept->isEnabled());
+  {
+    ui::Command command(&form, accept);
+    EXPECT_TRUE(ui::guard(&form, [&] { click(command); }));
+    EXPECT_FALSE(command.putBack());
+  }
+  base::setWorkingFolderSource(nullptr);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(changedFirst);
+  EXPECT_FALSE(preview->isVisible());
+  EXPECT_EQ(ui.verify(), "");
 }
 
 // A folder whose lock cannot be had (here a FIFO at the lock file's name, which no hold opens or
