@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "gisattr/gisattr.hpp"
 #include "health/Hlt.hpp"
@@ -619,10 +620,13 @@ void TfrmHltMsrRte::btnYesClick() {
     }
     holdScratch();
     if (!confirmOutputCollection(r.output)) return;
-    const std::string database = r.output.databasePath();
     RateResult result;
-    command.run([&] { result = runRates(r); });
-    showTable(database, r.output.table);
+    std::optional<db::Database> made;
+    command.run([&] {
+      result = runRates(r);
+      made.emplace(outputTableCopy(r.output));
+    });
+    showTable(std::move(*made), r.output.table);
     if (result.polygonsWithoutCells > 0)
       ui::message(std::to_string(result.polygonsWithoutCells) +
                   " polígono(s) no cubren el centro de ninguna celda: su valor suavizado queda vacío.");

@@ -652,7 +652,13 @@ bool TfrmCnvTblVlx::btnYesClick() {
       if (ui::question(question, "Confirmar", ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes) return;
     if (base::resolveExisting(rq.vlxPath) && !ui::confirmOverwrite(rq.vlxPath)) return;
     TableToPointsResult r;
-    command.run([&] { r = convertTableToPoints(*input_, rq); });
+    made_ = {};
+    command.run([&] {
+      r = convertTableToPoints(*input_, rq);
+      // Recorded while the run still holds the working folder.
+      const std::string stem = rq.workingFolder + rq.outputName;
+      made_ = base::MadeFiles({r.vlxPath, stem + ".vct", stem + ".vdc", stem + ".mdb"});
+    });
     if (r.droppedRows > 0)
       ui::message(std::to_string(r.droppedRows) +
                   (r.droppedRows == 1 ? " registro sin X o sin Y no dio punto" : " registros sin X o sin Y no dieron punto") +
