@@ -24,6 +24,7 @@
 #include "health/scratch.hpp"
 #include "health/surface_box.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -761,7 +762,8 @@ void TfrmHltMsrBrd::btnYesClick() {
     std::optional<db::Database> made;
     command.run([&] {
       res = acceptBurden(r);
-      made.emplace(outputTableCopy(out));
+      // The grid's copy of the output table, read while the run holds the folder.
+      made.emplace(db::tableImage(out.databasePath(), out.table));
     });
     if (!res.yldPerPerson.empty()) grid_.appendColumn("AVD", res.yldPerPerson);
     if (!res.yllPerPerson.empty()) grid_.appendColumn("AVP", res.yllPerPerson);

@@ -32,6 +32,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -624,7 +625,8 @@ void TfrmHltMsrRte::btnYesClick() {
     std::optional<db::Database> made;
     command.run([&] {
       result = runRates(r);
-      made.emplace(outputTableCopy(r.output));
+      // The grid's copy of the output table, read while the run holds the folder.
+      made.emplace(db::tableImage(r.output.databasePath(), r.output.table));
     });
     showTable(std::move(*made), r.output.table);
     if (result.polygonsWithoutCells > 0)

@@ -264,19 +264,4 @@ void writeOutputCollection(const std::string& scratch, const std::string& source
   gisattr::CreateAvlVlx(out.collectionPath() + ".vlx", valueField, valuesName);
 }
 
-db::Database outputTableCopy(const OutputCollection& out) {
-  const std::string database = out.databasePath();
-  db::Database copy = db::Database::openImage(database);
-  {
-    db::Attachment a = copy.attach(database);
-    const auto table = copy.findTableIn(a.schema(), out.table);
-    if (!table) throw std::runtime_error("La base de datos " + database + " no tiene la tabla " + out.table + ".");
-    db::selectInto(copy, *table,
-                   "SELECT * FROM " + quoteId(a.schema()) + "." + quoteId(*table) + " ORDER BY " +
-                       copy.rowKey(*table, a.schema()));
-  }
-  copy.seal();
-  return copy;
-}
-
 }  // namespace health

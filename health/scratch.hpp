@@ -108,9 +108,4 @@ void writeOutputCollection(const std::string& scratch, const std::string& source
                            const OutputCollection& out, const std::string& valueField,
                            const std::string& valuesName = "~$~");
 
-// The output table as a run left it, copied into memory for the form's data grid: read inside the
-// run, while it holds the working folder, so that the grid shows what this run made even when
-// another program writes an output of the same name afterwards.
-db::Database outputTableCopy(const OutputCollection& out);
-
 }  // namespace health

@@ -14,10 +14,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/grid_frame.hpp"
@@ -651,35 +654,39 @@ bool TfrmCnvTblVlx::btnYesClick() {
     for (const std::string& question : coordinateQuestions(*input_, rq))
       if (ui::question(question, "Confirmar", ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes) return;
     if (base::resolveExisting(rq.vlxPath) && !ui::confirmOverwrite(rq.vlxPath)) return;
+    const bool onExtent = chbExt->isChecked() && !edtExt->text().isEmpty();
     TableToPointsResult r;
+    std::optional<db::Database> shown;
     made_ = {};
     command.run([&] {
       r = convertTableToPoints(*input_, rq);
-      // Recorded while the run still holds the working folder.
+      // What the form shows and hands on is read while the run still holds the working folder:
+      // another window may write a collection of the same name as soon as it ends.
       const std::string stem = rq.workingFolder + rq.outputName;
       made_ = base::MadeFiles({r.vlxPath, stem + ".vct", stem + ".vdc", stem + ".mdb"});
+      shown.emplace(db::tableImage(stem + ".mdb", rq.outputName));
+      gis::Engine& gis = gis::Engine::instance();
+      if (onExtent) {
+        gis.AddLayer(r.vectorPath, "Pnt_C04UniformBlue4", 1, 0, 255);
+      } else {
+        std::string vlx = base::normalizeSeparators(r.vlxPath);
+        std::string folder = vlx.substr(0, vlx.find_last_of('/') + 1);
+        std::string bare = withoutExt(fileNameOf(vlx), ".vlx");
+        gis.DisplayFile(folder + bare + "." + r.linkField, "Pnt_C04UniformBlue1", 1, 1, 1, 1, 0, -1,
+                        rq.outputName + "." + r.linkField);
+      }
     });
     if (r.droppedRows > 0)
       ui::message(std::to_string(r.droppedRows) +
                   (r.droppedRows == 1 ? " registro sin X o sin Y no dio punto" : " registros sin X o sin Y no dieron punto") +
                   "; la colección " + rq.outputName + " tiene " +
                   std::to_string(r.points) + " puntos.");
-    DBG->showTable(db::open(rq.workingFolder + rq.outputName + ".mdb", db::Access::ReadOnly), rq.outputName);
+    DBG->showTable(std::move(*shown), rq.outputName);
     DBG->setVisible(true);
     // Hydrocycle's build shows the rectangle of a file as it was applied, in the table's system.
     if (hydro() && r.bounds && !edtExt->text().isEmpty()) {
       QLineEdit* edits[4] = {edtXmn, edtXmx, edtYmn, edtYmx};
       for (int i = 0; i < 4; ++i) edits[i]->setText(q(base::formatGeneral((*r.bounds)[i])));
-    }
-    gis::Engine& gis = gis::Engine::instance();
-    if (chbExt->isChecked() && !edtExt->text().isEmpty()) {
-      gis.AddLayer(r.vectorPath, "Pnt_C04UniformBlue4", 1, 0, 255);
-    } else {
-      std::string vlx = base::normalizeSeparators(r.vlxPath);
-      std::string folder = vlx.substr(0, vlx.find_last_of('/') + 1);
-      std::string bare = withoutExt(fileNameOf(vlx), ".vlx");
-      gis.DisplayFile(folder + bare + "." + r.linkField, "Pnt_C04UniformBlue1", 1, 1, 1, 1, 0, -1,
-                      rq.outputName + "." + r.linkField);
     }
     emit resultReady(q(rq.outputName + ".vct"));
     emit collectionReady(q(r.vlxPath));

@@ -1,6 +1,7 @@
 // Two windows of healthchain on one working folder, each making a product of the same name: what a
 // window shows or reads back later is what its own command made, or it says that another program
 // replaced it and which step to run again; never the other window's product.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include "health/HltMsrRte.hpp"
 #include "health/Hlt.hpp"
 #include "health/HltPrp.hpp"
+#include "platform/base/testing/other_program.hpp"
+#include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/testing.hpp"
 #include "tabletools/CnvTblVlx.hpp"
@@ -249,6 +252,51 @@ TEST_F(HandedCollection, ACollectionReplacedMeanwhileIsRefused) {
   f->btnSptVlxClick();
   EXPECT_TRUE(f->btnYesClick());
   EXPECT_EQ(minors(), (std::map<long long, double>{{1, 2}, {2, 1}, {3, 0}}));
+  EXPECT_EQ(ui.verify(), "");
+}
+
+
+// The table-to-points form shows the table of the collection its run wrote and maps it while the
+// run still holds the working folder; its grid, scrolled past the first page after another window
+// converted another table to the same name, still shows its own points. So do the preparation
+// form's map of the collection it takes.
+TEST_F(HandedCollection, TheConversionShowsAndMapsItsOwnCollection) {
+  {
+    std::ofstream a(w + "muchosA.csv"), b(w + "muchosB.csv");
+    a << "Mun,X,Y\n";
+    b << "Mun,X,Y\n";
+    for (int id = 1; id <= kMany; ++id) {
+      a << id << "," << id << ",5\n";
+      b << id << "," << 1000 + id << ",5\n";
+    }
+  }
+  // Whether another program could hold the folder when each map window showed.
+  struct MapsShown : QObject {
+    std::string folder;
+    std::vector<int> others;  // folder_hold_peer's answer: 3 when the folder was held
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && qobject_cast<gis::MapWindow*>(o))
+        others.push_back(testsupport::OtherProgram(std::string(SUITE_BINARY_DIR) + "/tests/folder_hold_peer", {"try", folder})
+                             .exitCode());
+      return false;
+    }
+  } maps;
+  maps.folder = w;
+  qApp->installEventFilter(&maps);
+  ui::testing::ScriptedUi ui;
+  health::TfrmHlt main;
+  QPointer<TfrmHltPrp> f = form(main);
+  f->btnSptTblClick();
+  QPointer<tabletools::TfrmCnvTblVlx> points = f->pointsForm();
+  convert(ui, *points, w + "muchosA.csv");
+  tabletools::TfrmCnvTblVlx other;
+  ui.answerOverwrite(ui::Answer::Yes, "Centros.vlx");
+  convert(ui, other, w + "muchosB.csv");
+  qApp->removeEventFilter(&maps);
+  EXPECT_EQ(shown(*other.DBG, "299", "X"), "1299");
+  EXPECT_EQ(shown(*points->DBG, "299", "X"), "299");
+  // The collection's map, the preparation form's map of it, and the other window's map.
+  EXPECT_EQ(maps.others, (std::vector<int>{3, 3, 3}));
   EXPECT_EQ(ui.verify(), "");
 }
 

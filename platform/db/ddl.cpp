@@ -370,4 +370,18 @@ std::int64_t insertSelectByName(Database& db, std::string_view target, std::stri
   return n;
 }
 
+Database tableImage(const fs::path& file, std::string_view table) {
+  Database image = Database::openImage(file.string());
+  {
+    Attachment a = image.attach(file);
+    const auto stored = image.findTableIn(a.schema(), table);
+    if (!stored)
+      throw Error(SQLITE_ERROR, "La base de datos " + file.string() + " no tiene la tabla " + std::string(table) + ".");
+    selectInto(image, *stored,
+               "SELECT * FROM " + qualified(a.schema(), *stored) + " ORDER BY " + image.rowKey(*stored, a.schema()));
+  }
+  image.seal();
+  return image;
+}
+
 }  // namespace db

@@ -72,4 +72,9 @@ std::int64_t insertSelectByName(Database& db, std::string_view target, std::stri
                                 std::string_view targetSchema = "main",
                                 std::string_view sourceSchema = "main");
 
+// A copy of the table `table` of the database file `file` (found under case folding) in a new,
+// sealed in-memory image: columns with their declared types, rows in table order. For a grid
+// that shows a table as a command left it, whatever is written into the file afterwards.
+Database tableImage(const fs::path& file, std::string_view table);
+
 }  // namespace db
