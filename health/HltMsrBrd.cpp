@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "gisattr/gisattr.hpp"
 #include "health/Hlt.hpp"
@@ -24,6 +25,8 @@
 #include "health/surface_box.hpp"
 #include "platform/base/folder_hold.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
+#include "platform/db/table_image.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -565,7 +568,11 @@ void TfrmHltMsrBrd::sgrSlcCtrlDelete() {
 }
 
 void TfrmHltMsrBrd::showTable(const std::string& database, const std::string& table) {
-  DBG->showTable(db::open(database, db::Access::ReadOnly), table);
+  showTable(db::open(database, db::Access::ReadOnly), table);
+}
+
+void TfrmHltMsrBrd::showTable(db::Database&& database, const std::string& table) {
+  DBG->showTable(std::move(database), table);
   DBG->show();
   DBN->show();
 }
@@ -793,11 +800,16 @@ void TfrmHltMsrBrd::btnYesClick() {
     const OutputCollection out{workingFolder_, r.output, r.output, outputVector(r), commonLink(r)};
     if (!confirmOutputCollection(out)) return;
     BurdenResult res;
-    command.run([&] { res = acceptBurden(r); });
+    std::optional<db::Database> made;
+    command.run([&] {
+      res = acceptBurden(r);
+      // The grid's copy of the output table, read while the run holds the folder.
+      made.emplace(db::tableImage(out.databasePath(), out.table));
+    });
     if (!res.yldPerPerson.empty()) grid_.appendColumn("AVD", res.yldPerPerson);
     if (!res.yllPerPerson.empty()) grid_.appendColumn("AVP", res.yllPerPerson);
     showGrid();
-    showTable(out.databasePath(), out.table);
+    showTable(std::move(*made), out.table);
     if (res.polygonsWithoutValue > 0)
       ui::message(std::to_string(res.polygonsWithoutValue) + " polígono(s) del vector quedan sin valor de " +
                   res.field + ": no tienen población o es 0.");

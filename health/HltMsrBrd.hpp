@@ -176,6 +176,7 @@ class TfrmHltMsrBrd : public QWidget {
   void cellEdited(int row, int col);
   void pick(Input& in);
   void showTable(const std::string& database, const std::string& table);
+  void showTable(db::Database&& database, const std::string& table);  // a connection the grid keeps
   bool complete() const;
   bool readRequest(bool acceptance, BurdenRequest& r) const;
   std::string outputName() const;

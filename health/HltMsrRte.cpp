@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "gisattr/gisattr.hpp"
 #include "health/Hlt.hpp"
@@ -31,6 +32,8 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
+#include "platform/db/table_image.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -623,10 +626,14 @@ void TfrmHltMsrRte::btnYesClick() {
     }
     holdScratch();
     if (!confirmOutputCollection(r.output)) return;
-    const std::string database = r.output.databasePath();
     RateResult result;
-    command.run([&] { result = runRates(r); });
-    showTable(database, r.output.table);
+    std::optional<db::Database> made;
+    command.run([&] {
+      result = runRates(r);
+      // The grid's copy of the output table, read while the run holds the folder.
+      made.emplace(db::tableImage(r.output.databasePath(), r.output.table));
+    });
+    showTable(std::move(*made), r.output.table);
     if (result.polygonsWithoutCells > 0)
       ui::message(std::to_string(result.polygonsWithoutCells) +
                   " polígono(s) no cubren el centro de ninguna celda: su valor suavizado queda vacío.");

@@ -207,6 +207,7 @@ class TfrmHltMsrRte : public QWidget {
                       const std::function<void()>& beforeChange);
   void tableChanged(Collection& c, QComboBox* combo, QListWidget* list, int slot);
   void showTable(const std::string& database, const std::string& table);
+  void showTable(db::Database&& database, const std::string& table);  // a connection the grid keeps
   void storeGrid();
   void refillGrid();
   int columnOf(const QString& header) const;

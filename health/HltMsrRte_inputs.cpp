@@ -160,7 +160,11 @@ void TfrmHltMsrRte::cmbDvdTblChange() {
 }
 
 void TfrmHltMsrRte::showTable(const std::string& database, const std::string& table) {
-  DBG->showTable(db::open(database, db::Access::ReadOnly), table);
+  showTable(db::open(database, db::Access::ReadOnly), table);
+}
+
+void TfrmHltMsrRte::showTable(db::Database&& database, const std::string& table) {
+  DBG->showTable(std::move(database), table);
   DBG->show();
   DBN->show();
 }

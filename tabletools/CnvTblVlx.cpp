@@ -20,6 +20,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/ddl.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/db/table_image.hpp"
 #include "platform/gis/engine.hpp"
@@ -655,16 +656,19 @@ bool TfrmCnvTblVlx::btnYesClick() {
       if (ui::question(question, "Confirmar", ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes) return;
     if (base::resolveExisting(rq.vlxPath) && !ui::confirmOverwrite(rq.vlxPath)) return;
     // The points go onto the map the rectangle's file opened, else into a map of their own.
-    const bool onExtentMap = chbExt->isChecked() && !edtExt->text().isEmpty();
+    const bool onExtent = chbExt->isChecked() && !edtExt->text().isEmpty();
     TableToPointsResult r;
-    std::optional<db::Database> table;
+    std::optional<db::Database> shown;
+    made_ = {};
     command.run([&] {
       r = convertTableToPoints(*input_, rq);
-      // The table and the map show the collection as this run wrote it, read before the run lets
-      // the folder go: another window writing the same name afterwards does not show here.
-      table.emplace(db::tableImage(rq.workingFolder + rq.outputName + ".mdb", rq.outputName));
+      // What the form shows and hands on is read while the run still holds the working folder:
+      // another window may write a collection of the same name as soon as it ends.
+      const std::string stem = rq.workingFolder + rq.outputName;
+      made_ = base::MadeFiles({r.vlxPath, stem + ".vct", stem + ".vdc", stem + ".mdb"});
+      shown.emplace(db::tableImage(stem + ".mdb", rq.outputName));
       gis::Engine& gis = gis::Engine::instance();
-      if (onExtentMap) {
+      if (onExtent) {
         gis.AddLayer(r.vectorPath, "Pnt_C04UniformBlue4", 1, 0, 255);
       } else {
         std::string vlx = base::normalizeSeparators(r.vlxPath);
@@ -679,7 +683,7 @@ bool TfrmCnvTblVlx::btnYesClick() {
                   (r.droppedRows == 1 ? " registro sin X o sin Y no dio punto" : " registros sin X o sin Y no dieron punto") +
                   "; la colección " + rq.outputName + " tiene " +
                   std::to_string(r.points) + " puntos.");
-    DBG->showTable(std::move(*table), rq.outputName);
+    DBG->showTable(std::move(*shown), rq.outputName);
     DBG->setVisible(true);
     // Hydrocycle's build shows the rectangle of a file as it was applied, in the table's system.
     if (hydro() && r.bounds && !edtExt->text().isEmpty()) {

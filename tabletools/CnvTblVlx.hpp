@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/made_files.hpp"
 #include "tabletools/FldSpr.hpp"
 #include "tabletools/table_to_points.hpp"
 
@@ -97,6 +98,11 @@ class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
   void splitDone(const std::string& newTable) override;
   void splitClosed() override;
 
+  // The files of the collection the last successful conversion wrote (link file, point vector
+  // and its documentation, database), as that run left them: a form that takes the collection
+  // (collectionReady) can tell later whether they are still these.
+  const base::MadeFiles& made() const { return made_; }
+
  signals:
   // After a successful conversion: the point vector's name (bare name + ".vct").
   void resultReady(const QString& vector);
@@ -122,6 +128,7 @@ class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
   QPointer<TfrmFldSpr> split_;  // the field separation dialog while it is open
   std::unique_ptr<db::Database> input_;
   std::string inputFile_, kind_;
+  base::MadeFiles made_;
 };
 
 }  // namespace tabletools

@@ -564,7 +564,10 @@ bool TfrmPrp::btnYesClick() {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
     ui::Command command(this, btnYes, [this] { btnYesAll(); });
     ExternalDataRequest rq = request();
-    command.run([&] { prepareExternalData(*input_, rq); });
+    command.run([&] {
+      spatialMade_.require(kPointsAgain);
+      prepareExternalData(*input_, rq);
+    });
   });
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/made_files.hpp"
 #include "tabletools/FldSpr.hpp"
 #include "tabletools/external_data.hpp"
 #include "tabletools/parameter_tree.hpp"
@@ -45,6 +46,12 @@ class TfrmCnvTblVlx;
 class TfrmStr;
 class TfrmTblMrg;
 
+// The step to run again when the spatial collection that the table-to-points form wrote for the
+// health build is no longer the one it wrote.
+inline constexpr const char* kPointsAgain =
+    "Ejecute de nuevo \"Aceptar\" en \"Conversion de una tabla en un vector de puntos\" (el botón \"...\" de "
+    "\"Entidades espaciales\").";
+
 class TfrmPrp : public QWidget, public FieldSplitHost {
   Q_OBJECT
  public:
@@ -69,7 +76,9 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   void btnSptTblClick();
   void btnSptVctClick();
   void btnSptVlxClick();
-  bool openSpatial(const std::string& file, bool collection);  // the spatial picks' second half
+  // The spatial picks' second half. `made`: the collection's files as the table-to-points form's
+  // run wrote them, when the collection is that form's product (a pick is the user's: nothing).
+  bool openSpatial(const std::string& file, bool collection, const base::MadeFiles& made = {});
   void speSptLnkChange(int k);
   void cmbSptLnkChange();
   void btnOutMdbClick();
@@ -167,6 +176,7 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   std::unique_ptr<db::Database> input_, collection_, reference_;
   std::string spatialPath_, spatialRef_, extentPath_, outputPath_, configPath_;
   bool spatialCollection_ = false;
+  base::MadeFiles spatialMade_;  // the spatial collection's files, when the table-to-points form made it
   bool syncing_ = false;
   QPointer<TfrmStr> structure_;
   QPointer<TfrmFldSpr> split_;

@@ -13,6 +13,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/folder_hold.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
@@ -158,8 +159,16 @@ void TfrmPrp::btnSptTblClick() {
   if (health()) {
     points_ = new TfrmCnvTblVlx(nullptr, Build::Current);
     points_->setWindowTitle("Conversion de una tabla en un vector de puntos");
-    connect(points_, &TfrmCnvTblVlx::collectionReady, this,
-            [this](const QString& vlx) { ui::guard(this, [&] { openSpatial(s(vlx), true); }); });
+    connect(points_, &TfrmCnvTblVlx::collectionReady, this, [this](const QString& vlx) {
+      ui::guard(this, [&] {
+        // Read while the folder is held, and only while it is still the collection that form's run
+        // wrote (another program may have written one of that name since); the run checks it again.
+        const base::FolderHold hold(engine().GetWorkingFolder());
+        const base::MadeFiles made = points_ ? points_->made() : base::MadeFiles();
+        made.require(kPointsAgain);
+        openSpatial(s(vlx), true, made);
+      });
+    });
     connect(points_, &TfrmCnvTblVlx::closed, this, [this] { show(); });
     points_->show();
     hide();
@@ -179,7 +188,7 @@ void TfrmPrp::btnSptVlxClick() {
   if (!picked.empty()) openSpatial(picked, true);
 }
 
-bool TfrmPrp::openSpatial(const std::string& file, bool collection) {
+bool TfrmPrp::openSpatial(const std::string& file, bool collection, const base::MadeFiles& made) {
   std::string name = file, folder, bare, ext = collection ? ".vlx" : ".vct";
   if (!gisattr::PthFNmExt(name, folder, bare, ext)) return false;
   std::string vector = name, link;
@@ -203,6 +212,7 @@ bool TfrmPrp::openSpatial(const std::string& file, bool collection) {
   edtSpt->setText(q(bare));
   spatialPath_ = name;
   spatialCollection_ = collection;
+  spatialMade_ = made;
   // The spatial-source update.
   DBGVct->clearTable();
   collection_ = std::move(table);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/db/ddl.hpp"
+
 namespace db {
 
 Database tableImage(const std::filesystem::path& file, std::string_view table) {
@@ -23,8 +25,8 @@ Database tableImage(const std::filesystem::path& file, std::string_view table) {
     } catch (const Error&) {
       // Every row-number name is a column: the rows come in the order the table gives them.
     }
-    image.exec("CREATE TABLE main." + quoteId(*stored) + " AS SELECT * FROM " + quoteId(from.schema()) + "." +
-               quoteId(*stored) + order);
+    // The columns keep their declared types, which the grid and the values documentation read.
+    selectInto(image, *stored, "SELECT * FROM " + quoteId(from.schema()) + "." + quoteId(*stored) + order);
   }
   image.seal();
   return image;
