@@ -329,7 +329,7 @@ TEST_F(TwoWindows, ProcesarAfterAnotherWindowsPreprocesarUsesItsOwnBasinOrRefuse
     form->btnAltClick();
     ui.choosePickFile(data() + s.file + ".vct");
     form->btnEHdClick();
-    EXPECT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");
+    EXPECT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");  // the default basin name
     return form;
   };
   auto existente = [this](QuestionUi& ui, TfrmWtrCqu& form) {
@@ -389,6 +389,38 @@ TEST_F(TwoWindows, ProcesarAfterAnotherWindowsPreprocesarUsesItsOwnBasinOrRefuse
     existente(ui, *a);
     EXPECT_TRUE(begins(process(ui, *a), stationLine(*a, kHigh)));
     EXPECT_EQ(squaresAsked(ui), alone);
+  }
+  {
+    SCOPED_TRACE("another window deepens other rivers into an elevation of the same name");
+    // A river raster along the valley for this window, one along column 5 for the other: both
+    // deepen 1 cell wide and 10 deep, into "AltMdf1x10".
+    gis::Raster dem = gis::readRaster(data() + "Alt.rst");
+    for (int column : {kValley, 5}) {
+      std::vector<float> river(dem.cells.size(), 0);
+      for (int r = 0; r < kSize; ++r) river[std::size_t(r) * kSize + column] = 1;
+      gis::writeRaster(data() + "Rio" + std::to_string(column) + ".rst", dem.frame(), gis::DataType::Byte, river);
+    }
+    QuestionUi ui;
+    auto deepening = [&](const Station& s, int column) {
+      auto form = cequeaulinkForm(ui, s);
+      form->chbHdrRst->setChecked(true);
+      form->chbHdrRstClick();
+      ui.choosePickFile(data() + "Rio" + std::to_string(column) + ".rst");
+      form->btnHdrRstClick();
+      EXPECT_EQ(form->edtCnc->text(), "Cnc1x10x0.vct");
+      return form;
+    };
+    auto a = deepening(kHigh, kValley);
+    auto b = deepening(kHigh, 5);
+    a->btnYes->click();
+    b->btnYes->click();
+    existente(ui, *a);
+    fs::remove_all(home() + "/Cqu");
+    ui.expectError("El archivo " + W() + "AltMdf1x10.rst ya no es el que hizo esta ventana: otro programa lo "
+                   "reemplazó. Ejecute de nuevo \"Preprocesar\" en \"Generar\".");
+    a->btnYes->click();
+    EXPECT_TRUE(ui.shown(ui::Kind::Question).empty());
+    EXPECT_FALSE(fs::exists(home() + "/Cqu"));
   }
   {
     SCOPED_TRACE("another window's basin while the squares question is open");
