@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "platform/db/ddl.hpp"
-#include "platform/db/table_image.hpp"
 #include "platform/base/testing/tempdir.hpp"
 
 namespace {
@@ -291,37 +290,6 @@ TEST(Database, SameFile) {
   EXPECT_TRUE(db::sameFile(dir / "a.mdb", dir / "hard.mdb"));
   EXPECT_FALSE(db::sameFile(dir / "a.mdb", dir / "b.mdb"));
   EXPECT_TRUE(db::sameFile(dir / "x" / ".." / "new.mdb", dir / "new.mdb"));  // not yet made
-}
-
-}  // namespace
-
-namespace {
-
-// A table copied into an image keeps its columns' declared types and its rows in table order, and
-// stays as it was when the file is written again; the image takes no writes.
-TEST(Database, TableImageIsTheTableAsItWas) {
-  TempDir dir;
-  {
-    db::Database d = db::create(dir / "out.mdb");
-    d.exec("CREATE TABLE \"Tasas\" (\"IdMun\" INTEGER, \"Tasa\" DOUBLE, \"Nombre\" TEXT(20) COLLATE NOCASE)");
-    d.exec("INSERT INTO \"Tasas\" VALUES (3, 1.5, 'c'), (1, 2.25, 'a'), (2, NULL, 'b')");
-  }
-  db::Database image = db::tableImage(dir / "out.mdb", "TASAS");
-  {
-    db::Database d = db::open(dir / "out.mdb");
-    d.exec("DROP TABLE \"Tasas\"");
-    d.exec("CREATE TABLE \"Tasas\" (\"IdMun\" INTEGER, \"Tasa\" DOUBLE)");
-    d.exec("INSERT INTO \"Tasas\" VALUES (9, 9)");
-  }
-  std::vector<std::string> types;
-  for (const db::ColumnInfo& c : image.columns("Tasas")) types.push_back(c.name + " " + c.typeWord);
-  EXPECT_EQ(types, (std::vector<std::string>{"IdMun integer", "Tasa real", "Nombre string"}));
-  std::vector<std::string> rows;
-  for (db::Cursor c = image.query("SELECT * FROM \"Tasas\" ORDER BY rowid"); c.next();)
-    rows.push_back(c.value(0).toText() + " " + c.value(1).toText() + " " + c.value(2).toText());
-  EXPECT_EQ(rows, (std::vector<std::string>{"3 1.5 c", "1 2.25 a", "2  b"}));
-  EXPECT_THROW(image.exec("DELETE FROM \"Tasas\""), db::Error);
-  EXPECT_NE(errorOf([&] { db::tableImage(dir / "out.mdb", "Otra"); }).find((dir / "out.mdb").string()), std::string::npos);
 }
 
 }  // namespace

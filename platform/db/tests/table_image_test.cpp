@@ -19,8 +19,9 @@ std::vector<std::string> rowsOf(const db::Database& d, const std::string& table)
   return out;
 }
 
-// The image keeps the table as it was when taken, in table order and under its stored name,
-// whatever is written to the file afterwards; the file's other tables stay out of it.
+// The image keeps the table as it was when taken, in table order, under its stored name and with
+// its columns' declared types, whatever is written to the file afterwards; the file's other tables
+// stay out of it, and it takes no writes.
 TEST(TableImage, KeepsTheTableAsItWasWhenTaken) {
   TempDir dir;
   {
@@ -39,11 +40,16 @@ TEST(TableImage, KeepsTheTableAsItWasWhenTaken) {
   EXPECT_TRUE(image.isImage());
   EXPECT_EQ(image.tables(), std::vector<std::string>{"Param"});
   EXPECT_EQ(rowsOf(image, "Param"), (std::vector<std::string>{"7|2.5|alta", "4|10.25|"}));
-  std::vector<std::string> names;
-  for (const db::ColumnInfo& c : image.columns("Param")) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Id", "Area", "Nombre"}));
+  std::vector<std::string> columns;
+  for (const db::ColumnInfo& c : image.columns("Param")) columns.push_back(c.name + " " + c.typeWord);
+  EXPECT_EQ(columns, (std::vector<std::string>{"Id integer", "Area real", "Nombre string"}));
   EXPECT_THROW(image.exec("DELETE FROM \"Param\""), db::Error);
-  EXPECT_THROW(db::tableImage(dir / "r.mdb", "Ninguna"), db::Error);
+  try {
+    db::tableImage(dir / "r.mdb", "Ninguna");
+    ADD_FAILURE() << "no error for a missing table";
+  } catch (const db::Error& e) {
+    EXPECT_NE(std::string(e.what()).find((dir / "r.mdb").string()), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
