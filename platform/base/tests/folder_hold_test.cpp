@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +337,41 @@ TEST(FolderHold, AnObjectAtTheLockFilesNameRefusesTheFolderWithItsCause) {
   }
 }
 
+// A copy of the peer program and of the project's library it loads, in a folder of the test's own
+// that every user may read: a program run as another user cannot reach the build folder when the
+// project lies in a folder only its owner may enter (a home folder of mode 0700).
+struct PeerCopy {
+  TempDir dir{"folder_hold_peer_"};
+  fs::path program = dir / "folder_hold_peer";
+  PeerCopy() {
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(kPeer, program);
+    fs::copy_file(SUITE_PEER_LIBRARY, dir / fs::path(SUITE_PEER_LIBRARY).filename());
+  }
+  // Runs the copy as user and group 65534 (nobody) with `args`; the library is found beside it.
+  // The sanitizers' suppressions (a file in the project) are left out: the peer frees what it takes.
+  std::unique_ptr<testsupport::OtherProgram> runAsNobody(const std::vector<std::string>& args) const {
+    std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", program.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<testsupport::OtherProgram>(
+        "/usr/bin/setpriv", all, std::vector<std::string>{"LD_LIBRARY_PATH=" + dir.path().string(), "LSAN_OPTIONS="});
+  }
+  // Why user 65534 cannot run the copy at all (the temporary folder may be closed to it), or "".
+  std::string whyNobodyCannotRun() const {
+    TempDir free;
+    fs::permissions(free.path(), fs::perms::all);
+    auto probe = runAsNobody({"try", free.path().string()});
+    const std::string line = probe->line();
+    const int code = probe->exitCode();
+    if (code == 0) return {};
+    return "user 65534 cannot run a copy of the peer from " + dir.path().string() + " (exit " + std::to_string(code) +
+           (line.empty() ? "" : ": " + line) + ")";
+  }
+};
+
+
+
 // A folder whose path cannot be followed is refused for what is wrong with the path, in Spanish,
 // by this program and another alike: never as an object at the lock file's name, which nothing
 // reached, and never in the system's English words. The last case needs the superuser (to run the
@@ -383,17 +419,25 @@ TEST(FolderHold, AFolderWhosePathCannotBeFollowedIsRefusedWithItsCause) {
        },
        EACCES, "no tiene permiso para entrar en ella o en una de las carpetas que la contienen", true},
   };
+  std::optional<PeerCopy> peerCopy;
+  std::string cannotSwitch;
+  if (canSwitchUser) {
+    peerCopy.emplace();
+    cannotSwitch = peerCopy->whyNobodyCannotRun();
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.asAnotherUser && !canSwitchUser) continue;
+    if (c.asAnotherUser && (!canSwitchUser || !cannotSwitch.empty())) {
+      if (!cannotSwitch.empty()) std::printf("passed over: %s: %s\n", c.what, cannotSwitch.c_str());
+      continue;
+    }
     TempDir t;
     const fs::path folder = c.make(t.path());
     std::string message;
     if (c.asAnotherUser) {
-      testsupport::OtherProgram other("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kPeer,
-                                                           "try", folder.string()});
-      const std::string line = other.line();
-      EXPECT_EQ(other.exitCode(), 4) << line;
+      auto other = peerCopy->runAsNobody({"try", folder.string()});
+      const std::string line = other->line();
+      EXPECT_EQ(other->exitCode(), 4) << line;
       ASSERT_TRUE(line.starts_with("refused: ")) << line;
       message = line.substr(9);
     } else {
@@ -542,28 +586,6 @@ TEST(FolderHold, AnUnusableTmpKeepsNoProgramFromHolding) {
   }
 }
 
-// A copy of the peer program and of the project's library it loads, in a folder of the test's own
-// that every user may read: a program run as another user cannot reach the build folder when the
-// project lies in a folder only its owner may enter (a home folder of mode 0700).
-struct PeerCopy {
-  TempDir dir{"folder_hold_peer_"};
-  fs::path program = dir / "folder_hold_peer";
-  PeerCopy() {
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-    fs::copy_file(kPeer, program);
-    fs::copy_file(SUITE_PEER_LIBRARY, dir / fs::path(SUITE_PEER_LIBRARY).filename());
-  }
-  // Runs the copy as user and group 65534 (nobody) with `args`; the library is found beside it.
-  // The sanitizers' suppressions (a file in the project) are left out: the peer frees what it takes.
-  std::unique_ptr<testsupport::OtherProgram> runAsNobody(const std::vector<std::string>& args) const {
-    std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", program.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    return std::make_unique<testsupport::OtherProgram>(
-        "/usr/bin/setpriv", all, std::vector<std::string>{"LD_LIBRARY_PATH=" + dir.path().string(), "LSAN_OPTIONS="});
-  }
-};
-
 // Another user's lock file that this user may not open: refused with the cause while that user's
 // program holds the folder, never run beside it.
 TEST(FolderHold, AnotherUsersLockFileThatCannotBeOpenedRefusesTheFolder) {
@@ -571,16 +593,7 @@ TEST(FolderHold, AnotherUsersLockFileThatCannotBeOpenedRefusesTheFolder) {
   if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
     GTEST_SKIP() << "needs the superuser and setpriv to run the other program as another user";
   const PeerCopy peer;
-  {
-    // The other user must be able to run the copy at all (the temporary folder may be closed to it).
-    TempDir free;
-    fs::permissions(free.path(), fs::perms::all);
-    auto probe = peer.runAsNobody({"try", free.path().string()});
-    const std::string line = probe->line();
-    if (const int code = probe->exitCode(); code != 0)
-      GTEST_SKIP() << "user 65534 cannot run a copy of the peer from " << peer.dir.path() << " (exit " << code
-                   << (line.empty() ? "" : ": " + line) << ")";
-  }
+  if (const std::string why = peer.whyNobodyCannotRun(); !why.empty()) GTEST_SKIP() << why;
   TempDir t;
   fs::permissions(t.path(), fs::perms::all);
   // This program (the superuser here) holds the folder; its lock file is its own, 0600.
