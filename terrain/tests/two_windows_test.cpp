@@ -18,6 +18,7 @@
 #include "platform/gis/mapview/map_window.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
+#include "platform/ui/testing/after_run.hpp"
 #include "terrain/PntRps.hpp"
 #include "terrain/RvrPrc.hpp"
 #include "terrain/WtrPrf.hpp"
@@ -26,17 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The scripted boxes, and what another window does as soon as the next command's run has let the
-// working folder go (before the form that ran it goes on).
-class OtherWindowAfterRun : public ui::testing::ScriptedUi {
- public:
-  std::function<void()> afterRun;
-  void runWork(QWidget* owner, const std::function<void()>& work, const ui::ProgressSink& display) override {
-    ScriptedUi::runWork(owner, work, display);
-    if (afterRun) std::exchange(afterRun, {})();
-  }
-};
 
 void closeMaps() {
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
@@ -192,13 +182,13 @@ TEST_F(TwoWindows, EachRunShowsWhatItWrote) {
     const char* what;
     std::string shown;  // the product's file as the map layers name it
     // The two windows made ready: the first's run and the second's.
-    std::function<std::pair<Run, Run>(OtherWindowAfterRun&, std::vector<std::shared_ptr<QWidget>>&)> windows;
+    std::function<std::pair<Run, Run>(ui::testing::AfterRunUi&, std::vector<std::shared_ptr<QWidget>>&)> windows;
     // Whose product a layer shows: "A" (the first window's), "B" or "?".
     std::function<std::string(const gis::MapLayer&)> whose;
   };
   const Case cases[] = {
       {"channeldeepen", "dem1x10.rst",
-       [this](OtherWindowAfterRun& ui, std::vector<std::shared_ptr<QWidget>>& keep) {
+       [this](ui::testing::AfterRunUi& ui, std::vector<std::shared_ptr<QWidget>>& keep) {
          std::pair<Run, Run> runs;
          for (const char* river : {"rioA", "rioB"}) {
            auto form = std::make_shared<terrain::TfrmAltPrf>();
@@ -211,7 +201,7 @@ TEST_F(TwoWindows, EachRunShowsWhatItWrote) {
        },
        [this](const gis::MapLayer& l) { return std::string(trenchColumn(l.raster) == 2 ? "A" : trenchColumn(l.raster) == 6 ? "B" : "?"); }},
       {"pointshift", "puntos_1.vct",
-       [this](OtherWindowAfterRun& ui, std::vector<std::shared_ptr<QWidget>>& keep) {
+       [this](ui::testing::AfterRunUi& ui, std::vector<std::shared_ptr<QWidget>>& keep) {
          std::pair<Run, Run> runs;
          for (const char* model : {"demA", "demB"}) {
            std::shared_ptr<terrain::TfrmPntRps> form = pointShift(ui);
@@ -228,7 +218,7 @@ TEST_F(TwoWindows, EachRunShowsWhatItWrote) {
          return std::string(x == kAlongA ? "A" : x == kAlongB ? "B" : "?");
        }},
       {"mainstream", "principal.vct",
-       [this](OtherWindowAfterRun& ui, std::vector<std::shared_ptr<QWidget>>& keep) {
+       [this](ui::testing::AfterRunUi& ui, std::vector<std::shared_ptr<QWidget>>& keep) {
          std::pair<Run, Run> runs;
          for (const char* which : {"A", "B"}) {
            auto form = std::make_shared<terrain::TFrmRvrPrc>();
@@ -256,11 +246,11 @@ TEST_F(TwoWindows, EachRunShowsWhatItWrote) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     closeMaps();
-    OtherWindowAfterRun ui;
+    ui::testing::AfterRunUi ui;
     std::vector<std::shared_ptr<QWidget>> windows;
     const auto [first, second] = c.windows(ui, windows);
     closeMaps();  // the inputs' maps
-    ui.afterRun = second;
+    ui.afterNextRun(second);
     first();
     // The first window's map and the second's, each with its own product.
     std::map<std::string, int> shown;
