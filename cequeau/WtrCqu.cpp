@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,12 +23,10 @@
 #include "gisattr/gisattr.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
-#include "platform/gis/grid_frame.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
-#include "tabletools/CnvTblVlx.hpp"
 
 namespace cequeau {
 namespace {
@@ -37,9 +34,6 @@ namespace {
 using ui::q;
 using ui::s;
 using gis::engine;
-// Real numbers in the edits: the general format with up to 15 significant digits.
-QString number(double v) { return q(base::formatGeneral(v)); }
-double valueOf(const QLineEdit* e) { return typedNumber(s(e->text())).value_or(0); }
 
 QSpinBox* spin(int lo, int hi, int value, const char* hint, int step = 1) {
   auto* sp = new QSpinBox;
@@ -63,6 +57,9 @@ QLineEdit* readOnly() {
 }
 
 }  // namespace
+
+QString TfrmWtrCqu::number(double v) { return q(base::formatGeneral(v)); }
+double TfrmWtrCqu::valueOf(const QLineEdit* e) { return typedNumber(s(e->text())).value_or(0); }
 
 TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::Window), build_(build) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -340,22 +337,6 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::W
   ui::placeOnScreen(this, hydro() ? QPoint(0, 78) : QPoint(0, 0));
 }
 
-bool TfrmWtrCqu::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::MouseButtonDblClick) return QWidget::eventFilter(watched, event);
-  const std::pair<QLineEdit*, void (TfrmWtrCqu::*)()> pickers[] = {
-      {edtAlt, &TfrmWtrCqu::btnAltClick},       {edtOcp, &TfrmWtrCqu::btnOcpClick},
-      {edtEMt, &TfrmWtrCqu::btnEMtClick},       {edtEHd, &TfrmWtrCqu::btnEHdClick},
-      {edtCnc, &TfrmWtrCqu::btnCncClick},       {edtHdrRst, &TfrmWtrCqu::btnHdrRstClick},
-      {edtHdrLne, &TfrmWtrCqu::btnHdrLneClick}, {edtHdrPlg, &TfrmWtrCqu::btnHdrPlgClick}};
-  for (const auto& [edit, handler] : pickers)
-    if (watched == edit) {
-      const auto click = handler;
-      ui::guard(this, [this, click] { (this->*click)(); });
-      return true;
-    }
-  return QWidget::eventFilter(watched, event);
-}
-
 void TfrmWtrCqu::fitToContents() {
   // A top-level window grows with its contents but never shrinks by itself: after a switch of
   // mode it takes the size of what it now shows, and stays on the screen. Hidden controls tell no
@@ -418,136 +399,6 @@ void TfrmWtrCqu::setDeepeningEnabled(bool on) {
 void TfrmWtrCqu::setRelocationEnabled(bool on) {
   for (QWidget* w : std::initializer_list<QWidget*>{edtEHdRsl, lblEHdMlt, speEHd, lblEHdIgl, edtEHdBfr, lblEHdUnt})
     w->setEnabled(on);
-}
-
-bool TfrmWtrCqu::pick(int kind, const char* mask, const char* ext, QLineEdit* edit, std::string& path) {
-  std::string file = engine().PickFile(kind, mask, 1, 0, 0);
-  if (file.empty()) return false;
-  std::string folder, bare, e = ext;
-  if (!gisattr::PthFNmExt(file, folder, bare, e)) return false;
-  path = folder + bare;
-  edit->setText(q(bare + ext));
-  return true;
-}
-
-void TfrmWtrCqu::addLayer(const std::string& file, const std::string& symbol) {
-  if (!edtAltRsl->text().isEmpty()) engine().AddLayer(file, symbol, 1, 0, 255);
-}
-
-void TfrmWtrCqu::btnAltClick() {
-  if (!pick(1, "*.rst", ".rst", edtAlt, elevation)) return;
-  workingElevation = elevation;
-  elevationMade_ = {};
-  const std::string rdc = elevation + ".rdc";
-  const double cols = gis::rasterDocNumber(rdc, 4);
-  const double minX = gis::rasterDocNumber(rdc, 9);
-  const double maxX = gis::rasterDocNumber(rdc, 10);
-  const QString side = number(cols > 0 ? (maxX - minX) / cols : 0);
-  edtAltRsl->setText(side);
-  edtEHdRsl->setText(side);
-  edtHdrRsl->setText(side);
-  const QString units = q(engine().ReadRasterDocField(rdc, 7));
-  lblCdrUnt->setText(units);
-  lblEHdUnt->setText(units);
-  lblHdrWdtUnt->setText(units);
-  lblHdrDptUnt->setText(q(engine().ReadRasterDocField(rdc, 15)));
-  speEHdChange();
-  speHdrChange();
-  edtCdrRsl->setText(number(speCdrFct->value() * valueOf(edtAltRsl)));
-  engine().DisplayFile(elevation + ".rst", "quant", 0, 1, 0, 0, 0, -1, elevation + ".rst");
-  if (!grbPrp->isHidden()) {
-    for (std::size_t k = 0; k < 9; ++k) {
-      if (!rivers[k].empty()) engine().AddLayer(rivers[k] + ".vct", "LineSldUniformBlue3", 1, 0, 255);
-      if (!lakes[k].empty()) engine().AddLayer(lakes[k] + ".vct", "PolySldUniformBlue3", 1, 0, 255);
-    }
-  } else {
-    if (!edtCnc->text().isEmpty()) {
-      engine().AddLayer(basin + ".vct", "PolyOutUniformBlue2", 1, 0, 255);
-      CquConvertCncCdr(basin);
-    }
-    if (!edtEMt->text().isEmpty()) engine().AddLayer(meteoStations, stationSymbol(false), 1, 0, 255);
-  }
-  if (!edtEHd->text().isEmpty()) engine().AddLayer(hydroStations + ".vct", stationSymbol(true), 1, 0, 255);
-}
-
-void TfrmWtrCqu::btnEHdClick() {
-  // hydrocycle's build copies the stations with whole-number identifiers in each command that
-  // reads them (wholeNumberStations), not here: a pick writes nothing into the working folder.
-  if (!pick(35, "*.vct", ".vct", edtEHd, hydroStations)) return;
-  stationsMade_ = {};
-  addLayer(hydroStations + ".vct", stationSymbol(true));
-}
-
-void TfrmWtrCqu::btnCncClick() {
-  if (!pick(37, "*.vct", ".vct", edtCnc, basin)) return;
-  basinMade_ = {};
-  addLayer(basin + ".vct", "PolyOutUniformBlue2");
-  CquConvertCncCdr(basin);
-}
-
-void TfrmWtrCqu::btnOcpClick() { pick(1, "*.rst", ".rst", edtOcp, landCover); }
-
-void TfrmWtrCqu::btnEMtClick() {
-  if (pick(35, "*.vct", ".vct", edtEMt, meteoStations)) addLayer(meteoStations, stationSymbol(false));
-}
-
-void TfrmWtrCqu::btnHdrRstClick() { pick(1, "*.rst", ".rst", edtHdrRst, hydrography); }
-
-void TfrmWtrCqu::btnHdrLneClick() {
-  std::string& slot = rivers[std::size_t(speHdrLne->value() - 1)];
-  if (pick(36, "*.vct", ".vct", edtHdrLne, slot)) addLayer(slot + ".vct", "LineSldUniformBlue3");
-}
-
-void TfrmWtrCqu::btnHdrPlgClick() {
-  std::string& slot = lakes[std::size_t(speHdrPlg->value() - 1)];
-  if (pick(37, "*.vct", ".vct", edtHdrPlg, slot)) addLayer(slot + ".vct", "PolySldUniformBlue3");
-}
-
-void TfrmWtrCqu::btnEMtTblClick() { btnEHdTblClick(btnEMtTbl); }
-
-void TfrmWtrCqu::btnEHdTblClick(QPushButton* clicked) {
-  if (hydro()) {
-    // hydrocycle's conversion form tells its caller by the blanks ending its caption: one for the
-    // hydrometric stations, two for the meteorological ones. It takes this form's place and hands
-    // back the new point vector when it closes.
-    const bool hydrometric = clicked == btnEHdTbl;
-    auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Hydrocycle);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->setWindowTitle(QString::fromUtf8("Conversión de una tabla en un vector de puntos") +
-                         (hydrometric ? " " : "  "));
-    tableForm_ = form;
-    QPointer<QLineEdit> target = hydrometric ? edtEHd : edtEMt;
-    QPointer<TfrmWtrCqu> self = this;
-    connect(form, &tabletools::TfrmCnvTblVlx::resultReady, this, [target](const QString& vector) {
-      if (target) target->setText(vector);
-    });
-    connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] {
-      if (!self) return;
-      ui::placeOnScreen(self, {0, 78});
-      self->show();
-      self->raise();
-    });
-    hide();
-    form->show();
-    form->raise();
-    return;
-  }
-  auto* form = new tabletools::TfrmCnvTblVlx(nullptr, tabletools::Build::Mar2008, tabletools::Mar2008Caller::Cequeaulink);
-  form->setAttribute(Qt::WA_DeleteOnClose);
-  tableForm_ = form;
-  clicked->setEnabled(false);
-  QPointer<QLineEdit> target = clicked == btnEHdTbl ? edtEHd : edtEMt;
-  QPointer<TfrmWtrCqu> self = this;
-  connect(form, &tabletools::TfrmCnvTblVlx::resultReady, this, [target](const QString& vector) {
-    if (target) target->setText(vector);
-  });
-  connect(form, &QObject::destroyed, this, [self] {
-    if (!self) return;
-    self->btnEHdTbl->setEnabled(true);
-    self->btnEMtTbl->setEnabled(true);
-    self->show();
-  });
-  form->show();
 }
 
 void TfrmWtrCqu::rdbCncPrpClick() {
@@ -783,14 +634,16 @@ void TfrmWtrCqu::CquPreprocesar() {
     command.run([&] {
       ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
       requireOwnProducts(true, false, false);
+      // A run that fails part way may have written some of this form's products again: those are
+      // its own, and so are those still its own now; another program's stay refused.
+      const base::MadeFiles::Remaking stations(stationsMade_), deepened(elevationMade_), basinFiles(basinMade_);
       try {
         if (hydro()) r.stations = wholeNumberStations(r.workingFolder, r.stations);
         res = preprocessBasin(r);
       } catch (...) {
-        // A run that failed part way may have written some of this form's products again.
-        stationsMade_ = stationsMade_.recordedAgain();
-        elevationMade_ = elevationMade_.recordedAgain();
-        basinMade_ = basinMade_.recordedAgain();
+        stationsMade_ = stations.afterFailure();
+        elevationMade_ = deepened.afterFailure();
+        basinMade_ = basinFiles.afterFailure();
         throw;
       }
       // What the later commands will read back, as this run leaves it.
@@ -912,10 +765,11 @@ void TfrmWtrCqu::CquProcesar() {
 
 void TfrmWtrCqu::requireOwnProducts(bool ofStations, bool ofElevation, bool ofBasin) const {
   // The stations first: their remedy (a new pick) is also the remedy of the others.
+  // cequeaulink's "Existente" shows "Procesar" only: the step is named with its mode.
+  const std::string preprocess = hydro() ? "\"Preprocesar\"." : "\"Preprocesar\" en \"Generar\".";
   if (ofStations && stationsMade_.records(hydroStations + ".vct"))
-    stationsMade_.require("Elija de nuevo las estaciones hidrométricas y ejecute de nuevo \"Preprocesar\".");
-  const std::string again = hydro() ? "Ejecute de nuevo \"Preprocesar\"."
-                                    : "Ejecute de nuevo \"Preprocesar\" en \"Generar\".";
+    stationsMade_.require("Elija de nuevo las estaciones hidrométricas y ejecute de nuevo " + preprocess);
+  const std::string again = "Ejecute de nuevo " + preprocess;
   if (ofElevation && elevationMade_.records(workingElevation + ".rst")) elevationMade_.require(again);
   if (ofBasin && basinMade_.records(basin + ".vct")) basinMade_.require(again);
 }

@@ -112,6 +112,10 @@ class TfrmWtrCqu : public QWidget {
  private:
   void CquPreprocesar();
   void CquProcesar();
+  // Real numbers in the edits: the general format with up to 15 significant digits, and back (0
+  // for a text that is no number).
+  static QString number(double v);
+  static double valueOf(const QLineEdit* e);
   void setDeepeningEnabled(bool on);
   void setRelocationEnabled(bool on);
   // The form's size after a change of what it shows: as small as its contents, on the screen.

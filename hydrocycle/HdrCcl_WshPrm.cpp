@@ -313,6 +313,7 @@ void TfrmWshPrm::btnYesClick() {
     lastCurve_ = r.curve;
     lastChannel_ = r.channel;
     madePictures_.clear();
+    shownWatershed_ = -1;
     cbxImgCHp->blockSignals(true);
     cbxImgCHp->clear();
     cbxImgCHp->blockSignals(false);
@@ -334,6 +335,7 @@ void TfrmWshPrm::btnYesClick() {
   cbxImgCHp->blockSignals(true);
   for (const std::string& id : result.ids) cbxImgCHp->addItem(q(id));
   cbxImgCHp->setCurrentIndex(result.ids.empty() ? -1 : 0);
+  shownWatershed_ = cbxImgCHp->currentIndex();
   cbxImgCHp->blockSignals(false);
   imgCHp->clear();
   imgCP->clear();
@@ -364,20 +366,32 @@ void TfrmWshPrm::showPictures(const Pictures& pictures) {
 }
 
 void TfrmWshPrm::cbxImgCHpChange() {
-  if (cbxImgCHp->currentIndex() < 0) return;
+  const int chosen = cbxImgCHp->currentIndex();
+  if (chosen < 0) return;
   const std::string t = s(cbxImgCHp->currentText().trimmed());
   // The bitmaps of the last run, read while the folder is held: a bitmap that another program
   // replaced since is refused rather than shown as this run's.
   Pictures p;
+  ui::Command command(this, nullptr);
   try {
-    ui::runCommand(this, nullptr, [&] { p = readPictures(t); });
-  } catch (const base::MadeFileReplaced&) {
-    // No picture of another watershed stays beside the one chosen.
-    imgCHp->clear();
-    imgCP->clear();
+    command.run([&] { p = readPictures(t); });
+  } catch (...) {
+    // No picture stays beside a watershed it does not belong to. A read that never began (the
+    // wait for the folder given up, or the folder refused) puts the chooser back on the watershed
+    // the pictures show; one refused or failed clears them.
+    if (command.putBack()) {
+      cbxImgCHp->blockSignals(true);
+      cbxImgCHp->setCurrentIndex(shownWatershed_);
+      cbxImgCHp->blockSignals(false);
+    } else {
+      imgCHp->clear();
+      imgCP->clear();
+      shownWatershed_ = chosen;
+    }
     throw;
   }
   showPictures(p);
+  shownWatershed_ = chosen;
 }
 
 }  // namespace hydrocycle

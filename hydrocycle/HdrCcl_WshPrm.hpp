@@ -102,6 +102,8 @@ class TfrmWshPrm : public QWidget {
   // of each watershed as the run left them.
   std::string lastFolder_, lastCurve_, lastChannel_;
   std::map<std::string, base::MadeFiles> madePictures_;
+  // The chooser's item whose watershed the pictures belong to (-1: none).
+  int shownWatershed_ = -1;
 };
 
 }  // namespace hydrocycle

@@ -172,11 +172,18 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
   std::string list = r.stationList;
   if (r.vectorRoute) {
     ui::progress("Estaciones hidrométricas...");
-    // Until this run has made the new one, the folder holds no station raster of this form's.
-    if (stationRasterMade) *stationRasterMade = {};
-    gis.runModule("Initial", {stationRaster, "1", "1", "0", "1", r.zoneRaster});
-    gis.runModule("Rastervector", {"1", "1", r.stationVector, stationRaster, "1"});
-    gis.runModule("Extract", {stationRaster, stationRaster, "1", "1", O + "~$~EMt.avl"});
+    // Should the run fail part way, the form's station raster is what this run wrote of it, or the
+    // one it made before if still its own; never another program's.
+    const base::MadeFiles::Remaking remaking(stationRasterMade ? *stationRasterMade : base::MadeFiles(),
+                                             stationRasterFiles);
+    try {
+      gis.runModule("Initial", {stationRaster, "1", "1", "0", "1", r.zoneRaster});
+      gis.runModule("Rastervector", {"1", "1", r.stationVector, stationRaster, "1"});
+      gis.runModule("Extract", {stationRaster, stationRaster, "1", "1", O + "~$~EMt.avl"});
+    } catch (...) {
+      if (stationRasterMade) *stationRasterMade = remaking.afterFailure();
+      throw;
+    }
     if (stationRasterMade) *stationRasterMade = base::MadeFiles(stationRasterFiles);
     std::vector<std::string> ids;
     for (const gis::ZoneValue& z : gis::readZoneListing(O + "~$~EMt.avl")) ids.push_back(std::to_string(z.zone));

@@ -350,24 +350,39 @@ TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
   };
   const struct {
     const char* between;
-    std::function<void(ui::testing::ScriptedUi&)> act;
+    std::function<void(ui::testing::ScriptedUi&, hydroimport::TfrmCqo&)> act;
     bool refused;
     bool rasters;
   } cases[] = {
-      {"nothing", [](ui::testing::ScriptedUi&) {}, false, true},
+      {"nothing", [](ui::testing::ScriptedUi&, hydroimport::TfrmCqo&) {}, false, true},
       {"another window's import of the same stations",
-       [&](ui::testing::ScriptedUi& ui) {
+       [&](ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo&) {
          hydroimport::TfrmCqo other;
          vectorImport(ui, other, "est.vct");
        },
        false, true},
       {"another window's import of other stations",
-       [&](ui::testing::ScriptedUi& ui) {
+       [&](ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo&) {
          hydroimport::TfrmCqo other;
          vectorImport(ui, other, "otras.vct");
        },
        true, false},
-      {"another program's cleanup", [&](ui::testing::ScriptedUi&) { fs::remove(out() + "/~$~EMt.rst"); }, false, false},
+      {"another program's cleanup",
+       [&](ui::testing::ScriptedUi&, hydroimport::TfrmCqo&) { fs::remove(out() + "/~$~EMt.rst"); }, false, false},
+      // The window's own import with an unreadable station vector stops after it began the station
+      // raster: that raster is still the window's, and another window's is refused.
+      {"this window's import failing part way, then another window's import of other stations",
+       [&](ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f) {
+         writeAll(data() + "rota.vct", "no es un vector");
+         ui.choosePickFile(data() + "rota.vct");
+         f.btnVctClick();
+         ui.expectError("rota.vct");
+         f.btnYes->click();
+         EXPECT_EQ(ui.verify(), "");
+         hydroimport::TfrmCqo other;
+         vectorImport(ui, other, "otras.vct");
+       },
+       true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("between the imports: ") + c.between);
@@ -377,7 +392,7 @@ TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
     hydroimport::TfrmCqo f;
     vectorImport(ui, f, "est.vct");
     EXPECT_EQ(gdalCells(out() + "/19000301.rst"), own);
-    c.act(ui);
+    c.act(ui, f);
     ui.chooseOpenFile(data() + "lista.csv");
     f.btnTxtClick();
     f.edtPre->setText("L");

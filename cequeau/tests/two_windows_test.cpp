@@ -154,6 +154,51 @@ class TwoWindows : public cequeau_test::HomeFolder {
     return "STAPRIN   " + right3(column) + right3(row) + " A " + s.idText + " ";
   }
 
+  // cequeaulink's form with the elevation and the stations picked, in "Generar".
+  std::unique_ptr<TfrmWtrCqu> cequeaulinkForm(ui::ScriptedInteraction& ui, const Station& s) {
+    auto form = std::make_unique<TfrmWtrCqu>(nullptr, cequeau::LinkBuild::Cequeaulink);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    ui.choosePickFile(data() + "Alt.rst");
+    form->btnAltClick();
+    ui.choosePickFile(data() + s.file + ".vct");
+    form->btnEHdClick();
+    EXPECT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");  // the default basin name
+    return form;
+  }
+
+  // A river raster along `column` on the elevation's grid, "Rio<column>": along the valley, or
+  // along column 5.
+  std::string riverAlong(int column) const {
+    const std::string rivers = data() + "Rio" + std::to_string(column) + ".rst";
+    if (!fs::exists(rivers)) {
+      const gis::Raster dem = gis::readRaster(data() + "Alt.rst");
+      std::vector<float> river(dem.cells.size(), 0);
+      for (int r = 0; r < kSize; ++r) river[std::size_t(r) * kSize + column] = 1;
+      gis::writeRaster(rivers, dem.frame(), gis::DataType::Byte, river);
+    }
+    return rivers;
+  }
+
+  // cequeaulink's form deepening the river along `column` 1 cell wide and 10 deep, into "AltMdf1x10".
+  std::unique_ptr<TfrmWtrCqu> deepeningForm(ui::ScriptedInteraction& ui, const Station& s, int column) {
+    auto form = cequeaulinkForm(ui, s);
+    form->chbHdrRst->setChecked(true);
+    form->chbHdrRstClick();
+    ui.choosePickFile(riverAlong(column));
+    form->btnHdrRstClick();
+    EXPECT_EQ(form->edtCnc->text(), "Cnc1x10x0.vct");
+    return form;
+  }
+
+  // "Existente" after "Preprocesar": the land cover and the meteorological stations picked.
+  void existente(ui::ScriptedInteraction& ui, TfrmWtrCqu& form) {
+    ASSERT_EQ(form.btnYes->text(), "Procesar");
+    ui.choosePickFile(data() + "Ocp.rst");
+    form.btnOcpClick();
+    ui.choosePickFile(data() + "EMt.vct");
+    form.btnEMtClick();
+  }
+
   // Whether `line` begins with `expected`, showing both when it does not.
   static ::testing::AssertionResult begins(const std::string& line, const std::string& expected) {
     if (line.rfind(expected, 0) == 0) return ::testing::AssertionSuccess();
@@ -322,23 +367,6 @@ TEST_F(TwoWindows, RelocatedStationsThatAnotherWindowReplacedAreNeverTakenForThe
 // Two cequeaulink windows with the default basin name: "Procesar" in the first lays its grid on
 // the basin its own "Preprocesar" made, or refuses, naming the basin; never on the other's.
 TEST_F(TwoWindows, ProcesarAfterAnotherWindowsPreprocesarUsesItsOwnBasinOrRefuses) {
-  auto cequeaulinkForm = [this](ui::ScriptedInteraction& ui, const Station& s) {
-    auto form = std::make_unique<TfrmWtrCqu>(nullptr, cequeau::LinkBuild::Cequeaulink);
-    form->setAttribute(Qt::WA_DeleteOnClose, false);
-    ui.choosePickFile(data() + "Alt.rst");
-    form->btnAltClick();
-    ui.choosePickFile(data() + s.file + ".vct");
-    form->btnEHdClick();
-    EXPECT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");  // the default basin name
-    return form;
-  };
-  auto existente = [this](QuestionUi& ui, TfrmWtrCqu& form) {
-    ASSERT_EQ(form.btnYes->text(), "Procesar");
-    ui.choosePickFile(data() + "Ocp.rst");
-    form.btnOcpClick();
-    ui.choosePickFile(data() + "EMt.vct");
-    form.btnEMtClick();
-  };
   auto squaresAsked = [](const QuestionUi& ui) {
     const auto asked = ui.shown(ui::Kind::Question);
     return asked.empty() ? std::string() : asked.back().text;
@@ -392,26 +420,9 @@ TEST_F(TwoWindows, ProcesarAfterAnotherWindowsPreprocesarUsesItsOwnBasinOrRefuse
   }
   {
     SCOPED_TRACE("another window deepens other rivers into an elevation of the same name");
-    // A river raster along the valley for this window, one along column 5 for the other: both
-    // deepen 1 cell wide and 10 deep, into "AltMdf1x10".
-    gis::Raster dem = gis::readRaster(data() + "Alt.rst");
-    for (int column : {kValley, 5}) {
-      std::vector<float> river(dem.cells.size(), 0);
-      for (int r = 0; r < kSize; ++r) river[std::size_t(r) * kSize + column] = 1;
-      gis::writeRaster(data() + "Rio" + std::to_string(column) + ".rst", dem.frame(), gis::DataType::Byte, river);
-    }
     QuestionUi ui;
-    auto deepening = [&](const Station& s, int column) {
-      auto form = cequeaulinkForm(ui, s);
-      form->chbHdrRst->setChecked(true);
-      form->chbHdrRstClick();
-      ui.choosePickFile(data() + "Rio" + std::to_string(column) + ".rst");
-      form->btnHdrRstClick();
-      EXPECT_EQ(form->edtCnc->text(), "Cnc1x10x0.vct");
-      return form;
-    };
-    auto a = deepening(kHigh, kValley);
-    auto b = deepening(kHigh, 5);
+    auto a = deepeningForm(ui, kHigh, kValley);
+    auto b = deepeningForm(ui, kHigh, 5);
     a->btnYes->click();
     b->btnYes->click();
     existente(ui, *a);
@@ -421,6 +432,24 @@ TEST_F(TwoWindows, ProcesarAfterAnotherWindowsPreprocesarUsesItsOwnBasinOrRefuse
     a->btnYes->click();
     EXPECT_TRUE(ui.shown(ui::Kind::Question).empty());
     EXPECT_FALSE(fs::exists(home() + "/Cqu"));
+  }
+  {
+    SCOPED_TRACE("another window relocates other stations into the same file");
+    QuestionUi ui;
+    auto a = cequeaulinkForm(ui, kHigh);
+    auto b = cequeaulinkForm(ui, kLow);
+    relocateWithinOneCell(*a);
+    relocateWithinOneCell(*b);
+    a->btnYes->click();
+    b->btnYes->click();
+    existente(ui, *a);
+    // "Existente" shows "Procesar" only: the step to run again is named with its mode.
+    ui.expectError("El archivo " + W() + "EHdMdf1.vct ya no es el que hizo esta ventana: otro programa lo "
+                   "reemplazó. Elija de nuevo las estaciones hidrométricas y ejecute de nuevo \"Preprocesar\" en "
+                   "\"Generar\".");
+    a->btnYes->click();
+    EXPECT_TRUE(ui.shown(ui::Kind::Question).empty());
+    EXPECT_EQ(ui.verify(), "");
   }
   {
     SCOPED_TRACE("another window's basin while the squares question is open");
@@ -435,6 +464,84 @@ TEST_F(TwoWindows, ProcesarAfterAnotherWindowsPreprocesarUsesItsOwnBasinOrRefuse
     ui.expectError("El archivo " + basin + ".rst ya no es el que hizo esta ventana");
     a->btnYes->click();
     EXPECT_FALSE(fs::exists(home() + "/Cqu/work/10/work10.Bv"));
+  }
+}
+
+// A "Preprocesar" that fails part way takes for this window's own only what it wrote itself, or
+// what was still its own as it began. Another window's deepened elevation of the same name, made
+// before the failed run, is refused by the next "Procesar"; a lone window goes on as before.
+TEST_F(TwoWindows, AFailedPreprocesarTakesNoOtherWindowsElevationForItsOwn) {
+  // A river raster of another grid: the deepening refuses it before writing anything.
+  gis::Frame other;
+  other.cols = other.rows = 10;
+  other.minX = kWest;
+  other.maxX = kWest + 10 * kSide;
+  other.minY = kSouth;
+  other.maxY = kSouth + 10 * kSide;
+  other.refSystem = "utm-31n";
+  const std::string otherGrid = data() + "RioOtraMalla.rst";
+  gis::writeRaster(otherGrid, other, gis::DataType::Byte, std::vector<float>(other.cellCount(), 1));
+  const std::string stations = data() + std::string(kHigh.file) + ".vct";
+  const std::string kept = testsupport::readAll(stations);
+  // Back to "Generar" with `rivers` picked, and a "Preprocesar" that fails: on the rivers'
+  // grid, or, with the stations gone, after it deepened the elevation again.
+  enum class Failing { OnTheGrid, AfterDeepening };
+  auto failingPreprocesar = [&](QuestionUi& ui, TfrmWtrCqu& form, Failing how, const std::string& rivers) {
+    form.rdbCncPrp->setChecked(true);
+    form.rdbCncPrpClick();
+    ui.choosePickFile(rivers);
+    form.btnHdrRstClick();
+    ASSERT_EQ(form.btnYes->text(), "Preprocesar");
+    if (how == Failing::OnTheGrid) {
+      ui.expectError("no tiene la malla de la altitud");
+    } else {
+      fs::remove(stations);
+      ui.expectError(stations);
+    }
+    form.btnYes->click();
+    if (how == Failing::AfterDeepening) testsupport::writeAll(stations, kept);
+    EXPECT_EQ(ui.verify(), "");
+  };
+  // "Existente" with the deepened basin picked, and "Procesar".
+  auto existenteWithItsBasin = [&](QuestionUi& ui, TfrmWtrCqu& form) {
+    form.rdbCncYes->setChecked(true);
+    form.rdbCncYesClick();
+    ui.choosePickFile(W() + "Cnc1x10x0.vct");
+    form.btnCncClick();
+    existente(ui, form);
+    fs::remove_all(home() + "/Cqu");
+  };
+  const struct {
+    const char* what;
+    Failing how;
+    std::string rivers;  // of the failed run
+  } lone[] = {{"before it wrote anything", Failing::OnTheGrid, otherGrid},
+              {"after it deepened other rivers into its elevation", Failing::AfterDeepening, riverAlong(5)}};
+  for (const auto& c : lone) {
+    SCOPED_TRACE(std::string("a lone window whose Preprocesar fails ") + c.what);
+    QuestionUi ui;
+    auto a = deepeningForm(ui, kHigh, kValley);
+    a->btnYes->click();
+    failingPreprocesar(ui, *a, c.how, c.rivers);
+    existenteWithItsBasin(ui, *a);
+    EXPECT_TRUE(begins(process(ui, *a), stationLine(*a, kHigh)));
+    EXPECT_EQ(ui.verify(), "");
+  }
+  {
+    SCOPED_TRACE("another window deepens other rivers before this one's Preprocesar fails");
+    QuestionUi ui;
+    auto a = deepeningForm(ui, kHigh, kValley);
+    auto b = deepeningForm(ui, kHigh, 5);
+    a->btnYes->click();
+    b->btnYes->click();
+    failingPreprocesar(ui, *a, Failing::OnTheGrid, otherGrid);
+    existenteWithItsBasin(ui, *a);
+    ui.expectError("El archivo " + W() + "AltMdf1x10.rst ya no es el que hizo esta ventana: otro programa lo "
+                   "reemplazó. Ejecute de nuevo \"Preprocesar\" en \"Generar\".");
+    a->btnYes->click();
+    EXPECT_TRUE(ui.shown(ui::Kind::Question).empty());  // no squares counted on the other elevation
+    EXPECT_FALSE(fs::exists(home() + "/Cqu"));          // no model files
+    EXPECT_EQ(ui.verify(), "");
   }
 }
 

@@ -235,6 +235,26 @@ TEST_F(WshForms, ParametersFormOpensDelimitationAndReceivesTheResult) {
     EXPECT_TRUE(prm->btnYes->isEnabled());
     EXPECT_EQ(ui.verify(), "");
   }
+  // Watershed 7 chosen while its pictures cannot be read: the chooser goes back to watershed 4,
+  // whose pictures it shows, rather than show 7 beside them; once the folder is free, 7's own.
+  ASSERT_EQ(prm->cbxImgCHp->currentIndex(), 0);
+  const QImage curve4 = prm->imgCHp->pixmap().toImage(), profile4 = prm->imgCP->pixmap().toImage();
+  ASSERT_FALSE(curve4.isNull());
+  for (ui::testing::Hindrance kind : ui::testing::kHindrances) {
+    SCOPED_TRACE(ui::testing::hindranceName(kind));
+    {
+      ui::testing::FolderHindrance hindered(kind, w, ui);
+      prm->cbxImgCHp->setCurrentIndex(1);
+    }
+    EXPECT_EQ(prm->cbxImgCHp->currentText(), "4");
+    EXPECT_EQ(prm->imgCHp->pixmap().toImage(), curve4);
+    EXPECT_EQ(prm->imgCP->pixmap().toImage(), profile4);
+    EXPECT_EQ(ui.verify(), "");
+  }
+  prm->cbxImgCHp->setCurrentIndex(1);
+  auto argb = [](const QImage& i) { return i.convertToFormat(QImage::Format_ARGB32); };
+  EXPECT_EQ(argb(prm->imgCHp->pixmap().toImage()), argb(QImage(QString::fromStdString(w + "curva_7.bmp"))));
+  EXPECT_NE(argb(prm->imgCHp->pixmap().toImage()), argb(curve4));
   prm->close();
   EXPECT_EQ(ui.verify(), "");
 }

@@ -120,39 +120,79 @@ MadeFiles::MadeFiles(const std::vector<fs::path>& files) {
   for (const fs::path& f : files) files_.push_back(look(f, true));
 }
 
-MadeFiles MadeFiles::recordedAgain() const {
-  std::vector<fs::path> paths;
-  for (const Entry& e : files_) paths.push_back(e.path);
-  return MadeFiles(paths);
-}
-
 bool MadeFiles::records(const fs::path& file) const {
   for (const Entry& e : files_)
     if (e.path == file || equalsNoCase(e.path.string(), file.string())) return true;
   return false;
 }
 
+bool MadeFiles::sameFile(const Entry& a, const Entry& b) {
+  if (!a.exists || !b.exists) return a.exists == b.exists;
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified;
+}
+
+bool MadeFiles::unchanged(const Entry& was, const Entry& now) {
+  if (!was.exists || !now.exists) return was.exists == now.exists;
+  if (sameFile(was, now)) return true;
+  // Another file, or this one written again: the same product only when its bytes are.
+  if (now.size != was.size) return false;
+  try {
+    return fileDigest(now.resolved) == was.digest;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::optional<MadeFiles::Change> MadeFiles::firstChange() const {
   for (const Entry& was : files_) {
     const Entry now = look(was.path, false);
-    if (!was.exists) {
-      if (now.exists) return Change{was.path, false};
-      continue;
-    }
-    if (!now.exists) return Change{was.path, true};
-    if (now.device == was.device && now.inode == was.inode && now.size == was.size && now.modified == was.modified)
-      continue;
-    // Another file, or this one written again: the same product only when its bytes are.
-    bool same = false;
-    if (now.size == was.size) {
-      try {
-        same = fileDigest(now.resolved) == was.digest;
-      } catch (const std::exception&) {
-      }
-    }
-    if (!same) return Change{was.path, false};
+    if (!unchanged(was, now)) return Change{was.path, was.exists && !now.exists};
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The digest of a file found, 0 when it cannot be read.
+std::uint64_t digestOr0(const fs::path& resolved) {
+  try {
+    return fileDigest(resolved);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+MadeFiles::Remaking::Remaking(const MadeFiles& made, const std::vector<fs::path>& making) {
+  for (const Entry& e : made.files_) {
+    File f{e, look(e.path, false)};
+    f.ownAtStart = unchanged(e, f.atStart);
+    files_.push_back(std::move(f));
+  }
+  for (const fs::path& p : making)
+    if (!made.records(p)) files_.push_back(File{std::nullopt, look(p, false)});
+  // What is not the form's own is told from what the command writes by its bytes too: a file
+  // written again in place within the file system's clock tick keeps its size and time.
+  for (File& f : files_)
+    if (!f.ownAtStart && f.atStart.exists) f.atStart.digest = digestOr0(f.atStart.resolved);
+}
+
+MadeFiles MadeFiles::Remaking::afterFailure() const {
+  MadeFiles kept;
+  for (const File& f : files_) {
+    const fs::path& path = f.recorded ? f.recorded->path : f.atStart.path;
+    // Recorded as it is now where it counts as the form's own; one that cannot be read gets no
+    // digest, so that only the very file passes later.
+    Entry now = look(path, false);
+    if (now.exists) now.digest = digestOr0(now.resolved);
+    const bool wrote = !sameFile(f.atStart, now) || (now.exists && now.digest != f.atStart.digest);
+    if (f.ownAtStart || wrote)
+      kept.files_.push_back(now);
+    else if (f.recorded)
+      kept.files_.push_back(*f.recorded);
+  }
+  return kept;
 }
 
 std::string madeFileReplacedMessage(const fs::path& file, bool removed, const std::string& again) {

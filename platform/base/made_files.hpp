@@ -46,9 +46,6 @@ class MadeFiles {
   explicit MadeFiles(const std::vector<std::filesystem::path>& files);
 
   bool empty() const { return files_.empty(); }
-  // The same files recorded as they are now: after a command of the form that failed part way
-  // through, under its hold, what it wrote of them is still the form's own.
-  MadeFiles recordedAgain() const;
   // Whether `file` is one of the recorded files (same spelling, or the same without case).
   bool records(const std::filesystem::path& file) const;
 
@@ -59,6 +56,9 @@ class MadeFiles {
   };
   // The first recorded file that is no longer as recorded, or nullopt.
   std::optional<Change> firstChange() const;
+
+  // A command that may make the recorded files again, should it fail part way (below).
+  class Remaking;
 
   // Throws MadeFileReplaced when a recorded file changed: the message names it, says that another
   // program replaced (or removed) it after this window made it, and ends with `again`, the step
@@ -75,7 +75,42 @@ class MadeFiles {
     std::uint64_t digest = 0;
   };
   static Entry look(const std::filesystem::path& file, bool withDigest);
+  // Whether the file of `was` is still as recorded: the very file, or the same bytes.
+  static bool unchanged(const Entry& was, const Entry& now);
+  // Whether two looks found the very same file (or both found none).
+  static bool sameFile(const Entry& a, const Entry& b);
   std::vector<Entry> files_;
+};
+
+// A command that may make a form's products again, begun inside its hold: should it fail part
+// way, afterFailure() is the record the form keeps. A file counts as the form's own then only
+// where the command itself wrote it (it changed while the command held the folder), or where it
+// was still the form's own as the command began; any other file keeps its old record, so that the
+// next command refuses another program's file with the usual message. A file the command was to
+// make but that was never recorded is recorded once the command wrote it.
+//
+//   command.run([&] {
+//     const base::MadeFiles::Remaking remaking(basinMade, {basin + ".rst", basin + ".vct"});
+//     try {
+//       res = preprocessBasin(r);
+//     } catch (...) {
+//       basinMade = remaking.afterFailure();
+//       throw;
+//     }
+//     basinMade = base::MadeFiles({res.basin + ".rst", res.basin + ".vct"});
+//   });
+class MadeFiles::Remaking {
+ public:
+  explicit Remaking(const MadeFiles& made, const std::vector<std::filesystem::path>& making = {});
+  MadeFiles afterFailure() const;
+
+ private:
+  struct File {
+    std::optional<Entry> recorded;  // the entry of `made`, when the file was recorded
+    Entry atStart;                   // as the command found it (with its digest where not the form's own)
+    bool ownAtStart = false;
+  };
+  std::vector<File> files_;
 };
 
 // The message of MadeFiles::require for a file that another program replaced (or removed).

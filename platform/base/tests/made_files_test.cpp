@@ -130,4 +130,65 @@ TEST(MadeFiles, TheDigestTellsEveryByteAtEveryLength) {
   EXPECT_THROW(base::fileDigest(t / "no-existe"), std::runtime_error);
 }
 
+// A command that fails part way after a form made a product: what the form keeps as its own.
+// A file the command wrote, or one still the form's own as it began, passes the next check; one
+// another program put there before the command began, and the command left alone, stays refused.
+TEST(MadeFiles, AFailedCommandKeepsAsItsOwnOnlyWhatItWroteOrStillOwned) {
+  const std::string mine = bytesOf(3000, 1), theirs = bytesOf(3000, 2), again = bytesOf(3000, 3);
+  using Step = void (*)(const fs::path& file, const std::string& bytes);
+  const Step none = [](const fs::path&, const std::string&) {};
+  const Step commit = [](const fs::path& file, const std::string& bytes) { base::writeFileAtomically(file, bytes); };
+  const Step inPlace = [](const fs::path& file, const std::string& bytes) { writeAll(file, bytes); };
+  const Step remove = [](const fs::path& file, const std::string&) { fs::remove(file); };
+  struct Case {
+    const char* what;
+    Step before;  // another program, before the command
+    Step during;  // the command that fails
+    bool refused;
+  };
+  const Case cases[] = {
+      {"left alone, the command wrote nothing", none, none, false},
+      {"left alone, the command wrote it again", none, commit, false},
+      {"left alone, the command removed it", none, remove, false},
+      {"another program's file, the command wrote nothing", commit, none, true},
+      {"another program's file written in place, the command wrote nothing", inPlace, none, true},
+      {"another program's file, the command wrote its own", commit, commit, false},
+      {"another program's file, the command wrote over it in place", commit, inPlace, false},
+      {"removed by another program, the command wrote nothing", remove, none, true},
+      {"removed by another program, the command wrote it", remove, commit, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    const fs::path file = t / "AltMdf1x10.rst";
+    writeAll(file, mine);
+    base::MadeFiles made({file});
+    c.before(file, theirs);
+    const base::MadeFiles::Remaking remaking(made);
+    c.during(file, again);
+    made = remaking.afterFailure();
+    EXPECT_TRUE(made.records(file));
+    EXPECT_EQ(made.firstChange().has_value(), c.refused);
+    // Whatever it kept, another program's file after the command is refused.
+    base::writeFileAtomically(file, bytesOf(3000, 4));
+    EXPECT_TRUE(made.firstChange().has_value());
+  }
+}
+
+// Files the command was to make that the form had not recorded: recorded once the command wrote
+// them, else still unrecorded (nothing to check).
+TEST(MadeFiles, AFailedCommandRecordsTheFilesItWasToMakeOnlyWhereItWroteThem) {
+  TempDir t;
+  const fs::path written = t / "~$~EMt.rst", untouched = t / "~$~EMt.rdc";
+  writeAll(untouched, "another program's");
+  const base::MadeFiles::Remaking remaking(base::MadeFiles(), {written, untouched});
+  writeAll(written, "cells");
+  const base::MadeFiles made = remaking.afterFailure();
+  EXPECT_TRUE(made.records(written));
+  EXPECT_FALSE(made.records(untouched));
+  EXPECT_FALSE(made.firstChange());
+  base::writeFileAtomically(written, "another program's cells");
+  EXPECT_TRUE(made.firstChange());
+}
+
 }  // namespace
