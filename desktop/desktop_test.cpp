@@ -518,8 +518,8 @@ TEST_F(Desktop, EvapotranspirationZoneMapsCascade) {
 // top): while the column beside the form has room, after the first four runs, every map shows part
 // of its title bar, a title bar's height wide at least, where the user can take it. The fifth run's
 // maps each hide the fewest title bars they can, at the column's foot: the fifteen oldest and the
-// newest stay in sight, 17 title bars at least (window_apart_test counts 17 with frames a few
-// pixels lower than openbox's; here a sliver of another may show too).
+// newest stay in sight, 17 title bars at least (window_apart_test counts 17 with frames 4 pixels
+// shorter than openbox's; here a sliver of a title bar a few rows high may count too).
 TEST_F(Desktop, EvapotranspirationZoneMapsOfFiveRunsHideTheFewestTitles) {
   hydrocycle::TfrmEvp form;
   form.show();
