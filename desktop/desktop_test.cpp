@@ -26,6 +26,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -515,10 +516,11 @@ TEST_F(Desktop, EvapotranspirationZoneMapsCascade) {
 
 // The same run five times, its maps left open (the form lies over their left part and stays on
 // top): while the column beside the form has room, after the first four runs, every map shows part
-// of its title bar, a title bar's height wide at least, where the user can take it; the fifth
-// run's maps cover the oldest maps' title bars, never its own, nor a newer map's where an older
-// one's is left.
-TEST_F(Desktop, EvapotranspirationZoneMapsOfFiveRunsCoverTheOldestTitlesFirst) {
+// of its title bar, a title bar's height wide at least, where the user can take it. The fifth run's
+// maps each hide the fewest title bars they can, at the column's foot: the fifteen oldest and the
+// newest stay in sight, 17 title bars at least (window_apart_test counts 17 with frames 4 pixels
+// shorter than openbox's; here a sliver of a title bar a few rows high may count too).
+TEST_F(Desktop, EvapotranspirationZoneMapsOfFiveRunsHideTheFewestTitles) {
   hydrocycle::TfrmEvp form;
   form.show();
   ASSERT_TRUE(waitMapped(&form));
@@ -556,12 +558,12 @@ TEST_F(Desktop, EvapotranspirationZoneMapsOfFiveRunsCoverTheOldestTitlesFirst) {
       seen += "\n  " + map->windowTitle().toStdString() + " at " + text(frame) + (inSight.back() ? "" : ", title out of sight");
     }
     SCOPED_TRACE(seen);
-    for (std::size_t i = 0; i < maps.size(); ++i) {
-      if (runs < 5 || i + 4 >= maps.size()) {
+    for (std::size_t i = 0; i < maps.size(); ++i)
+      if (runs < 5 || i < 15 || i + 1 == maps.size()) {
         EXPECT_TRUE(inSight[i]) << "map " << i + 1 << " of " << maps.size();
       }
-      for (std::size_t older = 0; older < i; ++older)
-        EXPECT_FALSE(inSight[older] && !inSight[i]) << "map " << i + 1 << " out of sight, " << older + 1 << " in sight";
+    if (runs == 5) {
+      EXPECT_GE(std::count(inSight.begin(), inSight.end(), true), 17);
     }
   }
   ASSERT_TRUE(waitMapped(&form));

@@ -517,12 +517,13 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
     if (hidden.empty()) return r;
   }
 
-  // The cascade taken: any place in its room, better first: more than half a step from every open
-  // window's corner, else at least on none; then leaving every title bar in sight, else hiding the
-  // oldest windows' (of two places, the one leaving the newest window in sight where they differ);
-  // then, apart, a place of the cascade, then the place a step on from the newest window, then a
-  // whole step from every corner, then no deeper over the form than the first at all, then the
-  // farthest; not apart, the farthest, then no deeper.
+  // The cascade taken: any place in its room, better first: on no open window's corner; then hiding
+  // the fewest title bars (none where a place leaves them all in sight); then more than half a step
+  // from every open window's corner; then hiding the oldest windows' (of two places hiding as many,
+  // the one leaving the newest window in sight where they differ); then, apart, a place of the
+  // cascade, then the place a step on from the newest window, then a whole step from every corner,
+  // then no deeper over the form than the first at all, then the farthest; not apart, the farthest,
+  // then no deeper.
   struct Candidate {
     QRect frame;
     int place;  // its index among the cascade's places; -1: a corner, taken at the least size
@@ -536,9 +537,10 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
     return depth.width() <= firstDepth.width() && depth.height() <= firstDepth.height();
   };
   auto better = [&](const Candidate& a, const Candidate& b) {
+    if ((a.d > 0) != (b.d > 0)) return a.d > 0;
+    if (a.hidden.size() != b.hidden.size()) return a.hidden.size() < b.hidden.size();
     const bool apartA = apart(a.d), apartB = apart(b.d);
     if (apartA != apartB) return apartA;
-    if (!apartA && (a.d > 0) != (b.d > 0)) return a.d > 0;
     if (a.hidden != b.hidden) return std::lexicographical_compare(a.hidden.begin(), a.hidden.end(), b.hidden.begin(), b.hidden.end());
     const bool shallowA = shallow(a.frame), shallowB = shallow(b.frame);
     if (!apartA) return a.d != b.d ? a.d > b.d : shallowA != shallowB ? shallowA : a.next && !b.next;
@@ -556,8 +558,8 @@ QRect frameApart(const QRect& available, const QRect& opener, const QSize& wante
     tried.place = place;
     tried.next = next;
     tried.d = distance(frame);
-    // Nothing makes up for a corner too near another when the best so far is apart.
-    if (chosen && apart(chosen->d) && !apart(tried.d)) return;
+    // Nothing makes up for a corner on another's when the best so far is on none.
+    if (chosen && chosen->d > 0 && tried.d == 0) return;
     hiddenBy(frame, tried.hidden);
     if (!chosen || better(tried, *chosen)) chosen = tried;
   };

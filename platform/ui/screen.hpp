@@ -68,7 +68,8 @@ void placeSubForm(QWidget* window, const QWidget* opener, const QPoint& wanted);
 // no deeper over it (less than half a step deeper counts as no deeper). A new one never opens on one
 // already open while its room allows, and leaves part of every open one's title bar in sight (a
 // piece a title bar's height long that no window in front of it covers) wherever a place does;
-// where none does, it covers the title bars of the oldest first, the newest left in sight.
+// where none does, it stands where it takes the fewest of them out of sight, and of such places
+// where those it covers are the oldest.
 constexpr int kLeastApartWidth = 480;  // the least client area of a window apart
 constexpr int kLeastApartHeight = 360;
 
@@ -76,12 +77,13 @@ constexpr int kLeastApartHeight = 360;
 // of the form that opens it (empty: none), `wanted` and `least` the frame sizes it wants and needs
 // at least, `step` the cascade's step (a title bar's height), `taken` the frames of the windows
 // apart already open from the back to the front (the last in front of all), `controls` the places
-// of the form's controls to keep clear. Its top-left corner is never within half a step of a taken
-// frame's while its room has such a place left; then it is as far from them as the room allows,
-// never on one while the room has another place. Of such places, it takes one that hides no title
-// bar, else one that hides the oldest: where two places differ, the one leaving the newer window's
-// title bar in sight; at a place where a window of the least size hides fewer title bars than one
-// of the size of the first, it is as large as it can be without hiding more.
+// of the form's controls to keep clear. Of the places in its room it takes, better first: one whose
+// top-left corner is on no taken frame's; one that hides the fewest title bars (none where a place
+// leaves them all in sight); one whose corner is more than half a step from every taken frame's;
+// one that hides the oldest (of two places hiding as many, the one leaving the newer window's title
+// bar in sight where they differ); then, within half a step of them, the farthest. At a place where
+// a window of the least size hides fewer title bars than one of the size of the first, it is as
+// large as it can be without hiding more.
 QRect frameApart(const QRect& available, const QRect& opener, const QSize& wanted, const QSize& least, int step,
                  const std::vector<QRect>& taken, const std::vector<QRect>& controls = {});
 

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -219,16 +221,18 @@ bool leftInSight(const std::vector<std::pair<int, int>>& pieces, int y, const QR
 }
 
 // Forms whose free side holds one column (or one row) of maps, and forty maps, far more than the
-// side holds with their title bars in sight. Every map keeps the rules of the table above while
-// any place does (corners more than half a step apart), and a new map takes out of sight no open
-// map's title bar while some place on the screen would leave them all in sight; once none would,
-// the newest map whose title bar it hides is no newer than at the best place for it: it covers the
-// oldest maps first. The places are tried at every pixel, at the least size, which covers least.
-TEST(WindowApart, MapsOfAOneColumnSideLeaveTheTitlesInSightThenCoverTheOldest) {
+// side holds with their title bars in sight. Every map keeps the rules of the table above, and its
+// place is as good as the best one on the screen, tried at every pixel at the least size (which
+// covers least): on no open map's corner; taking out of sight as few open maps' title bars as there
+// (none while some place leaves them all in sight); more than half a step from every open map's
+// corner where such a place hides no more; and the newest map whose title bar it hides no newer
+// than there: of places hiding as many, it covers the oldest.
+TEST(WindowApart, MapsOfAOneColumnSideHideTheFewestTitlesThenTheOldest) {
   const ManyMaps cases[] = {
       // hydrocycle's "Evapotranspiración": on top at the left, only 235 columns free at its right.
       {"beside a wide form on top at the left", kScreen, {0, 78, 1131, 621}, {}, 40},
       {"a strip right of a form one map wide", kScreen, {0, 78, 884, 620}, {}, 40},
+      {"a form the screen's height leaving one map's width at the right", kScreen, {0, 0, 884, 768}, {}, 40},
       {"a strip left of a form at the right, a little wider than a map", kScreen, {500, 60, 866, 480}, {}, 40},
       {"a strip below a wide form one map high", {0, 0, 1024, 768}, {0, 0, 1024, 387}, {}, 40},
   };
@@ -244,60 +248,87 @@ TEST(WindowApart, MapsOfAOneColumnSideLeaveTheTitlesInSightThenCoverTheOldest) {
       const QSize depth = depthOf(frame);
       return 2 * (depth.width() - firstDepth.width()) < kStep && 2 * (depth.height() - firstDepth.height()) < kStep;
     };
-    auto apartFromAll = [&](const QRect& frame) {
-      return std::all_of(open.begin(), open.end(), [&](const QRect& other) {
-        return std::max(std::abs(frame.x() - other.x()), std::abs(frame.y() - other.y())) > kStep / 2;
-      });
-    };
     int fullAfter = -1;  // the first map for which no place leaves every title bar in sight
     for (int k = 0; k < c.maps; ++k) {
-      // The title bars in sight, and the newest of them that a map at `frame` would hide.
       std::vector<std::vector<std::pair<int, int>>> sight;
       for (std::size_t i = 0; i < open.size(); ++i) sight.push_back(titleInSight(open, i));
-      auto newestHidden = [&](const QRect& frame) {
+      // How good a place is, better first: on no open map's corner; the fewest title bars in sight
+      // it takes out of sight; more than half a step from every corner; the newest it hides.
+      struct Merit {
+        bool onOne = false;
+        int hidden = 0;
+        bool near = false;
+        int newest = -1;
+        auto key() const { return std::tuple(onOne, hidden, near, newest); }
+      };
+      auto meritOf = [&](const QRect& frame) {
+        int d = std::numeric_limits<int>::max();
+        for (const QRect& other : open)
+          d = std::min(d, std::max(std::abs(frame.x() - other.x()), std::abs(frame.y() - other.y())));
+        Merit m{d == 0, 0, 2 * d <= kStep, -1};
         for (int i = int(open.size()) - 1; i >= 0; --i) {
           const int y = open[i].top() + kStep / 2;
-          if (leftInSight(sight[i], y, QRect()) && !leftInSight(sight[i], y, frame)) return i;
+          if (leftInSight(sight[i], y, QRect()) && !leftInSight(sight[i], y, frame)) {
+            if (m.newest < 0) m.newest = i;
+            ++m.hidden;
+          }
         }
-        return -1;
+        return m;
       };
-      // Every place of the least size: whether one is apart, and the best a new map can do.
-      bool anyApart = false;
-      int best = std::numeric_limits<int>::max();
-      if (k > 0) {
-        for (int pass = 0; pass < 2 && best == std::numeric_limits<int>::max(); ++pass)
-          for (int y = c.available.top(); y + kLeast.height() - 1 <= c.available.bottom(); ++y)
-            for (int x = c.available.left(); x + kLeast.width() - 1 <= c.available.right(); ++x) {
-              const QRect place(QPoint(x, y), kLeast);
-              if (!noDeeper(place) || (pass == 0 && !apartFromAll(place))) continue;
-              anyApart = anyApart || pass == 0;
-              best = std::min(best, newestHidden(place));
-            }
-      }
+      std::optional<Merit> best;
+      if (k > 0)
+        for (int y = c.available.top(); y + kLeast.height() - 1 <= c.available.bottom(); ++y)
+          for (int x = c.available.left(); x + kLeast.width() - 1 <= c.available.right(); ++x) {
+            const QRect place(QPoint(x, y), kLeast);
+            if (!noDeeper(place)) continue;
+            const Merit m = meritOf(place);
+            if (!best || m.key() < best->key()) best = m;
+          }
       const QRect frame = ui::frameApart(c.available, c.form, kWanted, kLeast, kStep, open, c.controls);
       if (k == 0) firstDepth = depthOf(frame);
       EXPECT_TRUE(c.available.contains(frame)) << k << ": " << text(frame);
       EXPECT_GE(frame.width(), kLeast.width()) << k << ": " << text(frame);
       EXPECT_GE(frame.height(), kLeast.height()) << k << ": " << text(frame);
       EXPECT_TRUE(noDeeper(frame)) << k << ": " << text(frame) << " deeper over the form";
-      if (anyApart) {
-        EXPECT_TRUE(apartFromAll(frame)) << k << ": " << text(frame) << " on an open map";
-      }
-      if (k > 0) {
-        const int hidden = newestHidden(frame);
-        if (best < 0) {
-          EXPECT_LT(hidden, 0) << k << ": " << text(frame) << " hides the title bar of map " << hidden << " at "
-                               << text(open[std::max(hidden, 0)]);
-        } else {
-          if (fullAfter < 0) fullAfter = k;
-          EXPECT_LE(hidden, best) << k << ": " << text(frame) << " hides the title bar of map " << hidden
-                                  << " where it could leave every map after " << best << " in sight";
-        }
+      if (best) {
+        if (best->hidden > 0 && fullAfter < 0) fullAfter = k;
+        const Merit m = meritOf(frame);
+        EXPECT_EQ(m.onOne, best->onOne) << k << ": " << text(frame) << " on an open map";
+        EXPECT_EQ(m.hidden, best->hidden) << k << ": " << text(frame) << " hides " << m.hidden << " title bars";
+        EXPECT_EQ(m.near, best->near) << k << ": " << text(frame) << " within half a step of an open map";
+        EXPECT_LE(m.newest, best->newest) << k << ": " << text(frame) << " hides the title bar of map " << m.newest
+                                          << " where it could leave every map after " << best->newest << " in sight";
       }
       open.push_back(frame);
     }
     // The side is full long before the fortieth map: the rule for covering was put to the test.
     EXPECT_GT(fullAfter, 0);
+  }
+}
+
+// hydrocycle's "Evapotranspiración" over a group of three zones, run five times: each run opens
+// four maps in the column right of the form, which holds sixteen with their title bars in sight.
+// After the fifth, 17 of the 20 title bars are in sight. The sixteen maps stand at tops 78..378,
+// their title bars' middles at rows 88..388; a map of the fifth run, 381 rows high at least, covers
+// the middles from its top on for 381 rows: line 388 where its top is 8 or more, else the fifteen
+// at 88..368. Map 17 hides the fewest, map 16's alone, at the column's foot (tops 369..387), and so
+// does each map after it; there the run's title bars share 19 rows, two at most in sight (a step's
+// half apart and more): 15 + 2, the most that hiding the fewest at each map can leave (at its
+// first, 16 of 17).
+TEST(WindowApart, TitleBarsInSightAfterFiveRunsOfFourMapsBesideAWideForm) {
+  const QRect form(0, 78, 1131, 621);
+  const int inSightAfterRun[] = {4, 8, 12, 16, 17};
+  std::vector<QRect> open;
+  for (int run = 1; run <= 5; ++run) {
+    for (int k = 0; k < 4; ++k) open.push_back(apart(form, open));
+    int inSight = 0;
+    std::string seen;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      const bool shown = leftInSight(titleInSight(open, i), open[i].top() + kStep / 2, QRect());
+      inSight += shown;
+      seen += "\n  " + text(open[i]) + (shown ? "" : ", title out of sight");
+    }
+    EXPECT_EQ(inSight, inSightAfterRun[run - 1]) << "after run " << run << seen;
   }
 }
 
