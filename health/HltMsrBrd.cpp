@@ -25,7 +25,6 @@
 #include "health/surface_box.hpp"
 #include "platform/base/folder_hold.hpp"
 #include "platform/db/database.hpp"
-#include "platform/db/ddl.hpp"
 #include "platform/db/table_image.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"

@@ -20,7 +20,6 @@
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
-#include "platform/db/ddl.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/db/table_image.hpp"
 #include "platform/gis/engine.hpp"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <stdexcept>
@@ -174,14 +175,14 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
     ui::progress("Estaciones hidrométricas...");
     // Should the run fail part way, the form's station raster is what this run wrote of it, or the
     // one it made before if still its own; never another program's.
-    const base::MadeFiles::Remaking remaking(stationRasterMade ? *stationRasterMade : base::MadeFiles(),
-                                             stationRasterFiles);
+    std::optional<base::MadeFiles::Remaking> remaking;
+    if (stationRasterMade) remaking.emplace(*stationRasterMade, stationRasterFiles);
     try {
       gis.runModule("Initial", {stationRaster, "1", "1", "0", "1", r.zoneRaster});
       gis.runModule("Rastervector", {"1", "1", r.stationVector, stationRaster, "1"});
       gis.runModule("Extract", {stationRaster, stationRaster, "1", "1", O + "~$~EMt.avl"});
     } catch (...) {
-      if (stationRasterMade) *stationRasterMade = remaking.afterFailure();
+      if (remaking) *stationRasterMade = remaking->afterFailure();
       throw;
     }
     if (stationRasterMade) *stationRasterMade = base::MadeFiles(stationRasterFiles);

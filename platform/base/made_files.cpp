@@ -126,6 +126,19 @@ bool MadeFiles::records(const fs::path& file) const {
   return false;
 }
 
+namespace {
+
+// The digest of a file found, or nullopt when it cannot be read.
+std::optional<std::uint64_t> digestOf(const fs::path& resolved) {
+  try {
+    return fileDigest(resolved);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 bool MadeFiles::sameFile(const Entry& a, const Entry& b) {
   if (!a.exists || !b.exists) return a.exists == b.exists;
   return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified;
@@ -135,12 +148,7 @@ bool MadeFiles::unchanged(const Entry& was, const Entry& now) {
   if (!was.exists || !now.exists) return was.exists == now.exists;
   if (sameFile(was, now)) return true;
   // Another file, or this one written again: the same product only when its bytes are.
-  if (now.size != was.size) return false;
-  try {
-    return fileDigest(now.resolved) == was.digest;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return now.size == was.size && digestOf(now.resolved) == was.digest;
 }
 
 std::optional<MadeFiles::Change> MadeFiles::firstChange() const {
@@ -151,31 +159,20 @@ std::optional<MadeFiles::Change> MadeFiles::firstChange() const {
   return std::nullopt;
 }
 
-namespace {
-
-// The digest of a file found, 0 when it cannot be read.
-std::uint64_t digestOr0(const fs::path& resolved) {
-  try {
-    return fileDigest(resolved);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-}  // namespace
-
 MadeFiles::Remaking::Remaking(const MadeFiles& made, const std::vector<fs::path>& making) {
-  for (const Entry& e : made.files_) {
-    File f{e, look(e.path, false)};
-    f.ownAtStart = unchanged(e, f.atStart);
-    files_.push_back(std::move(f));
-  }
+  for (const Entry& e : made.files_) files_.push_back(File{e, look(e.path, false)});
   for (const fs::path& p : making)
     if (!made.records(p)) files_.push_back(File{std::nullopt, look(p, false)});
-  // What is not the form's own is told from what the command writes by its bytes too: a file
-  // written again in place within the file system's clock tick keeps its size and time.
-  for (File& f : files_)
-    if (!f.ownAtStart && f.atStart.exists) f.atStart.digest = digestOr0(f.atStart.resolved);
+  for (File& f : files_) {
+    f.ownAtStart = f.recorded && sameFile(*f.recorded, f.atStart);
+    if (f.ownAtStart || !f.atStart.exists) continue;
+    // Read once: whether it is still the product recorded, and (where it is not the form's own) to
+    // tell it from what the command writes, since a file written again in place within the file
+    // system's clock tick keeps its size and time.
+    const auto digest = digestOf(f.atStart.resolved);
+    f.atStart.digest = digest.value_or(0);
+    f.ownAtStart = f.recorded && f.recorded->exists && f.atStart.size == f.recorded->size && digest == f.recorded->digest;
+  }
 }
 
 MadeFiles MadeFiles::Remaking::afterFailure() const {
@@ -185,7 +182,7 @@ MadeFiles MadeFiles::Remaking::afterFailure() const {
     // Recorded as it is now where it counts as the form's own; one that cannot be read gets no
     // digest, so that only the very file passes later.
     Entry now = look(path, false);
-    if (now.exists) now.digest = digestOr0(now.resolved);
+    if (now.exists) now.digest = digestOf(now.resolved).value_or(0);
     const bool wrote = !sameFile(f.atStart, now) || (now.exists && now.digest != f.atStart.digest);
     if (f.ownAtStart || wrote)
       kept.files_.push_back(now);

@@ -11,9 +11,8 @@
 namespace db {
 
 // A sealed image (Database::openImage) of `file` holding its table `table` (found without case,
-// kept under its stored name) with its columns' declared types, the rows in table order and the values
-// as stored. Throws Error
-// when the file is no database or holds no such table.
+// kept under its stored name) with its columns' declared types, the rows in table order and the
+// values as stored. Throws Error when the file is no database or holds no such table.
 Database tableImage(const std::filesystem::path& file, std::string_view table);
 
 }  // namespace db

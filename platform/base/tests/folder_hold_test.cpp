@@ -370,8 +370,6 @@ struct PeerCopy {
   }
 };
 
-
-
 // A folder whose path cannot be followed is refused for what is wrong with the path, in Spanish,
 // by this program and another alike: never as an object at the lock file's name, which nothing
 // reached, and never in the system's English words. The last case needs the superuser (to run the
