@@ -7,9 +7,11 @@
 #include "cequeau/basin_grid.hpp"
 #include "cequeau/deepening.hpp"
 #include "cequeau/model_files.hpp"
+#include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
+#include "platform/gis/modules/vector/vector_ops.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 
@@ -80,12 +82,28 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   engine().runModule("Rastervector", {"1", "1", out.stations + ".vct", W + "~$~EHd.rst", "1"});
   engine().RunModule("Reclass", "I*" + W + "~$~EHd.rst*" + W + "~$~Ext.rst*2*1*1*99999*-9999*1");
   out.basin = W + out.basinName;
+  // The basin is a pair made by two modules, the raster and then its polygons: a run that fails
+  // between them puts the earlier pair back, so that no later command reads a new raster beside
+  // old polygons as one basin.
+  base::FilesBeforeStep earlierBasin(
+      {out.basin + ".rst", out.basin + ".rdc", out.basin + ".vct", out.basin + ".vdc"});
   if (r.olderBuild)
     engine().RunModule("watershed", "~$~AltPFr.rst*" + out.basin + ".rst*n*~$~Ext.rst*n*n");
   else
     engine().runModule("Watershed", {W + "~$~AltPFr.rst", out.basin + ".rst", "N", W + "~$~Ext.rst", "N"});
   engine().runModule("Rastervector", {"2", "3", out.basin + ".rst", "1", out.basin + ".vct", "Y", "0"});
+  earlierBasin.done();
   return out;
+}
+
+void requireStationsOnElevation(const std::string& stations, const std::string& elevation) {
+  const gis::Frame frame = gis::readRasterFrame(elevation + ".rst").frame;
+  for (const gis::Feature& f : gis::readVector(stations + ".vct").features)
+    for (const auto& part : f.parts)
+      for (const gis::Point2& p : part)
+        if (gis::vecops::cellOf(frame, p.x, p.y)) return;
+  throw std::runtime_error("Ninguna de las estaciones hidrométricas de " + stations + ".vct está sobre la altitud " +
+                           elevation + ".rst: la cuenca no tendría celdas. Elija estaciones dentro de la altitud.");
 }
 
 std::string wholeNumberStations(const std::string& workingFolder, const std::string& stations) {

@@ -42,6 +42,12 @@ std::string unmovedMessage(const std::vector<std::string>& unmoved);
 
 PreprocessResult preprocessBasin(const PreprocessRequest& r);
 
+// Throws std::runtime_error with the Spanish message, naming both files, when no point of the
+// stations (folder and name, without extension) lies on the elevation's grid: their basin would
+// have no cell. A point on the grid's east or south edge lies on its last column or row, as the
+// stations are burnt into the grid.
+void requireStationsOnElevation(const std::string& stations, const std::string& elevation);
+
 // hydrocycle's build works on a copy of the hydrometric stations with whole-number identifiers,
 // W + "~$~intEHd". Each command that reads the copy makes it first, from the stations the form
 // shows (`stations`, folder and name without extension), so that no other window's pick and no

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/base/folder_hold.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
 #include "platform/gis/zone_listing.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -55,6 +57,15 @@ std::string lineList(const std::vector<std::size_t>& lines) {
     out += std::to_string(lines[i]);
   }
   return out;
+}
+
+// Whether a cell of the raster holds one of the stations (0 is the background, never a station).
+bool holdsAnyStation(const fs::path& rst, const std::set<long long>& stations) {
+  const gis::Raster raster = gis::readRaster(rst);
+  for (const float v : raster.cells)
+    if (v != 0 && std::isfinite(v) && std::fabs(v) < 9e18f && v == std::trunc(v) && stations.count((long long)v))
+      return true;
+  return false;
 }
 
 std::string two(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
@@ -203,6 +214,18 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
       stations.insert(id);
     }
   }
+
+  // The list route's daily rasters put each listed station's values on its cells of the station
+  // raster a vector-route import left in O. One that holds none of the listed stations (a vector
+  // import that failed after its first step leaves it all zeros; or one of other stations) would
+  // give daily rasters of zeros, reported as a success: refused before any daily file is touched.
+  if (!r.vectorRoute)
+    if (const auto found = base::resolveExisting(stationRaster); found && !holdsAnyStation(*found, stations))
+      throw std::runtime_error("La imagen de estaciones " + stationRaster + " no tiene ninguna de las estaciones de " +
+                               list +
+                               " (una importación con el archivo vectorial no terminó, o fue de otras estaciones). "
+                               "Ejecute de nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") "
+                               "y esta carpeta de salida.");
 
   // The days of the period, in date order; monthFirst[(y - startYear) * 12 + m - 1] is the index
   // the first day of that month would have (only the start month lacks days of its own).

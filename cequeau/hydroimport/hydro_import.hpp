@@ -69,7 +69,8 @@ std::string importWarnings(const ImportResult& r);
 // it leaves it; the list route, which makes none and takes O's, first checks that the recorded one
 // is still the form's, and throws base::MadeFileReplaced (before any daily file) when another
 // program replaced it. A station raster gone from O is no refusal: the daily rasters are then not
-// made (`rasters` false), as in a folder that never held one.
+// made (`rasters` false), as in a folder that never held one. A station raster that holds none of
+// the listed stations is refused too, before any daily file, whatever the record.
 ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationRasterMade = nullptr);
 
 }  // namespace hydroimport

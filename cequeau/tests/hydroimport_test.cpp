@@ -91,6 +91,23 @@ class HydroImport : public cequeau_test::WorkFolder {
     f.speEndMnt->setValue(3);
     f.speEndYrd->setValue(1900);
   }
+  // The form with `stations` (a vector of the data folder), the zone, the table, the output
+  // folder and 1 March 1900 chosen.
+  void vectorForm(ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f, const std::string& stations) const {
+    ui.choosePickFile(data() + stations);
+    f.btnVctClick();
+    ui.choosePickFile(data() + "zona.rst");
+    f.btnRstClick();
+    ui.chooseOpenFile(data() + "hid.csv");
+    f.btnCsvClick();
+    ui.chooseFolder(out());
+    f.btnOutClick();
+    for (QSpinBox* s : {f.speStrYrd, f.speEndYrd}) s->setValue(1900);
+    for (QSpinBox* s : {f.speStrMnt, f.speEndMnt}) s->setValue(3);
+    f.speStrDay->setValue(1);
+    f.speEndDay->setValue(1);
+  }
+  static constexpr const char* kDone = "El proceso ha concluido con exito!!!";
   // Cells of a raster as GDAL reads them, top row first.
   static std::vector<float> gdalCells(const std::string& rst) {
     GDALAllRegister();
@@ -331,20 +348,9 @@ TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
   std::vector<float> own(12, 0);
   own[0] = 71;
   own[11] = 5;
-  const std::string done = "El proceso ha concluido con exito!!!";
+  const std::string done = kDone;
   const auto vectorImport = [&](ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f, const std::string& stations) {
-    ui.choosePickFile(data() + stations);
-    f.btnVctClick();
-    ui.choosePickFile(data() + "zona.rst");
-    f.btnRstClick();
-    ui.chooseOpenFile(data() + "hid.csv");
-    f.btnCsvClick();
-    ui.chooseFolder(out());
-    f.btnOutClick();
-    for (QSpinBox* s : {f.speStrYrd, f.speEndYrd}) s->setValue(1900);
-    for (QSpinBox* s : {f.speStrMnt, f.speEndMnt}) s->setValue(3);
-    f.speStrDay->setValue(1);
-    f.speEndDay->setValue(1);
+    vectorForm(ui, f, stations);
     ui.expectMessage(done);
     f.btnYes->click();
   };
@@ -412,6 +418,66 @@ TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
     }
     EXPECT_EQ(ui.verify(), "");
   }
+}
+
+// A vector import that fails after its first step leaves the station raster as that step made it,
+// all zeros, as the import leaves what it wrote. A list import, in that window or in a new one,
+// refuses it before any daily file rather than write daily rasters of zeros and call it a success.
+// After a vector import that succeeds, the list import writes the very files the vector import did.
+TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) {
+  writeAll(data() + "lista.csv", "7\n12\n");
+  const std::string whole = readAll(data() + "est.vct");
+  writeAll(data() + "cortado.vct", whole.substr(0, whole.size() / 2));
+  const std::string refusal =
+      "La imagen de estaciones " + out() + "/~$~EMt.rst no tiene ninguna de las estaciones de " + data() +
+      "lista.csv (una importación con el archivo vectorial no terminó, o fue de otras estaciones). Ejecute de "
+      "nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") y esta carpeta de salida.";
+  ui::testing::ScriptedUi ui;
+  hydroimport::TfrmCqo f;
+  vectorForm(ui, f, "est.vct");
+  f.edtPre->setText("Q");
+  ui.expectMessage(kDone);
+  f.btnYes->click();
+  const auto byTheVector = testsupport::folderBytes(out());
+  std::vector<float> stations(12, 0);
+  stations[0] = 71;
+  stations[11] = 5;
+  ASSERT_EQ(gdalCells(out() + "/Q19000301.rst"), stations);
+
+  ui.choosePickFile(data() + "cortado.vct");
+  f.btnVctClick();
+  ui.expectError("cortado.vct");
+  f.btnYes->click();
+  ASSERT_EQ(ui.verify(), "");
+  EXPECT_EQ(gdalCells(out() + "/~$~EMt.rst"), std::vector<float>(12, 0));
+  const auto afterTheFailure = testsupport::folderBytes(out());
+  EXPECT_EQ(afterTheFailure.at("Q19000301.rst"), byTheVector.at("Q19000301.rst"));
+
+  hydroimport::TfrmCqo fresh;
+  vectorForm(ui, fresh, "est.vct");
+  fresh.edtPre->setText("Q");
+  for (hydroimport::TfrmCqo* window : {&f, &fresh}) {
+    SCOPED_TRACE(window == &f ? "the window whose import failed" : "a new window");
+    ui.chooseOpenFile(data() + "lista.csv");
+    window->btnTxtClick();
+    ui.expectError(refusal);
+    window->btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(afterTheFailure, testsupport::folderBytes(out())).empty())
+        << ::testing::PrintToString(testsupport::folderDifferences(afterTheFailure, testsupport::folderBytes(out())));
+  }
+
+  ui.choosePickFile(data() + "est.vct");
+  f.btnVctClick();
+  ui.expectMessage(kDone);
+  f.btnYes->click();
+  ui.chooseOpenFile(data() + "lista.csv");
+  f.btnTxtClick();
+  ui.expectMessage(kDone);
+  f.btnYes->click();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_TRUE(testsupport::folderDifferences(byTheVector, testsupport::folderBytes(out())).empty())
+      << ::testing::PrintToString(testsupport::folderDifferences(byTheVector, testsupport::folderBytes(out())));
 }
 
 TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {

@@ -20,6 +20,7 @@
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 
@@ -481,10 +482,8 @@ TEST_F(TwoWindows, AFailedPreprocesarTakesNoOtherWindowsElevationForItsOwn) {
   other.refSystem = "utm-31n";
   const std::string otherGrid = data() + "RioOtraMalla.rst";
   gis::writeRaster(otherGrid, other, gis::DataType::Byte, std::vector<float>(other.cellCount(), 1));
-  const std::string stations = data() + std::string(kHigh.file) + ".vct";
-  const std::string kept = testsupport::readAll(stations);
   // Back to "Generar" with `rivers` picked, and a "Preprocesar" that fails: on the rivers'
-  // grid, or, with the stations gone, after it deepened the elevation again.
+  // grid, or after it deepened the elevation again.
   enum class Failing { OnTheGrid, AfterDeepening };
   auto failingPreprocesar = [&](QuestionUi& ui, TfrmWtrCqu& form, Failing how, const std::string& rivers) {
     form.rdbCncPrp->setChecked(true);
@@ -494,12 +493,14 @@ TEST_F(TwoWindows, AFailedPreprocesarTakesNoOtherWindowsElevationForItsOwn) {
     ASSERT_EQ(form.btnYes->text(), "Preprocesar");
     if (how == Failing::OnTheGrid) {
       ui.expectError("no tiene la malla de la altitud");
+      form.btnYes->click();
     } else {
-      fs::remove(stations);
-      ui.expectError(stations);
+      // The step after the deepening fails, as on a full disk.
+      gistest::FailingModule failing(
+          "Pitremoval", [](const gis::ModuleContext&) { return true; }, "no queda espacio en el disco");
+      ui.expectError("no queda espacio en el disco");
+      form.btnYes->click();
     }
-    form.btnYes->click();
-    if (how == Failing::AfterDeepening) testsupport::writeAll(stations, kept);
     EXPECT_EQ(ui.verify(), "");
   };
   // "Existente" with the deepened basin picked, and "Procesar".
@@ -542,6 +543,114 @@ TEST_F(TwoWindows, AFailedPreprocesarTakesNoOtherWindowsElevationForItsOwn) {
     EXPECT_TRUE(ui.shown(ui::Kind::Question).empty());  // no squares counted on the other elevation
     EXPECT_FALSE(fs::exists(home() + "/Cqu"));          // no model files
     EXPECT_EQ(ui.verify(), "");
+  }
+}
+
+// The files of the default basin, by extension, as their bytes ("" for a file that is not there).
+std::vector<std::string> basinFiles(const std::string& basin) {
+  std::vector<std::string> bytes;
+  for (const char* ext : {".rst", ".rdc", ".vct", ".vdc"})
+    bytes.push_back(fs::exists(basin + ext) ? testsupport::readAll(basin + ext) : std::string());
+  return bytes;
+}
+
+// A "Preprocesar" that fails after the basin's raster, while its polygons are written: the
+// earlier basin is back whole (or there is none), and a new window's "Procesar" on it lays the
+// grid of the earlier basin, never polygons of one basin over the raster of another.
+TEST_F(TwoWindows, APreprocesarFailingBetweenTheBasinsRasterAndPolygonsLeavesTheEarlierBasinWhole) {
+  const std::string basin = W() + "Cnc0x0x0";
+  std::string alone;
+  {
+    QuestionUi ui;
+    auto a = cequeaulinkForm(ui, kHigh);
+    a->btnYes->click();
+    existente(ui, *a);
+    process(ui, *a);
+    alone = ui.shown(ui::Kind::Question).back().text;
+  }
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "over an earlier basin" : "where there was no basin");
+    for (const char* ext : {".rst", ".rdc", ".vct", ".vdc"}) fs::remove(basin + ext);
+    QuestionUi ui;
+    auto a = cequeaulinkForm(ui, kHigh);
+    if (earlier) {
+      a->btnYes->click();
+      a->rdbCncPrp->setChecked(true);
+      a->rdbCncPrpClick();
+    }
+    const auto before = basinFiles(basin);
+    ui.choosePickFile(data() + std::string(kLow.file) + ".vct");
+    a->btnEHdClick();
+    {
+      gistest::FailingModule failing(
+          "Rastervector",
+          [](const gis::ModuleContext& m) {
+            return m.count() >= 5 && fs::path(m.param(5)).filename() == "Cnc0x0x0.vct";
+          },
+          "no queda espacio en el disco");
+      ui.expectError("no queda espacio en el disco");
+      a->btnYes->click();
+    }
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_EQ(a->btnYes->text(), "Preprocesar");
+    EXPECT_TRUE(basinFiles(basin) == before);  // not printed: rasters
+    for (const auto& e : fs::directory_iterator(W()))
+      EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+    if (!earlier) continue;
+    auto b = cequeaulinkForm(ui, kHigh);
+    b->rdbCncYes->setChecked(true);
+    b->rdbCncYesClick();
+    ui.choosePickFile(basin + ".vct");
+    b->btnCncClick();
+    existente(ui, *b);
+    fs::remove_all(home() + "/Cqu");
+    EXPECT_TRUE(begins(process(ui, *b), stationLine(*b, kHigh)));
+    EXPECT_EQ(ui.shown(ui::Kind::Question).back().text, alone);
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
+// Stations that all lie off the elevation are refused at "Preprocesar", naming both files: no
+// basin is written (the earlier one stays) and the form stays in "Generar". A station on the
+// grid's south edge lies on its last row, and is taken. The same in both builds of the form.
+TEST_F(TwoWindows, PreprocesarRefusesStationsThatAllLieOffTheElevation) {
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-31n";
+  const std::string off = data() + "Fuera", lastRow = data() + "UltimaFila";
+  const double east = kWest + kSize * kSide;
+  gis::writeVector(off + ".vct", gis::ObjectType::Point,
+                   {{3, {{{east + 1, centreY(kHigh.row)}}}}, {8, {{{600000, 2100000}}}}}, doc);
+  gis::writeVector(lastRow + ".vct", gis::ObjectType::Point, {{5, {{{centreX(kValley), kSouth}}}}}, doc);
+  for (const cequeau::LinkBuild build : {cequeau::LinkBuild::Cequeaulink, cequeau::LinkBuild::Hydrocycle}) {
+    const bool hydro = build == cequeau::LinkBuild::Hydrocycle;
+    SCOPED_TRACE(hydro ? "hydrocycle's build" : "cequeaulink's build");
+    const std::string basin = W() + "Cnc0x0x0";
+    QuestionUi ui;
+    auto form = hydro ? hydrocycleForm(ui, Opening::Altitude, kHigh) : cequeaulinkForm(ui, kHigh);
+    form->btnYes->click();
+    ASSERT_EQ(cellsOf(basin + ".rst"), cellsDrainingTo(kHigh.row));
+    if (!hydro) {
+      form->rdbCncPrp->setChecked(true);
+      form->rdbCncPrpClick();
+    }
+    const auto before = basinFiles(basin);
+    ui.choosePickFile(off + ".vct");
+    form->btnEHdClick();
+    ui.expectError("Ninguna de las estaciones hidrométricas de " + off + ".vct está sobre la altitud " + data() +
+                   "Alt.rst: la cuenca no tendría celdas. Elija estaciones dentro de la altitud.");
+    form->btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(basinFiles(basin) == before);
+    EXPECT_EQ(form->btnYes->text(), "Preprocesar");
+    EXPECT_TRUE(form->btnYes->isEnabled());
+    ui.choosePickFile(lastRow + ".vct");
+    form->btnEHdClick();
+    form->btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    // The valley's outlet: the cells of the lower corners run down to the south row and along it
+    // into the valley, so the whole grid drains there.
+    EXPECT_EQ(cellsOf(basin + ".rst"), std::size_t(kSize * kSize));
+    EXPECT_EQ(form->btnYes->text(), hydro ? "Preprocesar" : "Procesar");
   }
 }
 

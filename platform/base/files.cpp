@@ -481,6 +481,72 @@ bool isReadOnlyFile(const fs::path& file) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file.c_str(), W_OK) != 0;
 }
 
+FilesBeforeStep::FilesBeforeStep(const std::vector<fs::path>& files) {
+  static std::atomic<unsigned> counter{0};
+  try {
+    for (const fs::path& file : files) {
+      Kept k;
+      k.file = file;
+      struct stat st {};
+      const auto found = resolveExisting(file.string());
+      if (found && ::lstat(found->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        k.found = *found;
+        k.device = std::uint64_t(st.st_dev);
+        k.inode = std::uint64_t(st.st_ino);
+        for (int attempt = 0; attempt < 1000 && k.copy.empty(); ++attempt) {
+          fs::path name = k.found;
+          name += ".~old" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+          if (::link(k.found.c_str(), name.c_str()) == 0) k.copy = name;
+          else if (errno != EEXIST) break;
+        }
+        if (k.copy.empty()) {
+          // A file system without hard links: a copy keeps the bytes.
+          k.copy = temporaryBeside(k.found);
+          kept_.push_back(k);
+          fs::copy_file(k.found, k.copy, fs::copy_options::overwrite_existing);
+          continue;
+        }
+      }
+      kept_.push_back(k);
+    }
+  } catch (...) {
+    done();
+    throw;
+  }
+}
+
+FilesBeforeStep::~FilesBeforeStep() {
+  if (done_) return;
+  for (const Kept& k : kept_) {
+    std::error_code ec;
+    try {
+      const auto now = resolveExisting(k.file.string());
+      if (k.found.empty()) {
+        // Made by the step where there was none.
+        if (now) fs::remove(*now, ec);
+        continue;
+      }
+      struct stat st {};
+      if (::lstat(k.found.c_str(), &st) == 0 && std::uint64_t(st.st_dev) == k.device &&
+          std::uint64_t(st.st_ino) == k.inode) {
+        fs::remove(k.copy, ec);  // the step left it as it was
+        continue;
+      }
+      if (now && *now != k.found) fs::remove(*now, ec);  // written under another spelling
+      fs::rename(k.copy, k.found, ec);  // on failure the second name at least keeps the old bytes
+    } catch (...) {
+    }
+  }
+}
+
+void FilesBeforeStep::done() {
+  done_ = true;
+  for (const Kept& k : kept_) {
+    std::error_code ec;
+    if (!k.copy.empty()) fs::remove(k.copy, ec);
+  }
+}
+
 fs::path temporaryBeside(const fs::path& target) {
   // The name is reserved by creating the file exclusively (never through a link someone left
   // there), so two writers, or a planted link, cannot meet on one temporary name. The counter is

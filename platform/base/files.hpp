@@ -90,6 +90,31 @@ class CommitJournal {
 // removed, and std::runtime_error names both names.
 void commitFiles(const std::vector<std::pair<fs::path, fs::path>>& moves);
 
+// Files that one step replaces as a set, made by more than one writer (a raster and the polygons
+// drawn from it): kept as they were, under second names (hard links, or copies where the file
+// system has none), until the step is done. Should it end without done() (it failed part way),
+// the destructor puts the set back as it was: each file the step replaced gets its old one again,
+// each file it made where there was none is removed. So a later reader never finds a new file
+// beside an old one of the same set. done() drops the second names.
+class FilesBeforeStep {
+ public:
+  explicit FilesBeforeStep(const std::vector<fs::path>& files);
+  ~FilesBeforeStep();
+  FilesBeforeStep(const FilesBeforeStep&) = delete;
+  FilesBeforeStep& operator=(const FilesBeforeStep&) = delete;
+  void done();
+
+ private:
+  struct Kept {
+    fs::path file;  // as named
+    fs::path found;  // as found before the step ("" when there was none)
+    fs::path copy;   // its second name
+    std::uint64_t device = 0, inode = 0;
+  };
+  std::vector<Kept> kept_;
+  bool done_ = false;
+};
+
 // Writes the bytes to a new temporary file beside `target` (temporaryBeside) and returns its
 // name; on failure the temporary is removed and std::runtime_error names the target.
 fs::path writeTemporaryBeside(const fs::path& target, std::string_view bytes);

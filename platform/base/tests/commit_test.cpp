@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,6 +166,69 @@ TEST(CommitJournal, RemovesOnlyWhatItsThreadPlacedAndStillHolds) {
   EXPECT_FALSE(fs::exists(t / "mine.txt"));
   EXPECT_EQ(readAll(t / "replaced.txt"), "theirs");
   EXPECT_EQ(readAll(t / "theirs.txt"), "theirs");
+}
+
+// A step that replaces a raster and then its polygons, as a set: if it fails part way, the set is
+// as it was before the step, whatever it had written of it; once done, it is the step's.
+TEST(FilesBeforeStep, AStepThatFailsPartWayLeavesTheSetAsItWas) {
+  const struct {
+    const char* step;
+    bool earlier;  // the set was there before the step
+    bool writesRaster, writesPolygons, done;
+  } cases[] = {
+      {"writes nothing and fails", true, false, false, false},
+      {"writes the raster and fails", true, true, false, false},
+      {"writes both and fails after", true, true, true, false},
+      {"writes both", true, true, true, true},
+      {"writes the raster where there was no set and fails", false, true, false, false},
+      {"writes both where there was no set", false, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    TempDir t;
+    writeAll(t / "other.rst", "another product");
+    if (c.earlier) {
+      writeAll(t / "b.rst", "old raster");
+      writeAll(t / "B.VCT", "old polygons");  // found without case, as the GIS finds names
+    }
+    {
+      base::FilesBeforeStep before({t / "b.rst", t / "b.vct"});
+      if (c.writesRaster) base::writeFileAtomically(t / "b.rst", "new raster");
+      if (c.writesPolygons) base::writeFileAtomically(t / "b.vct", "new polygons");
+      if (c.done) before.done();
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(t.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (c.done) {
+      EXPECT_EQ(readAll(t / "b.rst"), "new raster");
+      EXPECT_EQ(readAll(t / "b.vct"), "new polygons");
+      EXPECT_EQ(names, (std::vector<std::string>{"b.rst", "b.vct", "other.rst"}));
+    } else if (c.earlier) {
+      EXPECT_EQ(readAll(t / "b.rst"), "old raster");
+      EXPECT_EQ(readAll(t / "B.VCT"), "old polygons");
+      EXPECT_EQ(names, (std::vector<std::string>{"B.VCT", "b.rst", "other.rst"}));  // no second name left
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"other.rst"});
+    }
+    EXPECT_EQ(readAll(t / "other.rst"), "another product");
+  }
+}
+
+// The file put back is the very file that was there (a record of it by inode still holds).
+TEST(FilesBeforeStep, TheFilePutBackIsTheOneThatWasThere) {
+  TempDir t;
+  writeAll(t / "b.rst", "old raster");
+  struct stat before {};
+  ASSERT_EQ(::stat((t / "b.rst").c_str(), &before), 0);
+  {
+    base::FilesBeforeStep kept({t / "b.rst"});
+    base::writeFileAtomically(t / "b.rst", "new raster");
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat((t / "b.rst").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(readAll(t / "b.rst"), "old raster");
 }
 
 TEST(ReadOnly, FilesWithoutWriteBitsOrPermission) {

@@ -1,11 +1,14 @@
 #pragma once
 // Test support of the GIS engine and its modules: raster frames built in one line, and the
 // engine's folders pointed at a test's own folder for the life of an object.
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/gis/engine.hpp"
+#include "platform/gis/module.hpp"
 #include "platform/gis/raster.hpp"
 
 namespace gistest {
@@ -55,6 +58,30 @@ class EngineFolders {
 
  private:
   gis::Settings saved_;
+};
+
+// For its life, a module fails with "<Module>: <problem>" on the lines `when` picks, as it would on
+// a full disk, and runs as usual on the others: a command made to fail at one given step.
+class FailingModule {
+ public:
+  FailingModule(std::string name, std::function<bool(const gis::ModuleContext&)> when, std::string problem)
+      : name_(std::move(name)) {
+    const gis::ModuleFunction* fn = gis::findModule(name_);
+    if (!fn) throw std::logic_error("no module " + name_);
+    original_ = *fn;
+    gis::replaceModule(name_, [inner = original_, when = std::move(when), problem = std::move(problem)](
+                                  gis::ModuleContext& ctx) {
+      if (when(ctx)) ctx.fail(problem);
+      inner(ctx);
+    });
+  }
+  ~FailingModule() { gis::replaceModule(name_, original_); }
+  FailingModule(const FailingModule&) = delete;
+  FailingModule& operator=(const FailingModule&) = delete;
+
+ private:
+  std::string name_;
+  gis::ModuleFunction original_;
 };
 
 }  // namespace gistest
