@@ -92,8 +92,9 @@ class HydroImport : public cequeau_test::WorkFolder {
     f.speEndYrd->setValue(1900);
   }
   // The form with `stations` (a vector of the data folder), the zone, the table, the output
-  // folder and 1 March 1900 chosen.
-  void vectorForm(ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f, const std::string& stations) const {
+  // folder and the period from 1 March 1900 to `lastDay` March chosen.
+  void vectorForm(ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f, const std::string& stations,
+                  int lastDay = 1) const {
     ui.choosePickFile(data() + stations);
     f.btnVctClick();
     ui.choosePickFile(data() + "zona.rst");
@@ -105,7 +106,7 @@ class HydroImport : public cequeau_test::WorkFolder {
     for (QSpinBox* s : {f.speStrYrd, f.speEndYrd}) s->setValue(1900);
     for (QSpinBox* s : {f.speStrMnt, f.speEndMnt}) s->setValue(3);
     f.speStrDay->setValue(1);
-    f.speEndDay->setValue(1);
+    f.speEndDay->setValue(lastDay);
   }
   static constexpr const char* kDone = "El proceso ha concluido con exito!!!";
   // Cells of a raster as GDAL reads them, top row first.
@@ -543,16 +544,8 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
 TEST_F(HydroImport, ARunThatAFolderKeepsFromGoingOnLeavesTheStatusLineAsItWas) {
   ui::testing::ScriptedUi ui;
   hydroimport::TfrmCqo f;
-  ui.choosePickFile(data() + "est.vct");
-  f.btnVctClick();
-  ui.choosePickFile(data() + "zona.rst");
-  f.btnRstClick();
-  ui.chooseOpenFile(data() + "hid.csv");
-  f.btnCsvClick();
-  ui.chooseFolder(out());
-  f.btnOutClick();
-  firstDaysOfMarch1900(f);
-  ui.expectMessage("El proceso ha concluido con exito!!!");
+  vectorForm(ui, f, "est.vct", 2);
+  ui.expectMessage(kDone);
   f.btnYes->click();
   ASSERT_EQ(f.edtMsg->text().toStdString(), "EL PROCESO HA FINALIZADO");
   const auto written = testsupport::folderBytes(out());
