@@ -387,6 +387,23 @@ bool CommitJournal::removeIfStillOurs(const CommittedFile& file) {
   return ::unlink(file.path.c_str()) == 0;
 }
 
+namespace {
+
+// A second name (a hard link) for a file, "<file>.~old<pid>-<n>", so that it outlives a rename
+// over the file; "" where the file system makes none.
+fs::path secondName(const fs::path& file) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    fs::path name = file;
+    name += ".~old" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    if (::link(file.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+}  // namespace
+
 void commitFiles(const std::vector<std::pair<fs::path, fs::path>>& moves) {
   std::vector<fs::path> folders;
   for (const auto& m : moves) folders.push_back(fs::absolute(folderOf(m.second)).lexically_normal());
@@ -397,7 +414,6 @@ void commitFiles(const std::vector<std::pair<fs::path, fs::path>>& moves) {
 
   // Each target that exists keeps a second name (a hard link) until every rename has succeeded,
   // so a failed rename puts the earlier targets back as they were: all files move or none.
-  static std::atomic<unsigned> counter{0};
   std::vector<fs::path> kept(moves.size());
   auto restore = [&](std::size_t upTo) {
     std::error_code ec;
@@ -413,12 +429,7 @@ void commitFiles(const std::vector<std::pair<fs::path, fs::path>>& moves) {
   for (std::size_t i = 0; i < moves.size(); ++i) {
     struct stat st {};
     if (::lstat(moves[i].second.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    for (int attempt = 0; attempt < 1000 && kept[i].empty(); ++attempt) {
-      fs::path name = moves[i].second;
-      name += ".~old" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-      if (::link(moves[i].second.c_str(), name.c_str()) == 0) kept[i] = name;
-      else if (errno != EEXIST) break;
-    }
+    kept[i] = secondName(moves[i].second);
   }
 
   std::vector<CommittedFile> placed;
@@ -482,7 +493,6 @@ bool isReadOnlyFile(const fs::path& file) {
 }
 
 FilesBeforeStep::FilesBeforeStep(const std::vector<fs::path>& files) {
-  static std::atomic<unsigned> counter{0};
   try {
     for (const fs::path& file : files) {
       Kept k;
@@ -493,12 +503,7 @@ FilesBeforeStep::FilesBeforeStep(const std::vector<fs::path>& files) {
         k.found = *found;
         k.device = std::uint64_t(st.st_dev);
         k.inode = std::uint64_t(st.st_ino);
-        for (int attempt = 0; attempt < 1000 && k.copy.empty(); ++attempt) {
-          fs::path name = k.found;
-          name += ".~old" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-          if (::link(k.found.c_str(), name.c_str()) == 0) k.copy = name;
-          else if (errno != EEXIST) break;
-        }
+        k.copy = secondName(k.found);
         if (k.copy.empty()) {
           // A file system without hard links: a copy keeps the bytes.
           k.copy = temporaryBeside(k.found);
@@ -520,10 +525,9 @@ FilesBeforeStep::~FilesBeforeStep() {
   for (const Kept& k : kept_) {
     std::error_code ec;
     try {
-      const auto now = resolveExisting(k.file.string());
       if (k.found.empty()) {
         // Made by the step where there was none.
-        if (now) fs::remove(*now, ec);
+        if (const auto now = resolveExisting(k.file.string())) fs::remove(*now, ec);
         continue;
       }
       struct stat st {};
@@ -532,7 +536,8 @@ FilesBeforeStep::~FilesBeforeStep() {
         fs::remove(k.copy, ec);  // the step left it as it was
         continue;
       }
-      if (now && *now != k.found) fs::remove(*now, ec);  // written under another spelling
+      // Written under another spelling: that file goes.
+      if (const auto now = resolveExisting(k.file.string()); now && *now != k.found) fs::remove(*now, ec);
       fs::rename(k.copy, k.found, ec);  // on failure the second name at least keeps the old bytes
     } catch (...) {
     }
