@@ -634,8 +634,9 @@ void TfrmWtrCqu::CquPreprocesar() {
     command.run([&] {
       ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
       requireOwnProducts(true, false, false);
-      // Stations all off the elevation would give an empty basin and a grid laid around nothing.
-      requireStationsOnElevation(r.stations, r.elevation);
+      // Stations that mark no cell of the elevation would give an empty basin and a grid laid
+      // around nothing.
+      requireStationsOnElevation(r.stations, r.elevation, hydro());
       // A run that fails part way may have written some of this form's products again: those are
       // its own, and so are those still its own now; another program's stay refused.
       const base::MadeFiles::Remaking stations(stationsMade_), deepened(elevationMade_), basinFiles(basinMade_);

@@ -7,11 +7,11 @@
 #include "cequeau/basin_grid.hpp"
 #include "cequeau/deepening.hpp"
 #include "cequeau/model_files.hpp"
+#include "cequeau/station_cells.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
-#include "platform/gis/modules/vector/vector_ops.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 
@@ -96,14 +96,9 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   return out;
 }
 
-void requireStationsOnElevation(const std::string& stations, const std::string& elevation) {
-  const gis::Frame frame = gis::readRasterFrame(elevation + ".rst").frame;
-  for (const gis::Feature& f : gis::readVector(stations + ".vct").features)
-    for (const auto& part : f.parts)
-      for (const gis::Point2& p : part)
-        if (gis::vecops::cellOf(frame, p.x, p.y)) return;
-  throw std::runtime_error("Ninguna de las estaciones hidrométricas de " + stations + ".vct está sobre la altitud " +
-                           elevation + ".rst: la cuenca no tendría celdas. Elija estaciones dentro de la altitud.");
+void requireStationsOnElevation(const std::string& stations, const std::string& elevation, bool wholeNumberIds) {
+  requireStationsMarkCells(stations + ".vct", {elevation + ".rst", "la altitud", "la cuenca no tendría celdas"},
+                           wholeNumberIds ? StationIds::Rounded : StationIds::AsStored);
 }
 
 std::string wholeNumberStations(const std::string& workingFolder, const std::string& stations) {

@@ -42,11 +42,12 @@ std::string unmovedMessage(const std::vector<std::string>& unmoved);
 
 PreprocessResult preprocessBasin(const PreprocessRequest& r);
 
-// Throws std::runtime_error with the Spanish message, naming both files, when no point of the
-// stations (folder and name, without extension) lies on the elevation's grid: their basin would
-// have no cell. A point on the grid's east or south edge lies on its last column or row, as the
-// stations are burnt into the grid.
-void requireStationsOnElevation(const std::string& stations, const std::string& elevation);
+// Throws std::runtime_error with the Spanish message, naming the files, when the stations (folder
+// and name, without extension) would mark no cell of the elevation's grid, their basin having no
+// cell: not a point layer, another reference system, no point on the grid, or only points whose
+// identifier is 0 there (requireStationsMarkCells). `wholeNumberIds`: the run burns the copy with
+// whole-number identifiers (hydrocycle's build), so an identifier that rounds to 0 marks nothing.
+void requireStationsOnElevation(const std::string& stations, const std::string& elevation, bool wholeNumberIds);
 
 // hydrocycle's build works on a copy of the hydrometric stations with whole-number identifiers,
 // W + "~$~intEHd". Each command that reads the copy makes it first, from the stations the form

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "cequeau/columns.hpp"
+#include "cequeau/station_cells.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/folder_hold.hpp"
 #include "platform/base/numtext.hpp"
@@ -184,6 +185,10 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
   std::string list = r.stationList;
   if (r.vectorRoute) {
     ui::progress("Estaciones hidrométricas...");
+    // Stations that would mark no cell of the zone give an empty list and daily files of nothing,
+    // over the earlier import's: refused before anything is written.
+    cequeau::requireStationsMarkCells(r.stationVector,
+                                      {r.zoneRaster, "la zona de estudio", "no se importaría ninguna estación"});
     // Should the run fail part way, the form's station raster is what this run wrote of it, or the
     // one it made before if still its own; never another program's.
     std::optional<base::MadeFiles::Remaking> remaking;

@@ -62,7 +62,9 @@ std::string importWarnings(const ImportResult& r);
 // The run: station list (from the vector through the GIS, or the list file), the daily names,
 // the values per day gathered in memory and each day's .avl and .adc written once, the group file
 // "EstMet.agf", and one Assign per day when O holds the station raster "~$~EMt.rst". Throws with a
-// Spanish message naming the file and line of a bad table or list line, before any daily file.
+// Spanish message naming the file and line of a bad table or list line, before any daily file; and,
+// before anything is written, naming the station vector and the zone raster when the stations would
+// mark no cell of the zone (cequeau::requireStationsMarkCells).
 //
 // `stationRasterMade`, when given, is the form's record of the station raster "~$~EMt.rst" (with its
 // documentation) that its vector-route imports made in O: the vector route records it there as

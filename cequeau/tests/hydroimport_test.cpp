@@ -18,6 +18,7 @@
 #include "platform/base/testing/folders.hpp"
 #include "platform/base/testing/other_program.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/testing/gis_testing.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/folder_hindrance.hpp"
@@ -376,15 +377,16 @@ TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
        true, false},
       {"another program's cleanup",
        [&](ui::testing::ScriptedUi&, hydroimport::TfrmCqo&) { fs::remove(out() + "/~$~EMt.rst"); }, false, false},
-      // The window's own import with an unreadable station vector stops after it began the station
-      // raster: that raster is still the window's, and another window's is refused.
+      // The window's own import stops after it began the station raster (the burning fails, as on
+      // a full disk): that raster is still the window's, and another window's is refused.
       {"this window's import failing part way, then another window's import of other stations",
        [&](ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f) {
-         writeAll(data() + "rota.vct", "no es un vector");
-         ui.choosePickFile(data() + "rota.vct");
-         f.btnVctClick();
-         ui.expectError("rota.vct");
-         f.btnYes->click();
+         {
+           const gistest::FailingModule full("Rastervector", [](const gis::ModuleContext&) { return true; },
+                                             "no queda espacio en el disco");
+           ui.expectError("no queda espacio en el disco");
+           f.btnYes->click();
+         }
          EXPECT_EQ(ui.verify(), "");
          hydroimport::TfrmCqo other;
          vectorImport(ui, other, "otras.vct");
@@ -421,14 +423,13 @@ TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
   }
 }
 
-// A vector import that fails after its first step leaves the station raster as that step made it,
-// all zeros, as the import leaves what it wrote. A list import, in that window or in a new one,
-// refuses it before any daily file rather than write daily rasters of zeros and call it a success.
-// After a vector import that succeeds, the list import writes the very files the vector import did.
+// A vector import that fails after its first step (the burning of the stations, as on a full disk)
+// leaves the station raster as that step made it, all zeros, as the import leaves what it wrote. A
+// list import, in that window or in a new one, refuses it before any daily file rather than write
+// daily rasters of zeros and call it a success. After a vector import that succeeds, the list
+// import writes the very files the vector import did.
 TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) {
   writeAll(data() + "lista.csv", "7\n12\n");
-  const std::string whole = readAll(data() + "est.vct");
-  writeAll(data() + "cortado.vct", whole.substr(0, whole.size() / 2));
   const std::string refusal =
       "La imagen de estaciones " + out() + "/~$~EMt.rst no tiene ninguna de las estaciones de " + data() +
       "lista.csv (una importación con el archivo vectorial no terminó, o fue de otras estaciones). Ejecute de "
@@ -445,13 +446,16 @@ TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) 
   stations[11] = 5;
   ASSERT_EQ(gdalCells(out() + "/Q19000301.rst"), stations);
 
-  ui.choosePickFile(data() + "cortado.vct");
-  f.btnVctClick();
-  ui.expectError("cortado.vct");
-  f.btnYes->click();
+  {
+    const gistest::FailingModule full("Rastervector", [](const gis::ModuleContext&) { return true; },
+                                      "no queda espacio en el disco");
+    ui.expectError("no queda espacio en el disco");
+    f.btnYes->click();
+  }
   ASSERT_EQ(ui.verify(), "");
   EXPECT_EQ(gdalCells(out() + "/~$~EMt.rst"), std::vector<float>(12, 0));
   const auto afterTheFailure = testsupport::folderBytes(out());
+  const auto identities = testsupport::folderIdentities(out());
   EXPECT_EQ(afterTheFailure.at("Q19000301.rst"), byTheVector.at("Q19000301.rst"));
 
   hydroimport::TfrmCqo fresh;
@@ -466,6 +470,7 @@ TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) 
     EXPECT_EQ(ui.verify(), "");
     EXPECT_TRUE(testsupport::folderDifferences(afterTheFailure, testsupport::folderBytes(out())).empty())
         << ::testing::PrintToString(testsupport::folderDifferences(afterTheFailure, testsupport::folderBytes(out())));
+    EXPECT_EQ(testsupport::folderIdentities(out()), identities);  // not even written again as it was
   }
 
   ui.choosePickFile(data() + "est.vct");
@@ -479,6 +484,86 @@ TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) 
   EXPECT_EQ(ui.verify(), "");
   EXPECT_TRUE(testsupport::folderDifferences(byTheVector, testsupport::folderBytes(out())).empty())
       << ::testing::PrintToString(testsupport::folderDifferences(byTheVector, testsupport::folderBytes(out())));
+}
+
+// A vector import whose stations would mark no cell of the study zone is refused by its own cause,
+// naming the station vector and the zone, before anything is written: not a point layer, another
+// reference system, no station on the zone, or only stations of identifier 0 (the background) on
+// it; a vector its reader cannot read, likewise. The earlier import's folder stays as it was, bytes
+// and inode and time alike, though the refused one asks for another prefix and period. A station
+// on the zone's south-east corner lies in its last cell, and stations on and off the zone import
+// those on it.
+TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
+  auto vector = [&](const char* name, gis::ObjectType type, const char* refSystem,
+                    const std::vector<gis::Feature>& features) {
+    gis::VectorDoc doc;
+    doc.refSystem = refSystem;
+    gis::writeVector(data() + name + ".vct", type, features, doc);
+  };
+  vector("geo", gis::ObjectType::Point, "latlong", {{7, {{{5, 25}}}}, {12, {{{35, 5}}}}});
+  vector("linea", gis::ObjectType::Line, "plane", {{7, {{{100, 100}, {200, 200}}}}});
+  vector("fuera", gis::ObjectType::Point, "plane", {{7, {{{100, 100}}}}, {12, {{{200, 200}}}}});
+  vector("cero", gis::ObjectType::Point, "plane", {{0, {{{5, 25}}}}, {0, {{{35, 5}}}}, {12, {{{200, 200}}}}});
+  vector("esquina", gis::ObjectType::Point, "plane", {{12, {{{40, 0}}}}});
+  vector("mezcla", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {12, {{{200, 200}}}}});
+  const std::string whole = readAll(data() + "est.vct");
+  writeAll(data() + "cortado.vct", whole.substr(0, whole.size() / 2));
+  auto stations = [&](const char* name) { return data() + name + ".vct"; };
+  const std::string zone = data() + "zona.rst";
+  const struct {
+    const char* name;
+    std::string refusal;     // "" when imported
+    std::string list = {};   // EstMet.txt of an import
+    int cell = 0;            // where its one station on the zone lies in the station raster
+    float id = 0;            // and that station's identifier
+  } cases[] = {
+      {"geo",
+       "Las estaciones hidrométricas de " + stations("geo") + " están en el sistema de referencia \"latlong\" y "
+       "la zona de estudio " + zone + " en \"plane\": las estaciones no se pueden situar en sus celdas. Elija "
+       "estaciones en el sistema de referencia \"plane\"."},
+      {"linea", "Las estaciones hidrométricas de " + stations("linea") + " son una capa de líneas: se necesita una "
+                "capa de puntos. Elija el archivo vectorial de puntos de las estaciones."},
+      {"fuera", "Ninguna de las estaciones hidrométricas de " + stations("fuera") + " está sobre la zona de estudio " +
+                zone + ": no se importaría ninguna estación. Elija estaciones dentro de la zona de estudio."},
+      {"cero", "Las estaciones hidrométricas de " + stations("cero") + " que están sobre la zona de estudio " + zone +
+               " tienen todas el identificador 0: 0 es el fondo de la imagen en la que se marcan las estaciones, así "
+               "que no marcarían ninguna celda y no se importaría ninguna estación. Dé a las estaciones "
+               "identificadores distintos de 0."},
+      {"cortado", "cortado.vct"},
+      {"esquina", "", crlf({"12"}), 11, 12},
+      {"mezcla", "", crlf({"7"}), 0, 7},
+  };
+  ui::testing::ScriptedUi ui;
+  hydroimport::TfrmCqo f;
+  vectorForm(ui, f, "est.vct");
+  f.edtPre->setText("Q");
+  ui.expectMessage(kDone);
+  f.btnYes->click();
+  ASSERT_EQ(ui.verify(), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = testsupport::folderBytes(out());
+    const auto identities = testsupport::folderIdentities(out());
+    vectorForm(ui, f, std::string(c.name) + ".vct", 2);  // 1 and 2 March
+    f.edtPre->setText("R");
+    if (c.refusal.empty())
+      ui.expectMessage(kDone);
+    else
+      ui.expectError(c.refusal);
+    f.btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    if (!c.refusal.empty()) {
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(out())).empty())
+          << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(out())));
+      EXPECT_EQ(testsupport::folderIdentities(out()), identities);
+      continue;
+    }
+    EXPECT_EQ(file("EstMet.txt"), c.list);
+    std::vector<float> burnt(12, 0);
+    burnt[std::size_t(c.cell)] = c.id;
+    EXPECT_EQ(gdalCells(out() + "/~$~EMt.rst"), burnt);
+    EXPECT_TRUE(fs::exists(out() + "/R19000302.rst"));
+  }
 }
 
 TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {

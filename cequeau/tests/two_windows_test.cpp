@@ -19,6 +19,7 @@
 #include "cequeau/tests/fixture.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/testing/gis_testing.hpp"
 #include "platform/gis/vector.hpp"
@@ -610,17 +611,73 @@ TEST_F(TwoWindows, APreprocesarFailingBetweenTheBasinsRasterAndPolygonsLeavesThe
   }
 }
 
-// Stations that all lie off the elevation are refused at "Preprocesar", naming both files: no
-// basin is written (the earlier one stays) and the form stays in "Generar". A station on the
-// grid's south edge lies on its last row, and is taken. The same in both builds of the form.
-TEST_F(TwoWindows, PreprocesarRefusesStationsThatAllLieOffTheElevation) {
-  gis::VectorDoc doc;
-  doc.refSystem = "utm-31n";
-  const std::string off = data() + "Fuera", lastRow = data() + "UltimaFila";
+// Stations that would mark no cell of the elevation are refused at "Preprocesar" by their own
+// cause, before anything is written: another layer than points, another reference system, no
+// point on the grid, or only points whose cells are left 0 (identifier 0, the background, or 0 last
+// in a shared cell; hydrocycle's build burns its whole-number copy, where 0.4 is 0). Every file of
+// the working folder is left as it was, bytes and inode and time alike, and the form stays in
+// "Generar". A station on the grid's south edge lies on its last row; stations on and off the grid
+// give the basin of those on it. The same in both builds of the form.
+TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
   const double east = kWest + kSize * kSide;
-  gis::writeVector(off + ".vct", gis::ObjectType::Point,
-                   {{3, {{{east + 1, centreY(kHigh.row)}}}}, {8, {{{600000, 2100000}}}}}, doc);
-  gis::writeVector(lastRow + ".vct", gis::ObjectType::Point, {{5, {{{centreX(kValley), kSouth}}}}}, doc);
+  const gis::Feature high7{7, {{{centreX(kValley), centreY(kHigh.row)}}}};
+  const std::string elevation = data() + "Alt.rst";
+  auto file = [&](const char* name) { return data() + name + ".vct"; };
+  const std::string cause = "la cuenca no tendría celdas. Dé a las estaciones identificadores distintos de 0.";
+  struct Case {
+    const char* name;
+    gis::ObjectType type;
+    const char* refSystem;
+    std::vector<gis::Feature> stations;
+    std::string cequeaulink, hydrocycle;  // the refusal in each build, "" when the basin is made
+    std::size_t cells;                    // of the basin when made
+  };
+  const std::vector<Case> cases = {
+      {"Geograficas", gis::ObjectType::Point, "latlong", {{7, {{{-99.1, 19.4}}}}, {4, {{{-99.0, 19.5}}}}},
+       "Las estaciones hidrométricas de " + file("Geograficas") +
+           " están en el sistema de referencia \"latlong\" y la altitud " + elevation +
+           " en \"utm-31n\": las estaciones no se pueden situar en sus celdas. Elija estaciones en el sistema de "
+           "referencia \"utm-31n\".",
+       "=", 0},
+      {"Linea", gis::ObjectType::Line, "utm-31n", {{7, {{{600000, 2100000}, {601000, 2101000}}}}},
+       "Las estaciones hidrométricas de " + file("Linea") +
+           " son una capa de líneas: se necesita una capa de puntos. Elija el archivo vectorial de puntos de las "
+           "estaciones.",
+       "=", 0},
+      {"Fuera", gis::ObjectType::Point, "utm-31n",
+       {{3, {{{east + 1, centreY(kHigh.row)}}}}, {8, {{{600000, 2100000}}}}},
+       "Ninguna de las estaciones hidrométricas de " + file("Fuera") + " está sobre la altitud " + elevation +
+           ": la cuenca no tendría celdas. Elija estaciones dentro de la altitud.",
+       "=", 0},
+      {"Cero", gis::ObjectType::Point, "utm-31n", {{0, {{{centreX(kValley), centreY(kHigh.row)}}}}},
+       "La estación hidrométrica de " + file("Cero") + " que está sobre la altitud " + elevation +
+           " tiene el identificador 0: 0 es el fondo de la imagen en la que se marcan las estaciones, así que no "
+           "marcaría ninguna celda y " + cause,
+       "=", 0},
+      {"CeroDespues", gis::ObjectType::Point, "utm-31n",
+       {high7, {0, {{{centreX(kValley) + 1, centreY(kHigh.row) - 1}}}}, {12, {{{600000, 2100000}}}}},
+       "Las estaciones hidrométricas de " + file("CeroDespues") + " que están sobre la altitud " + elevation +
+           " comparten sus celdas con estaciones de identificador 0 que se marcan después: 0 es el fondo de la "
+           "imagen en la que se marcan las estaciones, así que no marcarían ninguna celda y " + cause,
+       "=", 0},
+      {"CuatroDecimas", gis::ObjectType::Point, "utm-31n", {{0.4, {{{centreX(kValley), centreY(kHigh.row)}}}}},
+       "",
+       "La estación hidrométrica de " + file("CuatroDecimas") + " que está sobre la altitud " + elevation +
+           " tiene el identificador 0 (redondeado a número entero): 0 es el fondo de la imagen en la que se "
+           "marcan las estaciones, así que no marcaría ninguna celda y " + cause,
+       cellsDrainingTo(kHigh.row)},
+      // The valley's outlet: the cells of the lower corners run down to the south row and along it
+      // into the valley, so the whole grid drains there.
+      {"UltimaFila", gis::ObjectType::Point, "utm-31n", {{5, {{{centreX(kValley), kSouth}}}}}, "", "",
+       std::size_t(kSize * kSize)},
+      {"DentroYFuera", gis::ObjectType::Point, "utm-31n", {{3, {{{east + 1, centreY(kHigh.row)}}}}, high7}, "", "",
+       cellsDrainingTo(kHigh.row)},
+  };
+  for (const Case& c : cases) {
+    gis::VectorDoc doc;
+    doc.refSystem = c.refSystem;
+    gis::writeVector(file(c.name), c.type, c.stations, doc);
+  }
   for (const cequeau::LinkBuild build : {cequeau::LinkBuild::Cequeaulink, cequeau::LinkBuild::Hydrocycle}) {
     const bool hydro = build == cequeau::LinkBuild::Hydrocycle;
     SCOPED_TRACE(hydro ? "hydrocycle's build" : "cequeaulink's build");
@@ -629,28 +686,31 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatAllLieOffTheElevation) {
     auto form = hydro ? hydrocycleForm(ui, Opening::Altitude, kHigh) : cequeaulinkForm(ui, kHigh);
     form->btnYes->click();
     ASSERT_EQ(cellsOf(basin + ".rst"), cellsDrainingTo(kHigh.row));
-    if (!hydro) {
-      form->rdbCncPrp->setChecked(true);
-      form->rdbCncPrpClick();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (!hydro && form->btnYes->text() != "Preprocesar") {
+        form->rdbCncPrp->setChecked(true);
+        form->rdbCncPrpClick();
+      }
+      const auto bytes = testsupport::folderBytes(W());
+      const auto identities = testsupport::folderIdentities(W());
+      ui.choosePickFile(file(c.name));
+      form->btnEHdClick();
+      const std::string& refusal = hydro && c.hydrocycle != "=" ? c.hydrocycle : c.cequeaulink;
+      if (!refusal.empty()) ui.expectError(refusal);
+      form->btnYes->click();
+      EXPECT_EQ(ui.verify(), "");
+      if (refusal.empty()) {
+        EXPECT_EQ(cellsOf(basin + ".rst"), c.cells);
+        EXPECT_EQ(form->btnYes->text(), hydro ? "Preprocesar" : "Procesar");
+        continue;
+      }
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())).empty())
+          << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())));
+      EXPECT_EQ(testsupport::folderIdentities(W()), identities);
+      EXPECT_EQ(form->btnYes->text(), "Preprocesar");
+      EXPECT_TRUE(form->btnYes->isEnabled());
     }
-    const auto before = basinFiles(basin);
-    ui.choosePickFile(off + ".vct");
-    form->btnEHdClick();
-    ui.expectError("Ninguna de las estaciones hidrométricas de " + off + ".vct está sobre la altitud " + data() +
-                   "Alt.rst: la cuenca no tendría celdas. Elija estaciones dentro de la altitud.");
-    form->btnYes->click();
-    EXPECT_EQ(ui.verify(), "");
-    EXPECT_TRUE(basinFiles(basin) == before);
-    EXPECT_EQ(form->btnYes->text(), "Preprocesar");
-    EXPECT_TRUE(form->btnYes->isEnabled());
-    ui.choosePickFile(lastRow + ".vct");
-    form->btnEHdClick();
-    form->btnYes->click();
-    EXPECT_EQ(ui.verify(), "");
-    // The valley's outlet: the cells of the lower corners run down to the south row and along it
-    // into the valley, so the whole grid drains there.
-    EXPECT_EQ(cellsOf(basin + ".rst"), std::size_t(kSize * kSize));
-    EXPECT_EQ(form->btnYes->text(), hydro ? "Preprocesar" : "Procesar");
   }
 }
 

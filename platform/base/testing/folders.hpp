@@ -1,6 +1,8 @@
 #pragma once
-// Whole folders compared file by file: every file name and every byte. Header-only and free of
-// GoogleTest, so any test may include it.
+// Whole folders compared file by file: every file name and every byte, and each file's identity on
+// disk. Header-only and free of GoogleTest, so any test may include it.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +17,21 @@ inline std::map<std::string, std::string> folderBytes(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(folder))
     if (e.is_regular_file()) files[e.path().filename().string()] = readAll(e.path());
+  return files;
+}
+
+// Every file of a folder (its subfolders left out) by name, with what tells it from a file of the
+// same bytes written in its place: "inode <i>, modified <seconds>.<nanoseconds>". A file written
+// again, even with the very bytes it had, or replaced under its name, shows here.
+inline std::map<std::string, std::string> folderIdentities(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    struct stat st {};
+    if (!e.is_regular_file() || ::stat(e.path().c_str(), &st) != 0) continue;
+    files[e.path().filename().string()] = "inode " + std::to_string(st.st_ino) + ", modified " +
+                                          std::to_string(st.st_mtim.tv_sec) + "." +
+                                          std::to_string(st.st_mtim.tv_nsec);
+  }
   return files;
 }
 

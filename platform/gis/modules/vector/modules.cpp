@@ -86,10 +86,9 @@ fs::path existingRaster(const ModuleContext& ctx, int n) {
 
 // Vector and raster must share their reference system when both name one.
 void requireSameSystem(const ModuleContext& ctx, const VectorDoc& v, int nv, const Frame& r, int nr) {
-  const std::string a = canonicalRefName(v.refSystem), b = canonicalRefName(r.refSystem);
-  if (a.empty() || b.empty() || base::equalsNoCase(a, b)) return;
-  ctx.fail("reference system '" + a + "' of " + ctx.param(nv) + " differs from '" + b + "' of " +
-           ctx.param(nr));
+  if (burnableSystems(v.refSystem, r.refSystem)) return;
+  ctx.fail("reference system '" + canonicalRefName(v.refSystem) + "' of " + ctx.param(nv) + " differs from '" +
+           canonicalRefName(r.refSystem) + "' of " + ctx.param(nr));
 }
 
 // Burns into an existing raster: read, burn, rewrite in place keeping its documentation.

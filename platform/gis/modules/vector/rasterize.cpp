@@ -5,8 +5,10 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/base/files.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/modules/vector/vector_ops.hpp"
+#include "platform/gis/refsys.hpp"
 
 namespace gis::vecops {
 namespace {
@@ -58,6 +60,11 @@ std::optional<std::pair<int, int>> cellOf(const Frame& frame, double x, double y
   if (!(x >= frame.minX && x <= frame.maxX && y >= frame.minY && y <= frame.maxY)) return {};
   const CellPos p = toCells(frame, x, y);
   return std::pair{cellIndex(p.u, frame.cols), cellIndex(p.v, frame.rows)};
+}
+
+bool burnableSystems(const std::string& vectorSystem, const std::string& rasterSystem) {
+  const std::string a = canonicalRefName(vectorSystem), b = canonicalRefName(rasterSystem);
+  return a.empty() || b.empty() || base::equalsNoCase(a, b);
 }
 
 void burnPoints(const Frame& frame, std::span<float> cells, const std::vector<Feature>& points,

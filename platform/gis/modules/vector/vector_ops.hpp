@@ -39,6 +39,10 @@ std::vector<Feature> polygonsFromCells(const Frame& frame, std::span<const float
 // a point on the max X or min Y edge belongs to the last column or row; nullopt outside the frame.
 std::optional<std::pair<int, int>> cellOf(const Frame& frame, double x, double y);
 
+// Whether a vector may be burnt into a raster: their reference systems (as stored in their
+// documentation) agree, compared as bare names without case, or one of them names none.
+bool burnableSystems(const std::string& vectorSystem, const std::string& rasterSystem);
+
 enum class PointBurn { Identifier = 1, Count = 2 };
 // PointRas: each point's cell takes its id (last point wins) or the number of points in it.
 void burnPoints(const Frame& frame, std::span<float> cells, const std::vector<Feature>& points,
