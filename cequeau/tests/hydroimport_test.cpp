@@ -110,6 +110,14 @@ class HydroImport : public cequeau_test::WorkFolder {
     f.speEndDay->setValue(lastDay);
   }
   static constexpr const char* kDone = "El proceso ha concluido con exito!!!";
+  // A vector import of `stations` for 1 March 1900 with the file prefix `prefix`, that succeeds.
+  void vectorImport(ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f, const std::string& stations,
+                    const std::string& prefix = "") const {
+    vectorForm(ui, f, stations);
+    f.edtPre->setText(QString::fromStdString(prefix));
+    ui.expectMessage(kDone);
+    f.btnYes->click();
+  }
   // Cells of a raster as GDAL reads them, top row first.
   static std::vector<float> gdalCells(const std::string& rst) {
     GDALAllRegister();
@@ -351,11 +359,6 @@ TEST_F(HydroImport, AListImportUsesOnlyTheStationRasterItsWindowMade) {
   own[0] = 71;
   own[11] = 5;
   const std::string done = kDone;
-  const auto vectorImport = [&](ui::testing::ScriptedUi& ui, hydroimport::TfrmCqo& f, const std::string& stations) {
-    vectorForm(ui, f, stations);
-    ui.expectMessage(done);
-    f.btnYes->click();
-  };
   const struct {
     const char* between;
     std::function<void(ui::testing::ScriptedUi&, hydroimport::TfrmCqo&)> act;
@@ -436,10 +439,7 @@ TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) 
       "nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") y esta carpeta de salida.";
   ui::testing::ScriptedUi ui;
   hydroimport::TfrmCqo f;
-  vectorForm(ui, f, "est.vct");
-  f.edtPre->setText("Q");
-  ui.expectMessage(kDone);
-  f.btnYes->click();
+  vectorImport(ui, f, "est.vct", "Q");
   const auto byTheVector = testsupport::folderBytes(out());
   std::vector<float> stations(12, 0);
   stations[0] = 71;
@@ -535,10 +535,7 @@ TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
   };
   ui::testing::ScriptedUi ui;
   hydroimport::TfrmCqo f;
-  vectorForm(ui, f, "est.vct");
-  f.edtPre->setText("Q");
-  ui.expectMessage(kDone);
-  f.btnYes->click();
+  vectorImport(ui, f, "est.vct", "Q");
   ASSERT_EQ(ui.verify(), "");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
