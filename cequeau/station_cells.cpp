@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "platform/base/files.hpp"
 #include "platform/gis/modules/vector/vector_ops.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/refsys.hpp"
@@ -13,24 +12,15 @@
 
 namespace cequeau {
 
-namespace {
-
-std::string existing(const std::string& path) {
-  const auto found = base::resolveExisting(path);
-  return found ? found->string() : path;
-}
-
-}  // namespace
-
 void requireStationsMarkCells(const std::string& stations, const StationGrid& grid, StationIds ids) {
-  const gis::Vector points = gis::readVector(existing(stations));
+  const gis::Vector points = gis::readVector(stations);
   const std::string ofStations = "de " + stations;
   if (points.doc.objectType != gis::ObjectType::Point)
     throw std::runtime_error("Las estaciones hidrométricas " + ofStations + " son una capa de " +
                              (points.doc.objectType == gis::ObjectType::Line ? "líneas" : "polígonos") +
                              ": se necesita una capa de puntos. Elija el archivo vectorial de puntos de las "
                              "estaciones.");
-  const gis::Frame frame = gis::readRasterFrame(existing(grid.raster)).frame;
+  const gis::Frame frame = gis::readRasterFrame(grid.raster).frame;
   if (!gis::vecops::burnableSystems(points.doc.refSystem, frame.refSystem)) {
     const std::string a = gis::canonicalRefName(points.doc.refSystem), b = gis::canonicalRefName(frame.refSystem);
     throw std::runtime_error("Las estaciones hidrométricas " + ofStations + " están en el sistema de referencia \"" +
