@@ -64,9 +64,11 @@ Grid readWithGdal(const fs::path& file) {
 
 // The fixture projected to UTM 14 N at 90 m, cut to the rectangle that the projected footprint
 // covers whole (two cells inside it), so that no cell is without data.
+const fs::path kRealDem = fs::path(SUITE_FIXTURES_DIR) / "dem" / "real_dem_wgs84.tif";
+
 Grid projectedFixture(const char* resampling = "bilinear") {
   GDALAllRegister();
-  const fs::path tif = fs::path(SUITE_FIXTURES_DIR) / "dem" / "real_dem_wgs84.tif";
+  const fs::path& tif = kRealDem;
   GDALDatasetH src = GDALOpenEx(tif.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!src) throw std::runtime_error("GDAL cannot open " + tif.string());
   double gt[6];
@@ -104,6 +106,10 @@ Grid projectedFixture(const char* resampling = "bilinear") {
 
 class RealDem : public cequeau_test::HomeFolder {
  protected:
+  void SetUp() override {
+    cequeau_test::HomeFolder::SetUp();
+    if (!fs::exists(kRealDem)) GTEST_SKIP() << "fixture missing: " << kRealDem;
+  }
 
   // The fixture projected (with `resampling`) and written as data/Alt.rst, with the accumulation of
   // its filled surface and the gauge cell: the river cell of largest accumulation below 20,000
