@@ -623,6 +623,7 @@ void TfrmWtrCqu::CquPreprocesar() {
   r.relocate = chbEHd->isChecked() && !edtEHdBfr->text().isEmpty();
   r.radius = speEHd->value();
   r.olderBuild = hydro();
+  r.wholeNumberIds = hydro();
   if (r.hydrography != Hydrography::None)
     if (const std::string problem = deepeningProblem(r.widthCells, r.width, r.depth); !problem.empty()) {
       ui::validation(problem);
@@ -635,13 +636,12 @@ void TfrmWtrCqu::CquPreprocesar() {
       ui::progress("Cuenca de las estaciones hidrométricas", 0, 0);
       requireOwnProducts(true, false, false);
       // Stations that mark no cell of the elevation would give an empty basin and a grid laid
-      // around nothing.
-      requireStationsOnElevation(r.stations, r.elevation, hydro());
+      // around nothing; one whose cell is lost, a basin without its catchment.
+      requireStationsOnElevation(r.stations, r.elevation, hydro(), r.relocate);
       // A run that fails part way may have written some of this form's products again: those are
       // its own, and so are those still its own now; another program's stay refused.
       const base::MadeFiles::Remaking stations(stationsMade_), deepened(elevationMade_), basinFiles(basinMade_);
       try {
-        if (hydro()) r.stations = wholeNumberStations(r.workingFolder, r.stations);
         res = preprocessBasin(r);
       } catch (...) {
         stationsMade_ = stations.afterFailure();

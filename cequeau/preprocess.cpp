@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "cequeau/basin_grid.hpp"
@@ -21,6 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using gis::engine;
 
+// The elevation as the station messages name it.
+StationGrid elevationGrid(const std::string& elevation) {
+  return {elevation + ".rst", "la altitud", "la cuenca no tendría celdas", "la cuenca no incluiría la de esa estación",
+          "la cuenca no incluiría las de esas estaciones"};
+}
+
 }  // namespace
 
 std::string unmovedMessage(const std::vector<std::string>& unmoved) {
@@ -37,42 +44,71 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   out.workingElevation = r.elevation;
   out.stations = r.stations;
   out.basinName = basinPathOf(r.basinEdit);
+  const std::string deepened = W + "AltMdf" + deepeningSuffix(r.widthCells, r.depth);
 
-  if (r.hydrography != Hydrography::None) {
-    DeepeningRequest d;
-    d.workingFolder = W;
-    d.model = r.elevation;
-    d.output = W + "AltMdf" + deepeningSuffix(r.widthCells, r.depth);
-    d.vector = r.hydrography == Hydrography::Vector;
-    d.hydrographyRaster = r.hydrographyRaster;
-    d.rivers = r.rivers;
-    d.lakes = r.lakes;
-    d.widthCells = r.widthCells;
-    d.width = r.width;
-    d.depth = r.depth;
-    deepenElevation(d);
-    out.workingElevation = d.output;
+  // Which relocated stations share a cell is known only once they are moved, after the steps below
+  // wrote their files: should the stations be refused then, those files are put back as they were.
+  std::optional<base::FilesBeforeStep> beforeRelocation;
+  if (r.relocate) {
+    std::vector<fs::path> files;
+    const auto add = [&](const std::string& name, std::initializer_list<const char*> exts) {
+      for (const char* e : exts) files.push_back(name + e);
+    };
+    if (r.wholeNumberIds) add(W + "~$~intEHd", {".vct", ".vdc"});
+    if (r.hydrography != Hydrography::None) add(deepened, {".rst", ".rdc"});
+    if (r.hydrography == Hydrography::Vector) add(W + "~$~Hdr", {".rst", ".rdc"});
+    add(W + "~$~AltPFr", {".rst", ".rdc"});
+    add(W + "~$~AltRnf", {".rst", ".rdc"});
+    beforeRelocation.emplace(files);
+  }
+  try {
+    if (r.wholeNumberIds) out.stations = wholeNumberStations(W, r.stations);
+    if (r.hydrography != Hydrography::None) {
+      DeepeningRequest d;
+      d.workingFolder = W;
+      d.model = r.elevation;
+      d.output = deepened;
+      d.vector = r.hydrography == Hydrography::Vector;
+      d.hydrographyRaster = r.hydrographyRaster;
+      d.rivers = r.rivers;
+      d.lakes = r.lakes;
+      d.widthCells = r.widthCells;
+      d.width = r.width;
+      d.depth = r.depth;
+      deepenElevation(d);
+      out.workingElevation = d.output;
+    }
+    engine().runModule("Pitremoval", {out.workingElevation + ".rst", W + "~$~AltPFr.rst"});
+    if (r.relocate)
+      engine().runModule("Runoff", {W + "~$~AltPFr.rst", W + "~$~AltRnf.rst", "N", "none", "none", "none", "none"});
+  } catch (...) {
+    if (beforeRelocation) beforeRelocation->done();
+    throw;
   }
 
-  engine().runModule("Pitremoval", {out.workingElevation + ".rst", W + "~$~AltPFr.rst"});
-
   if (r.relocate) {
-    engine().runModule("Runoff", {W + "~$~AltPFr.rst", W + "~$~AltRnf.rst", "N", "none", "none", "none", "none"});
     const gis::Raster acc = gis::readRaster(W + "~$~AltRnf.rst");
-    gis::Vector points = gis::readVector(r.stations + ".vct");
+    gis::Vector points = gis::readVector(out.stations + ".vct");
     std::vector<gis::hydro::PointXY> xy;
     for (const gis::Feature& f : points.features)
       xy.push_back(f.parts.empty() || f.parts[0].empty() ? gis::hydro::PointXY{NAN, NAN}
                                                         : gis::hydro::PointXY{f.parts[0][0].x, f.parts[0][0].y});
     const auto moved = gis::hydro::snapToAttraction(acc.frame(), acc.cells, xy, r.radius, 0);
+    std::vector<std::string> unmoved;
     for (std::size_t i = 0; i < moved.size(); ++i) {
       if (moved[i].status == gis::hydro::SnappedPoint::Moved) {
         points.features[i].parts = {{{moved[i].x, moved[i].y}}};
       } else {
-        out.unmoved.push_back(base::formatGeneral(points.features[i].id) + " (" + base::formatGeneral(xy[i].x) +
-                              ", " + base::formatGeneral(xy[i].y) + ")");
+        unmoved.push_back(base::formatGeneral(points.features[i].id) + " (" + base::formatGeneral(xy[i].x) + ", " +
+                          base::formatGeneral(xy[i].y) + ")");
       }
     }
+    // The stations as the burning will take them, before they or the basin are written.
+    requireRelocatedStationsMarkCells(r.stations + ".vct", elevationGrid(r.elevation),
+                                      r.wholeNumberIds ? StationIds::Rounded : StationIds::AsStored,
+                                      points.features, r.radius);
+    beforeRelocation->done();
+    out.unmoved = std::move(unmoved);
     out.stations = W + "EHdMdf" + std::to_string(r.radius);
     gis::writeVector(W + "EHdMdf.vct", gis::ObjectType::Point, points.features, points.doc);
     gis::writeVector(out.stations + ".vct", gis::ObjectType::Point, points.features, points.doc);
@@ -96,9 +132,10 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   return out;
 }
 
-void requireStationsOnElevation(const std::string& stations, const std::string& elevation, bool wholeNumberIds) {
-  requireStationsMarkCells(stations + ".vct", {elevation + ".rst", "la altitud", "la cuenca no tendría celdas"},
-                           wholeNumberIds ? StationIds::Rounded : StationIds::AsStored);
+void requireStationsOnElevation(const std::string& stations, const std::string& elevation, bool wholeNumberIds,
+                                bool relocating) {
+  requireStationsMarkCells(stations + ".vct", elevationGrid(elevation),
+                           wholeNumberIds ? StationIds::Rounded : StationIds::AsStored, relocating);
 }
 
 std::string wholeNumberStations(const std::string& workingFolder, const std::string& stations) {

@@ -27,6 +27,9 @@ struct PreprocessRequest {
   bool relocate = false;
   int radius = 1;          // speEHd, cells
   bool olderBuild = false;  // hydrocycle's build: its own spelling of the basin's module line
+  // hydrocycle's build: the run burns a copy of the stations with whole-number identifiers
+  // (wholeNumberStations), made first.
+  bool wholeNumberIds = false;
 };
 
 struct PreprocessResult {
@@ -40,14 +43,20 @@ struct PreprocessResult {
 // The message listing the stations that could not be moved ("" when all were).
 std::string unmovedMessage(const std::vector<std::string>& unmoved);
 
+// With the relocation, the stations are checked again once moved, before they or the basin are
+// written (requireRelocatedStationsMarkCells): a refusal puts back the files the steps before it
+// wrote (the whole-number copy, the deepened elevation, the temporaries of the accumulation).
 PreprocessResult preprocessBasin(const PreprocessRequest& r);
 
-// Throws std::runtime_error with the Spanish message, naming the files, when the stations (folder
-// and name, without extension) would mark no cell of the elevation's grid, their basin having no
-// cell: not a point layer, another reference system, no point on the grid, or only points whose
-// identifier is 0 there (requireStationsMarkCells). `wholeNumberIds`: the run burns the copy with
-// whole-number identifiers (hydrocycle's build), so an identifier that rounds to 0 marks nothing.
-void requireStationsOnElevation(const std::string& stations, const std::string& elevation, bool wholeNumberIds);
+// Throws std::runtime_error with the Spanish message, naming the files, when a station (folder and
+// name, without extension) would be left without its cell of the elevation's grid, dropping out of
+// the basin (requireStationsMarkCells): not a point layer, another reference system, no point on
+// the grid, an identifier no cell keeps, only points whose identifier is 0 there, or a later 0 on a
+// station's cell. `wholeNumberIds`: the run burns the copy with whole-number identifiers
+// (hydrocycle's build), so an identifier that rounds to 0 marks nothing. `relocating`: which
+// stations share a cell is checked once they are moved (preprocessBasin).
+void requireStationsOnElevation(const std::string& stations, const std::string& elevation, bool wholeNumberIds,
+                                bool relocating);
 
 // hydrocycle's build works on a copy of the hydrometric stations with whole-number identifiers,
 // W + "~$~intEHd". Each command that reads the copy makes it first, from the stations the form

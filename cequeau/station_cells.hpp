@@ -1,9 +1,13 @@
 #pragma once
-// Whether hydrometric stations would mark any cell of the grid they are burnt into. The link
-// form's "Preprocesar" burns them into the elevation's grid for their basin, and hydroimport's
-// vector route into the study zone's grid for its station list: stations that mark no cell would
-// give an empty basin, or an import of no station, reported as a success.
+// Whether hydrometric stations mark their cells of the grid they are burnt into. The link form's
+// "Preprocesar" burns them into the elevation's grid for their basin, and hydroimport's vector
+// route into the study zone's grid for its station list: a station whose cell is left 0 (the
+// background) drops out of the basin or of the import, and stations that mark no cell at all give
+// an empty basin, or an import of no station, reported as a success.
 #include <string>
+#include <vector>
+
+#include "platform/gis/vector.hpp"
 
 namespace cequeau {
 
@@ -12,19 +16,33 @@ struct StationGrid {
   std::string raster;       // full path, with ".rst"
   std::string what;         // "la altitud", "la zona de estudio"
   std::string consequence;  // what burning stations that mark no cell would give: "la cuenca no tendría celdas"
+  std::string leftOutOne;   // what losing one station's cell would give: "la cuenca no incluiría la de esa estación"
+  std::string leftOutMany;  // the same for several: "la cuenca no incluiría las de esas estaciones"
 };
 
-// How the burning takes the identifiers: as the stations file holds them, or rounded to whole
-// numbers (half to even), as a whole-number copy of the stations is burnt.
-enum class StationIds { AsStored, Rounded };
+// How the burning takes the identifiers: as the stations file holds them; rounded to whole numbers
+// (half to even), as a whole-number copy of the stations is burnt; or as the file holds them, each
+// to be read back from its cells as a whole number.
+enum class StationIds { AsStored, Rounded, Whole };
 
 // Throws std::runtime_error with a Spanish message naming the stations file (full path, with
-// ".vct") when they would mark no cell of the grid, checked in the burning's own order and by its
-// own rules: a point layer; the reference system of the grid, where both name one; at least one
-// point on the grid (a point on its east or south edge lies on its last column or row) whose cell
-// is left other than 0, the background, once every point is burnt (the last point of a shared cell
-// wins). Reads both files and writes nothing; a file that cannot be read throws as its reader does.
+// ".vct") when a station on the grid would be left without its cell, checked in the burning's own
+// order and by its own code: a point layer; the reference system of the grid, where both name one;
+// at least one point on the grid (a point on its east or south edge lies on its last column or
+// row); each identifier on the grid one a cell keeps (not beyond a 4-byte real; whole, with
+// StationIds::Whole); not every one 0, the background; and no station other than 0 whose cell a
+// later 0 takes (gis::vecops::markedCells: the last point of a cell wins). Reads both files and
+// writes nothing; a file that cannot be read throws as its reader does.
+// `relocating`: the run moves the stations onto the rivers before burning them, so which of them
+// share a cell is known only then (requireRelocatedStationsMarkCells); the rest is checked here.
 void requireStationsMarkCells(const std::string& stations, const StationGrid& grid,
-                              StationIds ids = StationIds::AsStored);
+                              StationIds ids = StationIds::AsStored, bool relocating = false);
+
+// The same once the relocation moved the stations, before it writes them: `moved` are the
+// stations of the file, in its order, each where the relocation put it (the identifiers are taken
+// from the file, as `ids` says). A 0 that the relocation brought onto another station's cell is
+// refused saying so, with the radius (cells) it searched.
+void requireRelocatedStationsMarkCells(const std::string& stations, const StationGrid& grid, StationIds ids,
+                                       const std::vector<gis::Feature>& moved, int radius);
 
 }  // namespace cequeau

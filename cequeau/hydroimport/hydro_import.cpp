@@ -188,7 +188,9 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
     // Stations that would mark no cell of the zone give an empty list and daily files of nothing,
     // over the earlier import's: refused before anything is written.
     cequeau::requireStationsMarkCells(r.stationVector,
-                                      {r.zoneRaster, "la zona de estudio", "no se importaría ninguna estación"});
+                                      {r.zoneRaster, "la zona de estudio", "no se importaría ninguna estación",
+                                       "no se importaría esa estación", "no se importarían esas estaciones"},
+                                      cequeau::StationIds::Whole);
     // Should the run fail part way, the form's station raster is what this run wrote of it, or the
     // one it made before if still its own; never another program's.
     std::optional<base::MadeFiles::Remaking> remaking;

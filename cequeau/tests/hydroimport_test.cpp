@@ -486,10 +486,12 @@ TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) 
       << ::testing::PrintToString(testsupport::folderDifferences(byTheVector, testsupport::folderBytes(out())));
 }
 
-// A vector import whose stations would mark no cell of the study zone is refused by its own cause,
-// naming the station vector and the zone, before anything is written: not a point layer, another
-// reference system, no station on the zone, or only stations of identifier 0 (the background) on
-// it; a vector its reader cannot read, likewise. The earlier import's folder stays as it was, bytes
+// A vector import whose stations would lose their cells of the study zone is refused by its own
+// cause, naming the station vector and the zone, before anything is written: not a point layer,
+// another reference system, no station on the zone, only stations of identifier 0 (the background)
+// on it, a later 0 on a station's cell, an identifier beyond a 4-byte real (its cell is left 0), or
+// one that is not a whole number (the import reads the stations back from their cells as whole
+// numbers); a vector its reader cannot read, likewise. The earlier import's folder stays as it was, bytes
 // and inode and time alike, though the refused one asks for another prefix and period. A station
 // on the zone's south-east corner lies in its last cell, and stations on and off the zone import
 // those on it.
@@ -504,6 +506,9 @@ TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
   vector("linea", gis::ObjectType::Line, "plane", {{7, {{{100, 100}, {200, 200}}}}});
   vector("fuera", gis::ObjectType::Point, "plane", {{7, {{{100, 100}}}}, {12, {{{200, 200}}}}});
   vector("cero", gis::ObjectType::Point, "plane", {{0, {{{5, 25}}}}, {0, {{{35, 5}}}}, {12, {{{200, 200}}}}});
+  vector("ceroenuna", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {12, {{{35, 5}}}}, {0, {{{5, 25}}}}});
+  vector("enorme", gis::ObjectType::Point, "plane", {{1e39, {{{5, 25}}}}, {12, {{{35, 5}}}}});
+  vector("decimal", gis::ObjectType::Point, "plane", {{0.4, {{{5, 25}}}}});
   vector("esquina", gis::ObjectType::Point, "plane", {{12, {{{40, 0}}}}});
   vector("mezcla", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {12, {{{200, 200}}}}});
   const std::string whole = readAll(data() + "est.vct");
@@ -529,6 +534,18 @@ TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
                " tienen todas el identificador 0: 0 es el fondo de la imagen en la que se marcan las estaciones, así "
                "que no marcarían ninguna celda y no se importaría ninguna estación. Dé a las estaciones "
                "identificadores distintos de 0."},
+      {"ceroenuna", "La estación hidrométrica 7 de " + stations("ceroenuna") + " comparte su celda de la zona de "
+                    "estudio " + zone + " con una estación de identificador 0 que se marca después: 0 es el fondo "
+                    "de la imagen en la que se marcan las estaciones, así que no marcaría ninguna celda y no se "
+                    "importaría esa estación. Dé a las estaciones identificadores distintos de 0."},
+      {"enorme", "La estación hidrométrica de " + stations("enorme") + " que está sobre la zona de estudio " + zone +
+                 " tiene el identificador 1E39, que no cabe en una celda de la imagen en la que se marcan las "
+                 "estaciones (un número real de 4 bytes, de hasta 3.4E38 en valor absoluto): su celda quedaría en "
+                 "0, el fondo de la imagen, y no se importaría esa estación. Dé a las estaciones identificadores "
+                 "más pequeños."},
+      {"decimal", "La estación hidrométrica de " + stations("decimal") + " que está sobre la zona de estudio " + zone +
+                  " tiene el identificador 0.4, que no es un número entero: las estaciones se leen de sus celdas por "
+                  "su identificador entero. Dé a las estaciones identificadores enteros."},
       {"cortado", "cortado.vct"},
       {"esquina", "", crlf({"12"}), 11, 12},
       {"mezcla", "", crlf({"7"}), 0, 7},

@@ -611,13 +611,16 @@ TEST_F(TwoWindows, APreprocesarFailingBetweenTheBasinsRasterAndPolygonsLeavesThe
   }
 }
 
-// Stations that would mark no cell of the elevation are refused at "Preprocesar" by their own
+// Stations that would lose their cells of the elevation are refused at "Preprocesar" by their own
 // cause, before anything is written: another layer than points, another reference system, no
-// point on the grid, or only points whose cells are left 0 (identifier 0, the background, or 0 last
-// in a shared cell; hydrocycle's build burns its whole-number copy, where 0.4 is 0). Every file of
-// the working folder is left as it was, bytes and inode and time alike, and the form stays in
-// "Generar". A station on the grid's south edge lies on its last row; stations on and off the grid
-// give the basin of those on it. The same in both builds of the form.
+// point on the grid, an identifier beyond a 4-byte real (its cell is left 0), only points of
+// identifier 0 (the background; hydrocycle's build burns its whole-number copy, where 0.4 is 0), or
+// a later 0 in a station's cell, whether the file or the relocation onto the river puts it there.
+// Every file of the working folder is left as it was, bytes and inode and time alike (the basin and
+// the relocated stations of the earlier run among them), and the form stays in "Generar". A station
+// on the grid's south edge lies on its last row; stations on and off the grid give the basin of
+// those on it, and a 0 that the relocation keeps off the station's cell takes nothing from it. The
+// same in both builds of the form.
 TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
   const double east = kWest + kSize * kSide;
   const gis::Feature high7{7, {{{centreX(kValley), centreY(kHigh.row)}}}};
@@ -631,7 +634,14 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
     std::vector<gis::Feature> stations;
     std::string cequeaulink, hydrocycle;  // the refusal in each build, "" when the basin is made
     std::size_t cells;                    // of the basin when made
+    int radius = 0;                       // of the relocation onto the river, cells (0: none)
   };
+  const gis::Feature low4{4, {{{centreX(kValley), centreY(kLow.row)}}}};
+  // Two cells down and one across from the station, a 0 the relocation moves to the river one cell
+  // below it; one cell up and across, one it moves onto the station's own cell (the station stays:
+  // no cell within 2 weighs more than its own).
+  const gis::Feature zeroApart{0, {{{centreX(kValley + 1), centreY(kHigh.row)}}}};
+  const gis::Feature zeroOnto{0, {{{centreX(kValley + 1), centreY(kHigh.row - 1)}}}};
   const std::vector<Case> cases = {
       {"Geograficas", gis::ObjectType::Point, "latlong", {{7, {{{-99.1, 19.4}}}}, {4, {{{-99.0, 19.5}}}}},
        "Las estaciones hidrométricas de " + file("Geograficas") +
@@ -656,9 +666,24 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
        "=", 0},
       {"CeroDespues", gis::ObjectType::Point, "utm-31n",
        {high7, {0, {{{centreX(kValley) + 1, centreY(kHigh.row) - 1}}}}, {12, {{{600000, 2100000}}}}},
-       "Las estaciones hidrométricas de " + file("CeroDespues") + " que están sobre la altitud " + elevation +
-           " comparten sus celdas con estaciones de identificador 0 que se marcan después: 0 es el fondo de la "
-           "imagen en la que se marcan las estaciones, así que no marcarían ninguna celda y " + cause,
+       "La estación hidrométrica 7 de " + file("CeroDespues") + " comparte su celda de la altitud " + elevation +
+           " con una estación de identificador 0 que se marca después: 0 es el fondo de la imagen en la que se "
+           "marcan las estaciones, así que no marcaría ninguna celda y " + cause,
+       "=", 0},
+      // The 0 takes the cell of one of two stations: the basin would leave out that one's catchment.
+      {"CeroEnUnaDeDos", gis::ObjectType::Point, "utm-31n",
+       {high7, low4, {0, {{{centreX(kValley), centreY(kHigh.row)}}}}},
+       "La estación hidrométrica 7 de " + file("CeroEnUnaDeDos") + " comparte su celda de la altitud " + elevation +
+           " con una estación de identificador 0 que se marca después: 0 es el fondo de la imagen en la que se "
+           "marcan las estaciones, así que no marcaría ninguna celda y la cuenca no incluiría la de esa estación. "
+           "Dé a las estaciones identificadores distintos de 0.",
+       "=", 0},
+      {"Enorme", gis::ObjectType::Point, "utm-31n", {{1e39, {{{centreX(kValley), centreY(kHigh.row)}}}}},
+       "La estación hidrométrica de " + file("Enorme") + " que está sobre la altitud " + elevation +
+           " tiene el identificador 1E39, que no cabe en una celda de la imagen en la que se marcan las "
+           "estaciones (un número real de 4 bytes, de hasta 3.4E38 en valor absoluto): su celda quedaría en 0, "
+           "el fondo de la imagen, y la cuenca no tendría celdas. Dé a las estaciones identificadores más "
+           "pequeños.",
        "=", 0},
       {"CuatroDecimas", gis::ObjectType::Point, "utm-31n", {{0.4, {{{centreX(kValley), centreY(kHigh.row)}}}}},
        "",
@@ -672,6 +697,14 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
        std::size_t(kSize * kSize)},
       {"DentroYFuera", gis::ObjectType::Point, "utm-31n", {{3, {{{east + 1, centreY(kHigh.row)}}}}, high7}, "", "",
        cellsDrainingTo(kHigh.row)},
+      // Relocated within 2 cells: first a 0 kept apart from the station, then one brought onto it.
+      {"Apartadas", gis::ObjectType::Point, "utm-31n", {high7, zeroApart}, "", "", cellsDrainingTo(kHigh.row), 2},
+      {"Reubicadas", gis::ObjectType::Point, "utm-31n", {high7, zeroOnto},
+       "La estación hidrométrica 7 de " + file("Reubicadas") + " comparte su celda de la altitud " + elevation +
+           " con una estación de identificador 0 que se marca después: la reubicación de las estaciones sobre el "
+           "río en un radio de 2 celdas las lleva a la misma celda, y 0 es el fondo de la imagen en la que se "
+           "marcan las estaciones, así que no marcaría ninguna celda y " + cause,
+       "=", 0, 2},
   };
   for (const Case& c : cases) {
     gis::VectorDoc doc;
@@ -681,17 +714,22 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
   for (const cequeau::LinkBuild build : {cequeau::LinkBuild::Cequeaulink, cequeau::LinkBuild::Hydrocycle}) {
     const bool hydro = build == cequeau::LinkBuild::Hydrocycle;
     SCOPED_TRACE(hydro ? "hydrocycle's build" : "cequeaulink's build");
-    const std::string basin = W() + "Cnc0x0x0";
     QuestionUi ui;
     auto form = hydro ? hydrocycleForm(ui, Opening::Altitude, kHigh) : cequeaulinkForm(ui, kHigh);
     form->btnYes->click();
-    ASSERT_EQ(cellsOf(basin + ".rst"), cellsDrainingTo(kHigh.row));
+    ASSERT_EQ(cellsOf(W() + "Cnc0x0x0.rst"), cellsDrainingTo(kHigh.row));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       if (!hydro && form->btnYes->text() != "Preprocesar") {
         form->rdbCncPrp->setChecked(true);
         form->rdbCncPrpClick();
       }
+      if (c.radius != 0 && !form->chbEHd->isChecked()) {
+        form->speEHd->setValue(c.radius);
+        form->chbEHd->setChecked(true);
+        form->chbEHdClick();
+      }
+      const std::string basin = W() + "Cnc0x0x" + std::to_string(c.radius);
       const auto bytes = testsupport::folderBytes(W());
       const auto identities = testsupport::folderIdentities(W());
       ui.choosePickFile(file(c.name));

@@ -471,8 +471,7 @@ void writeBinaryCells(int fd, const fs::path& file, std::span<const float> cells
       }
     }
     for (std::size_t c = 0; c < m; ++c) {
-      const float v = src[c];
-      block[c] = std::isfinite(v) ? static_cast<T>(v) : T(0);
+      block[c] = static_cast<T>(keptCellValue(src[c]));
     }
     writeAll(fd, file, block.data(), m * sizeof(T));
   }
@@ -497,7 +496,7 @@ void writeAsciiCells(std::FILE* f, const fs::path& file, DataType type, std::spa
   std::string buf;
   buf.reserve(1 << 16);
   for (float v : cells) {
-    double d = std::isfinite(v) ? double(v) : 0.0;
+    const double d = keptCellValue(v);
     if (type == DataType::Real) {
       buf += rt(d);
     } else {

@@ -2,6 +2,7 @@
 // Rasters of the GIS: .rst cells with their .rdc documentation.
 // Cells are held as 4-byte reals: byte, 16-bit integer and real cells all fit exactly; an rgb24
 // cell is held as red * 65536 + green * 256 + blue (exact in a 4-byte real) besides `rgb`.
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -133,8 +134,13 @@ struct WriteOptions {
   std::vector<std::pair<long long, std::string>> legend;
 };
 
+// The value a raster keeps for a cell: a non-finite cell (an infinity, as a number beyond a 4-byte
+// real becomes, or NaN) is written 0.
+inline float keptCellValue(float v) { return std::isfinite(v) ? v : 0.0f; }
+
 // Writes cells as the requested type. Integer is written only when every value is whole and within
-// -32768..32767, otherwise as real (values never rounded or wrapped). Non-finite cells are written 0.
+// -32768..32767, otherwise as real (values never rounded or wrapped). Non-finite cells are written 0
+// (keptCellValue).
 // Min/max and display min/max are computed from the cells. Data and documentation are written to
 // temporary names and renamed at the end, so the output may replace an input.
 // Returns the type actually written.

@@ -38,6 +38,10 @@ Extent extentOf(const std::vector<Feature>& features) {
   return any ? e : Extent{};
 }
 
+void roundIds(std::vector<Feature>& features) {
+  for (Feature& f : features) f.id = std::nearbyint(f.id);  // half to even in the default mode
+}
+
 std::vector<std::string> xyzLines(const std::vector<Feature>& points) {
   std::vector<std::string> lines;
   lines.reserve(points.size());

@@ -163,10 +163,6 @@ bool isVxp(const std::string& name) {
 
 std::string bareName(const fs::path& p) { return p.stem().string(); }
 
-void roundIds(std::vector<Feature>& features) {
-  for (Feature& f : features) f.id = std::nearbyint(f.id);  // half to even in the default mode
-}
-
 // Search folders of reference systems named in a line.
 RefSearch refSearch(const fs::path& docFolder) {
   const Settings& s = Engine::instance().settings();

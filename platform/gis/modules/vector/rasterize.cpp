@@ -67,21 +67,39 @@ bool burnableSystems(const std::string& vectorSystem, const std::string& rasterS
   return a.empty() || b.empty() || base::equalsNoCase(a, b);
 }
 
+std::vector<MarkedCell> markedCells(const Frame& frame, const std::vector<Feature>& points) {
+  std::vector<MarkedCell> marked;
+  std::unordered_map<std::size_t, std::size_t> at;  // cell -> its place in `marked`
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const float value = keptCellValue(float(points[i].id));
+    for (const auto& part : points[i].parts)
+      for (const Point2& p : part) {
+        const auto cell = cellOf(frame, p.x, p.y);
+        if (!cell) continue;  // outside the frame: skipped
+        const std::size_t k = std::size_t(cell->second) * std::size_t(frame.cols) + std::size_t(cell->first);
+        const auto [it, added] = at.try_emplace(k, marked.size());
+        if (added) marked.push_back({k, value, i});
+        else marked[it->second] = {k, value, i};
+      }
+  }
+  return marked;
+}
+
 void burnPoints(const Frame& frame, std::span<float> cells, const std::vector<Feature>& points,
                 PointBurn mode) {
   checkSize(frame, cells);
-  std::unordered_map<std::size_t, float> counts;
-  for (const Feature& f : points) {
-    for (const auto& part : f.parts) {
-      for (const Point2& p : part) {
-        auto cell = cellOf(frame, p.x, p.y);
-        if (!cell) continue;  // outside the frame: skipped
-        const std::size_t k = std::size_t(cell->second) * frame.cols + cell->first;
-        if (mode == PointBurn::Identifier) cells[k] = float(f.id);
-        else cells[k] = ++counts[k];
-      }
-    }
+  if (mode == PointBurn::Identifier) {
+    for (const MarkedCell& m : markedCells(frame, points)) cells[m.cell] = m.value;
+    return;
   }
+  std::unordered_map<std::size_t, float> counts;
+  for (const Feature& f : points)
+    for (const auto& part : f.parts)
+      for (const Point2& p : part)
+        if (const auto cell = cellOf(frame, p.x, p.y)) {
+          const std::size_t k = std::size_t(cell->second) * frame.cols + cell->first;
+          cells[k] = ++counts[k];
+        }
 }
 
 void burnLines(const Frame& frame, std::span<float> cells, const std::vector<Feature>& lines) {

@@ -43,8 +43,21 @@ std::optional<std::pair<int, int>> cellOf(const Frame& frame, double x, double y
 // documentation) agree, compared as bare names without case, or one of them names none.
 bool burnableSystems(const std::string& vectorSystem, const std::string& rasterSystem);
 
+// A cell that points burnt by identifier mark: the value the raster keeps there (the last point's
+// id in the cell, as a 4-byte real, kept as keptCellValue keeps it: 0 where that is not finite), and
+// the feature of that point (its index in the burnt features).
+struct MarkedCell {
+  std::size_t cell;  // row * cols + column
+  float value;
+  std::size_t feature;
+};
+// The cells points burnt by identifier mark, each once, in the order they are first marked. Points
+// off the frame mark nothing. This is what PointRas by identifiers writes.
+std::vector<MarkedCell> markedCells(const Frame& frame, const std::vector<Feature>& points);
+
 enum class PointBurn { Identifier = 1, Count = 2 };
-// PointRas: each point's cell takes its id (last point wins) or the number of points in it.
+// PointRas: each point's cell takes its id (last point wins: markedCells) or the number of points
+// in it.
 void burnPoints(const Frame& frame, std::span<float> cells, const std::vector<Feature>& points,
                 PointBurn mode);
 // LineRas: every cell a line passes through takes the line's id; later lines overwrite earlier ones.
@@ -55,6 +68,10 @@ void burnLines(const Frame& frame, std::span<float> cells, const std::vector<Fea
 void burnPolygons(const Frame& frame, std::span<float> cells, const std::vector<Feature>& polygons);
 
 // --- vector to vector ---------------------------------------------------------------------------
+
+// The whole-number copy of features (Convert with data type 1): each id becomes the nearest whole
+// number, halves to even.
+void roundIds(std::vector<Feature>& features);
 
 // VctAssign: the features whose id is listed, in their order, with the listed value as new id.
 // Ids that are not whole numbers match nothing.

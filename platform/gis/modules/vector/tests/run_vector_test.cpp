@@ -197,6 +197,41 @@ TEST_F(RunVector, PointVecXyzRoundTripAndPointRasBurn) {
             std::string::npos);
 }
 
+// What PointRas leaves in each cell, read back by GDAL, is what markedCells says the raster keeps
+// there: the last point of a cell wins, a later 0 included, and an identifier beyond a 4-byte real
+// leaves 0; cells no point reaches keep their values.
+TEST_F(RunVector, PointRasLeavesEachCellWhatMarkedCellsSays) {
+  const auto f = utmFrame(3, 2, 430000, 4580000, 100);
+  const std::vector<Feature> points{{4, {{{430050, 4580150}}}},   // column 0, row 0
+                                    {1e39, {{{430150, 4580150}}}},  // column 1, row 0
+                                    {7, {{{430050, 4580050}}}},   // column 0, row 1
+                                    {0, {{{430060, 4580040}}}},   // the same cell, later
+                                    {0.4, {{{430150, 4580050}}}},  // column 1, row 1
+                                    {9, {{{431000, 4580050}}}}};  // off the frame
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-31n";
+  gis::writeVector(dir_ / "est.vct", ObjectType::Point, points, doc);
+  raster("est.rst", f, std::vector<float>(6, 5));
+  run("PointRas", "est.vct*est.rst*1");
+
+  std::vector<float> gdal(6);
+  {
+    std::unique_ptr<GDALDataset> ds(GDALDataset::Open((dir_ / "est.rst").c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(ds);
+    ASSERT_EQ(ds->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, 3, 2, gdal.data(), 3, 2, GDT_Float32, 0, 0, nullptr),
+              CE_None);
+  }
+  EXPECT_EQ(gdal, (std::vector<float>{4, 0, 5, 0, 0.4f, 5}));
+  std::vector<float> marked(6, 5);
+  std::vector<std::size_t> by(6, 99);
+  for (const gis::vecops::MarkedCell& m : gis::vecops::markedCells(f, points)) {
+    marked[m.cell] = m.value;
+    by[m.cell] = m.feature;
+  }
+  EXPECT_EQ(marked, gdal);
+  EXPECT_EQ(by, (std::vector<std::size_t>{0, 1, 99, 3, 4, 99}));
+}
+
 TEST_F(RunVector, LineVecExportImportAndLineRas) {
   const auto f = utmFrame(4, 3, 430000, 4580000, 10);
   raster("~$~PthRvr001.rst", f, {1, 0, 0, 0,  //
