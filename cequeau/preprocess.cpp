@@ -94,13 +94,12 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
       xy.push_back(f.parts.empty() || f.parts[0].empty() ? gis::hydro::PointXY{NAN, NAN}
                                                         : gis::hydro::PointXY{f.parts[0][0].x, f.parts[0][0].y});
     const auto moved = gis::hydro::snapToAttraction(acc.frame(), acc.cells, xy, r.radius, 0);
-    std::vector<std::string> unmoved;
     for (std::size_t i = 0; i < moved.size(); ++i) {
       if (moved[i].status == gis::hydro::SnappedPoint::Moved) {
         points.features[i].parts = {{{moved[i].x, moved[i].y}}};
       } else {
-        unmoved.push_back(base::formatGeneral(points.features[i].id) + " (" + base::formatGeneral(xy[i].x) + ", " +
-                          base::formatGeneral(xy[i].y) + ")");
+        out.unmoved.push_back(base::formatGeneral(points.features[i].id) + " (" + base::formatGeneral(xy[i].x) +
+                              ", " + base::formatGeneral(xy[i].y) + ")");
       }
     }
     // The stations as the burning will take them, before they or the basin are written.
@@ -108,7 +107,6 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
                                       r.wholeNumberIds ? StationIds::Rounded : StationIds::AsStored,
                                       points.features, r.radius);
     beforeRelocation->done();
-    out.unmoved = std::move(unmoved);
     out.stations = W + "EHdMdf" + std::to_string(r.radius);
     gis::writeVector(W + "EHdMdf.vct", gis::ObjectType::Point, points.features, points.doc);
     gis::writeVector(out.stations + ".vct", gis::ObjectType::Point, points.features, points.doc);
