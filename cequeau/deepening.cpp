@@ -60,6 +60,8 @@ std::string deepeningSuffix(const std::string& widthCells, const std::string& de
   return widthCells + "x" + base::formatGeneral(std::nearbyint(*d));
 }
 
+std::string burntHydrography(const std::string& workingFolder) { return workingFolder + "~$~Hdr"; }
+
 void deepenElevation(const DeepeningRequest& r) {
   if (const std::string problem = deepeningProblem(r.widthCells, r.width, r.depth); !problem.empty())
     throw std::runtime_error(problem);
@@ -68,16 +70,17 @@ void deepenElevation(const DeepeningRequest& r) {
   const std::string& W = r.workingFolder;
   std::string hydrography = r.hydrographyRaster;
   if (r.vector) {
+    const std::string burnt = burntHydrography(W);
     const std::string units = engine.ReadRasterDocField(r.model + ".rdc", 7);
-    engine.runModule("Initial", {W + "~$~Hdr.rst", "1", "1", "0", "1", r.model + ".rst", units});
+    engine.runModule("Initial", {burnt + ".rst", "1", "1", "0", "1", r.model + ".rst", units});
     const std::size_t slotCount = std::max(r.rivers.size(), r.lakes.size());
     for (std::size_t k = 0; k < slotCount; ++k) {
       if (k < r.rivers.size() && !r.rivers[k].empty())
-        engine.runModule("Rastervector", {"1", "2", r.rivers[k] + ".vct", W + "~$~Hdr.rst"});
+        engine.runModule("Rastervector", {"1", "2", r.rivers[k] + ".vct", burnt + ".rst"});
       if (k < r.lakes.size() && !r.lakes[k].empty())
-        engine.runModule("Rastervector", {"1", "3", r.lakes[k] + ".vct", W + "~$~Hdr.rst"});
+        engine.runModule("Rastervector", {"1", "3", r.lakes[k] + ".vct", burnt + ".rst"});
     }
-    hydrography = W + "~$~Hdr";
+    hydrography = burnt;
   }
   gis::Raster dem = gis::readRaster(r.model + ".rst");
   const gis::Raster channels = gis::readRaster(hydrography + ".rst");

@@ -46,6 +46,10 @@ struct DeepeningRequest {
   std::string depth;       // depth in value units, as typed
 };
 
+// The temporary raster (folder and name, without extension) into which the vector hydrography is
+// burnt before the deepening.
+std::string burntHydrography(const std::string& workingFolder);
+
 // Writes `output` + ".rst": the model less the trench. Throws std::runtime_error with the Spanish
 // message on a problem of the values (deepeningProblem), no hydrography chosen, a hydrography
 // without a cell of value 1 or more, or a hydrography on another grid than the model's.

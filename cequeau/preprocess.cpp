@@ -22,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using gis::engine;
 
+// hydrocycle's build's copy of the stations with whole-number identifiers, in the working folder.
+constexpr const char* kWholeNumberStations = "~$~intEHd";
+
 // The elevation as the station messages name it.
 StationGrid elevationGrid(const std::string& elevation) {
   return {elevation + ".rst", "la altitud", "la cuenca no tendría celdas", "la cuenca no incluiría la de esa estación",
@@ -48,17 +51,18 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
 
   // Which relocated stations share a cell is known only once they are moved, after the steps below
   // wrote their files: should the stations be refused then, those files are put back as they were.
+  const std::string pitFree = W + "~$~AltPFr", accumulation = W + "~$~AltRnf";
   std::optional<base::FilesBeforeStep> beforeRelocation;
   if (r.relocate) {
     std::vector<fs::path> files;
     const auto add = [&](const std::string& name, std::initializer_list<const char*> exts) {
       for (const char* e : exts) files.push_back(name + e);
     };
-    if (r.wholeNumberIds) add(W + "~$~intEHd", {".vct", ".vdc"});
+    if (r.wholeNumberIds) add(W + kWholeNumberStations, {".vct", ".vdc"});
     if (r.hydrography != Hydrography::None) add(deepened, {".rst", ".rdc"});
-    if (r.hydrography == Hydrography::Vector) add(W + "~$~Hdr", {".rst", ".rdc"});
-    add(W + "~$~AltPFr", {".rst", ".rdc"});
-    add(W + "~$~AltRnf", {".rst", ".rdc"});
+    if (r.hydrography == Hydrography::Vector) add(burntHydrography(W), {".rst", ".rdc"});
+    add(pitFree, {".rst", ".rdc"});
+    add(accumulation, {".rst", ".rdc"});
     beforeRelocation.emplace(files);
   }
   try {
@@ -78,16 +82,16 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
       deepenElevation(d);
       out.workingElevation = d.output;
     }
-    engine().runModule("Pitremoval", {out.workingElevation + ".rst", W + "~$~AltPFr.rst"});
+    engine().runModule("Pitremoval", {out.workingElevation + ".rst", pitFree + ".rst"});
     if (r.relocate)
-      engine().runModule("Runoff", {W + "~$~AltPFr.rst", W + "~$~AltRnf.rst", "N", "none", "none", "none", "none"});
+      engine().runModule("Runoff", {pitFree + ".rst", accumulation + ".rst", "N", "none", "none", "none", "none"});
   } catch (...) {
     if (beforeRelocation) beforeRelocation->done();
     throw;
   }
 
   if (r.relocate) {
-    const gis::Raster acc = gis::readRaster(W + "~$~AltRnf.rst");
+    const gis::Raster acc = gis::readRaster(accumulation + ".rst");
     gis::Vector points = gis::readVector(out.stations + ".vct");
     std::vector<gis::hydro::PointXY> xy;
     for (const gis::Feature& f : points.features)
@@ -124,7 +128,7 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   if (r.olderBuild)
     engine().RunModule("watershed", "~$~AltPFr.rst*" + out.basin + ".rst*n*~$~Ext.rst*n*n");
   else
-    engine().runModule("Watershed", {W + "~$~AltPFr.rst", out.basin + ".rst", "N", W + "~$~Ext.rst", "N"});
+    engine().runModule("Watershed", {pitFree + ".rst", out.basin + ".rst", "N", W + "~$~Ext.rst", "N"});
   engine().runModule("Rastervector", {"2", "3", out.basin + ".rst", "1", out.basin + ".vct", "Y", "0"});
   earlierBasin.done();
   return out;
@@ -138,8 +142,8 @@ void requireStationsOnElevation(const std::string& stations, const std::string& 
 
 std::string wholeNumberStations(const std::string& workingFolder, const std::string& stations) {
   // The older build names the copy without its folder: the GIS writes it into its working folder.
-  engine().RunModule("Convert", stations + ".vct*~$~intEHd.vct*V*1*2*2");
-  return workingFolder + "~$~intEHd";
+  engine().RunModule("Convert", stations + ".vct*" + kWholeNumberStations + ".vct*V*1*2*2");
+  return workingFolder + kWholeNumberStations;
 }
 
 std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& basin) {

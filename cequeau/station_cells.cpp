@@ -17,16 +17,6 @@ namespace {
 
 using Cell = std::pair<int, int>;
 
-// "7", "7 y 4", "7, 4 y 9".
-std::string idList(const std::vector<double>& ids) {
-  std::string out;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i > 0) out += i + 1 == ids.size() ? " y " : ", ";
-    out += base::formatGeneral(ids[i]);
-  }
-  return out;
-}
-
 // The stations file read as a layer the grid can take, with the grid's frame.
 struct Layer {
   gis::Vector points;
@@ -106,7 +96,8 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
            (one ? " que está sobre " : " que están sobre ") + onWhat;
   };
   const auto identifiers = [](const std::vector<double>& v) {
-    return (v.size() == 1 ? " tiene el identificador " : " tienen los identificadores ") + idList(v);
+    return (v.size() == 1 ? " tiene el identificador " : " tienen los identificadores ") +
+           base::formatGeneralList(v);
   };
 
   // Identifiers no cell keeps: beyond a 4-byte real, the cell is left 0.
@@ -190,7 +181,8 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
                             (radius == 1 ? " celda" : " celdas") + " las lleva a la misma celda, y "
                       : "";
   throw std::runtime_error(
-      (one ? "La estación hidrométrica " : "Las estaciones hidrométricas ") + idList(erased) + " " + ofStations +
+      (one ? "La estación hidrométrica " : "Las estaciones hidrométricas ") + base::formatGeneralList(erased) + " " +
+          ofStations +
       (one ? " comparte su celda de " : " comparten sus celdas de ") + onWhat + " con " +
       (erasers == 1 ? "una estación" : "estaciones") + " de identificador 0" + (byRounding ? rounded : "") +
       (erasers == 1 ? " que se marca después: " : " que se marcan después: ") + together + background +

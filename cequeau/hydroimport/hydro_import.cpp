@@ -50,16 +50,6 @@ bool nameProblem(const std::string& s) {
   return s.find_first_of("*/\\") != std::string::npos || s.find("..") != std::string::npos;
 }
 
-// "2, 5 y 9": the line numbers of a warning.
-std::string lineList(const std::vector<std::size_t>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += i + 1 == lines.size() ? " y " : ", ";
-    out += std::to_string(lines[i]);
-  }
-  return out;
-}
-
 // Whether a cell of the raster holds one of the stations (0 is the background, never a station).
 bool holdsAnyStation(const fs::path& rst, const std::set<long long>& stations) {
   const gis::Raster raster = gis::readRaster(rst);
@@ -149,7 +139,7 @@ std::string importWarnings(const ImportResult& r) {
   std::string out;
   if (!r.shortLines.empty())
     out += "\nLíneas con menos columnas que días del mes (los días que faltan quedan sin valor): " +
-           lineList(r.shortLines) + ".";
+           base::formatGeneralList(std::vector<double>(r.shortLines.begin(), r.shortLines.end())) + ".";
   if (r.cutAtEnd)
     out += "\nEl archivo termina a mitad de la línea " + std::to_string(r.cutAtEnd) +
            " (los días que faltan quedan sin valor).";

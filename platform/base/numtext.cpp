@@ -83,6 +83,15 @@ std::string formatGeneral(double v, int precision) {
   return out;
 }
 
+std::string formatGeneralList(const std::vector<double>& values) {
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += i + 1 == values.size() ? " y " : ", ";
+    out += formatGeneral(values[i]);
+  }
+  return out;
+}
+
 std::string formatFixed(double v, int decimals) {
   if (!std::isfinite(v)) return nonFinite(v);
   if (decimals < 0) decimals = 0;

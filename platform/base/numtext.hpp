@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -14,6 +15,9 @@ namespace base {
 std::string formatGeneral(double v);
 // The same with another number of significant digits (1..17): 7 for Single-like texts, 9, ...
 std::string formatGeneral(double v, int precision);
+
+// Numbers as a Spanish list of general texts: "7", "7 y 4", "2, 5 y 9" ("" for none).
+std::string formatGeneralList(const std::vector<double>& values);
 
 // Fixed number of decimals, "." always: formatFixed(2.5, 4) == "2.5000". -0 prints as "0.0000".
 std::string formatFixed(double v, int decimals);

@@ -56,6 +56,13 @@ TEST(NumText, GeneralFormatOtherPrecision) {
   EXPECT_EQ(base::formatGeneral(12345678.0, 7), "1.234568E7");
 }
 
+TEST(NumText, GeneralList) {
+  EXPECT_EQ(base::formatGeneralList({}), "");
+  EXPECT_EQ(base::formatGeneralList({7}), "7");
+  EXPECT_EQ(base::formatGeneralList({7, 4}), "7 y 4");
+  EXPECT_EQ(base::formatGeneralList({2, 0.5, 1e39}), "2, 0.5 y 1E39");
+}
+
 TEST(NumText, GeneralFormatIgnoresLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
