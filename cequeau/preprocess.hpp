@@ -51,7 +51,7 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r);
 // Throws std::runtime_error with the Spanish message, naming the files, when a station (folder and
 // name, without extension) would be left without its cell of the elevation's grid, dropping out of
 // the basin (requireStationsMarkCells): not a point layer, another reference system, no point on
-// the grid, an identifier no cell keeps, only points whose identifier is 0 there, or a later 0 on a
+// the grid, an identifier no cell keeps as itself, only points whose identifier is 0 there, or a later 0 on a
 // station's cell. `wholeNumberIds`: the run burns the copy with whole-number identifiers
 // (hydrocycle's build), so an identifier that rounds to 0 marks nothing. `relocating`: which
 // stations share a cell is checked once they are moved (preprocessBasin).

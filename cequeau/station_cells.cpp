@@ -1,11 +1,15 @@
 #include "cequeau/station_cells.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/base/numtext.hpp"
 #include "platform/gis/modules/vector/vector_ops.hpp"
@@ -116,6 +120,24 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
           ". Dé a las estaciones identificadores más pequeños.");
     }
   }
+  // Identifiers beyond the whole numbers a cell keeps exactly: the station would be marked with
+  // another number (16777217 as 16777216), or the raster it is burnt into not written at all.
+  {
+    std::vector<double> inexact;
+    for (const OnGrid& s : on)
+      if (gis::beyondExactWholes(burnt[s.feature].id)) inexact.push_back(burnt[s.feature].id);
+    if (!inexact.empty()) {
+      const bool one = inexact.size() == 1;
+      const std::string limit = base::formatGeneral(gis::kExactWholeLimit);
+      throw std::runtime_error(
+          those(one) + identifiers(inexact) + ", más allá de " + limit +
+          " en valor absoluto: una celda de la imagen en la que se marcan las estaciones (un número real de 4 "
+          "bytes) no guarda exactamente los números enteros mayores, así que " +
+          (one ? "la estación no quedaría marcada con su identificador"
+               : "las estaciones no quedarían marcadas con sus identificadores") +
+          ". Dé a las estaciones identificadores de hasta " + limit + " en valor absoluto.");
+    }
+  }
   // Identifiers read back from the cells as whole numbers.
   if (ids == StationIds::Whole) {
     std::vector<double> fractional;
@@ -172,22 +194,58 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
       broughtTogether = broughtTogether || (moved && filedCell(s.feature) != filedCell(m.feature));
     }
   }
-  if (erased.empty()) return;
-  std::size_t erasers = 0;
-  for (const bool e : isEraser) erasers += e;
-  const bool one = erased.size() == 1;
-  const std::string together =
-      broughtTogether ? "la reubicación de las estaciones sobre el río en un radio de " + std::to_string(radius) +
-                            (radius == 1 ? " celda" : " celdas") + " las lleva a la misma celda, y "
-                      : "";
+  if (!erased.empty()) {
+    std::size_t erasers = 0;
+    for (const bool e : isEraser) erasers += e;
+    const bool one = erased.size() == 1;
+    const std::string together =
+        broughtTogether ? "la reubicación de las estaciones sobre el río en un radio de " + std::to_string(radius) +
+                              (radius == 1 ? " celda" : " celdas") + " las lleva a la misma celda, y "
+                        : "";
+    throw std::runtime_error(
+        (one ? "La estación hidrométrica " : "Las estaciones hidrométricas ") + base::formatGeneralList(erased) +
+        " " + ofStations + (one ? " comparte su celda de " : " comparten sus celdas de ") + onWhat + " con " +
+        (erasers == 1 ? "una estación" : "estaciones") + " de identificador 0" + (byRounding ? rounded : "") +
+        (erasers == 1 ? " que se marca después: " : " que se marcan después: ") + together + background +
+        (one ? "marcaría" : "marcarían") + " ninguna celda y " + consequence(one) + why);
+  }
+
+  // Read back from its cells by its identifier, each station needs them to itself: a later station
+  // of another identifier in its cell leaves it out. (Burnt for a basin, the later one names it.)
+  if (ids != StationIds::Whole) return;
+  std::unordered_map<std::size_t, std::vector<double>> inCell;  // cell -> identifiers of its stations, each once
+  std::unordered_set<std::size_t> takenFromOne;                 // cells that keep another station's identifier
+  std::vector<double> lost;
+  for (const OnGrid& s : on) {
+    if (s.kept == 0) continue;
+    const double id = burnt[s.feature].id;
+    bool isLost = false;
+    for (const std::size_t cell : s.cells) {
+      std::vector<double>& here = inCell[cell];
+      if (std::find(here.begin(), here.end(), id) == here.end()) here.push_back(id);
+      if (left.at(cell)->value != s.kept) {
+        isLost = true;
+        takenFromOne.insert(cell);
+      }
+    }
+    if (isLost && std::find(lost.begin(), lost.end(), id) == lost.end()) lost.push_back(id);
+  }
+  if (lost.empty()) return;
+  std::vector<std::string> groups;  // the stations of each such cell, in the order the cells are first marked
+  for (const auto& m : marked)
+    if (takenFromOne.contains(m.cell)) groups.push_back(base::formatGeneralList(inCell.at(m.cell)));
+  const bool oneCell = groups.size() == 1, one = lost.size() == 1;
+  std::string listed;
+  for (const std::string& g : groups) listed += (listed.empty() ? "" : "; ") + g;
   throw std::runtime_error(
-      (one ? "La estación hidrométrica " : "Las estaciones hidrométricas ") + base::formatGeneralList(erased) + " " +
-          ofStations +
-      (one ? " comparte su celda de " : " comparten sus celdas de ") + onWhat + " con " +
-      (erasers == 1 ? "una estación" : "estaciones") + " de identificador 0" + (byRounding ? rounded : "") +
-      (erasers == 1 ? " que se marca después: " : " que se marcan después: ") + together + background +
-      (one ? "marcaría" : "marcarían") + " ninguna celda y " +
-      consequence(one) + why);
+      (oneCell ? "Las estaciones hidrométricas " + listed + " " + ofStations + " comparten una celda de " + onWhat
+               : "Las estaciones hidrométricas " + ofStations + " comparten celdas de " + onWhat + " (" + listed +
+                     ")") +
+      ": cada estación se lee de su celda por su identificador, y " + (oneCell ? "la celda guarda" : "cada celda guarda") +
+      " solo el de la última que se marca, así que " +
+      (one ? "la estación " + base::formatGeneralList(lost) + " se quedaría sin celda y " + grid.leftOutOne
+           : "las estaciones " + base::formatGeneralList(lost) + " se quedarían sin celda y " + grid.leftOutMany) +
+      ". Ponga una sola estación en cada celda, o elija para " + grid.what + " una imagen de celdas más pequeñas.");
 }
 
 }  // namespace

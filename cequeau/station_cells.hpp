@@ -29,10 +29,13 @@ enum class StationIds { AsStored, Rounded, Whole };
 // ".vct") when a station on the grid would be left without its cell, checked in the burning's own
 // order and by its own code: a point layer; the reference system of the grid, where both name one;
 // at least one point on the grid (a point on its east or south edge lies on its last column or
-// row); each identifier on the grid one a cell keeps (not beyond a 4-byte real; whole, with
-// StationIds::Whole); not every one 0, the background; and no station other than 0 whose cell a
-// later 0 takes (gis::vecops::markedCells: the last point of a cell wins). Reads both files and
-// writes nothing; a file that cannot be read throws as its reader does.
+// row); each identifier on the grid one a cell keeps as itself (not beyond a 4-byte real, nor
+// beyond the whole numbers it holds exactly, gis::kExactWholeLimit; whole, with StationIds::Whole);
+// not every one 0, the background; no station other than 0 whose cell a later 0 takes
+// (gis::vecops::markedCells: the last point of a cell wins); and, with StationIds::Whole, where
+// each station is read back from its own cell, none whose cell a later station of another
+// identifier takes. Reads both files and writes nothing; a file that cannot be read throws as its
+// reader does.
 // `relocating`: the run moves the stations onto the rivers before burning them, so which of them
 // share a cell is known only then (requireRelocatedStationsMarkCells); the rest is checked here.
 void requireStationsMarkCells(const std::string& stations, const StationGrid& grid,

@@ -63,8 +63,9 @@ std::string importWarnings(const ImportResult& r);
 // the values per day gathered in memory and each day's .avl and .adc written once, the group file
 // "EstMet.agf", and one Assign per day when O holds the station raster "~$~EMt.rst". Throws with a
 // Spanish message naming the file and line of a bad table or list line, before any daily file; and,
-// before anything is written, naming the station vector and the zone raster when the stations would
-// mark no cell of the zone (cequeau::requireStationsMarkCells).
+// before anything is written, naming the station vector and the zone raster when a station would
+// not come out of its cell of the zone as itself (cequeau::requireStationsMarkCells): no cell
+// marked, an identifier a cell does not keep exactly, or its cell taken by a later station.
 //
 // `stationRasterMade`, when given, is the form's record of the station raster "~$~EMt.rst" (with its
 // documentation) that its vector-route imports made in O: the vector route records it there as

@@ -489,9 +489,10 @@ TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) 
 // A vector import whose stations would lose their cells of the study zone is refused by its own
 // cause, naming the station vector and the zone, before anything is written: not a point layer,
 // another reference system, no station on the zone, only stations of identifier 0 (the background)
-// on it, a later 0 on a station's cell, an identifier beyond a 4-byte real (its cell is left 0), or
-// one that is not a whole number (the import reads the stations back from their cells as whole
-// numbers); a vector its reader cannot read, likewise. The earlier import's folder stays as it was, bytes
+// on it, a later 0 on a station's cell, an identifier beyond a 4-byte real (its cell is left 0) or
+// beyond the whole numbers such a cell keeps exactly, one that is not a whole number, or a later
+// station of another identifier in a station's cell (the import reads each station back from its
+// own cells by its whole identifier); a vector its reader cannot read, likewise. The earlier import's folder stays as it was, bytes
 // and inode and time alike, though the refused one asks for another prefix and period. A station
 // on the zone's south-east corner lies in its last cell, and stations on and off the zone import
 // those on it.
@@ -509,6 +510,13 @@ TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
   vector("ceroenuna", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {12, {{{35, 5}}}}, {0, {{{5, 25}}}}});
   vector("enorme", gis::ObjectType::Point, "plane", {{1e39, {{{5, 25}}}}, {12, {{{35, 5}}}}});
   vector("decimal", gis::ObjectType::Point, "plane", {{0.4, {{{5, 25}}}}});
+  vector("grande", gis::ObjectType::Point, "plane", {{16777217, {{{5, 25}}}}, {12, {{{35, 5}}}}});
+  vector("ochocifras", gis::ObjectType::Point, "plane", {{20000000, {{{5, 25}}}}});
+  // Stations 14 units apart in one cell of 10, and then three in the last cell.
+  vector("juntas", gis::ObjectType::Point, "plane", {{1, {{{5, 25}}}}, {2, {{{8, 22}}}}});
+  vector("juntasdos", gis::ObjectType::Point, "plane",
+         {{1, {{{5, 25}}}}, {2, {{{8, 22}}}}, {12, {{{35, 5}}}}, {3, {{{32, 8}}}}, {4, {{{38, 2}}}}});
+  vector("repetida", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {7, {{{8, 22}}}}});
   vector("esquina", gis::ObjectType::Point, "plane", {{12, {{{40, 0}}}}});
   vector("mezcla", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {12, {{{200, 200}}}}});
   const std::string whole = readAll(data() + "est.vct");
@@ -546,9 +554,30 @@ TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
       {"decimal", "La estación hidrométrica de " + stations("decimal") + " que está sobre la zona de estudio " + zone +
                   " tiene el identificador 0.4, que no es un número entero: las estaciones se leen de sus celdas por "
                   "su identificador entero. Dé a las estaciones identificadores enteros."},
+      {"grande", "La estación hidrométrica de " + stations("grande") + " que está sobre la zona de estudio " + zone +
+                 " tiene el identificador 16777217, más allá de 16777216 en valor absoluto: una celda de la imagen "
+                 "en la que se marcan las estaciones (un número real de 4 bytes) no guarda exactamente los números "
+                 "enteros mayores, así que la estación no quedaría marcada con su identificador. Dé a las "
+                 "estaciones identificadores de hasta 16777216 en valor absoluto."},
+      {"ochocifras", "La estación hidrométrica de " + stations("ochocifras") + " que está sobre la zona de estudio " +
+                     zone + " tiene el identificador 20000000, más allá de 16777216 en valor absoluto: una celda de "
+                     "la imagen en la que se marcan las estaciones (un número real de 4 bytes) no guarda "
+                     "exactamente los números enteros mayores, así que la estación no quedaría marcada con su "
+                     "identificador. Dé a las estaciones identificadores de hasta 16777216 en valor absoluto."},
+      {"juntas", "Las estaciones hidrométricas 1 y 2 de " + stations("juntas") + " comparten una celda de la zona "
+                 "de estudio " + zone + ": cada estación se lee de su celda por su identificador, y la celda guarda "
+                 "solo el de la última que se marca, así que la estación 1 se quedaría sin celda y no se importaría "
+                 "esa estación. Ponga una sola estación en cada celda, o elija para la zona de estudio una imagen "
+                 "de celdas más pequeñas."},
+      {"juntasdos", "Las estaciones hidrométricas de " + stations("juntasdos") + " comparten celdas de la zona de "
+                    "estudio " + zone + " (1 y 2; 12, 3 y 4): cada estación se lee de su celda por su "
+                    "identificador, y cada celda guarda solo el de la última que se marca, así que las estaciones "
+                    "1, 12 y 3 se quedarían sin celda y no se importarían esas estaciones. Ponga una sola estación "
+                    "en cada celda, o elija para la zona de estudio una imagen de celdas más pequeñas."},
       {"cortado", "cortado.vct"},
       {"esquina", "", crlf({"12"}), 11, 12},
       {"mezcla", "", crlf({"7"}), 0, 7},
+      {"repetida", "", crlf({"7"}), 0, 7},  // the same station twice in its cell loses nothing
   };
   ui::testing::ScriptedUi ui;
   hydroimport::TfrmCqo f;

@@ -613,14 +613,16 @@ TEST_F(TwoWindows, APreprocesarFailingBetweenTheBasinsRasterAndPolygonsLeavesThe
 
 // Stations that would lose their cells of the elevation are refused at "Preprocesar" by their own
 // cause, before anything is written: another layer than points, another reference system, no
-// point on the grid, an identifier beyond a 4-byte real (its cell is left 0), only points of
-// identifier 0 (the background; hydrocycle's build burns its whole-number copy, where 0.4 is 0), or
-// a later 0 in a station's cell, whether the file or the relocation onto the river puts it there.
-// Every file of the working folder is left as it was, bytes and inode and time alike (the basin and
-// the relocated stations of the earlier run among them), and the form stays in "Generar". A station
-// on the grid's south edge lies on its last row; stations on and off the grid give the basin of
-// those on it, and a 0 that the relocation keeps off the station's cell takes nothing from it. The
-// same in both builds of the form.
+// point on the grid, an identifier beyond a 4-byte real (its cell is left 0) or beyond the whole
+// numbers such a cell keeps exactly, only points of identifier 0 (the background; hydrocycle's
+// build burns its whole-number copy, where 0.4 is 0), or a later 0 in a station's cell, whether
+// the file or the relocation onto the river puts it there, on the elevation as picked or deepened.
+// Every file of the working folder is left as it was, bytes and inode and time alike (the basin,
+// the relocated stations and the deepened elevation of the earlier run among them), and the form
+// stays in "Generar". A station on the grid's south edge lies on its last row; stations on and off
+// the grid give the basin of those on it; two numbered stations in one cell give the basin of that
+// cell; and a 0 that the relocation keeps off the station's cell takes nothing from it. The same in
+// both builds of the form.
 TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
   const double east = kWest + kSize * kSide;
   const gis::Feature high7{7, {{{centreX(kValley), centreY(kHigh.row)}}}};
@@ -635,6 +637,7 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
     std::string cequeaulink, hydrocycle;  // the refusal in each build, "" when the basin is made
     std::size_t cells;                    // of the basin when made
     int radius = 0;                       // of the relocation onto the river, cells (0: none)
+    bool deepened = false;                // the elevation deepened along the valley's river first
   };
   const gis::Feature low4{4, {{{centreX(kValley), centreY(kLow.row)}}}};
   // Two cells down and one across from the station, a 0 the relocation moves to the river one cell
@@ -678,6 +681,26 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
            "marcan las estaciones, así que no marcaría ninguna celda y la cuenca no incluiría la de esa estación. "
            "Dé a las estaciones identificadores distintos de 0.",
        "=", 0},
+      // Whole numbers a 4-byte real cell does not keep exactly: 16777217 would be marked as
+      // 16777216, and a raster holding 20000000 is not written.
+      {"Grande", gis::ObjectType::Point, "utm-31n", {{16777217, {{{centreX(kValley), centreY(kHigh.row)}}}}},
+       "La estación hidrométrica de " + file("Grande") + " que está sobre la altitud " + elevation +
+           " tiene el identificador 16777217, más allá de 16777216 en valor absoluto: una celda de la imagen en la "
+           "que se marcan las estaciones (un número real de 4 bytes) no guarda exactamente los números enteros "
+           "mayores, así que la estación no quedaría marcada con su identificador. Dé a las estaciones "
+           "identificadores de hasta 16777216 en valor absoluto.",
+       "=", 0},
+      {"OchoCifras", gis::ObjectType::Point, "utm-31n",
+       {low4, {20000000, {{{centreX(kValley), centreY(kHigh.row)}}}}, {-16777218, {{{centreX(3), centreY(3)}}}}},
+       "Las estaciones hidrométricas de " + file("OchoCifras") + " que están sobre la altitud " + elevation +
+           " tienen los identificadores 20000000 y -16777218, más allá de 16777216 en valor absoluto: una celda de "
+           "la imagen en la que se marcan las estaciones (un número real de 4 bytes) no guarda exactamente los "
+           "números enteros mayores, así que las estaciones no quedarían marcadas con sus identificadores. Dé a "
+           "las estaciones identificadores de hasta 16777216 en valor absoluto.",
+       "=", 0},
+      // Two numbered stations in one cell: the later one names the basin, which is the same.
+      {"DosEnUnaCelda", gis::ObjectType::Point, "utm-31n",
+       {high7, {8, {{{centreX(kValley) + 3, centreY(kHigh.row) - 3}}}}}, "", "", cellsDrainingTo(kHigh.row)},
       {"Enorme", gis::ObjectType::Point, "utm-31n", {{1e39, {{{centreX(kValley), centreY(kHigh.row)}}}}},
        "La estación hidrométrica de " + file("Enorme") + " que está sobre la altitud " + elevation +
            " tiene el identificador 1E39, que no cabe en una celda de la imagen en la que se marcan las "
@@ -705,6 +728,19 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
            "río en un radio de 2 celdas las lleva a la misma celda, y 0 es el fondo de la imagen en la que se "
            "marcan las estaciones, así que no marcaría ninguna celda y " + cause,
        "=", 0, 2},
+      // The same once the valley is deepened by 10: the refused run's deepened elevation is put back
+      // as the accepted one left it. Deepened, the cells beside the valley fall straight across into
+      // it (12 against 13 over sqrt 2 diagonally), so a station in row R drains the valley down to R
+      // and the cells with r + |c - 15| <= R + 1 off it: those of row R + 1 but its valley cell.
+      {"ApartadasProfundas", gis::ObjectType::Point, "utm-31n", {high7, zeroApart}, "", "",
+       cellsDrainingTo(kHigh.row + 1) - 1, 2, true},
+      {"ReubicadasProfundas", gis::ObjectType::Point, "utm-31n", {high7, zeroOnto},
+       "La estación hidrométrica 7 de " + file("ReubicadasProfundas") + " comparte su celda de la altitud " +
+           elevation +
+           " con una estación de identificador 0 que se marca después: la reubicación de las estaciones sobre el "
+           "río en un radio de 2 celdas las lleva a la misma celda, y 0 es el fondo de la imagen en la que se "
+           "marcan las estaciones, así que no marcaría ninguna celda y " + cause,
+       "=", 0, 2, true},
   };
   for (const Case& c : cases) {
     gis::VectorDoc doc;
@@ -729,7 +765,13 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
         form->chbEHd->setChecked(true);
         form->chbEHdClick();
       }
-      const std::string basin = W() + "Cnc0x0x" + std::to_string(c.radius);
+      if (c.deepened && !form->chbHdrRst->isChecked()) {
+        form->chbHdrRst->setChecked(true);
+        form->chbHdrRstClick();
+        ui.choosePickFile(riverAlong(kValley));
+        form->btnHdrRstClick();
+      }
+      const std::string basin = W() + (c.deepened ? "Cnc1x10x" : "Cnc0x0x") + std::to_string(c.radius);
       const auto bytes = testsupport::folderBytes(W());
       const auto identities = testsupport::folderIdentities(W());
       ui.choosePickFile(file(c.name));

@@ -32,9 +32,6 @@ static_assert(std::endian::native == std::endian::little,
 namespace gis {
 namespace {
 
-// Largest whole number a 4-byte real holds exactly; identifiers beyond it cannot be kept.
-constexpr double kExactFloatLimit = 16777216.0;
-
 [[noreturn]] void fail(const fs::path& file, const std::string& problem) {
   throw FormatError("'" + file.string() + "': " + problem);
 }
@@ -420,8 +417,8 @@ DataType chooseType(const fs::path& file, DataType requested, const CellSummary&
   if (s.allWhole && s.min >= -32768 && s.max <= 32767) return DataType::Integer;
   // Whole values out of the 16-bit range become real; identifiers beyond the exact range of a
   // 4-byte real would silently merge, so they stop the write.
-  if (s.allWhole && (s.min < -kExactFloatLimit || s.max > kExactFloatLimit))
-    fail(file, "identifiers beyond +-16777216 cannot be stored exactly in a raster (extremes " + rt(s.min) +
+  if (s.allWhole && (beyondExactWholes(s.min) || beyondExactWholes(s.max)))
+    fail(file, "identifiers beyond +-" + rt(kExactWholeLimit) + " cannot be stored exactly in a raster (extremes " + rt(s.min) +
                    " and " + rt(s.max) + ")");
   return DataType::Real;
 }

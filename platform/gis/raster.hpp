@@ -138,6 +138,12 @@ struct WriteOptions {
 // real becomes, or NaN) is written 0.
 inline float keptCellValue(float v) { return std::isfinite(v) ? v : 0.0f; }
 
+// The largest whole number up to which a 4-byte real cell holds every whole number exactly: beyond
+// +-kExactWholeLimit two identifiers can become one (16777217 is kept as 16777216), so whole cells
+// beyond it are not written, and identifiers beyond it are not burnt.
+inline constexpr double kExactWholeLimit = 16777216.0;
+inline bool beyondExactWholes(double v) { return std::fabs(v) > kExactWholeLimit; }
+
 // Writes cells as the requested type. Integer is written only when every value is whole and within
 // -32768..32767, otherwise as real (values never rounded or wrapped). Non-finite cells are written 0
 // (keptCellValue).
