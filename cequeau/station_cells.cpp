@@ -241,8 +241,8 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
       (oneCell ? "Las estaciones hidrométricas " + listed + " " + ofStations + " comparten una celda de " + onWhat
                : "Las estaciones hidrométricas " + ofStations + " comparten celdas de " + onWhat + " (" + listed +
                      ")") +
-      ": cada estación se lee de su celda por su identificador, y " + (oneCell ? "la celda guarda" : "cada celda guarda") +
-      " solo el de la última que se marca, así que " +
+      ": cada estación se lee de su celda por su identificador, y " +
+      (oneCell ? "la celda guarda" : "cada celda guarda") + " solo el de la última que se marca, así que " +
       (one ? "la estación " + base::formatGeneralList(lost) + " se quedaría sin celda y " + grid.leftOutOne
            : "las estaciones " + base::formatGeneralList(lost) + " se quedarían sin celda y " + grid.leftOutMany) +
       ". Ponga una sola estación en cada celda, o elija para " + grid.what + " una imagen de celdas más pequeñas.");

@@ -492,10 +492,11 @@ TEST_F(HydroImport, AListImportRefusesAStationRasterThatHoldsNoneOfItsStations) 
 // on it, a later 0 on a station's cell, an identifier beyond a 4-byte real (its cell is left 0) or
 // beyond the whole numbers such a cell keeps exactly, one that is not a whole number, or a later
 // station of another identifier in a station's cell (the import reads each station back from its
-// own cells by its whole identifier); a vector its reader cannot read, likewise. The earlier import's folder stays as it was, bytes
-// and inode and time alike, though the refused one asks for another prefix and period. A station
-// on the zone's south-east corner lies in its last cell, and stations on and off the zone import
-// those on it.
+// own cells by its whole identifier); a vector its reader cannot read, likewise. The earlier
+// import's folder stays as it was, bytes and inode and time alike, though the refused one asks for
+// another prefix and period. A station on the zone's south-east corner lies in its last cell,
+// stations on and off the zone import those on it, and the same station twice in its cell imports
+// it.
 TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
   auto vector = [&](const char* name, gis::ObjectType type, const char* refSystem,
                     const std::vector<gis::Feature>& features) {

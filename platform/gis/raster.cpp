@@ -418,8 +418,8 @@ DataType chooseType(const fs::path& file, DataType requested, const CellSummary&
   // Whole values out of the 16-bit range become real; identifiers beyond the exact range of a
   // 4-byte real would silently merge, so they stop the write.
   if (s.allWhole && (beyondExactWholes(s.min) || beyondExactWholes(s.max)))
-    fail(file, "identifiers beyond +-" + rt(kExactWholeLimit) + " cannot be stored exactly in a raster (extremes " + rt(s.min) +
-                   " and " + rt(s.max) + ")");
+    fail(file, "identifiers beyond +-" + rt(kExactWholeLimit) + " cannot be stored exactly in a raster (extremes " +
+                   rt(s.min) + " and " + rt(s.max) + ")");
   return DataType::Real;
 }
 
