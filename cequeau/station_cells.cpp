@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -172,26 +171,35 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
   }
   if (!placesKnown) return;
 
-  // Stations other than 0 whose cells a later 0 takes.
+  // Stations other than 0 whose cells are left with another value: a later 0, the background; or,
+  // where each station is read back from its cells by its identifier, a later station of another
+  // identifier. (Burnt for a basin, the later station names it: no loss.)
   const auto filedCell = [&](std::size_t f) -> std::optional<Cell> {
     const auto& parts = filed[f].parts;
     if (parts.empty() || parts.front().empty()) return std::nullopt;
     return gis::vecops::cellOf(frame, parts.front().front().x, parts.front().front().y);
   };
-  std::vector<double> erased;
+  std::vector<double> erased, lost;
   std::vector<bool> isErased(burnt.size(), false);
   std::vector<bool> isEraser(burnt.size(), false);
+  std::vector<std::size_t> taken;  // cells another identifier took from a station, each once
   bool byRounding = false, broughtTogether = false;
   for (const OnGrid& s : on) {
     if (s.kept == 0) continue;
+    const double id = burnt[s.feature].id;
     for (const std::size_t cell : s.cells) {
       const gis::vecops::MarkedCell& m = *left.at(cell);
-      if (m.value != 0) continue;
-      if (!isErased[s.feature]) erased.push_back(burnt[s.feature].id);
-      isErased[s.feature] = true;
-      isEraser[m.feature] = true;
-      byRounding = byRounding || roundedToZero(m.feature);
-      broughtTogether = broughtTogether || (moved && filedCell(s.feature) != filedCell(m.feature));
+      if (m.value == s.kept) continue;
+      if (m.value == 0) {
+        if (!isErased[s.feature]) erased.push_back(id);
+        isErased[s.feature] = true;
+        isEraser[m.feature] = true;
+        byRounding = byRounding || roundedToZero(m.feature);
+        broughtTogether = broughtTogether || (moved && filedCell(s.feature) != filedCell(m.feature));
+      } else if (ids == StationIds::Whole) {
+        if (std::find(lost.begin(), lost.end(), id) == lost.end()) lost.push_back(id);
+        if (std::find(taken.begin(), taken.end(), cell) == taken.end()) taken.push_back(cell);
+      }
     }
   }
   if (!erased.empty()) {
@@ -209,34 +217,20 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
         (erasers == 1 ? " que se marca después: " : " que se marcan después: ") + together + background +
         (one ? "marcaría" : "marcarían") + " ninguna celda y " + consequence(one) + why);
   }
-
-  // Read back from its cells by its identifier, each station needs them to itself: a later station
-  // of another identifier in its cell leaves it out. (Burnt for a basin, the later one names it.)
-  if (ids != StationIds::Whole) return;
-  std::unordered_map<std::size_t, std::vector<double>> inCell;  // cell -> identifiers of its stations, each once
-  std::unordered_set<std::size_t> takenFromOne;                 // cells that keep another station's identifier
-  std::vector<double> lost;
-  for (const OnGrid& s : on) {
-    if (s.kept == 0) continue;
-    const double id = burnt[s.feature].id;
-    bool isLost = false;
-    for (const std::size_t cell : s.cells) {
-      std::vector<double>& here = inCell[cell];
-      if (std::find(here.begin(), here.end(), id) == here.end()) here.push_back(id);
-      if (left.at(cell)->value != s.kept) {
-        isLost = true;
-        takenFromOne.insert(cell);
-      }
-    }
-    if (isLost && std::find(lost.begin(), lost.end(), id) == lost.end()) lost.push_back(id);
-  }
   if (lost.empty()) return;
-  std::vector<std::string> groups;  // the stations of each such cell, in the order the cells are first marked
-  for (const auto& m : marked)
-    if (takenFromOne.contains(m.cell)) groups.push_back(base::formatGeneralList(inCell.at(m.cell)));
-  const bool oneCell = groups.size() == 1, one = lost.size() == 1;
+  // The stations of each such cell, each identifier once, in the file's order.
   std::string listed;
-  for (const std::string& g : groups) listed += (listed.empty() ? "" : "; ") + g;
+  for (const std::size_t cell : taken) {
+    std::vector<double> here;
+    for (const OnGrid& s : on) {
+      const double id = burnt[s.feature].id;
+      if (s.kept != 0 && std::find(s.cells.begin(), s.cells.end(), cell) != s.cells.end() &&
+          std::find(here.begin(), here.end(), id) == here.end())
+        here.push_back(id);
+    }
+    listed += (listed.empty() ? "" : "; ") + base::formatGeneralList(here);
+  }
+  const bool oneCell = taken.size() == 1, one = lost.size() == 1;
   throw std::runtime_error(
       (oneCell ? "Las estaciones hidrométricas " + listed + " " + ofStations + " comparten una celda de " + onWhat
                : "Las estaciones hidrométricas " + ofStations + " comparten celdas de " + onWhat + " (" + listed +
