@@ -732,6 +732,9 @@ void TfrmWtrCqu::CquProcesar() {
   command.run([&] {
     ui::progress("Malla de cuadros para CEQUeau", 0, 0);
     requireOwnProducts(true, true, true);
+    // Stations that would not come out of their cells as themselves are refused before the grid
+    // is written and the question asked.
+    requireStationsOnSquares(fin, g, hydro());
     grid = buildGrid(g);
   });
   this->grid = grid.grid;
@@ -756,6 +759,7 @@ void TfrmWtrCqu::CquProcesar() {
     // replaced or removed the grid's temporaries since, so this run makes its own again, and
     // may have made its own basin, elevation or stations of this form's names, which it refuses.
     requireOwnProducts(true, true, true);
+    requireStationsOnSquares(fin, g, hydro());
     buildGrid(g);
     if (hydro()) fin.stations = wholeNumberStations(fin.files.workingFolder, fin.stations);
     F = finalizeModel(fin);

@@ -131,6 +131,22 @@ GridResult buildGrid(const GridRequest& r) {
   return out;
 }
 
+gis::Frame squaresFrame(const GridRequest& r) {
+  gis::Frame f;
+  f.cols = int(r.columns * r.factor);
+  f.rows = int(r.rows * r.factor);
+  // The bounds go through the documentation as text.
+  const auto kept = [](double v) { return base::parseNumber(num(v)).value_or(v); };
+  f.minX = kept(r.west);
+  f.maxX = kept(r.east);
+  f.minY = kept(r.south);
+  f.maxY = kept(r.north);
+  f.refSystem = engine().ReadVectorDocField(r.basin + ".vdc", 6);
+  f.refUnits = engine().ReadVectorDocField(r.basin + ".vdc", 7);
+  f.unitDist = base::parseNumber(engine().ReadVectorDocField(r.basin + ".vdc", 8)).value_or(1.0);
+  return f;
+}
+
 std::string squaresQuestion(int squares) {
   return std::to_string(squares) + " cuadros enteros intersectan la cuenca. Generar archivos para CEQUeau?";
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gis/raster.hpp"
+
 namespace cequeau {
 
 // A number typed into an edit: "." or "," as decimal separator, blanks around allowed.
@@ -95,6 +97,11 @@ struct GridResult {
 // resolution ("~$~Cdr.rst"), the basin on them reduced to 0 and 1 ("~$~Cnc.rst"), the square
 // numbers inside the basin ("~$~CdrCnc.rst") and their cell counts ("~$~PhyCll.avl").
 GridResult buildGrid(const GridRequest& r);
+
+// The frame buildGrid gives the squares at the elevation's resolution ("~$~Cdr.rst"), known before
+// anything is written: the grid's bounds as its documentation keeps them, `factor` cells a square,
+// the basin's reference system.
+gis::Frame squaresFrame(const GridRequest& r);
 
 // The confirmation asked before the model files are written.
 std::string squaresQuestion(int squares);

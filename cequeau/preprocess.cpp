@@ -174,6 +174,29 @@ std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& b
   return {};
 }
 
+void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bool wholeNumberIds) {
+  const gis::Frame squares = squaresFrame(g);
+  const std::string what = "la cuadrícula de la cuenca";
+  if (!fs::exists(r.stations + ".rst")) {
+    StationGrid grid{"", what, "no habría ninguna estación hidrométrica en " + what,
+                     "el modelo no incluiría esa estación", "el modelo no incluiría esas estaciones"};
+    grid.frame = squares;
+    grid.someRequired = false;
+    requireStationsMarkCells(r.stations + ".vct", grid, wholeNumberIds ? StationIds::Rounded : StationIds::AsStored);
+  }
+  const std::string& meteo = r.files.meteoStations;
+  if (!base::resolveExisting(meteo + ".rst")) {
+    StationGrid grid{"", what, "el modelo no tendría ninguna estación meteorológica",
+                     "el modelo no tendría los datos de esa estación", "el modelo no tendría los datos de esas estaciones"};
+    grid.one = "estación meteorológica";
+    grid.many = "estaciones meteorológicas";
+    grid.frame = squares;
+    grid.someRequired = false;
+    grid.smallerCells = "elija una altitud de celdas más pequeñas";
+    requireStationsMarkCells(meteo + ".vct", grid, StationIds::Whole);
+  }
+}
+
 std::string finalizeModel(const FinalizeRequest& r) {
   if (const std::string problem = finalizeInputsProblem(r, r.physiography.basin); !problem.empty())
     throw std::runtime_error(problem);

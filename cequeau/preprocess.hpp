@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cequeau/basin_grid.hpp"
 #include "cequeau/model_files.hpp"
 #include "cequeau/physiography.hpp"
 
@@ -75,6 +76,15 @@ struct FinalizeRequest {
 // working elevation, the basin (`basin`, folder and name), the land cover and both station layers,
 // each chosen through its picker and present on disk. Checked before any module runs.
 std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& basin);
+
+// Throws std::runtime_error with the Spanish message when a station that the finalisation burns
+// into the squares' cells (W + "~$~Cdr.rst", at the elevation's resolution over the grid `g`)
+// would not come out of its cell as itself (requireStationsMarkCells), before anything is written:
+// the hydrometric stations as the basin's preprocessing takes them (two in one cell name it
+// together; `wholeNumberIds`: the whole-number copy is burnt); the meteorological stations each
+// read back from its own cell by its identifier. Stations off the grid are left out, as the
+// finalisation leaves them; a station layer given as a raster is not burnt, nor checked.
+void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bool wholeNumberIds);
 
 // Cuts the elevation, working elevation, land cover and hydrometric stations to the grid, then
 // writes the project, physiography, basin, parameter and station-index files and CdrEnt; all of

@@ -20,25 +20,56 @@ namespace {
 
 using Cell = std::pair<int, int>;
 
+// Messages list at most this many stations (or cells), then say how many more: a box of hundreds
+// would not fit the screen.
+constexpr std::size_t kListed = 10;
+
+// "a", "a y b", "a, b y c"; beyond kListed items, the first ones and "y N más" (`more` names what
+// is left out, after the number: "más", "celdas más"). With `groups`, items that are lists
+// themselves are parted by "; " throughout: "1 y 2; 12, 3 y 4", "1 y 2; 3 y 4; y 2 celdas más".
+std::string listText(const std::vector<std::string>& items, const std::string& more = "más", bool groups = false) {
+  std::string out;
+  const std::size_t shown = items.size() > kListed ? kListed : items.size();
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += groups ? "; " : i + 1 == items.size() ? " y " : ", ";
+    out += items[i];
+  }
+  if (shown < items.size()) out += (groups ? "; y " : " y ") + std::to_string(items.size() - shown) + " " + more;
+  return out;
+}
+
+std::string idList(const std::vector<double>& ids) {
+  std::vector<std::string> texts;
+  for (const double id : ids) texts.push_back(base::formatGeneral(id));
+  return listText(texts);
+}
+
+// The grid as the messages name it: what it is and, once made, its raster.
+std::string gridName(const StationGrid& grid) { return grid.what + (grid.raster.empty() ? "" : " " + grid.raster); }
+
 // The stations file read as a layer the grid can take, with the grid's frame.
 struct Layer {
   gis::Vector points;
   gis::Frame frame;
 };
 
+gis::Frame frameOf(const StationGrid& grid) {
+  return grid.frame ? *grid.frame : gis::readRasterFrame(grid.raster).frame;
+}
+
 Layer readLayer(const std::string& stations, const StationGrid& grid) {
   Layer l{gis::readVector(stations), {}};
   const std::string ofStations = "de " + stations;
   if (l.points.doc.objectType != gis::ObjectType::Point)
-    throw std::runtime_error("Las estaciones hidrométricas " + ofStations + " son una capa de " +
+    throw std::runtime_error("Las " + grid.many + " " + ofStations + " son una capa de " +
                              (l.points.doc.objectType == gis::ObjectType::Line ? "líneas" : "polígonos") +
                              ": se necesita una capa de puntos. Elija el archivo vectorial de puntos de las "
                              "estaciones.");
-  l.frame = gis::readRasterFrame(grid.raster).frame;
+  l.frame = frameOf(grid);
   if (!gis::vecops::burnableSystems(l.points.doc.refSystem, l.frame.refSystem)) {
     const std::string a = gis::canonicalRefName(l.points.doc.refSystem), b = gis::canonicalRefName(l.frame.refSystem);
-    throw std::runtime_error("Las estaciones hidrométricas " + ofStations + " están en el sistema de referencia \"" +
-                             a + "\" y " + grid.what + " " + grid.raster + " en \"" + b +
+    throw std::runtime_error("Las " + grid.many + " " + ofStations + " están en el sistema de referencia \"" + a +
+                             "\" y " + gridName(grid) + " en \"" + b +
                              "\": las estaciones no se pueden situar en sus celdas. Elija estaciones en el sistema "
                              "de referencia \"" + b + "\".");
   }
@@ -47,10 +78,11 @@ Layer readLayer(const std::string& stations, const StationGrid& grid) {
 
 // Checks the stations as the burning takes them. `filed` are the features of the file; `moved`,
 // when the relocation moved them, the same features at their new places (nullptr: where the file
-// puts them); `placesKnown` false when a relocation is still to come.
+// puts them); `placesKnown` false when a relocation is still to come; `identifiersOnly`: only
+// whether each cell keeps its station's identifier as itself.
 void judge(const std::string& stations, const StationGrid& grid, StationIds ids, const gis::Frame& frame,
            const std::vector<gis::Feature>& filed, const std::vector<gis::Feature>* moved, int radius,
-           bool placesKnown) {
+           bool placesKnown, bool identifiersOnly = false) {
   // The features as burnt: identifiers as the run takes them, at the places it burns them.
   std::vector<gis::Feature> burnt = filed;
   if (ids == StationIds::Rounded) gis::vecops::roundIds(burnt);
@@ -83,10 +115,13 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
   }
 
   const std::string ofStations = "de " + stations;
-  const std::string onWhat = grid.what + " " + grid.raster;
-  if (on.empty())
-    throw std::runtime_error("Ninguna de las estaciones hidrométricas " + ofStations + " está sobre " + onWhat + ": " +
+  const std::string onWhat = gridName(grid);
+  const bool someRequired = grid.someRequired && !identifiersOnly;
+  if (on.empty()) {
+    if (!someRequired) return;
+    throw std::runtime_error("Ninguna de las " + grid.many + " " + ofStations + " está sobre " + onWhat + ": " +
                              grid.consequence + ". Elija estaciones dentro de " + grid.what + ".");
+  }
   // What the stations that lose their cells cost: the basin or import of those alone, while another
   // cell is left other than 0; otherwise everything.
   bool anyCellLeft = false;
@@ -95,19 +130,24 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
     return anyCellLeft ? (one ? grid.leftOutOne : grid.leftOutMany) : grid.consequence;
   };
   const auto those = [&](bool one) {
-    return (one ? "La estación hidrométrica " : "Las estaciones hidrométricas ") + ofStations +
+    return (one ? "La " + grid.one + " " : "Las " + grid.many + " ") + ofStations +
            (one ? " que está sobre " : " que están sobre ") + onWhat;
   };
-  const auto identifiers = [](const std::vector<double>& v) {
-    return (v.size() == 1 ? " tiene el identificador " : " tienen los identificadores ") +
-           base::formatGeneralList(v);
+  // A 0 or a number that the rounding made, noted as such.
+  const std::string rounded = " (redondeado a número entero)";
+  // Stations named by their identifiers as the file has them, each rounded one noted.
+  const auto identifiers = [&](const std::vector<std::size_t>& features) {
+    std::vector<std::string> texts;
+    for (const std::size_t f : features)
+      texts.push_back(base::formatGeneral(filed[f].id) + (burnt[f].id != filed[f].id ? rounded : ""));
+    return (texts.size() == 1 ? " tiene el identificador " : " tienen los identificadores ") + listText(texts);
   };
 
   // Identifiers no cell keeps: beyond a 4-byte real, the cell is left 0.
   {
-    std::vector<double> lost;
+    std::vector<std::size_t> lost;
     for (const OnGrid& s : on)
-      if (s.kept == 0 && burnt[s.feature].id != 0) lost.push_back(burnt[s.feature].id);
+      if (s.kept == 0 && burnt[s.feature].id != 0) lost.push_back(s.feature);
     if (!lost.empty()) {
       const bool one = lost.size() == 1;
       throw std::runtime_error(
@@ -122,9 +162,9 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
   // Identifiers beyond the whole numbers a cell keeps exactly: the station would be marked with
   // another number (16777217 as 16777216), or the raster it is burnt into not written at all.
   {
-    std::vector<double> inexact;
+    std::vector<std::size_t> inexact;
     for (const OnGrid& s : on)
-      if (gis::beyondExactWholes(burnt[s.feature].id)) inexact.push_back(burnt[s.feature].id);
+      if (gis::beyondExactWholes(burnt[s.feature].id)) inexact.push_back(s.feature);
     if (!inexact.empty()) {
       const bool one = inexact.size() == 1;
       const std::string limit = base::formatGeneral(gis::kExactWholeLimit);
@@ -137,11 +177,13 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
           ". Dé a las estaciones identificadores de hasta " + limit + " en valor absoluto.");
     }
   }
-  // Identifiers read back from the cells as whole numbers.
+  if (identifiersOnly) return;
+  // Identifiers read back from the cells as whole numbers: whole as given, not only as the cell
+  // keeps them (7.0000001 is kept as 7, and would take station 7's values).
   if (ids == StationIds::Whole) {
-    std::vector<double> fractional;
+    std::vector<std::size_t> fractional;
     for (const OnGrid& s : on)
-      if (std::trunc(s.kept) != s.kept) fractional.push_back(burnt[s.feature].id);
+      if (std::trunc(burnt[s.feature].id) != burnt[s.feature].id) fractional.push_back(s.feature);
     if (!fractional.empty()) {
       const bool one = fractional.size() == 1;
       throw std::runtime_error(those(one) + identifiers(fractional) +
@@ -151,9 +193,7 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
     }
   }
 
-  // A 0 that the rounding made, noted as such.
   const auto roundedToZero = [&](std::size_t f) { return burnt[f].id == 0 && filed[f].id != 0; };
-  const std::string rounded = " (redondeado a número entero)";
   const std::string background = "0 es el fondo de la imagen en la que se marcan las estaciones, así que no ";
   const std::string why = ". Dé a las estaciones identificadores distintos de 0.";
 
@@ -164,6 +204,7 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
     anyRounded = anyRounded || roundedToZero(s.feature);
   }
   if (allZero) {
+    if (!someRequired) return;
     const bool one = on.size() == 1;
     throw std::runtime_error(those(one) + (one ? " tiene el identificador 0" : " tienen todas el identificador 0") +
                              (anyRounded ? rounded : "") + ": " + background +
@@ -211,7 +252,7 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
                               (radius == 1 ? " celda" : " celdas") + " las lleva a la misma celda, y "
                         : "";
     throw std::runtime_error(
-        (one ? "La estación hidrométrica " : "Las estaciones hidrométricas ") + base::formatGeneralList(erased) +
+        (one ? "La " + grid.one + " " : "Las " + grid.many + " ") + idList(erased) +
         " " + ofStations + (one ? " comparte su celda de " : " comparten sus celdas de ") + onWhat + " con " +
         (erasers == 1 ? "una estación" : "estaciones") + " de identificador 0" + (byRounding ? rounded : "") +
         (erasers == 1 ? " que se marca después: " : " que se marcan después: ") + together + background +
@@ -219,7 +260,7 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
   }
   if (lost.empty()) return;
   // The stations of each such cell, each identifier once, in the file's order.
-  std::string listed;
+  std::vector<std::string> cells;
   for (const std::size_t cell : taken) {
     std::vector<double> here;
     for (const OnGrid& s : on) {
@@ -228,18 +269,21 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
           std::find(here.begin(), here.end(), id) == here.end())
         here.push_back(id);
     }
-    listed += (listed.empty() ? "" : "; ") + base::formatGeneralList(here);
+    cells.push_back(idList(here));
   }
+  const std::string listed = listText(cells, "celdas más", true);
   const bool oneCell = taken.size() == 1, one = lost.size() == 1;
   throw std::runtime_error(
-      (oneCell ? "Las estaciones hidrométricas " + listed + " " + ofStations + " comparten una celda de " + onWhat
-               : "Las estaciones hidrométricas " + ofStations + " comparten celdas de " + onWhat + " (" + listed +
-                     ")") +
+      (oneCell ? "Las " + grid.many + " " + listed + " " + ofStations + " comparten una celda de " + onWhat
+               : "Las " + grid.many + " " + ofStations + " comparten celdas de " + onWhat + " (" + listed + ")") +
       ": cada estación se lee de su celda por su identificador, y " +
       (oneCell ? "la celda guarda" : "cada celda guarda") + " solo el de la última que se marca, así que " +
-      (one ? "la estación " + base::formatGeneralList(lost) + " se quedaría sin celda y " + grid.leftOutOne
-           : "las estaciones " + base::formatGeneralList(lost) + " se quedarían sin celda y " + grid.leftOutMany) +
-      ". Ponga una sola estación en cada celda, o elija para " + grid.what + " una imagen de celdas más pequeñas.");
+      (one ? "la estación " + idList(lost) + " se quedaría sin celda y " + grid.leftOutOne
+           : "las estaciones " + idList(lost) + " se quedarían sin celda y " + grid.leftOutMany) +
+      ". Ponga una sola estación en cada celda, o " +
+      (grid.smallerCells.empty() ? "elija para " + grid.what + " una imagen de celdas más pequeñas"
+                                 : grid.smallerCells) +
+      ".");
 }
 
 }  // namespace
@@ -253,6 +297,14 @@ void requireRelocatedStationsMarkCells(const std::string& stations, const Statio
                                        const std::vector<gis::Feature>& moved, int radius) {
   const Layer l = readLayer(stations, grid);
   judge(stations, grid, ids, l.frame, l.points.features, &moved, radius, true);
+}
+
+void requireStationIdsKept(const std::string& stations, const StationGrid& grid) {
+  const gis::Vector points = gis::readVector(stations);
+  if (points.doc.objectType != gis::ObjectType::Point) return;
+  const gis::Frame frame = frameOf(grid);
+  if (!gis::vecops::burnableSystems(points.doc.refSystem, frame.refSystem)) return;
+  judge(stations, grid, StationIds::AsStored, frame, points.features, nullptr, 0, true, true);
 }
 
 }  // namespace cequeau

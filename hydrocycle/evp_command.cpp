@@ -253,6 +253,16 @@ void RunEvp(const EvpRequest& r) {
   if (std::string problem = evpRequestProblem(r); !problem.empty()) throw std::runtime_error(problem);
   // The temporaries stay in memory until the cleanup at the end deletes them.
   gis::TemporariesInMemory held;
+  // The trend surface takes each station's values from its cell of the station raster, by
+  // identifier: identifiers it would not keep are refused before anything is written.
+  if (r.interpolation == InterpolationMethod::Trend) {
+    std::vector<std::string> collections;
+    if (r.mode == EvpMode::Monthly) collections.push_back(r.collection);
+    for (const EvpInput* in : {&r.temperature, &r.precipitation})
+      if (r.mode != EvpMode::Monthly && in->collection) collections.push_back(in->file);
+    for (const std::string& vlx : collections)
+      requireStationRasterIds(w, readCollection(vlx).vectorFile(), r.zone, r.grid);
+  }
   const std::string database = w + r.resultDatabase + ".mdb";
   gisattr::CreateMdb(database);
   if (r.zone.kind == ZoneKind::Grid) {

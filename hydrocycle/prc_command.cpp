@@ -114,13 +114,16 @@ void runPrecipitation(const PrcRequest& r) {
   gis::TemporariesInMemory held;
   TfrmUtl utl;
   ui::progress("Lectura de los campos de las estaciones");
-  const std::string database = w + r.resultDatabase + ".mdb";
-  gisattr::CreateMdb(database);
-
   std::string vlx = r.collection, folder, bare, ext = ".vlx";
   gisattr::PthFNmExt(vlx, folder, bare, ext);
   std::string vector, stationDb, table, link;
   utl.ReadVlxInfo(vlx, vector, stationDb, table, link);
+  // The surface and the regression take each station's values from its cell of the station
+  // raster, by identifier: identifiers it would not keep are refused before anything is written.
+  if (r.regression || r.method == InterpolationMethod::Trend)
+    requireStationRasterIds(w, folder + vector + ".vct", r.zone, r.grid);
+  const std::string database = w + r.resultDatabase + ".mdb";
+  gisattr::CreateMdb(database);
   auto stationFile = base::resolveExisting(folder + stationDb + ".mdb");
   if (!stationFile) throw std::runtime_error("No se encontró la base de datos de estaciones " + folder + stationDb + ".mdb.");
   utl.SplitTblAvl(w, w + "~$~DtsTmp.mdb", r.fields, stationFile->string(), table, link, r.missingValue);

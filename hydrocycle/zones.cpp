@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cequeau/station_cells.hpp"
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/names.hpp"
@@ -138,6 +139,35 @@ std::string makeStationRaster(const std::string& w, const std::string& stationVe
   engine().runModule("Initial", {out, "2", "1", "0", "1", zoneRaster});
   engine().runModule("PointRas", {stationVector, out, "1"});
   return out;
+}
+
+void requireStationRasterIds(const std::string& w, const std::string& stationVector, const ZoneSource& zone,
+                             const StudyGrid& grid) {
+  if (!base::resolveExisting(stationVector) || zone.kind == ZoneKind::None) return;
+  if (zone.kind == ZoneKind::Group && !base::resolveExisting(zone.fullName)) return;
+  cequeau::StationGrid g{"", "la zona de estudio", "ninguna estación entraría en el ajuste",
+                         "esa estación quedaría fuera del ajuste", "esas estaciones quedarían fuera del ajuste"};
+  g.one = "estación";
+  g.many = "estaciones";
+  if (zone.kind == ZoneKind::Grid) {
+    // The bounds as makeGridZone writes them into the documentation.
+    const auto kept = [](double v) { return base::parseNumber(num(v)).value_or(v); };
+    gis::Frame f;
+    f.cols = grid.cols;
+    f.rows = grid.rows;
+    f.minX = kept(grid.minX);
+    f.maxX = kept(grid.maxX);
+    f.minY = kept(grid.minY);
+    f.maxY = kept(grid.maxY);
+    f.refSystem = grid.refSystem;
+    f.refUnits = grid.refUnits;
+    g.frame = f;
+  } else {
+    const std::string zoneRaster = zoneRasterOf(zone, w);
+    if (!base::resolveExisting(zoneRaster)) return;
+    g.raster = zoneRaster;
+  }
+  cequeau::requireStationIdsKept(stationVector, g);
 }
 
 void interpolateFields(const std::string& w, InterpolationMethod method, int parameter,

@@ -51,6 +51,15 @@ std::string zoneRasterOf(const ZoneSource& zone, const std::string& workingFolde
 std::string makeStationRaster(const std::string& workingFolder, const std::string& stationVector,
                               const std::string& zoneRaster);
 
+// Refuses, before anything is written, stations of `stationVector` on the zone's grid (the grid's
+// frame for ZoneKind::Grid, whose raster is not made yet) whose identifiers the station raster
+// would not keep as themselves: beyond a 4-byte real, or beyond the whole numbers it keeps
+// exactly (cequeau::requireStationIdsKept): their cells would take another station's value, or
+// none. Each field's values are assigned through that raster by identifier (the trend surface, the
+// regression on altitude). Files that are missing are left to the run to report.
+void requireStationRasterIds(const std::string& workingFolder, const std::string& stationVector,
+                             const ZoneSource& zone, const StudyGrid& grid);
+
 // Interpolates each field's station values (W + "~$~" + f + ".avl") into W + "~$~" + f + ".rst"
 // on the zone grid. `stationVector` is the collection folder + vector + ".vct"; `parameter` is the
 // distance-weight exponent for Interpol, the surface order for Trend.

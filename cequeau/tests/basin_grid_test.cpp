@@ -188,6 +188,32 @@ TEST_F(GridRun, PolygonBasinIsBurntOntoTheSquaresAndCounted) {
   expectSquares(cequeau::buildGrid(request()));
 }
 
+// The squares' frame is known before anything is written, as the grid's run then makes it, bounds
+// that do not fall on whole numbers included.
+TEST_F(GridRun, TheSquaresFrameIsTheOneTheGridMakes) {
+  basinPolygon();
+  for (const double shift : {0.0, 1.0 / 3}) {
+    SCOPED_TRACE(shift);
+    cequeau::GridRequest r = request();
+    r.west += shift;
+    r.east += shift;
+    r.south -= shift;
+    r.north -= shift;
+    const gis::Frame planned = cequeau::squaresFrame(r);
+    cequeau::buildGrid(r);
+    const gis::Frame made = gis::readRasterFrame(W() + "~$~Cdr.rst").frame;
+    EXPECT_EQ(planned.cols, made.cols);
+    EXPECT_EQ(planned.rows, made.rows);
+    EXPECT_EQ(planned.minX, made.minX);
+    EXPECT_EQ(planned.maxX, made.maxX);
+    EXPECT_EQ(planned.minY, made.minY);
+    EXPECT_EQ(planned.maxY, made.maxY);
+    EXPECT_EQ(planned.refSystem, made.refSystem);
+    EXPECT_EQ(planned.refUnits, made.refUnits);
+    EXPECT_EQ(planned.unitDist, made.unitDist);
+  }
+}
+
 TEST_F(GridRun, RasterBasinBesideThePolygonsIsWindowed) {
   basinPolygon();
   // The basin raster on a larger frame, with the basin's id 7 rather than 1.

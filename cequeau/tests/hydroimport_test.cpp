@@ -518,6 +518,19 @@ TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
   vector("juntasdos", gis::ObjectType::Point, "plane",
          {{1, {{{5, 25}}}}, {2, {{{8, 22}}}}, {12, {{{35, 5}}}}, {3, {{{32, 8}}}}, {4, {{{38, 2}}}}});
   vector("repetida", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {7, {{{8, 22}}}}});
+  vector("fraccion", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {7.0000001, {{{15, 25}}}}});
+  vector("exacta", gis::ObjectType::Point, "plane", {{16777216, {{{25, 15}}}}});
+  vector("exactanegativa", gis::ObjectType::Point, "plane", {{-16777216, {{{25, 15}}}}});
+  // Two stations in each of the 12 cells: the message names the first ten cells and stations.
+  {
+    std::vector<gis::Feature> pairs;
+    for (int cell = 0; cell < 12; ++cell) {
+      const double x = 10 * (cell % 4) + 5, y = 25 - 10 * (cell / 4);
+      pairs.push_back({double(2 * cell + 1), {{{x, y}}}});
+      pairs.push_back({double(2 * cell + 2), {{{x + 1, y - 1}}}});
+    }
+    vector("todasjuntas", gis::ObjectType::Point, "plane", pairs);
+  }
   vector("esquina", gis::ObjectType::Point, "plane", {{12, {{{40, 0}}}}});
   vector("mezcla", gis::ObjectType::Point, "plane", {{7, {{{5, 25}}}}, {12, {{{200, 200}}}}});
   const std::string whole = readAll(data() + "est.vct");
@@ -575,10 +588,23 @@ TEST_F(HydroImport, AVectorImportRefusesStationsThatMarkNoCellOfTheZone) {
                     "identificador, y cada celda guarda solo el de la última que se marca, así que las estaciones "
                     "1, 12 y 3 se quedarían sin celda y no se importarían esas estaciones. Ponga una sola estación "
                     "en cada celda, o elija para la zona de estudio una imagen de celdas más pequeñas."},
+      // Kept as 7 by its cell, it would take station 7's values.
+      {"fraccion", "La estación hidrométrica de " + stations("fraccion") + " que está sobre la zona de estudio " +
+                   zone + " tiene el identificador 7.0000001, que no es un número entero: las estaciones se leen de "
+                   "sus celdas por su identificador entero. Dé a las estaciones identificadores enteros."},
+      {"todasjuntas", "Las estaciones hidrométricas de " + stations("todasjuntas") + " comparten celdas de la zona "
+                      "de estudio " + zone + " (1 y 2; 3 y 4; 5 y 6; 7 y 8; 9 y 10; 11 y 12; 13 y 14; 15 y 16; 17 "
+                      "y 18; 19 y 20; y 2 celdas más): cada estación se lee de su celda por su identificador, y "
+                      "cada celda guarda solo el de la última que se marca, así que las estaciones 1, 3, 5, 7, 9, "
+                      "11, 13, 15, 17, 19 y 2 más se quedarían sin celda y no se importarían esas estaciones. Ponga "
+                      "una sola estación en cada celda, o elija para la zona de estudio una imagen de celdas más "
+                      "pequeñas."},
       {"cortado", "cortado.vct"},
       {"esquina", "", crlf({"12"}), 11, 12},
       {"mezcla", "", crlf({"7"}), 0, 7},
       {"repetida", "", crlf({"7"}), 0, 7},  // the same station twice in its cell loses nothing
+      {"exacta", "", crlf({"16777216"}), 6, 16777216},
+      {"exactanegativa", "", crlf({"-16777216"}), 6, -16777216},
   };
   ui::testing::ScriptedUi ui;
   hydroimport::TfrmCqo f;

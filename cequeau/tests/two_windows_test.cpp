@@ -698,6 +698,31 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
            "números enteros mayores, así que las estaciones no quedarían marcadas con sus identificadores. Dé a "
            "las estaciones identificadores de hasta 16777216 en valor absoluto.",
        "=", 0},
+      // Exactly the limit is kept as itself. Beyond it by a fraction, the identifier is refused as the
+      // file has it; rounded to a whole number (hydrocycle's build), as the rounding makes it.
+      {"Exacto", gis::ObjectType::Point, "utm-31n", {{16777216, {{{centreX(kValley), centreY(kHigh.row)}}}}}, "", "",
+       cellsDrainingTo(kHigh.row)},
+      {"Decimas", gis::ObjectType::Point, "utm-31n", {{16777216.4, {{{centreX(kValley), centreY(kHigh.row)}}}}},
+       "La estación hidrométrica de " + file("Decimas") + " que está sobre la altitud " + elevation +
+           " tiene el identificador 16777216.4, más allá de 16777216 en valor absoluto: una celda de la imagen en "
+           "la que se marcan las estaciones (un número real de 4 bytes) no guarda exactamente los números enteros "
+           "mayores, así que la estación no quedaría marcada con su identificador. Dé a las estaciones "
+           "identificadores de hasta 16777216 en valor absoluto.",
+       "", cellsDrainingTo(kHigh.row)},
+      {"Redondeado", gis::ObjectType::Point, "utm-31n",
+       {low4, {16777216.6, {{{centreX(kValley), centreY(kHigh.row)}}}}, {-16777216.6, {{{centreX(3), centreY(3)}}}}},
+       "Las estaciones hidrométricas de " + file("Redondeado") + " que están sobre la altitud " + elevation +
+           " tienen los identificadores 16777216.6 y -16777216.6, más allá de 16777216 en valor absoluto: una "
+           "celda de la imagen en la que se marcan las estaciones (un número real de 4 bytes) no guarda "
+           "exactamente los números enteros mayores, así que las estaciones no quedarían marcadas con sus "
+           "identificadores. Dé a las estaciones identificadores de hasta 16777216 en valor absoluto.",
+       "Las estaciones hidrométricas de " + file("Redondeado") + " que están sobre la altitud " + elevation +
+           " tienen los identificadores 16777216.6 (redondeado a número entero) y -16777216.6 (redondeado a "
+           "número entero), más allá de 16777216 en valor absoluto: una celda de la imagen en la que se marcan las "
+           "estaciones (un número real de 4 bytes) no guarda exactamente los números enteros mayores, así que las "
+           "estaciones no quedarían marcadas con sus identificadores. Dé a las estaciones identificadores de hasta "
+           "16777216 en valor absoluto.",
+       0},
       // Two numbered stations in one cell: the later one names the basin, which is the same.
       {"DosEnUnaCelda", gis::ObjectType::Point, "utm-31n",
        {high7, {8, {{{centreX(kValley) + 3, centreY(kHigh.row) - 3}}}}}, "", "", cellsDrainingTo(kHigh.row)},
@@ -789,6 +814,98 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
           << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())));
       EXPECT_EQ(testsupport::folderIdentities(W()), identities);
       EXPECT_EQ(form->btnYes->text(), "Preprocesar");
+      EXPECT_TRUE(form->btnYes->isEnabled());
+    }
+  }
+}
+
+// "Procesar" burns the stations again, into the squares' cells, and on "Existente" no "Preprocesar"
+// of the form has checked them. Identifiers a cell would not keep as themselves, and meteorological
+// stations whose cell keeps another identifier (each is read back from its own cell), are refused
+// before the squares question, the working folder and the model folder as they were; two
+// hydrometric stations in one cell name the basin together, as in "Preprocesar".
+TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThemselves) {
+  auto file = [&](const char* name) { return data() + name + ".vct"; };
+  const double x = centreX(kValley), y = centreY(kHigh.row);
+  // Inside the basin of the station high up, and so on the squares in both builds.
+  const double metX = centreX(kValley), metY = centreY(2);
+  const std::string beyond =
+      ", más allá de 16777216 en valor absoluto: una celda de la imagen en la que se marcan las estaciones (un "
+      "número real de 4 bytes) no guarda exactamente los números enteros mayores, así que la estación no quedaría "
+      "marcada con su identificador. Dé a las estaciones identificadores de hasta 16777216 en valor absoluto.";
+  struct Case {
+    const char* name;
+    bool meteorological;  // the file is picked for the meteorological stations
+    std::vector<gis::Feature> stations;
+    std::string refusal;  // "" when the model files are written
+    std::string dhm;      // then a text of the ".Dhm"
+  };
+  const std::vector<Case> cases = {
+      {"Grande", false, {{16777217, {{{x, y}}}}},
+       "La estación hidrométrica de " + file("Grande") +
+           " que está sobre la cuadrícula de la cuenca tiene el identificador 16777217" + beyond},
+      {"OchoCifras", false, {{20000000, {{{x, y}}}}},
+       "La estación hidrométrica de " + file("OchoCifras") +
+           " que está sobre la cuadrícula de la cuenca tiene el identificador 20000000" + beyond},
+      {"MetOchoCifras", true, {{20000000, {{{metX, metY}}}}},
+       "La estación meteorológica de " + file("MetOchoCifras") +
+           " que está sobre la cuadrícula de la cuenca tiene el identificador 20000000" + beyond},
+      // A conventional and an automatic station at one site, 3 m apart.
+      {"MetJuntas", true, {{2, {{{metX, metY}}}}, {3, {{{metX + 3, metY}}}}},
+       "Las estaciones meteorológicas 2 y 3 de " + file("MetJuntas") +
+           " comparten una celda de la cuadrícula de la cuenca: cada estación se lee de su celda por su "
+           "identificador, y la celda guarda solo el de la última que se marca, así que la estación 2 se quedaría "
+           "sin celda y el modelo no tendría los datos de esa estación. Ponga una sola estación en cada celda, o "
+           "elija una altitud de celdas más pequeñas."},
+      // Kept as 7 by a cell, it would take station 7's values.
+      {"MetDecimal", true, {{7, {{{metX, metY}}}}, {7.0000001, {{{metX, centreY(5)}}}}},
+       "La estación meteorológica de " + file("MetDecimal") +
+           " que está sobre la cuadrícula de la cuenca tiene el identificador 7.0000001, que no es un número "
+           "entero: las estaciones se leen de sus celdas por su identificador entero. Dé a las estaciones "
+           "identificadores enteros."},
+      {"MetExacta", true, {{16777216, {{{metX, metY}}}}}, "", "STAMET1   16777216  16777216.EMt"},
+      {"DosEnUnaCelda", false, {{7, {{{x, y}}}}, {8, {{{x + 3, y - 3}}}}}, "", "STADEB1   8 "},
+  };
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-31n";
+  for (const Case& c : cases) gis::writeVector(file(c.name), gis::ObjectType::Point, c.stations, doc);
+  for (const cequeau::LinkBuild build : {cequeau::LinkBuild::Cequeaulink, cequeau::LinkBuild::Hydrocycle}) {
+    const bool hydro = build == cequeau::LinkBuild::Hydrocycle;
+    SCOPED_TRACE(hydro ? "hydrocycle's build" : "cequeaulink's build");
+    QuestionUi ui;
+    std::unique_ptr<TfrmWtrCqu> form;
+    if (hydro) {
+      form = hydrocycleForm(ui, Opening::Model, kHigh);
+    } else {
+      form = cequeaulinkForm(ui, kHigh);
+      form->btnYes->click();
+      existente(ui, *form);
+    }
+    ASSERT_FALSE(process(ui, *form).empty());
+    const std::string model = home() + "/Cqu/work/10";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ui.choosePickFile(c.meteorological ? data() + kHigh.file + ".vct" : file(c.name));
+      form->btnEHdClick();
+      ui.choosePickFile(c.meteorological ? file(c.name) : data() + "EMt.vct");
+      form->btnEMtClick();
+      if (c.refusal.empty()) {
+        process(ui, *form);
+        EXPECT_EQ(ui.verify(), "");
+        const std::string dhm = testsupport::readAll(model + "/work10.Dhm");
+        EXPECT_NE(dhm.find(c.dhm), std::string::npos) << dhm;
+        continue;
+      }
+      const auto bytes = testsupport::folderBytes(W()), modelBytes = testsupport::folderBytes(model);
+      const auto identities = testsupport::folderIdentities(W()), modelIdentities = testsupport::folderIdentities(model);
+      ui.expectError(c.refusal);
+      form->btnYes->click();
+      EXPECT_EQ(ui.verify(), "");  // and no squares question was asked
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())).empty())
+          << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())));
+      EXPECT_EQ(testsupport::folderIdentities(W()), identities);
+      EXPECT_EQ(testsupport::folderBytes(model), modelBytes);
+      EXPECT_EQ(testsupport::folderIdentities(model), modelIdentities);
       EXPECT_TRUE(form->btnYes->isEnabled());
     }
   }

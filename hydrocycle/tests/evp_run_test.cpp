@@ -12,6 +12,7 @@
 #include "hydrocycle/evapotranspiration.hpp"
 #include "hydrocycle/evp_command.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/testing.hpp"
 
@@ -231,6 +232,59 @@ TEST_F(EvpRun, MonthlyThornthwaiteTrendOnTheStudyGrid) {
   EXPECT_TRUE(leftovers(names).empty());
   EXPECT_TRUE(has(names, "Eto.vlx"));  // the monthly command makes the grid's collection
   EXPECT_TRUE(has(names, "Eto_Total.rst"));
+}
+
+// The trend surface takes each station's values from its cell of a station raster of 4-byte reals,
+// by identifier: 16777217 would be kept as 16777216 and take that station's value. Refused before
+// anything is written, monthly and annual, on the study grid and on a zone raster.
+TEST_F(EvpRun, TheTrendRefusesIdentifiersTheStationRasterWouldNotKeep) {
+  gis::Frame geographic = zoneFrame();
+  geographic.refSystem = "latlong";
+  raster("zonas", geographic, twoZones);
+  std::vector<Station> st = stations();
+  st[4].id = 16777216;
+  st[5].id = 16777217;
+  collection("grande", st, allFields(), "latlong");
+  const std::string refusal =
+      "tiene el identificador 16777217, más allá de 16777216 en valor absoluto: una celda de la imagen en la que "
+      "se marcan las estaciones (un número real de 4 bytes) no guarda exactamente los números enteros mayores, así "
+      "que la estación no quedaría marcada con su identificador. Dé a las estaciones identificadores de hasta "
+      "16777216 en valor absoluto.";
+  EvpRequest onGrid = monthly({ZoneKind::Grid, w, "~$~Rgn", {}});
+  onGrid.collection = w + "grande.vlx";
+  onGrid.method = StationMethod::Thornthwaite;
+  onGrid.grid = {"latlong", "deg", 0.1, -76, -68, 0, 10, 80, 100};
+  EvpRequest onZones = annual({ZoneKind::Raster, w, "zonas", w + "zonas.rst"}, {w + "clima.vlx", true, "TAnual"},
+                              {w + "grande.vlx", true, "PAnual"});
+  const struct {
+    const char* name;
+    EvpRequest& request;
+    std::string refusal;
+  } cases[] = {
+      {"monthly on the grid", onGrid,
+       "La estación de " + w + "grande.vct que está sobre la zona de estudio " + refusal},
+      {"annual on the zones", onZones,
+       "La estación de " + w + "grande.vct que está sobre la zona de estudio " + w + "zonas.rst " + refusal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.request.interpolation = InterpolationMethod::Trend;
+    c.request.parameter = 1;
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    try {
+      RunEvp(c.request);
+      ADD_FAILURE() << "ran";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.refusal);
+    }
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    // The inverse distance assigns the values to the points themselves: any identifier is kept.
+    c.request.interpolation = InterpolationMethod::Interpol;
+    RunEvp(c.request);
+    EXPECT_FALSE(rows("balance.mdb", c.request.result).empty());
+  }
 }
 
 TEST_F(EvpRun, MonthlyOnARasterGroupGivesSeriesPerWatershedAndOneTable) {

@@ -9,6 +9,7 @@
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/testing.hpp"
@@ -321,4 +322,90 @@ TEST_F(PrcRun, HeldTemporariesLeaveTheFolderOfAFileByFileRun) {
         collection("estaciones", stations(), {"Ene", "Feb"});
       },
       [&] { runPrecipitation(groupRequest(TotalMode::Sum)); });
+}
+
+// The surface and the regression take each station's values from its cell of a station raster of
+// 4-byte reals, by identifier: 16777217 would be kept as 16777216 and take that station's value,
+// 20000001 as 20000000 and take none. Such identifiers are refused before anything is written, on
+// the study grid and on a zone raster alike; exactly +-16777216 are kept, and the inverse distance,
+// which assigns the values to the points themselves, takes any identifier.
+TEST_F(PrcRun, TheSurfaceAndTheRegressionRefuseIdentifiersTheStationRasterWouldNotKeep) {
+  const auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
+  raster("mna", f, [](int c, int r) { return float(1000 + 50 * c + 20 * r); });
+  raster("zonas", f, twoZones);
+  auto plane = [](double x, double y) { return 100 + 0.02 * x + 0.01 * y; };
+  const double xy[][2] = {{175, 125}, {1825, 875}, {925, 525}, {425, 775}, {1525, 225}, {1225, 675}};
+  auto stationsOf = [&](const char* name, const std::vector<long long>& ids) {
+    std::vector<Station> st;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      st.push_back({ids[i], xy[i][0], xy[i][1], {{"Ene", plane(xy[i][0], xy[i][1])}}});
+    collection(name, st, {"Ene"});
+  };
+  stationsOf("exactas", {1, 2, 3, 4, 16777216, -16777216});
+  stationsOf("grande", {1, 2, 3, 4, 16777216, 16777217});
+  stationsOf("veinte", {1, 2, 3, 4, 5, 20000001});
+  const std::string beyond =
+      ", más allá de 16777216 en valor absoluto: una celda de la imagen en la que se marcan las estaciones (un "
+      "número real de 4 bytes) no guarda exactamente los números enteros mayores, así que la estación no quedaría "
+      "marcada con su identificador. Dé a las estaciones identificadores de hasta 16777216 en valor absoluto.";
+  enum class Road { Surface, Regression, InverseDistance };
+  const struct {
+    const char* stations;
+    Road road;
+    std::string refusal;  // "" when the maps are made
+  } cases[] = {
+      {"exactas", Road::Surface, ""},
+      {"exactas", Road::Regression, ""},
+      {"grande", Road::InverseDistance, ""},
+      {"grande", Road::Surface,
+       "La estación de " + w + "grande.vct que está sobre la zona de estudio tiene el identificador 16777217" + beyond},
+      {"grande", Road::Regression,
+       "La estación de " + w + "grande.vct que está sobre la zona de estudio " + w + "zonas.rst" +
+           " tiene el identificador 16777217" + beyond},
+      {"veinte", Road::Surface,
+       "La estación de " + w + "veinte.vct que está sobre la zona de estudio tiene el identificador 20000001" + beyond},
+      {"veinte", Road::Regression,
+       "La estación de " + w + "veinte.vct que está sobre la zona de estudio " + w + "zonas.rst" +
+           " tiene el identificador 20000001" + beyond},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stations) + (c.road == Road::Surface      ? " by the surface"
+                                            : c.road == Road::Regression ? " by the regression"
+                                                                         : " by the inverse distance"));
+    PrcRequest r;
+    r.workingFolder = w;
+    r.collection = w + c.stations + ".vlx";
+    r.fields = {"Ene"};
+    r.resultDatabase = "clima";
+    r.result = "Ene";
+    r.display = false;
+    if (c.road == Road::Regression) {
+      r.zone = {ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+      r.regression = true;
+      r.dem = w + "mna.rst";
+    } else {
+      r.grid = {"plane", "m", 50, 0, 2000, 0, 1000, 40, 20};
+      r.zone = {ZoneKind::Grid, w, "~$~Rgn", {}};
+      r.method = c.road == Road::Surface ? InterpolationMethod::Trend : InterpolationMethod::Interpol;
+      r.parameter = c.road == Road::Surface ? 1 : 2;
+    }
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    if (c.refusal.empty()) {
+      runPrecipitation(r);
+      ASSERT_EQ(rows("clima.mdb", "Ene").size(), c.road == Road::Regression ? 2u : 1u);
+      // On the plane, the surface's mean over the grid is the plane at the grid's centre.
+      if (c.road == Road::Surface) EXPECT_NEAR(*rows("clima.mdb", "Ene")[0][1].number(), plane(1000, 500), 0.051);
+      continue;
+    }
+    try {
+      runPrecipitation(r);
+      ADD_FAILURE() << "ran";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.refusal);
+    }
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty())
+        << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)));
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  }
 }
