@@ -418,8 +418,7 @@ DataType chooseType(const fs::path& file, DataType requested, const CellSummary&
   // Whole values out of the 16-bit range become real; identifiers beyond the exact range of a
   // 4-byte real would silently merge, so they stop the write.
   if (s.allWhole && (beyondExactWholes(s.min) || beyondExactWholes(s.max)))
-    fail(file, "identifiers beyond +-" + rt(kExactWholeLimit) + " cannot be stored exactly in a raster (extremes " +
-                   rt(s.min) + " and " + rt(s.max) + ")");
+    fail(file, inexactIdentifiersText() + " (extremes " + rt(s.min) + " and " + rt(s.max) + ")");
   return DataType::Real;
 }
 
@@ -681,6 +680,14 @@ void readAsciiCells(const fs::path& rst, std::string_view data, Raster& r) {
 }
 
 }  // namespace
+
+std::string inexactIdentifiersText() {
+  return "identifiers beyond +-" + rt(kExactWholeLimit) + " cannot be stored exactly in a raster";
+}
+
+bool writtenWhole(DataType requested, std::span<const float> cells) {
+  return wantsWhole(requested) && summarize(cells, true).allWhole;
+}
 
 const char* dataTypeWord(DataType t) {
   switch (t) {

@@ -143,6 +143,15 @@ inline float keptCellValue(float v) { return std::isfinite(v) ? v : 0.0f; }
 // beyond it are not written, and identifiers beyond it are not burnt.
 inline constexpr double kExactWholeLimit = 16777216.0;
 inline bool beyondExactWholes(double v) { return std::fabs(v) > kExactWholeLimit; }
+// The words refusing them, "identifiers beyond +-16777216 cannot be stored exactly in a raster":
+// the writer adds the extremes of the cells, the burn modules the identifiers.
+std::string inexactIdentifiersText();
+
+// Whether writeRaster and rewriteRaster take these cells for whole numbers, as they do when
+// choosing the type: the requested type asks for whole cells (byte or integer) and every cell is
+// whole, a non-finite cell counting as the 0 written. Looks at every cell unless the type is real
+// or rgb24.
+bool writtenWhole(DataType requested, std::span<const float> cells);
 
 // Writes cells as the requested type. Integer is written only when every value is whole and within
 // -32768..32767, otherwise as real (values never rounded or wrapped). Non-finite cells are written 0

@@ -233,7 +233,11 @@ TEST(RasterWrite, IntegerWideningNeverWraps) {
     gis::writeRaster(t / "big.rst", frame(2, 1, 0, 2, 0, 1), DataType::Integer, big);
     FAIL();
   } catch (const gis::FormatError& e) {
-    EXPECT_NE(std::string(e.what()).find("big.rst"), std::string::npos) << e.what();
+    const std::string m = e.what();
+    EXPECT_NE(m.find("big.rst"), std::string::npos) << m;
+    EXPECT_TRUE(m.ends_with("big.rst': identifiers beyond +-16777216 cannot be stored exactly in a raster "
+                            "(extremes 0 and 20000000)"))
+        << m;
   }
   EXPECT_FALSE(fs::exists(t / "big.rst"));
 }

@@ -1,5 +1,6 @@
 // The RunModule commands of the vector family: each checks its line, reads its inputs, calls the
 // in-memory work of vector_ops.hpp and writes its outputs through the engine's writers.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/files.hpp"
@@ -91,14 +92,54 @@ void requireSameSystem(const ModuleContext& ctx, const VectorDoc& v, int nv, con
            canonicalRefName(r.refSystem) + "' of " + ctx.param(nr));
 }
 
-// Burns into an existing raster: read, burn, rewrite in place keeping its documentation.
+// The identifiers beyond kExactWholeLimit of features that mark a cell when burnt. Only those
+// features are burnt again, into cells of 0, each with its place among them (from 1) for
+// identifier: the marks left name features that reach the raster. One whose every cell a later
+// such feature covers is not named (the raster is refused for that later one all the same).
 template <class Burn>
-void burnInto(const ModuleContext& ctx, int nVector, int nRaster, ObjectType type, Burn burn) {
+std::vector<double> inexactIdsBurnt(const Frame& frame, const std::vector<Feature>& features, Burn burn) {
+  std::vector<Feature> beyond;
+  for (const Feature& f : features)
+    if (beyondExactWholes(f.id)) beyond.push_back(f);
+  if (beyond.empty()) return {};
+  std::vector<double> ids;
+  for (std::size_t k = 0; k < beyond.size(); ++k) {
+    ids.push_back(beyond[k].id);
+    beyond[k].id = double(k + 1);
+  }
+  std::vector<float> marks(frame.cellCount(), 0.0f);
+  burn(frame, std::span<float>(marks), beyond);
+  std::vector<bool> marked(beyond.size(), false);
+  for (float m : marks)  // past 2^24 such features a place is not exact: kept within the list
+    if (m != 0) marked[std::min(std::size_t(m), beyond.size()) - 1] = true;
+  std::vector<double> found;
+  for (std::size_t k = 0; k < ids.size(); ++k)
+    if (marked[k] && std::find(found.begin(), found.end(), ids[k]) == found.end()) found.push_back(ids[k]);
+  return found;
+}
+
+// Burns into an existing raster: read, burn, rewrite in place keeping its documentation. When the
+// burnt cells are identifiers and the raster is written with whole cells, an identifier beyond
+// kExactWholeLimit (as the feature gives it, not as a cell keeps it) stops the run before anything
+// is written.
+template <class Burn>
+void burnInto(const ModuleContext& ctx, int nVector, int nRaster, ObjectType type, Burn burn,
+              bool identifiers = true) {
   const Vector v = readVectorOfType(ctx, nVector, type);
   const fs::path file = existingRaster(ctx, nRaster);
   Raster r = ctx.readRaster(nRaster);
   requireSameSystem(ctx, v.doc, nVector, r.frame(), nRaster);
   burn(r.frame(), std::span<float>(r.cells), v.features);
+  if (identifiers && std::any_of(v.features.begin(), v.features.end(),
+                                 [](const Feature& f) { return beyondExactWholes(f.id); }) &&
+      writtenWhole(r.doc.dataType, r.cells)) {
+    const std::vector<double> ids = inexactIdsBurnt(r.frame(), v.features, burn);
+    if (!ids.empty()) {
+      std::string list;
+      for (double id : ids) list += (list.empty() ? "" : ", ") + base::formatGeneral(id);
+      ctx.fail(nRaster, "raster", inexactIdentifiersText() + " (" + list + ")");
+    }
+  }
   try {
     rewriteRaster(file, r.doc.dataType, r.cells);
   } catch (const std::exception& e) {
@@ -119,7 +160,8 @@ void pointRas(ModuleContext& ctx, int o) {
   burnInto(ctx, o + 1, o + 2, ObjectType::Point,
            [&](const Frame& f, std::span<float> cells, const std::vector<Feature>& fs) {
              burnPoints(f, cells, fs, mode);
-           });
+           },
+           mode == PointBurn::Identifier);
 }
 
 void lineRas(ModuleContext& ctx, int o) {

@@ -232,6 +232,80 @@ TEST_F(RunVector, PointRasLeavesEachCellWhatMarkedCellsSays) {
   EXPECT_EQ(by, (std::vector<std::size_t>{0, 1, 99, 3, 4, 99}));
 }
 
+// A 4-byte real cell holds whole numbers exactly up to +-16777216 (2^24): 16777217 would be kept
+// as 16777216. Into a raster whose cells are written whole, a burn module refuses an identifier
+// beyond that, as the feature gives it, when the feature marks a cell; the raster keeps its bytes.
+struct BurnLimitCase {
+  const char* what;
+  const char* module;
+  const char* line;  // b.vct is the layer, st.rst the raster made by Initial
+  ObjectType type;
+  std::vector<Feature> features;
+  int initialType;          // 1 integer, 2 real
+  const char* refused;      // the message, or nullptr: burnt
+  std::vector<float> cells;  // after the burn
+};
+
+TEST_F(RunVector, BurnRefusesIdentifiersBeyondTheWholesACellHoldsExactly) {
+  const auto f = utmFrame(3, 2, 430000, 4580000, 100);
+  const Point2 c10{430150, 4580150}, c01{430050, 4580050}, c21{430250, 4580050}, off{431000, 4580050};
+  const std::vector<Point2> row0{{430010, 4580150}, {430290, 4580150}};
+  const std::vector<Point2> whole{{430000, 4580200}, {430300, 4580200}, {430300, 4580000},
+                                  {430000, 4580000}, {430000, 4580200}};
+  const std::vector<Point2> noCentre{{430010, 4580010}, {430010, 4580040}, {430040, 4580010}, {430010, 4580010}};
+  const std::vector<float> zeros(6, 0);
+  const std::string msg = ": identifiers beyond +-16777216 cannot be stored exactly in a raster (";
+  const std::string pointMsg = "PointRas: parameter 2 (raster) 'st.rst'" + msg;
+  const std::string refusals[] = {pointMsg + "16777217)", pointMsg + "-16777217)",
+                                  pointMsg + "16777217, -16777300)",
+                                  "LineRas: parameter 2 (raster) 'st.rst'" + msg + "16777217)",
+                                  "PolyRas: parameter 2 (raster) 'st.rst'" + msg + "-16777217)",
+                                  "Rastervector: parameter 4 (raster) 'st.rst'" + msg + "16777217)"};
+  const BurnLimitCase cases[] = {
+      {"one past the limit", "PointRas", "b.vct*st.rst*1", ObjectType::Point, {{16777217, {{c10}}}}, 1,
+       refusals[0].c_str(), zeros},
+      {"the limit itself, both signs", "PointRas", "b.vct*st.rst*1", ObjectType::Point,
+       {{16777216, {{c10}}}, {-16777216, {{c01}}}}, 1, nullptr, {0, 16777216, 0, -16777216, 0, 0}},
+      {"one past the negative limit", "PointRas", "b.vct*st.rst", ObjectType::Point, {{-16777217, {{c01}}}}, 1,
+       refusals[1].c_str(), zeros},
+      {"each identifier named once", "PointRas", "b.vct*st.rst*1", ObjectType::Point,
+       {{16777217, {{c10}}}, {-16777300, {{c01}}}, {16777217, {{c21}}}, {3, {{c21}}}}, 1, refusals[2].c_str(),
+       zeros},
+      {"off the frame", "PointRas", "b.vct*st.rst*1", ObjectType::Point, {{5, {{c10}}}, {16777217, {{off}}}}, 1,
+       nullptr, {0, 5, 0, 0, 0, 0}},
+      {"real raster", "PointRas", "b.vct*st.rst*1", ObjectType::Point, {{16777217, {{c10}}}}, 2, nullptr,
+       {0, 16777216, 0, 0, 0, 0}},
+      {"a fraction makes the cells real", "PointRas", "b.vct*st.rst*1", ObjectType::Point,
+       {{16777217, {{c10}}}, {0.5, {{c01}}}}, 1, nullptr, {0, 16777216, 0, 0.5f, 0, 0}},
+      {"counts", "PointRas", "b.vct*st.rst*2", ObjectType::Point, {{16777217, {{c10}}}, {16777219, {{c10}}}}, 1,
+       nullptr, {0, 2, 0, 0, 0, 0}},
+      {"line", "LineRas", "b.vct*st.rst", ObjectType::Line, {{16777217, {row0}}}, 1, refusals[3].c_str(), zeros},
+      {"polygon", "PolyRas", "b.vct*st.rst*1", ObjectType::Polygon, {{-16777217, {whole}}}, 1,
+       refusals[4].c_str(), zeros},
+      {"line through Rastervector", "Rastervector", "1*2*b.vct*st.rst", ObjectType::Line,
+       {{7, {row0}}, {16777217, {row0}}}, 1, refusals[5].c_str(), zeros},
+      {"line off the frame", "Rastervector", "1*2*b.vct*st.rst", ObjectType::Line,
+       {{7, {row0}}, {16777217, {{{431000, 4580150}, {432000, 4580050}}}}}, 1, nullptr, {7, 7, 7, 0, 0, 0}},
+      {"polygon over no cell centre", "Rastervector", "1*3*b.vct*st.rst", ObjectType::Polygon,
+       {{2, {whole}}, {16777217, {noCentre}}}, 1, nullptr, {2, 2, 2, 2, 2, 2}},
+  };
+  raster("tpl.rst", f, zeros);
+  for (const BurnLimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    vector("b.vct", c.type, c.features, "utm-31n");
+    run("Initial", "st.rst*" + std::to_string(c.initialType) + "*1*0*1*tpl.rst");
+    const std::string rst = base::readFileBytes(dir_ / "st.rst"), rdc = base::readFileBytes(dir_ / "st.rdc");
+    if (c.refused) {
+      EXPECT_EQ(runError(c.module, c.line), c.refused);
+      EXPECT_EQ(base::readFileBytes(dir_ / "st.rst"), rst);
+      EXPECT_EQ(base::readFileBytes(dir_ / "st.rdc"), rdc);
+    } else {
+      run(c.module, c.line);
+    }
+    EXPECT_EQ(readBack(dir_ / "st.rst").cells, c.cells);
+  }
+}
+
 TEST_F(RunVector, LineVecExportImportAndLineRas) {
   const auto f = utmFrame(4, 3, 430000, 4580000, 10);
   raster("~$~PthRvr001.rst", f, {1, 0, 0, 0,  //
