@@ -178,10 +178,9 @@ void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bo
   const gis::Frame squares = squaresFrame(g);
   const std::string what = "la cuadrícula de la cuenca";
   if (!fs::exists(r.stations + ".rst")) {
-    StationGrid grid{"", what, "no habría ninguna estación hidrométrica en " + what,
+    StationGrid grid{"", what, "el modelo no tendría ninguna estación hidrométrica",
                      "el modelo no incluiría esa estación", "el modelo no incluiría esas estaciones"};
     grid.frame = squares;
-    grid.someRequired = false;
     requireStationsMarkCells(r.stations + ".vct", grid, wholeNumberIds ? StationIds::Rounded : StationIds::AsStored);
   }
   const std::string& meteo = r.files.meteoStations;

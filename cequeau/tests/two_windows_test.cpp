@@ -820,7 +820,8 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
 }
 
 // "Procesar" burns the stations again, into the squares' cells, and on "Existente" no "Preprocesar"
-// of the form has checked them. Identifiers a cell would not keep as themselves, and meteorological
+// of the form has checked them. Hydrometric stations that would mark no cell of the squares,
+// identifiers a cell would not keep as themselves, and meteorological
 // stations whose cell keeps another identifier (each is read back from its own cell), are refused
 // before the squares question, the working folder and the model folder as they were; two
 // hydrometric stations in one cell name the basin together, as in "Preprocesar".
@@ -847,6 +848,16 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
       {"OchoCifras", false, {{20000000, {{{x, y}}}}},
        "La estación hidrométrica de " + file("OchoCifras") +
            " que está sobre la cuadrícula de la cuenca tiene el identificador 20000000" + beyond},
+      // As "Preprocesar" checks them: some on the squares, not all 0.
+      {"Fuera", false, {{3, {{{kWest - 1000, y}}}}},
+       "Ninguna de las estaciones hidrométricas de " + file("Fuera") +
+           " está sobre la cuadrícula de la cuenca: el modelo no tendría ninguna estación hidrométrica. Elija "
+           "estaciones dentro de la cuadrícula de la cuenca."},
+      {"Cero", false, {{0, {{{x, y}}}}},
+       "La estación hidrométrica de " + file("Cero") +
+           " que está sobre la cuadrícula de la cuenca tiene el identificador 0: 0 es el fondo de la imagen en la "
+           "que se marcan las estaciones, así que no marcaría ninguna celda y el modelo no tendría ninguna estación "
+           "hidrométrica. Dé a las estaciones identificadores distintos de 0."},
       {"MetOchoCifras", true, {{20000000, {{{metX, metY}}}}},
        "La estación meteorológica de " + file("MetOchoCifras") +
            " que está sobre la cuadrícula de la cuenca tiene el identificador 20000000" + beyond},
