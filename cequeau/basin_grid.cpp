@@ -136,11 +136,10 @@ gis::Frame squaresFrame(const GridRequest& r) {
   f.cols = int(r.columns * r.factor);
   f.rows = int(r.rows * r.factor);
   // The bounds go through the documentation as text.
-  const auto kept = [](double v) { return base::parseNumber(num(v)).value_or(v); };
-  f.minX = kept(r.west);
-  f.maxX = kept(r.east);
-  f.minY = kept(r.south);
-  f.maxY = kept(r.north);
+  f.minX = base::generalTextValue(r.west);
+  f.maxX = base::generalTextValue(r.east);
+  f.minY = base::generalTextValue(r.south);
+  f.maxY = base::generalTextValue(r.north);
   f.refSystem = engine().ReadVectorDocField(r.basin + ".vdc", 6);
   f.refUnits = engine().ReadVectorDocField(r.basin + ".vdc", 7);
   f.unitDist = base::parseNumber(engine().ReadVectorDocField(r.basin + ".vdc", 8)).value_or(1.0);

@@ -24,25 +24,16 @@ using Cell = std::pair<int, int>;
 // would not fit the screen.
 constexpr std::size_t kListed = 10;
 
-// "a", "a y b", "a, b y c"; beyond kListed items, the first ones and "y N más" (`more` names what
-// is left out, after the number: "más", "celdas más"). With `groups`, items that are lists
-// themselves are parted by "; " throughout: "1 y 2; 12, 3 y 4", "1 y 2; 3 y 4; y 2 celdas más".
-std::string listText(const std::vector<std::string>& items, const std::string& more = "más", bool groups = false) {
+// The stations of shared cells, a list for each cell, parted by "; ": "1 y 2; 12, 3 y 4"; beyond
+// kListed cells, "1 y 2; 3 y 4; y 2 celdas más".
+std::string cellGroups(const std::vector<std::string>& cells) {
   std::string out;
-  const std::size_t shown = items.size() > kListed ? kListed : items.size();
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) out += groups ? "; " : i + 1 == items.size() ? " y " : ", ";
-    out += items[i];
-  }
-  if (shown < items.size()) out += (groups ? "; y " : " y ") + std::to_string(items.size() - shown) + " " + more;
+  for (std::size_t i = 0; i < cells.size() && i < kListed; ++i) out += (i > 0 ? "; " : "") + cells[i];
+  if (cells.size() > kListed) out += "; y " + std::to_string(cells.size() - kListed) + " celdas más";
   return out;
 }
 
-std::string idList(const std::vector<double>& ids) {
-  std::vector<std::string> texts;
-  for (const double id : ids) texts.push_back(base::formatGeneral(id));
-  return listText(texts);
-}
+std::string idList(const std::vector<double>& ids) { return base::formatGeneralList(ids, kListed); }
 
 // The grid as the messages name it: what it is and, once made, its raster.
 std::string gridName(const StationGrid& grid) { return grid.what + (grid.raster.empty() ? "" : " " + grid.raster); }
@@ -140,7 +131,8 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
     std::vector<std::string> texts;
     for (const std::size_t f : features)
       texts.push_back(base::formatGeneral(filed[f].id) + (burnt[f].id != filed[f].id ? rounded : ""));
-    return (texts.size() == 1 ? " tiene el identificador " : " tienen los identificadores ") + listText(texts);
+    return (texts.size() == 1 ? " tiene el identificador " : " tienen los identificadores ") +
+           base::spanishList(texts, kListed);
   };
 
   // Identifiers no cell keeps: beyond a 4-byte real, the cell is left 0.
@@ -271,7 +263,7 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
     }
     cells.push_back(idList(here));
   }
-  const std::string listed = listText(cells, "celdas más", true);
+  const std::string listed = cellGroups(cells);
   const bool oneCell = taken.size() == 1, one = lost.size() == 1;
   throw std::runtime_error(
       (oneCell ? "Las " + grid.many + " " + listed + " " + ofStations + " comparten una celda de " + onWhat

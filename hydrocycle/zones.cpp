@@ -151,14 +151,13 @@ void requireStationRasterIds(const std::string& w, const std::string& stationVec
   g.many = "estaciones";
   if (zone.kind == ZoneKind::Grid) {
     // The bounds as makeGridZone writes them into the documentation.
-    const auto kept = [](double v) { return base::parseNumber(num(v)).value_or(v); };
     gis::Frame f;
     f.cols = grid.cols;
     f.rows = grid.rows;
-    f.minX = kept(grid.minX);
-    f.maxX = kept(grid.maxX);
-    f.minY = kept(grid.minY);
-    f.maxY = kept(grid.maxY);
+    f.minX = base::generalTextValue(grid.minX);
+    f.maxX = base::generalTextValue(grid.maxX);
+    f.minY = base::generalTextValue(grid.minY);
+    f.maxY = base::generalTextValue(grid.maxY);
     f.refSystem = grid.refSystem;
     f.refUnits = grid.refUnits;
     g.frame = f;

@@ -1,5 +1,6 @@
 #include "platform/base/numtext.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -83,13 +84,24 @@ std::string formatGeneral(double v, int precision) {
   return out;
 }
 
-std::string formatGeneralList(const std::vector<double>& values) {
+std::string spanishList(const std::vector<std::string>& items, std::size_t most) {
   std::string out;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += i + 1 == values.size() ? " y " : ", ";
-    out += formatGeneral(values[i]);
+  const std::size_t shown = std::min(items.size(), most);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += i + 1 == items.size() ? " y " : ", ";
+    out += items[i];
   }
+  if (shown < items.size()) out += " y " + std::to_string(items.size() - shown) + " más";
   return out;
+}
+
+double generalTextValue(double v) { return parseNumber(formatGeneral(v)).value_or(v); }
+
+std::string formatGeneralList(const std::vector<double>& values, std::size_t most) {
+  std::vector<std::string> texts;
+  texts.reserve(values.size());
+  for (const double v : values) texts.push_back(formatGeneral(v));
+  return spanishList(texts, most);
 }
 
 std::string formatFixed(double v, int decimals) {

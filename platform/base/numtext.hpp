@@ -15,9 +15,17 @@ namespace base {
 std::string formatGeneral(double v);
 // The same with another number of significant digits (1..17): 7 for Single-like texts, 9, ...
 std::string formatGeneral(double v, int precision);
+// The number its general text reads back as: what a module line or a documentation field written
+// with formatGeneral keeps of `v` (15 significant digits).
+double generalTextValue(double v);
 
-// Numbers as a Spanish list of general texts: "7", "7 y 4", "2, 5 y 9" ("" for none).
-std::string formatGeneralList(const std::vector<double>& values);
+// Texts as a Spanish list: "a", "a y b", "a, b y c" ("" for none). Beyond `most` items, the first
+// `most` and how many more: "a, b y 3 más", so that a message box of hundreds still fits a screen.
+std::string spanishList(const std::vector<std::string>& items, std::size_t most = std::size_t(-1));
+
+// Numbers as a Spanish list of general texts: "7", "7 y 4", "2, 5 y 9" ("" for none); `most` as
+// for spanishList.
+std::string formatGeneralList(const std::vector<double>& values, std::size_t most = std::size_t(-1));
 
 // Fixed number of decimals, "." always: formatFixed(2.5, 4) == "2.5000". -0 prints as "0.0000".
 std::string formatFixed(double v, int decimals);

@@ -56,11 +56,23 @@ TEST(NumText, GeneralFormatOtherPrecision) {
   EXPECT_EQ(base::formatGeneral(12345678.0, 7), "1.234568E7");
 }
 
+TEST(NumText, GeneralTextValueIsWhatTheTextReadsBack) {
+  EXPECT_EQ(base::generalTextValue(540000), 540000);
+  EXPECT_EQ(base::generalTextValue(0.1), 0.1);
+  // 1/3 keeps 15 significant digits, as its text does.
+  EXPECT_EQ(base::generalTextValue(1.0 / 3), 0.333333333333333);
+  EXPECT_NE(base::generalTextValue(1.0 / 3), 1.0 / 3);
+}
+
 TEST(NumText, GeneralList) {
   EXPECT_EQ(base::formatGeneralList({}), "");
   EXPECT_EQ(base::formatGeneralList({7}), "7");
   EXPECT_EQ(base::formatGeneralList({7, 4}), "7 y 4");
   EXPECT_EQ(base::formatGeneralList({2, 0.5, 1e39}), "2, 0.5 y 1E39");
+  // Beyond `most`, the first ones and how many more.
+  EXPECT_EQ(base::formatGeneralList({1, 2, 3}, 3), "1, 2 y 3");
+  EXPECT_EQ(base::formatGeneralList({1, 2, 3, 4, 5}, 2), "1, 2 y 3 más");
+  EXPECT_EQ(base::spanishList({"a", "b (c)"}, 1), "a y 1 más");
 }
 
 TEST(NumText, GeneralFormatIgnoresLocale) {
