@@ -16,6 +16,7 @@
 #include "cequeau/status_line.hpp"
 #include "cequeau/table_group.hpp"
 #include "platform/base/files.hpp"
+#include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
@@ -174,6 +175,10 @@ ImportRequest TfrmCqo::request() const {
   r.outputFolder = s(edtOut->text());
   while (r.outputFolder.size() > 1 && (r.outputFolder.back() == '/' || r.outputFolder.back() == '\\'))
     r.outputFolder.pop_back();
+  // A bare or relative name is a folder of the working folder, as the GIS takes bare names.
+  const std::string typed = base::normalizeSeparators(r.outputFolder);
+  if (typed.find_first_not_of(" \t") != std::string::npos && !std::filesystem::path(typed).is_absolute())
+    r.outputFolder = gis::engine().GetWorkingFolder() + typed;
   r.vectorRoute = base::equalsNoCase(station_.ext, ".vct");
   r.stationVector = station_.path;
   r.zoneRaster = zone_.path;

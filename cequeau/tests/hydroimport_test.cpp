@@ -685,6 +685,17 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
   EXPECT_EQ(file("19000302.avl"), "007 72\r\n");
   EXPECT_TRUE(fs::exists(out() + "/19000302.rst"));
   EXPECT_TRUE(f.btnYes->isEnabled());
+  // A folder typed by its bare name is the working folder's, as the GIS takes bare names; the
+  // program's current folder has none of that name.
+  fs::create_directories(W() + "importacion");
+  ASSERT_FALSE(fs::exists("importacion"));
+  f.edtOut->setText("importacion");
+  EXPECT_EQ(f.request().outputFolder, W() + "importacion");
+  ui.expectMessage("El proceso ha concluido con exito!!!\n\nAdvertencias:\n"
+                   "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 6.");
+  f.btnYes->click();
+  EXPECT_EQ(readAll(W() + "importacion/19000302.avl"), "007 72\r\n");
+  f.edtOut->setText(QString::fromStdString(out()));
   // A refused table leaves no step of the run on the status line.
   writeAll(data() + "hid.csv", "h\n7,1900,3,x\n");
   ui.expectError("no es un número");

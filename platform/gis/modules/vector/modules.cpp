@@ -2,6 +2,7 @@
 // in-memory work of vector_ops.hpp and writes its outputs through the engine's writers.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
@@ -113,9 +114,21 @@ std::vector<double> inexactIdsBurnt(const Frame& frame, const std::vector<Featur
   for (float m : marks)  // past 2^24 such features a place is not exact: kept within the list
     if (m != 0) marked[std::min(std::size_t(m), beyond.size()) - 1] = true;
   std::vector<double> found;
+  std::unordered_set<double> seen;
   for (std::size_t k = 0; k < ids.size(); ++k)
-    if (marked[k] && std::find(found.begin(), found.end(), ids[k]) == found.end()) found.push_back(ids[k]);
+    if (marked[k] && seen.insert(ids[k]).second) found.push_back(ids[k]);
   return found;
+}
+
+// The identifiers a refusal names: the first kNamedIds, then how many more, so that a layer of
+// thousands of them gives a message of one line.
+constexpr std::size_t kNamedIds = 10;
+std::string namedIds(const std::vector<double>& ids) {
+  std::string list;
+  for (std::size_t k = 0; k < std::min(ids.size(), kNamedIds); ++k)
+    list += (k ? ", " : "") + base::formatGeneral(ids[k]);
+  if (ids.size() > kNamedIds) list += " and " + std::to_string(ids.size() - kNamedIds) + " more";
+  return list;
 }
 
 // Burns into an existing raster: read, burn, rewrite in place keeping its documentation. When the
@@ -135,9 +148,7 @@ void burnInto(const ModuleContext& ctx, int nVector, int nRaster, ObjectType typ
       writtenWhole(r.doc.dataType, r.cells)) {
     const std::vector<double> ids = inexactIdsBurnt(r.frame(), v.features, burn);
     if (!ids.empty()) {
-      std::string list;
-      for (double id : ids) list += (list.empty() ? "" : ", ") + base::formatGeneral(id);
-      ctx.fail(nRaster, "raster", inexactIdentifiersText() + " (" + list + ")");
+      ctx.fail(nRaster, "raster", inexactIdentifiersText() + " (" + namedIds(ids) + ")");
     }
   }
   try {

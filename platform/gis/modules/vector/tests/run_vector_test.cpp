@@ -306,6 +306,24 @@ TEST_F(RunVector, BurnRefusesIdentifiersBeyondTheWholesACellHoldsExactly) {
   }
 }
 
+// A layer of many points beyond the limit, each on a cell of its own, five identifiers twice: the
+// refusal names the first ten identifiers, in the layer's order, and counts the rest once each.
+TEST_F(RunVector, BurnRefusalOfManyIdentifiersNamesTenAndCountsTheRest) {
+  const int cols = 200, rows = 101;
+  const auto f = utmFrame(cols, rows, 430000, 4580000, 10);
+  const auto at = [&](int k) { return Point2{430005.0 + 10 * (k % cols), 4581005.0 - 10 * (k / cols)}; };
+  std::vector<Feature> points;
+  for (int k = 0; k < cols * (rows - 1); ++k) points.push_back({16777217.0 + k, {{at(k)}}});
+  for (int k = 0; k < 5; ++k) points.push_back({16777217.0 + k, {{at(cols * (rows - 1) + k)}}});  // the last row
+  vector("b.vct", ObjectType::Point, points, "utm-31n");
+  raster("st.rst", f, std::vector<float>(std::size_t(cols) * rows, 0));
+  run("Initial", "whole.rst*1*1*0*1*st.rst");
+  EXPECT_EQ(runError("PointRas", "b.vct*whole.rst*1"),
+            "PointRas: parameter 2 (raster) 'whole.rst': identifiers beyond +-16777216 cannot be stored exactly in a "
+            "raster (16777217, 16777218, 16777219, 16777220, 16777221, 16777222, 16777223, 16777224, 16777225, "
+            "16777226 and 19990 more)");
+}
+
 TEST_F(RunVector, LineVecExportImportAndLineRas) {
   const auto f = utmFrame(4, 3, 430000, 4580000, 10);
   raster("~$~PthRvr001.rst", f, {1, 0, 0, 0,  //
