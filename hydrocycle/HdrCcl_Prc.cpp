@@ -292,9 +292,12 @@ void TfrmPrc::btnVlxInClick() {
   }
   db::Database d = db::open(dbFile, db::Access::ReadOnly);
   std::vector<db::ColumnInfo> columns = d.columns(table);
-  const bool onGrid = zones->onGrid();
+  // Only the first collection, with no zone chosen yet, sets the study-zone grid. Once a zone is
+  // chosen, the grid too (made by hand, from a reference raster or from the elevation model), a
+  // collection adds its stations to the map and the zone stays as it is.
+  const bool noZone = zones->zone().kind == ZoneKind::None;
   StudyGrid grid = zones->grid();
-  if (onGrid)
+  if (noZone)
     TfrmUtl().ExtentGrid(folder + bare + ".vlx", grid.refUnits, grid.refSystem, grid.cols, grid.rows, grid.cellSize,
                          grid.minX, grid.maxX, grid.minY, grid.maxY);
   // The collection reads: the form changes from here on.
@@ -311,8 +314,8 @@ void TfrmPrc::btnVlxInClick() {
   lblDtsFlt->setVisible(true);
   cmbDtsFlt->setVisible(true);
   zones->setCollectionDoc(folder + vector + ".vdc");
-  if (!onGrid) addStationLayer();
-  else zones->useGrid(grid);
+  if (noZone) zones->useGrid(grid);
+  else addStationLayer();
   for (QPushButton* b : {btnRgnRst, btnRgnRgf, btnVctVlx}) b->setEnabled(true);
 }
 

@@ -158,9 +158,10 @@ void ZonePicker::clearGridControls() {
   grbSpt->setEnabled(false);
   cmbRsl->clear();  // the list "10" to "5000" is gone until the form is opened again
   cmbRsl->setEditText({});
-  for (QLineEdit* e : {edtXmn, edtXmx, edtYmn, edtYmx, edtRst}) e->clear();
+  for (QLineEdit* e : {edtXmn, edtXmx, edtYmn, edtYmx}) e->clear();
   speCls->clear();
   speRws->clear();
+  resetReference();  // "vct-vlx" brings the grid back without the name of a reference raster
   updating_ = false;
 }
 
@@ -187,6 +188,7 @@ void ZonePicker::resetReference() {
 
 void ZonePicker::useGrid(const StudyGrid& grid) {
   grid_ = grid;
+  resetReference();
   btnVctVlxClick();
 }
 

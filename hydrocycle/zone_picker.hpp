@@ -48,9 +48,10 @@ class ZonePicker : public QWidget {
   // collection: the grid can be chosen only with one, and a reference raster of another reference
   // system is warned about.
   void setCollectionDoc(const std::string& vdc) { collectionDoc_ = vdc; }
-  // Whether the zone is still to be chosen or is the grid (a new collection then redraws the grid).
+  // Whether the zone is still to be chosen or is the grid (no zone raster or group in the edit).
   bool onGrid() const { return zone_.kind != ZoneKind::Raster && zone_.kind != ZoneKind::Group; }
-  // Makes `grid` the study-zone grid and chooses it as the zone.
+  // Makes `grid` (derived from the stations) the study-zone grid and chooses it as the zone; the
+  // reference raster that set the grid before is forgotten.
   void useGrid(const StudyGrid& grid);
   // Takes the grid's frame from a raster (reference image or elevation model) and shows it.
   void applyReferenceRaster(const std::string& raster);

@@ -2,6 +2,7 @@
 // modes and checks, and both commands run from "Aceptar" on small fixtures.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -217,6 +218,27 @@ TEST_F(EvpForm, AZoneRasterReplacesTheGridAndEmptiesItsControls) {
   EXPECT_FALSE(form.grbSpt->isEnabled());
   EXPECT_EQ(form.zones->cmbRsl->count(), 0);
   EXPECT_TRUE(form.zones->edtXmn->text().isEmpty());
+}
+
+// Here a collection picked while the grid is the zone draws the grid anew from its stations: the
+// reference raster that set the grid before is no longer ticked.
+TEST_F(EvpForm, AnotherCollectionRedrawsTheGridWithoutTheReferenceRaster) {
+  ui::testing::ScriptedUi ui;
+  TfrmEvp form;
+  ui.choosePickFile(w + "clima.vlx");
+  form.btnVlxClick();
+  ui.choosePickFile(w + "zonas.rst");
+  form.zones->btnRstClick();
+  ASSERT_TRUE(form.zones->chbRst->isChecked());
+  ASSERT_EQ(form.zones->speCls->value(), 20);
+  ui.choosePickFile(w + "clima.vlx");
+  form.btnVlxClick();
+  EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
+  EXPECT_NE(form.zones->speCls->value(), 20);
+  EXPECT_FALSE(form.zones->chbRst->isChecked());
+  EXPECT_TRUE(form.zones->edtRst->text().isEmpty());
+  EXPECT_TRUE(form.zones->edtRst->isHidden());
+  EXPECT_TRUE(form.zones->btnRst->isHidden());
 }
 
 TEST_F(EvpForm, CoefficientEditsColourTheirFactor) {

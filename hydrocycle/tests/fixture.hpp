@@ -56,6 +56,37 @@ inline double idw(const std::vector<Station>& st, const std::string& field, doub
   return on ? onSum / on : num / den;
 }
 
+// Temperatures that fall with altitude, a little off the line (so that the regression report's
+// coefficients fill their columns), at six stations over an elevation model of 20 x 10 cells of
+// 100 m from (0, 0) whose cell (c, r) holds altitude(c, r); with the least-squares line of
+// temperature on altitude, by the closed form of one variable.
+struct LapseRate {
+  std::vector<Station> stations;  // field "Tmp"
+  double intercept = 0, slope = 0;
+};
+inline LapseRate lapseRate(const std::function<float(int, int)>& altitude) {
+  LapseRate out;
+  const double xy[][2] = {{130, 870}, {910, 640}, {1720, 910}, {420, 180}, {1330, 260}, {1910, 470}};
+  const double noise[] = {0.31, -0.22, 0.14, -0.43, 0.27, -0.07};
+  std::vector<double> alts, temps;
+  for (int i = 0; i < 6; ++i) {
+    int c = int(xy[i][0] / 100), row = int((1000 - xy[i][1]) / 100);
+    alts.push_back(altitude(c, row));
+    temps.push_back(20.123456 - 0.0065 * alts.back() + noise[i]);
+    out.stations.push_back({i + 1, xy[i][0], xy[i][1], {{"Tmp", temps.back()}}});
+  }
+  double ma = 0, mt = 0;
+  for (int i = 0; i < 6; ++i) ma += alts[std::size_t(i)] / 6, mt += temps[std::size_t(i)] / 6;
+  double sxy = 0, sxx = 0;
+  for (int i = 0; i < 6; ++i) {
+    sxy += (alts[std::size_t(i)] - ma) * (temps[std::size_t(i)] - mt);
+    sxx += (alts[std::size_t(i)] - ma) * (alts[std::size_t(i)] - ma);
+  }
+  out.slope = sxy / sxx;
+  out.intercept = mt - out.slope * ma;
+  return out;
+}
+
 class WorkFolder : public ::testing::Test {
  protected:
   // A raster whose cell (c, r) holds value(c, r).

@@ -260,6 +260,7 @@ TEST_F(Forms, ReferenceRasterSetsTheGridAndWarnsOfAnotherReferenceSystem) {
   f.refUnits = "deg";
   raster("ref", f, [](int, int) { return 1.f; });
   raster("same", gistest::frame(4, 2, 0, 400, 0, 200), [](int, int) { return 1.f; });
+  collection("otra", {{1, 3000, 3000, {{"Ene", 1}}}, {2, 9000, 7000, {{"Ene", 2}}}}, {"Ene"});
 
   ui::testing::ScriptedUi ui;
   TfrmPrc form;
@@ -294,6 +295,15 @@ TEST_F(Forms, ReferenceRasterSetsTheGridAndWarnsOfAnotherReferenceSystem) {
   EXPECT_EQ(ui.shown(ui::Kind::Message).size(), 1u);
   EXPECT_EQ(form.edtRst->text(), "same");
 
+  // Another collection adds its stations: the grid and its reference raster stay.
+  ui.choosePickFile(w + "otra.vlx");
+  form.btnVlxInClick();
+  EXPECT_EQ(form.edtVlx->text(), "otra");
+  EXPECT_EQ(form.speCls->value(), 4);
+  EXPECT_EQ(form.edtXmx->text(), "400");
+  EXPECT_TRUE(form.chbRst->isChecked());
+  EXPECT_EQ(form.edtRst->text(), "same");
+
   // Any grid edit forgets the reference raster.
   form.speCls->setValue(0);
   EXPECT_EQ(form.speCls->value(), 1);
@@ -302,16 +312,21 @@ TEST_F(Forms, ReferenceRasterSetsTheGridAndWarnsOfAnotherReferenceSystem) {
   EXPECT_TRUE(form.edtRst->text().isEmpty());
   EXPECT_TRUE(form.edtRst->isHidden());
   EXPECT_TRUE(form.btnRst->isHidden());
+  for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
 TEST_F(Forms, ZoneRasterAfterTheGridEmptiesAndGreysIt) {
   collection("est", {{1, 100, 100, {{"Ene", 1}}}, {2, 900, 500, {{"Ene", 2}}}}, {"Ene"});
   raster("zonas", gistest::frame(4, 2, 0, 1000, 0, 600), [](int c, int) { return float(c % 2 + 1); });
+  raster("ref", gistest::frame(8, 4, 100, 900, 100, 500), [](int, int) { return 1.f; });
   ui::testing::ScriptedUi ui;
   TfrmPrc form;
   ui.choosePickFile(w + "est.vlx");
   form.btnVlxInClick();
   ASSERT_EQ(form.zone().kind, ZoneKind::Grid);
+  ui.choosePickFile(w + "ref.rst");
+  form.btnRstClick();
+  ASSERT_TRUE(form.chbRst->isChecked());
   ui.choosePickFile(w + "zonas.rst");
   form.btnRgnRstClick();
   EXPECT_EQ(form.zone().kind, ZoneKind::Raster);
@@ -328,6 +343,10 @@ TEST_F(Forms, ZoneRasterAfterTheGridEmptiesAndGreysIt) {
   EXPECT_TRUE(form.edtRgn->text().isEmpty());
   EXPECT_EQ(form.edtXmn->text(), "100");
   EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
+  // The reference raster's name went with the zone raster: its tick goes too.
+  EXPECT_FALSE(form.chbRst->isChecked());
+  EXPECT_TRUE(form.edtRst->isHidden());
+  EXPECT_TRUE(form.btnRst->isHidden());
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
@@ -357,6 +376,60 @@ TEST_F(Forms, RegressionWithoutElevationModelIsRefused) {
   EXPECT_EQ(form.lblVlx->text(), QString::fromUtf8("Variable climatológica:"));
   form.btnYesClick();
   EXPECT_EQ(rows("clima.mdb", "Tmp").size(), 1u);
+  for (gis::MapWindow* m : gis::mapWindows()) m->close();
+}
+
+// The elevation model sets the study-zone grid; a collection picked after it (another one, as
+// after a refusal) adds its stations and leaves that grid, so the regression runs on the model's
+// cells. Back to interpolation, the grid is the stations' again and no longer the model's.
+TEST_F(Forms, ACollectionPickedAfterTheElevationModelKeepsItsGrid) {
+  auto altitude = [](int c, int r) { return float(1000 + 50 * c + 20 * r); };
+  raster("mna", gistest::frame(20, 10, 0, 2000, 0, 1000), altitude);
+  const hctest::LapseRate fit = hctest::lapseRate(altitude);
+  collection("est", fit.stations, {"Tmp"});
+  collection("previa", {{1, 100, 100, {{"Tmp", 10}}}, {2, 900, 500, {{"Tmp", 8}}}}, {"Tmp"});
+  ui::testing::ScriptedUi ui;
+  TfrmPrc form;
+  form.setClimateVariant();
+  ui.choosePickFile(w + "previa.vlx");
+  form.btnVlxInClick();
+  form.rdbRgs->setChecked(true);
+  form.rdbRgsClick();
+  ui.choosePickFile(w + "mna.rst");
+  form.btnMNAClick();
+  ui.choosePickFile(w + "est.vlx");
+  form.btnVlxInClick();
+  EXPECT_EQ(form.edtVlx->text(), "est");
+  EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
+  EXPECT_EQ(form.cmbRsl->currentText(), "100");
+  EXPECT_EQ(form.edtXmn->text(), "0");
+  EXPECT_EQ(form.edtYmx->text(), "1000");
+  EXPECT_EQ(form.speCls->value(), 20);
+  EXPECT_EQ(form.speRws->value(), 10);
+  EXPECT_TRUE(form.chbRst->isChecked());
+  EXPECT_EQ(form.edtRst->text(), "mna");
+
+  form.lsbItm->findItems("Tmp", Qt::MatchExactly).front()->setSelected(true);
+  form.lsbItmDblClick();
+  form.edtMdbOut->setText("clima");
+  form.edtVlxOut->setText("Tmp");
+  form.btnYesClick();
+  EXPECT_TRUE(ui.shown(ui::Kind::Error).empty());
+  // One zone over the model's 20 x 10 cells: the mean of the fitted line over its altitudes.
+  double sum = 0;
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 20; ++c) sum += fit.intercept + fit.slope * altitude(c, r);
+  auto table = rows("clima.mdb", "Tmp");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_NEAR(*table[0][1].number(), sum / 200, 0.051);
+
+  form.rdbInt->setChecked(true);
+  form.rdbIntClick();
+  EXPECT_EQ(form.cmbRsl->currentText(), "2");  // the stations' extent: 1780 wide
+  EXPECT_FALSE(form.chbRst->isChecked());
+  EXPECT_TRUE(form.edtRst->text().isEmpty());
+  EXPECT_TRUE(form.edtRst->isHidden());
+  EXPECT_TRUE(form.btnRst->isHidden());
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 

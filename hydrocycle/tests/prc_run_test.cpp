@@ -237,27 +237,9 @@ TEST_F(PrcRun, RegressionOnAltitudeFollowsTheLapseRate) {
   auto altitude = [](int c, int r) { return float(1000 + 50 * c + 20 * r); };
   raster("mna", f, altitude);
   raster("zonas", f, twoZones);
-  std::vector<Station> st;
-  const double xy[][2] = {{130, 870}, {910, 640}, {1720, 910}, {420, 180}, {1330, 260}, {1910, 470}};
-  // Off the line, so that the report's coefficients fill their columns.
-  const double noise[] = {0.31, -0.22, 0.14, -0.43, 0.27, -0.07};
-  std::vector<double> alts, temps;
-  for (int i = 0; i < 6; ++i) {
-    int c = int(xy[i][0] / 100), row = int((1000 - xy[i][1]) / 100);
-    alts.push_back(altitude(c, row));
-    temps.push_back(20.123456 - 0.0065 * alts.back() + noise[i]);
-    st.push_back({i + 1, xy[i][0], xy[i][1], {{"Tmp", temps.back()}}});
-  }
-  // Least squares by the closed form of one variable.
-  double ma = 0, mt = 0;
-  for (int i = 0; i < 6; ++i) ma += alts[std::size_t(i)] / 6, mt += temps[std::size_t(i)] / 6;
-  double sxy = 0, sxx = 0;
-  for (int i = 0; i < 6; ++i) {
-    sxy += (alts[std::size_t(i)] - ma) * (temps[std::size_t(i)] - mt);
-    sxx += (alts[std::size_t(i)] - ma) * (alts[std::size_t(i)] - ma);
-  }
-  const double slope = sxy / sxx, intercept = mt - slope * ma;
-  collection("est", st, {"Tmp"});
+  const hctest::LapseRate fit = hctest::lapseRate(altitude);
+  const double slope = fit.slope, intercept = fit.intercept;
+  collection("est", fit.stations, {"Tmp"});
 
   PrcRequest r;
   r.workingFolder = w;
