@@ -158,25 +158,18 @@ TEST_F(DmgDemo, RelabelledMunicipalities) {
   const std::string beyond =
       ", más allá de 16777216 en valor absoluto: una celda de la imagen en la que se marcan las entidades (un "
       "número real de 4 bytes) no guarda exactamente los números enteros mayores, así que ";
-  const std::string remedy =
-      "en valor absoluto, en el vector y en el campo de liga IdMun de sus tablas.";
+  const std::string remedy = "en valor absoluto, en el vector y en el campo de liga IdMun de sus tablas.";
+  const std::string past16777216 = "La entidad de " + vector + " tiene el identificador 16777217" + beyond +
+                                   "la entidad no quedaría marcada con su identificador. Dé a las entidades "
+                                   "identificadores de hasta 16777216 " + remedy;
   const struct {
     double five, six;
     Road road;
     std::string refusal;  // "" when the run is made
   } cases[] = {
-      {16777216, 16777217, Road::Consumption,
-       "La entidad de " + vector + " tiene el identificador 16777217" + beyond +
-           "la entidad no quedaría marcada con su identificador. Dé a las entidades identificadores de hasta "
-           "16777216 " + remedy},
-      {16777216, 16777217, Road::Distribution,
-       "La entidad de " + vector + " tiene el identificador 16777217" + beyond +
-           "la entidad no quedaría marcada con su identificador. Dé a las entidades identificadores de hasta "
-           "16777216 " + remedy},
-      {16777216, 16777217, Road::WorkedExample,
-       "La entidad de " + vector + " tiene el identificador 16777217" + beyond +
-           "la entidad no quedaría marcada con su identificador. Dé a las entidades identificadores de hasta "
-           "16777216 " + remedy},
+      {16777216, 16777217, Road::Consumption, past16777216},
+      {16777216, 16777217, Road::Distribution, past16777216},
+      {16777216, 16777217, Road::WorkedExample, past16777216},
       // Locality codes of nine digits.
       {150570001, 150570003, Road::WorkedExample,
        "Las entidades de " + vector + " tienen los identificadores 150570001 y 150570003" + beyond +
