@@ -14,7 +14,9 @@
 #include "platform/base/numtext.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
 #include "platform/gis/values.hpp"
+#include "platform/gis/vector.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/collection.hpp"
 #include "waterpop/indicator_tables.hpp"
@@ -107,6 +109,47 @@ std::string gridMismatch(const std::string& a, const std::string& b) {
   return "Las imágenes " + a + " y " + b + " deben tener el mismo marco (columnas, renglones y extremos).";
 }
 
+// Messages list at most this many entities, then say how many more.
+constexpr std::size_t kListed = 10;
+
+// The entities are burnt into the identifier raster "~$~IdnEnt.rst" and read back from its cells by
+// their whole identifiers (Area, Assign, Extract, then the joins on IdnEnt). A cell is a 4-byte
+// real: beyond gis::kExactWholeLimit it does not keep every whole number (16777217 is kept as
+// 16777216, or the raster is not written), and a fractional identifier is either refused by the
+// modules that read the cells back or kept as a whole one (5.0000001 as 5). Every entity of the
+// vector counts, on the grid or not. A vector that cannot be found is left to the run.
+std::string entityIdentifierProblem(const InputCollection& in) {
+  std::string vector = collectionVector(in), folder, bare, ext = ".vct";
+  if (!gisattr::PthFNmExt(vector, folder, bare, ext)) return {};
+  std::vector<double> beyond, fractional;
+  std::set<double> seen;
+  for (const gis::Feature& f : gis::readVector(vector).features) {
+    if (!seen.insert(f.id).second) continue;
+    if (gis::beyondExactWholes(f.id))
+      beyond.push_back(f.id);
+    else if (std::trunc(f.id) != f.id)
+      fractional.push_back(f.id);
+  }
+  const std::vector<double>& named = beyond.empty() ? fractional : beyond;
+  if (named.empty()) return {};
+  const bool one = named.size() == 1;
+  const std::string those = (one ? "La entidad de " : "Las entidades de ") + vector +
+                            (one ? " tiene el identificador " : " tienen los identificadores ") +
+                            base::formatGeneralList(named, kListed);
+  const std::string where = ", en el vector y en el campo de liga " + in.linkField + " de sus tablas.";
+  if (beyond.empty())
+    return those + (one ? ", que no es un número entero" : ", que no son números enteros") +
+           ": las entidades se leen de sus celdas por su identificador entero. Dé a las entidades "
+           "identificadores enteros" + where;
+  const std::string limit = base::formatGeneral(gis::kExactWholeLimit);
+  return those + ", más allá de " + limit +
+         " en valor absoluto: una celda de la imagen en la que se marcan las entidades (un número real de 4 "
+         "bytes) no guarda exactamente los números enteros mayores, así que " +
+         (one ? "la entidad no quedaría marcada con su identificador"
+              : "las entidades no quedarían marcadas con sus identificadores") +
+         ". Dé a las entidades identificadores de hasta " + limit + " en valor absoluto" + where;
+}
+
 std::string fileNameProblem(const std::string& text, const std::string& what) {
   if (text.find_first_of("*/\\") != std::string::npos || text.find("..") != std::string::npos)
     return "El " + what + " \"" + text + "\" no debe tener \"*\", \"/\", \"\\\" ni \"..\".";
@@ -155,6 +198,9 @@ std::string demographyProblem(const DemographyRequest& r) {
       return gridMismatch("del marco de \"Definir parámetros de referencia\"", r.temperature);
     if ((c[IDP] || c[IPZA]) && r.rows.count(DemographicRole::Population))
       if (std::string p = fileNameProblem(r.rows.at(DemographicRole::Population).field, "campo"); !p.empty()) return p;
+    // IDP's surface, IPZA and ICDEA burn the entities into their identifier raster.
+    if (c[IDP] || c[IPZA] || c[ICDEA])
+      if (std::string p = entityIdentifierProblem(in); !p.empty()) return p;
   } catch (const std::exception& e) {
     return e.what();
   }

@@ -75,7 +75,10 @@ inline const char* const kNeedFrame =
 inline const char* const kNeedCensuses = "Cada censo necesita su tabla y su campo de población.";
 inline const char* const kNeedThreeCensuses = "La proyección elegida necesita al menos tres censos.";
 
-// The first reason the request cannot run, or "". Reads the rasters' documentation to compare grids.
+// The first reason the request cannot run, or "". Reads the rasters' documentation to compare grids,
+// and, when the entities are burnt into their identifier raster (IDP, IPZA, ICDEA), the
+// collection's vector: identifiers beyond gis::kExactWholeLimit or not whole are refused, naming
+// them.
 std::string demographyProblem(const DemographyRequest& request);
 
 // What a run made, for the form's maps.

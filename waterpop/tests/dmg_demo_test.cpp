@@ -11,12 +11,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <map>
 
 #include "fixture.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/ui/testing.hpp"
 #include "tools/demo_data/demo_data.hpp"
 #include "waterpop/WtrPplDmg.hpp"
+#include "waterpop/WtrPplRst.hpp"
 #include "waterpop/form_rows.hpp"
 
 namespace wptest {
@@ -42,31 +46,36 @@ class DmgDemo : public WorkFolder {
     f.rows().tableChange(row);
     f.rows().cbbFldSlc[std::size_t(row)]->setCurrentText(field);
   }
+  // The worked example of the demo's README: the surface after the localities, the arid zones,
+  // the domestic consumption and the water stress, into "dmg".
+  void fillWorkedExample(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui) {
+    ui.choosePickFile(w + "datosdemograficos.vlx");
+    f.btnBrwVlxClick();
+    for (int i : {IDP, IPZA, ICDEA, IEH}) f.CLBInxInc->item(i)->setCheckState(Qt::Checked);
+    ASSERT_EQ(f.rowOf("Distribución de la población por"), 0);
+    f.cmbClcMth[0]->setCurrentIndex(1);  // "Distancia ponderada"
+    ASSERT_TRUE(f.btnOpn[1]->isEnabled());
+    ui.choosePickFile(w + "localidades.vlx");
+    f.pickerClick(1);
+    EXPECT_EQ(f.cmbClcMth[2]->currentText(), "Localidades");
+    f.cmbClcMth[3]->setCurrentText("Habitantes");
+    ASSERT_EQ(f.cmbClcMth[3]->currentText(), "Habitantes");
+    f.cmbClcMth[4]->setCurrentText("temperatura");
+    f.cmbClcMth[5]->setCurrentText("precipitacion");
+    choose(f, 0, "Poblacion");
+    choose(f, 1, "PobPopular");
+    choose(f, 2, "PobMedia");
+    choose(f, 3, "PobResidencial");
+    choose(f, 4, "AguaDisponible");
+    f.edtSveVlx->setText("dmg");
+  }
 };
 
 TEST_F(DmgDemo, SurfacesAridZonesConsumptionAndStress) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplDmg f;
   f.show();
-  ui.choosePickFile(w + "datosdemograficos.vlx");
-  f.btnBrwVlxClick();
-  for (int i : {IDP, IPZA, ICDEA, IEH}) f.CLBInxInc->item(i)->setCheckState(Qt::Checked);
-  ASSERT_EQ(f.rowOf("Distribución de la población por"), 0);
-  f.cmbClcMth[0]->setCurrentIndex(1);  // "Distancia ponderada"
-  ASSERT_TRUE(f.btnOpn[1]->isEnabled());
-  ui.choosePickFile(w + "localidades.vlx");
-  f.pickerClick(1);
-  EXPECT_EQ(f.cmbClcMth[2]->currentText(), "Localidades");
-  f.cmbClcMth[3]->setCurrentText("Habitantes");
-  ASSERT_EQ(f.cmbClcMth[3]->currentText(), "Habitantes");
-  f.cmbClcMth[4]->setCurrentText("temperatura");
-  f.cmbClcMth[5]->setCurrentText("precipitacion");
-  choose(f, 0, "Poblacion");
-  choose(f, 1, "PobPopular");
-  choose(f, 2, "PobMedia");
-  choose(f, 3, "PobResidencial");
-  choose(f, 4, "AguaDisponible");
-  f.edtSveVlx->setText("dmg");
+  fillWorkedExample(f, ui);
   f.bttOKClick();
   ASSERT_TRUE(fs::exists(dir / "dmg.vlx"));
   EXPECT_EQ(columns("dmg.mdb", "CrcDmgAgu"),
@@ -137,6 +146,139 @@ TEST_F(DmgDemo, GrowthOverFiveCensusesWithProjections) {
     ++checkedTowns;
   }
   EXPECT_GE(checkedTowns, 30);
+}
+
+// Municipalities 5 and 6 relabelled, in the vector and in the Demografia table. Every road that
+// burns the entities into their identifier raster refuses identifiers a 4-byte real cell does not
+// keep as themselves (beyond 16777216, or not whole), in front of the form and before anything is
+// written; up to 16777216 the relabelled municipalities get the values they had as 5 and 6.
+TEST_F(DmgDemo, RelabelledMunicipalities) {
+  enum class Road { Consumption, Distribution, WorkedExample };
+  const std::string vector = w + "municipios.vct";
+  const std::string beyond =
+      ", más allá de 16777216 en valor absoluto: una celda de la imagen en la que se marcan las entidades (un "
+      "número real de 4 bytes) no guarda exactamente los números enteros mayores, así que ";
+  const std::string remedy = "en valor absoluto, en el vector y en el campo de liga IdMun de sus tablas.";
+  const std::string past16777216 = "La entidad de " + vector + " tiene el identificador 16777217" + beyond +
+                                   "la entidad no quedaría marcada con su identificador. Dé a las entidades "
+                                   "identificadores de hasta 16777216 " + remedy;
+  const struct {
+    double five, six;
+    Road road;
+    std::string refusal;  // "" when the run is made
+  } cases[] = {
+      {16777216, 16777217, Road::Consumption, past16777216},
+      {16777216, 16777217, Road::Distribution, past16777216},
+      {16777216, 16777217, Road::WorkedExample, past16777216},
+      // Locality codes of nine digits.
+      {150570001, 150570003, Road::WorkedExample,
+       "Las entidades de " + vector + " tienen los identificadores 150570001 y 150570003" + beyond +
+           "las entidades no quedarían marcadas con sus identificadores. Dé a las entidades identificadores de "
+           "hasta 16777216 " + remedy},
+      // A cell keeps 5.0000001 as 5: municipality 6 would be read back as municipality 5.
+      {5, 5.0000001, Road::Consumption,
+       "La entidad de " + vector + " tiene el identificador 5.0000001, que no es un número entero: las "
+           "entidades se leen de sus celdas por su identificador entero. Dé a las entidades identificadores "
+           "enteros, en el vector y en el campo de liga IdMun de sus tablas."},
+      {16777214, 16777215, Road::Consumption, ""},
+      {16777214, 16777215, Road::Distribution, ""},
+      {16777214, 16777215, Road::WorkedExample, ""},
+  };
+  // The demo folder as written, with municipalities 5 and 6 relabelled.
+  const auto demoFiles = testsupport::folderBytes(dir);
+  auto relabel = [&](double five, double six) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->inherits("gis::MapWindow")) widget->close();
+    for (const auto& e : fs::directory_iterator(dir))
+      if (!demoFiles.count(e.path().filename().string())) fs::remove_all(e.path());
+    for (const auto& [name, bytes] : demoFiles) testsupport::writeAll(dir / name, bytes);
+    WtrPpl() = {};
+    gis::Vector v = gis::readVector(dir / "municipios.vct");
+    for (gis::Feature& feature : v.features) feature.id = feature.id == 5 ? five : feature.id == 6 ? six : feature.id;
+    gis::writeVector(dir / "municipios.vct", v.doc.objectType, v.features, v.doc, {v.doc.title, v.doc.valueUnits});
+    db::Database d = db::open(dir / "datosdemograficos.mdb");
+    d.exec("UPDATE \"Demografia\" SET \"IdMun\" = CASE \"IdMun\" WHEN 5 THEN ?1 WHEN 6 THEN ?2 ELSE \"IdMun\" END",
+           {five, six});
+  };
+  auto fill = [&](TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui, Road road) {
+    if (road == Road::WorkedExample) return fillWorkedExample(f, ui);
+    ui.choosePickFile(w + "datosdemograficos.vlx");
+    f.btnBrwVlxClick();
+    if (road == Road::Consumption) {
+      f.CLBInxInc->item(ICDEA)->setCheckState(Qt::Checked);
+      f.cmbClcMth[0]->setCurrentText("temperatura");
+      choose(f, 0, "PobPopular");
+      choose(f, 1, "PobMedia");
+      choose(f, 2, "PobResidencial");
+    } else {
+      f.CLBInxInc->item(IDP)->setCheckState(Qt::Checked);
+      ASSERT_EQ(f.cmbClcMth[0]->currentText(), "Densidad uniforme");
+      f.btnRfrPrmClick();
+      ASSERT_TRUE(f.frameDialog());
+      f.frameDialog()->btnOkRstClick();
+      choose(f, 0, "Poblacion");
+    }
+    f.edtSveVlx->setText("dmg");
+  };
+  // The rows of the results by municipality, 5 and 6 under their old numbers.
+  using Results = std::map<double, Row>;
+  auto results = [&](double five, double six) {
+    Results out;
+    for (const char* table : {"CrcDmgAgu", "Anexo"})
+      for (Row r : rows("dmg.mdb", table)) {
+        double id = *r[0].number();
+        id = id == five ? 5 : id == six ? 6 : id;
+        r.erase(r.begin());
+        Row& row = out[id];
+        row.insert(row.end(), r.begin(), r.end());
+      }
+    return out;
+  };
+  std::map<Road, Results> demo;  // each road on the demo's own numbers
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::formatGeneral(c.six) + " road " + std::to_string(int(c.road)));
+    if (c.refusal.empty() && !demo.count(c.road)) {
+      relabel(5, 6);
+      ui::testing::ScriptedUi ui;
+      TfrmWtrPplDmg f;
+      f.show();
+      fill(f, ui, c.road);
+      f.bttOKClick();
+      ASSERT_TRUE(fs::exists(dir / "dmg.vlx"));
+      demo[c.road] = results(5, 6);
+      ASSERT_EQ(demo[c.road].size(), 30u);
+    }
+    relabel(c.five, c.six);
+    ui::testing::ScriptedUi ui;
+    TfrmWtrPplDmg f;
+    f.show();
+    fill(f, ui, c.road);
+    if (c.refusal.empty()) {
+      f.bttOKClick();
+      ASSERT_TRUE(fs::exists(dir / "dmg.vlx"));
+      const Results got = results(c.five, c.six);
+      ASSERT_EQ(got.size(), 30u);
+      for (const auto& [id, row] : demo[c.road]) {
+        ASSERT_TRUE(got.count(id)) << id;
+        ASSERT_EQ(got.at(id).size(), row.size()) << id;
+        for (std::size_t k = 0; k < row.size(); ++k)
+          EXPECT_EQ(got.at(id)[k].toText(), row[k].toText()) << "municipality " << id << " column " << k;
+      }
+      continue;
+    }
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    ui.expectValidation(c.refusal);
+    f.bttOKClick();
+    const std::vector<ui::Shown> boxes = ui.shown(ui::Kind::Validation);
+    EXPECT_EQ(boxes.size(), 1u);
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0].text, c.refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    EXPECT_TRUE(f.bttOK->isEnabled());
+  }
 }
 
 }  // namespace
