@@ -894,13 +894,14 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
       // hydrocycle's basin, the whole elevation.
       {"AguasAbajo", false, {{7, {{{x, y}}}}, {9, {{{x, centreY(kHigh.row + 1)}}}}},
        "La estación hidrométrica 9 de " + file("AguasAbajo") + outsideBasin, "STADEB2   9 ", ""},
-      // Burnt as 7.5 by cequeaulink's build, read back as 8 by hydrocycle's.
-      {"MedioEntero", false, {{7.5, {{{x, y}}}}},
-       "La estación hidrométrica de " + file("MedioEntero") +
-           " que está sobre la cuadrícula de la cuenca tiene el identificador 7.5, que no es un número entero: las "
-           "estaciones se leen de sus celdas por su identificador entero. Dé a las estaciones identificadores "
-           "enteros.",
-       "STADEB1   8 ", ""},
+      // Burnt as they are by cequeaulink's build (16777215.6 kept by a cell as 16777216), read back as 8
+      // and 16777216 by hydrocycle's.
+      {"Decimales", false, {{7.5, {{{x, y}}}}, {16777215.6, {{{x, centreY(5)}}}}},
+       "Las estaciones hidrométricas de " + file("Decimales") +
+           " que están sobre la cuadrícula de la cuenca tienen los identificadores 7.5 y 16777215.6, que no son "
+           "números enteros: las estaciones se leen de sus celdas por su identificador entero. Dé a las estaciones "
+           "identificadores enteros.",
+       "STADEB2   16777216  16777216.EHd", ""},
   };
   gis::VectorDoc doc;
   doc.refSystem = "utm-31n";
