@@ -53,12 +53,12 @@ enum class StationIds { AsStored, Rounded, Whole, RoundedWhole };
 // row); each identifier on the grid one a cell keeps as itself (not beyond a 4-byte real, nor
 // beyond the whole numbers it holds exactly, gis::kExactWholeLimit, judged as the run burns it;
 // whole as given, with StationIds::Whole); not every one 0, the background (these two "at least"
-// rules only with StationGrid::someRequired); no station other than 0 whose cell a later 0 takes
-// (gis::vecops::markedCells: the last point of a cell wins); with StationIds::Whole or
+// rules only with StationGrid::someRequired); with StationGrid::readArea, none other than 0 on a
+// cell outside that area; no station other than 0 whose cell a later 0 takes
+// (gis::vecops::markedCells: the last point of a cell wins); and, with StationIds::Whole or
 // RoundedWhole, where each station is read back from its own cell, none whose cell a later station
-// of another identifier takes; and, with StationGrid::readArea, none other than 0 on a cell outside
-// that area. Lists of stations in the messages stop after ten, saying how many more. Reads
-// both files and writes nothing; a file that cannot be read throws as its reader does.
+// of another identifier takes. Lists of stations in the messages stop after ten, saying how many
+// more. Reads both files and writes nothing; a file that cannot be read throws as its reader does.
 // `relocating`: the run moves the stations onto the rivers before burning them, so which of them
 // share a cell is known only then (requireRelocatedStationsMarkCells); the rest is checked here.
 void requireStationsMarkCells(const std::string& stations, const StationGrid& grid,
