@@ -6,7 +6,10 @@
 #include "cequeau/deepening.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/modules/algebra/algebra.hpp"
+#include "platform/gis/modules/vector/vector_ops.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/vector.hpp"
 #include "platform/gis/zone_listing.hpp"
 
 namespace cequeau {
@@ -144,6 +147,17 @@ gis::Frame squaresFrame(const GridRequest& r) {
   f.refUnits = engine().ReadVectorDocField(r.basin + ".vdc", 7);
   f.unitDist = base::parseNumber(engine().ReadVectorDocField(r.basin + ".vdc", 8)).value_or(1.0);
   return f;
+}
+
+std::vector<float> basinOnSquares(const GridRequest& r) {
+  const gis::Frame squares = squaresFrame(r);
+  if (fs::exists(r.basin + ".rst")) {
+    const gis::Raster basin = gis::readRaster(r.basin + ".rst");
+    return gis::algebra::resampleToFrame(basin.cells, basin.frame(), squares);
+  }
+  std::vector<float> cells(squares.cellCount(), 0.0f);
+  gis::vecops::burnPolygons(squares, cells, gis::readVector(r.basin + ".vct").features);
+  return cells;
 }
 
 std::string squaresQuestion(int squares) {

@@ -103,6 +103,11 @@ GridResult buildGrid(const GridRequest& r);
 // the basin's reference system.
 gis::Frame squaresFrame(const GridRequest& r);
 
+// The basin as buildGrid puts it on that frame ("~$~Cnc.rst"), known before anything is written:
+// its raster windowed, or else its polygons burnt; the cells row by row from the north, other than
+// 0 inside the basin.
+std::vector<float> basinOnSquares(const GridRequest& r);
+
 // The confirmation asked before the model files are written.
 std::string squaresQuestion(int squares);
 extern const char* const kSquaresCaption;

@@ -181,7 +181,15 @@ void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bo
     StationGrid grid{"", what, "el modelo no tendría ninguna estación hidrométrica",
                      "el modelo no incluiría esa estación", "el modelo no incluiría esas estaciones"};
     grid.frame = squares;
-    requireStationsMarkCells(r.stations + ".vct", grid, wholeNumberIds ? StationIds::Rounded : StationIds::AsStored);
+    grid.smallerCells = "elija una altitud de celdas más pequeñas";
+    // Each station is read back from its cells by its identifier, with the square the basin gives
+    // them: a station outside the basin would be given a square the grid does not have.
+    const std::string remedy = ". Elija estaciones dentro de la cuenca, o una cuenca que las contenga";
+    grid.readArea = StationGrid::ReadArea{
+        basinOnSquares(g), "la cuenca hidrográfica " + g.basin + ".vct",
+        "el modelo la situaría en un cuadro que la cuadrícula no tiene" + remedy,
+        "el modelo las situaría en un cuadro que la cuadrícula no tiene" + remedy};
+    requireStationsMarkCells(r.stations + ".vct", grid, wholeNumberIds ? StationIds::RoundedWhole : StationIds::Whole);
   }
   const std::string& meteo = r.files.meteoStations;
   if (!base::resolveExisting(meteo + ".rst")) {

@@ -80,11 +80,11 @@ std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& b
 // Throws std::runtime_error with the Spanish message when a station that the finalisation burns
 // into the squares' cells (W + "~$~Cdr.rst", at the elevation's resolution over the grid `g`)
 // would not come out of its cell as itself (requireStationsMarkCells), before anything is written:
-// the hydrometric stations as the basin's preprocessing takes them (some on the grid, not all 0;
-// two in one cell name it together; `wholeNumberIds`: the whole-number copy is burnt); the
-// meteorological stations each read back from its own cell by its identifier, those off the grid
-// left out as the finalisation leaves them. A station layer given as a raster is not burnt, nor
-// checked.
+// the hydrometric stations (some on the grid, not all 0; `wholeNumberIds`: the whole-number copy
+// is burnt) and the meteorological ones each read back from its own cell by its identifier, whole
+// as given where the file's identifiers are burnt; the hydrometric ones on the grid inside the
+// basin (basinOnSquares), whose square they are given. Stations off the grid are left out, as the
+// finalisation leaves them. A station layer given as a raster is not burnt, nor checked.
 void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bool wholeNumberIds);
 
 // Cuts the elevation, working elevation, land cover and hydrometric stations to the grid, then

@@ -76,7 +76,9 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
            bool placesKnown, bool identifiersOnly = false) {
   // The features as burnt: identifiers as the run takes them, at the places it burns them.
   std::vector<gis::Feature> burnt = filed;
-  if (ids == StationIds::Rounded) gis::vecops::roundIds(burnt);
+  if (ids == StationIds::Rounded || ids == StationIds::RoundedWhole) gis::vecops::roundIds(burnt);
+  // Each station read back from its own cells by its identifier.
+  const bool readBack = ids == StationIds::Whole || ids == StationIds::RoundedWhole;
   if (moved) {
     if (moved->size() != filed.size())
       throw std::logic_error("relocated stations: " + std::to_string(moved->size()) + " for " +
@@ -127,12 +129,14 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
   // A 0 or a number that the rounding made, noted as such.
   const std::string rounded = " (redondeado a número entero)";
   // Stations named by their identifiers as the file has them, each rounded one noted.
-  const auto identifiers = [&](const std::vector<std::size_t>& features) {
+  const auto named = [&](const std::vector<std::size_t>& features) {
     std::vector<std::string> texts;
     for (const std::size_t f : features)
       texts.push_back(base::formatGeneral(filed[f].id) + (burnt[f].id != filed[f].id ? rounded : ""));
-    return (texts.size() == 1 ? " tiene el identificador " : " tienen los identificadores ") +
-           base::spanishList(texts, kListed);
+    return base::spanishList(texts, kListed);
+  };
+  const auto identifiers = [&](const std::vector<std::size_t>& features) {
+    return (features.size() == 1 ? " tiene el identificador " : " tienen los identificadores ") + named(features);
   };
 
   // Identifiers no cell keeps: beyond a 4-byte real, the cell is left 0.
@@ -204,6 +208,22 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
   }
   if (!placesKnown) return;
 
+  // Stations other than 0 on cells of the grid outside the part where they are read back.
+  if (grid.readArea) {
+    std::vector<std::size_t> outside;
+    for (const OnGrid& s : on)
+      if (s.kept != 0 && std::any_of(s.cells.begin(), s.cells.end(),
+                                     [&](std::size_t cell) { return grid.readArea->cells.at(cell) == 0; }))
+        outside.push_back(s.feature);
+    if (!outside.empty()) {
+      const bool one = outside.size() == 1;
+      throw std::runtime_error((one ? "La " + grid.one + " " : "Las " + grid.many + " ") + named(outside) + " " +
+                               ofStations + (one ? " está sobre " : " están sobre ") + onWhat + " pero fuera de " +
+                               grid.readArea->name + ": " +
+                               (one ? grid.readArea->outsideOne : grid.readArea->outsideMany) + ".");
+    }
+  }
+
   // Stations other than 0 whose cells are left with another value: a later 0, the background; or,
   // where each station is read back from its cells by its identifier, a later station of another
   // identifier. (Burnt for a basin, the later station names it: no loss.)
@@ -229,7 +249,7 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
         isEraser[m.feature] = true;
         byRounding = byRounding || roundedToZero(m.feature);
         broughtTogether = broughtTogether || (moved && filedCell(s.feature) != filedCell(m.feature));
-      } else if (ids == StationIds::Whole) {
+      } else if (readBack) {
         if (std::find(lost.begin(), lost.end(), id) == lost.end()) lost.push_back(id);
         if (std::find(taken.begin(), taken.end(), cell) == taken.end()) taken.push_back(cell);
       }

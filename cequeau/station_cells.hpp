@@ -31,12 +31,20 @@ struct StationGrid {
   // The remedy for two stations in one cell after "Ponga una sola estación en cada celda, o ";
   // "" for "elija para <what> una imagen de celdas más pequeñas".
   std::string smallerCells;
+  // A part of the grid outside which a station is read back wrong (the basin): the grid's cells,
+  // row by row from the north, 0 outside it; its name in the messages ("la cuenca hidrográfica
+  // X.vct"); and what a station outside it would give, with the remedy, for one and for several.
+  struct ReadArea {
+    std::vector<float> cells;
+    std::string name, outsideOne, outsideMany;
+  };
+  std::optional<ReadArea> readArea;
 };
 
 // How the burning takes the identifiers: as the stations file holds them; rounded to whole numbers
-// (half to even), as a whole-number copy of the stations is burnt; or as the file holds them, each
-// to be read back from its cells as a whole number.
-enum class StationIds { AsStored, Rounded, Whole };
+// (half to even), as a whole-number copy of the stations is burnt; as the file holds them, each
+// to be read back from its cells as a whole number; or rounded so, each read back from its cells.
+enum class StationIds { AsStored, Rounded, Whole, RoundedWhole };
 
 // Throws std::runtime_error with a Spanish message naming the stations file (full path, with
 // ".vct") when a station on the grid would be left without its cell, checked in the burning's own
@@ -45,11 +53,12 @@ enum class StationIds { AsStored, Rounded, Whole };
 // row); each identifier on the grid one a cell keeps as itself (not beyond a 4-byte real, nor
 // beyond the whole numbers it holds exactly, gis::kExactWholeLimit, judged as the run burns it;
 // whole as given, with StationIds::Whole); not every one 0, the background (these two "at least"
-// rules only with StationGrid::someRequired); no station other than 0 whose cell a later 0 takes
-// (gis::vecops::markedCells: the last point of a cell wins); and, with StationIds::Whole, where
-// each station is read back from its own cell, none whose cell a later station of another
-// identifier takes. Lists of stations in the messages stop after ten, saying how many more. Reads
-// both files and writes nothing; a file that cannot be read throws as its reader does.
+// rules only with StationGrid::someRequired); with StationGrid::readArea, none other than 0 on a
+// cell outside that area; no station other than 0 whose cell a later 0 takes
+// (gis::vecops::markedCells: the last point of a cell wins); and, with StationIds::Whole or
+// RoundedWhole, where each station is read back from its own cell, none whose cell a later station
+// of another identifier takes. Lists of stations in the messages stop after ten, saying how many
+// more. Reads both files and writes nothing; a file that cannot be read throws as its reader does.
 // `relocating`: the run moves the stations onto the rivers before burning them, so which of them
 // share a cell is known only then (requireRelocatedStationsMarkCells); the rest is checked here.
 void requireStationsMarkCells(const std::string& stations, const StationGrid& grid,

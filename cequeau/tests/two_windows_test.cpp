@@ -821,10 +821,10 @@ TEST_F(TwoWindows, PreprocesarRefusesStationsThatMarkNoCellOfTheElevation) {
 
 // "Procesar" burns the stations again, into the squares' cells, and on "Existente" no "Preprocesar"
 // of the form has checked them. Hydrometric stations that would mark no cell of the squares,
-// identifiers a cell would not keep as themselves, and meteorological
-// stations whose cell keeps another identifier (each is read back from its own cell), are refused
-// before the squares question, the working folder and the model folder as they were; two
-// hydrometric stations in one cell name the basin together, as in "Preprocesar".
+// identifiers a cell would not keep as themselves, stations whose cell keeps another identifier
+// (each is read back from its own cell), and hydrometric stations on the squares outside the basin
+// (given a square the grid does not have) are refused before the squares question, the working
+// folder and the model folder as they were.
 TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThemselves) {
   auto file = [&](const char* name) { return data() + name + ".vct"; };
   const double x = centreX(kValley), y = centreY(kHigh.row);
@@ -838,9 +838,14 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
     const char* name;
     bool meteorological;  // the file is picked for the meteorological stations
     std::vector<gis::Feature> stations;
-    std::string refusal;  // "" when the model files are written
+    std::string refusal;  // "" when the model files are written; "{cuenca}" stands for the basin
     std::string dhm;      // then a text of the ".Dhm"
+    std::string hydrocycle = "=";  // the refusal in hydrocycle's build, when it differs
   };
+  const std::string outsideBasin =
+      " está sobre la cuadrícula de la cuenca pero fuera de la cuenca hidrográfica {cuenca}.vct: el modelo la "
+      "situaría en un cuadro que la cuadrícula no tiene. Elija estaciones dentro de la cuenca, o una cuenca que las "
+      "contenga.";
   const std::vector<Case> cases = {
       {"Grande", false, {{16777217, {{{x, y}}}}},
        "La estación hidrométrica de " + file("Grande") +
@@ -875,7 +880,28 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
            "entero: las estaciones se leen de sus celdas por su identificador entero. Dé a las estaciones "
            "identificadores enteros."},
       {"MetExacta", true, {{16777216, {{{metX, metY}}}}}, "", "STAMET1   16777216  16777216.EMt"},
-      {"DosEnUnaCelda", false, {{7, {{{x, y}}}}, {8, {{{x + 3, y - 3}}}}}, "", "STADEB1   8 "},
+      // Two gauges at one site, 3 m apart: the model would have the later one only.
+      {"DosEnUnaCelda", false, {{7, {{{x, y}}}}, {8, {{{x + 3, y - 3}}}}},
+       "Las estaciones hidrométricas 7 y 8 de " + file("DosEnUnaCelda") +
+           " comparten una celda de la cuadrícula de la cuenca: cada estación se lee de su celda por su "
+           "identificador, y la celda guarda solo el de la última que se marca, así que la estación 7 se quedaría "
+           "sin celda y el modelo no incluiría esa estación. Ponga una sola estación en cada celda, o elija una "
+           "altitud de celdas más pequeñas."},
+      // North of the elevation, on the squares' top row, which no basin reaches, beside a station inside.
+      {"FueraDeLaCuenca", false, {{3, {{{x, kSouth + kSize * kSide + 100}}}}, {7, {{{x, y}}}}},
+       "La estación hidrométrica 3 de " + file("FueraDeLaCuenca") + outsideBasin},
+      // Downstream of the outlet of the basin of the station high up, in a square of that basin; inside
+      // hydrocycle's basin, the whole elevation.
+      {"AguasAbajo", false, {{7, {{{x, y}}}}, {9, {{{x, centreY(kHigh.row + 1)}}}}},
+       "La estación hidrométrica 9 de " + file("AguasAbajo") + outsideBasin, "STADEB2   9 ", ""},
+      // Burnt as they are by cequeaulink's build (16777215.6 kept by a cell as 16777216), read back as 8
+      // and 16777216 by hydrocycle's.
+      {"Decimales", false, {{7.5, {{{x, y}}}}, {16777215.6, {{{x, centreY(5)}}}}},
+       "Las estaciones hidrométricas de " + file("Decimales") +
+           " que están sobre la cuadrícula de la cuenca tienen los identificadores 7.5 y 16777215.6, que no son "
+           "números enteros: las estaciones se leen de sus celdas por su identificador entero. Dé a las estaciones "
+           "identificadores enteros.",
+       "STADEB2   16777216  16777216.EHd", ""},
   };
   gis::VectorDoc doc;
   doc.refSystem = "utm-31n";
@@ -894,13 +920,16 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
     }
     ASSERT_FALSE(process(ui, *form).empty());
     const std::string model = home() + "/Cqu/work/10";
+    const std::string basin = hydro ? data() + "Cnc" : W() + "Cnc0x0x0";
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       ui.choosePickFile(c.meteorological ? data() + kHigh.file + ".vct" : file(c.name));
       form->btnEHdClick();
       ui.choosePickFile(c.meteorological ? file(c.name) : data() + "EMt.vct");
       form->btnEMtClick();
-      if (c.refusal.empty()) {
+      std::string refusal = hydro && c.hydrocycle != "=" ? c.hydrocycle : c.refusal;
+      if (const auto at = refusal.find("{cuenca}"); at != std::string::npos) refusal.replace(at, 8, basin);
+      if (refusal.empty()) {
         process(ui, *form);
         EXPECT_EQ(ui.verify(), "");
         const std::string dhm = testsupport::readAll(model + "/work10.Dhm");
@@ -909,7 +938,7 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
       }
       const auto bytes = testsupport::folderBytes(W()), modelBytes = testsupport::folderBytes(model);
       const auto identities = testsupport::folderIdentities(W()), modelIdentities = testsupport::folderIdentities(model);
-      ui.expectError(c.refusal);
+      ui.expectError(refusal);
       form->btnYes->click();
       EXPECT_EQ(ui.verify(), "");  // and no squares question was asked
       EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())).empty())
