@@ -12,7 +12,6 @@
 #include "hydrocycle/evapotranspiration.hpp"
 #include "hydrocycle/evp_command.hpp"
 #include "platform/base/files.hpp"
-#include "platform/base/testing/folders.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/testing.hpp"
 
@@ -274,16 +273,7 @@ TEST_F(EvpRun, TheTrendRefusesIdentifiersTheStationRasterWouldNotKeep) {
     SCOPED_TRACE(c.name);
     c.request.interpolation = InterpolationMethod::Trend;
     c.request.parameter = 1;
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
-    try {
-      RunEvp(c.request);
-      ADD_FAILURE() << "ran";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.refusal);
-    }
-    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    expectRefusedAsItWas([&] { RunEvp(c.request); }, c.refusal);
     // The inverse distance assigns the values to the points themselves: any identifier is kept.
     c.request.interpolation = InterpolationMethod::Interpol;
     RunEvp(c.request);
@@ -491,22 +481,12 @@ TEST_F(EvpRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
     if (c.refusal.empty()) {
       RunEvp(c.request);
       EXPECT_EQ(rows("balance.mdb", c.request.result).size(), 2u);
       continue;
     }
-    try {
-      RunEvp(c.request);
-      ADD_FAILURE() << "ran";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.refusal);
-    }
-    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty())
-        << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)));
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    expectRefusedAsItWas([&] { RunEvp(c.request); }, c.refusal);
   }
 }
 

@@ -9,7 +9,6 @@
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "platform/base/files.hpp"
-#include "platform/base/testing/folders.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/testing.hpp"
@@ -389,8 +388,6 @@ TEST_F(PrcRun, TheSurfaceAndTheRegressionRefuseIdentifiersTheStationRasterWouldN
       r.method = c.road == Road::Surface ? InterpolationMethod::Trend : InterpolationMethod::Interpol;
       r.parameter = c.road == Road::Surface ? 1 : 2;
     }
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
     if (c.refusal.empty()) {
       runPrecipitation(r);
       ASSERT_EQ(rows("clima.mdb", "Ene").size(), c.road == Road::Regression ? 2u : 1u);
@@ -398,15 +395,7 @@ TEST_F(PrcRun, TheSurfaceAndTheRegressionRefuseIdentifiersTheStationRasterWouldN
       if (c.road == Road::Surface) EXPECT_NEAR(*rows("clima.mdb", "Ene")[0][1].number(), plane(1000, 500), 0.051);
       continue;
     }
-    try {
-      runPrecipitation(r);
-      ADD_FAILURE() << "ran";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.refusal);
-    }
-    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty())
-        << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)));
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    expectRefusedAsItWas([&] { runPrecipitation(r); }, c.refusal);
   }
 }
 
@@ -467,21 +456,11 @@ TEST_F(PrcRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
     r.method = c.road == Road::Surface ? InterpolationMethod::Trend : InterpolationMethod::Interpol;
     r.regression = c.road == Road::Regression;
     r.dem = w + "mna.rst";
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
     if (c.refusal.empty()) {
       runPrecipitation(r);
       EXPECT_EQ(rows("clima.mdb", "Ene").size(), *c.zone ? 2u : 1u);
       continue;
     }
-    try {
-      runPrecipitation(r);
-      ADD_FAILURE() << "ran";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.refusal);
-    }
-    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty())
-        << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)));
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    expectRefusedAsItWas([&] { runPrecipitation(r); }, c.refusal);
   }
 }
