@@ -440,9 +440,8 @@ TEST_F(PrcRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
            "modelo numérico de altitud: la zona de estudio toma su rejilla."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(*c.zone ? c.zone : "the study grid") +
-                 (c.road == Road::Surface ? " by the surface" : c.road == Road::Regression ? " by the regression"
-                                                                                           : " by the inverse distance"));
+    const char* const roads[] = {" by the inverse distance", " by the surface", " by the regression"};
+    SCOPED_TRACE(std::string(*c.zone ? c.zone : "the study grid") + roads[int(c.road)]);
     PrcRequest r;
     r.workingFolder = w;
     r.collection = w + "estaciones.vlx";
