@@ -48,6 +48,19 @@ gis::Frame frameOf(const StationGrid& grid) {
   return grid.frame ? *grid.frame : gis::readRasterFrame(grid.raster).frame;
 }
 
+// The stations of `stations` (in `stationSystem`) and the grid (its frame `frame`) in systems
+// that differ are refused.
+void requireSameSystem(const std::string& stations, const std::string& stationSystem, const StationGrid& grid,
+                       const gis::Frame& frame) {
+  if (gis::vecops::burnableSystems(stationSystem, frame.refSystem)) return;
+  const std::string a = gis::canonicalRefName(stationSystem), b = gis::canonicalRefName(frame.refSystem);
+  throw std::runtime_error("Las " + grid.many + " de " + stations + " están en el sistema de referencia \"" + a +
+                           "\" y " + gridName(grid) + " en \"" + b +
+                           "\": las estaciones no se pueden situar en sus celdas. " +
+                           (grid.otherSystem.empty() ? "Elija estaciones en el sistema de referencia \"" + b + "\"."
+                                                     : grid.otherSystem));
+}
+
 Layer readLayer(const std::string& stations, const StationGrid& grid) {
   Layer l{gis::readVector(stations), {}};
   const std::string ofStations = "de " + stations;
@@ -57,13 +70,7 @@ Layer readLayer(const std::string& stations, const StationGrid& grid) {
                              ": se necesita una capa de puntos. Elija el archivo vectorial de puntos de las "
                              "estaciones.");
   l.frame = frameOf(grid);
-  if (!gis::vecops::burnableSystems(l.points.doc.refSystem, l.frame.refSystem)) {
-    const std::string a = gis::canonicalRefName(l.points.doc.refSystem), b = gis::canonicalRefName(l.frame.refSystem);
-    throw std::runtime_error("Las " + grid.many + " " + ofStations + " están en el sistema de referencia \"" + a +
-                             "\" y " + gridName(grid) + " en \"" + b +
-                             "\": las estaciones no se pueden situar en sus celdas. Elija estaciones en el sistema "
-                             "de referencia \"" + b + "\".");
-  }
+  requireSameSystem(stations, l.points.doc.refSystem, grid, l.frame);
   return l;
 }
 
@@ -309,6 +316,10 @@ void requireRelocatedStationsMarkCells(const std::string& stations, const Statio
                                        const std::vector<gis::Feature>& moved, int radius) {
   const Layer l = readLayer(stations, grid);
   judge(stations, grid, ids, l.frame, l.points.features, &moved, radius, true);
+}
+
+void requireStationSystem(const std::string& stations, const StationGrid& grid) {
+  requireSameSystem(stations, gis::readVector(stations).doc.refSystem, grid, frameOf(grid));
 }
 
 void requireStationIdsKept(const std::string& stations, const StationGrid& grid) {

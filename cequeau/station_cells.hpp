@@ -39,6 +39,9 @@ struct StationGrid {
     std::string name, outsideOne, outsideMany;
   };
   std::optional<ReadArea> readArea;
+  // The remedy for stations in another reference system than the grid's; "" for "Elija
+  // estaciones en el sistema de referencia <the grid's>.".
+  std::string otherSystem;
 };
 
 // How the burning takes the identifiers: as the stations file holds them; rounded to whole numbers
@@ -70,6 +73,12 @@ void requireStationsMarkCells(const std::string& stations, const StationGrid& gr
 // refused saying so, with the radius (cells) it searched.
 void requireRelocatedStationsMarkCells(const std::string& stations, const StationGrid& grid, StationIds ids,
                                        const std::vector<gis::Feature>& moved, int radius);
+
+// Only the reference systems, for a run that places the stations on the grid's cells however it
+// spreads their values: refused with the same message when the stations and the grid name systems
+// that differ (gis::vecops::burnableSystems, the burning's own rule). Reads both files and writes
+// nothing.
+void requireStationSystem(const std::string& stations, const StationGrid& grid);
 
 // Only the identifiers, for a station raster of real cells read back by identifier, where two
 // stations in one cell or a 0 are the run's own business: each station on the grid must have an

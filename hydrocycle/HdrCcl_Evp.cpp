@@ -585,6 +585,7 @@ void TfrmEvp::btnOkClick() {
   ui::Command command(this, btnOk);  // no second run from a second click, also behind the questions
   EvpRequest r;
   if (!readRequest(r)) return;
+  command.run([&] { requireEvpInputsAgree(r); });
   if (base::resolveExisting(r.workingFolder + r.resultDatabase + ".mdb") &&
       ui::question("Output file DataBase exists. Overwrite?", "Warning", ui::Buttons::YesNoCancel, ui::Icon::Warning) !=
           ui::Answer::Yes)

@@ -429,6 +429,7 @@ void TfrmPrc::btnYesClick() {
   ui::Command command(this, btnOk);  // no second run from a second click, also behind the questions
   PrcRequest r;
   if (!readRequest(r)) return;
+  command.run([&] { requirePrcInputsAgree(r); });
   if (resultDatabaseExists(r.workingFolder, r.resultDatabase) &&
       ui::question("Output file DataBase exists. Overwrite?", "Warning", ui::Buttons::YesNoCancel, ui::Icon::Warning) !=
           ui::Answer::Yes)

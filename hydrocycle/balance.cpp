@@ -20,6 +20,13 @@ namespace hydrocycle {
 const char* const kSeriesUnequal = "Los archivos de Precipitación y Evapotranspiración no son iguales.";
 const char* const kLabelsUnequal = "Los nombres de los archivos de Salida no son iguales.";
 
+std::vector<GridPart> seriesGridParts(const SeriesInput& input, const std::string& what) {
+  if (!input.series()) return {{what, input.path, {}}};
+  std::vector<GridPart> parts;
+  for (std::size_t i = 0; i < input.steps.size(); ++i) parts.push_back({what, input.stepRaster(i), {}});
+  return parts;
+}
+
 std::string seriesProblem(const std::vector<const SeriesInput*>& inputs, const std::vector<std::string>& labels) {
   if (inputs.empty()) return {};
   const SeriesInput& first = *inputs.front();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "hydrocycle/zones.hpp"
+
 namespace hydrocycle {
 
 // One quantity of a water-balance run: a raster, or a series list (".ts") whose entries name
@@ -23,6 +25,10 @@ struct SeriesInput {
 // The texts the forms show for inputs that do not match.
 extern const char* const kSeriesUnequal;  // "Los archivos de Precipitación y Evapotranspiración no son iguales."
 extern const char* const kLabelsUnequal;  // "Los nombres de los archivos de Salida no son iguales."
+
+// The rasters of an input as parts of a check of their grids (gridsProblem): the raster, or each
+// step raster of the series.
+std::vector<GridPart> seriesGridParts(const SeriesInput& input, const std::string& what);
 
 // The first problem of the inputs taken together, or "": kinds that differ, series of different
 // lengths, an empty series, or step labels not as many as the steps.

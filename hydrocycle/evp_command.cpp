@@ -248,21 +248,36 @@ std::string evpRequestProblem(const EvpRequest& r) {
   return {};
 }
 
+void requireEvpInputsAgree(const EvpRequest& r) {
+  const std::string& w = r.workingFolder;
+  // The trend surface takes each station's values from its cell of the station raster, by
+  // identifier.
+  std::vector<std::string> collections;
+  if (r.mode == EvpMode::Monthly) collections.push_back(r.collection);
+  for (const EvpInput* in : {&r.temperature, &r.precipitation})
+    if (r.mode != EvpMode::Monthly && in->collection) collections.push_back(in->file);
+  for (const std::string& vlx : collections)
+    requireZoneStations(w, readCollection(vlx).vectorFile(), r.zone, r.grid,
+                        r.interpolation == InterpolationMethod::Trend);
+  // Turc combines the cells of the temperature and the precipitation, interpolated onto the zone
+  // raster's grid (a group's first raster) or given as rasters, and masks them with each zone
+  // raster; a given raster is found as the modules find a bare name, in the working folder.
+  std::vector<GridPart> parts;
+  const std::pair<const EvpInput*, const char*> inputs[] = {{&r.temperature, "la temperatura"},
+                                                            {&r.precipitation, "la precipitación"}};
+  for (const auto& [in, what] : inputs)
+    if (r.mode == EvpMode::Annual && !in->collection)
+      parts.push_back({what, fs::path(in->file).is_absolute() ? in->file : w + in->file, {}});
+  for (GridPart& p : zoneGridParts(r.zone, r.grid)) parts.push_back(std::move(p));
+  if (const std::string p = gridsProblem(parts); !p.empty()) throw std::runtime_error(p);
+}
+
 void RunEvp(const EvpRequest& r) {
   const std::string& w = r.workingFolder;
   if (std::string problem = evpRequestProblem(r); !problem.empty()) throw std::runtime_error(problem);
   // The temporaries stay in memory until the cleanup at the end deletes them.
   gis::TemporariesInMemory held;
-  // The trend surface takes each station's values from its cell of the station raster, by
-  // identifier: identifiers it would not keep are refused before anything is written.
-  if (r.interpolation == InterpolationMethod::Trend) {
-    std::vector<std::string> collections;
-    if (r.mode == EvpMode::Monthly) collections.push_back(r.collection);
-    for (const EvpInput* in : {&r.temperature, &r.precipitation})
-      if (r.mode != EvpMode::Monthly && in->collection) collections.push_back(in->file);
-    for (const std::string& vlx : collections)
-      requireStationRasterIds(w, readCollection(vlx).vectorFile(), r.zone, r.grid);
-  }
+  requireEvpInputsAgree(r);
   const std::string database = w + r.resultDatabase + ".mdb";
   gisattr::CreateMdb(database);
   if (r.zone.kind == ZoneKind::Grid) {

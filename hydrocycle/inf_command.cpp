@@ -53,8 +53,17 @@ std::string infProblem(const InfRequest& r) {
     for (const std::string& name : written)
       if (base::equalsNoCase(name, r.ke.output))
         return "Coeficiente de escorrentía '" + r.ke.output + "': es también el nombre de un resultado de infiltración";
+    if (std::string p = keLayersProblem(r.ke); !p.empty()) return p;
   }
-  return {};
+  // The computation combines the cells of the precipitation, the evapotranspiration and the
+  // coefficient (on the elevation model's grid when it is made) and takes their means over the
+  // study zone.
+  std::vector<GridPart> parts = seriesGridParts(r.precipitation, "la precipitación");
+  for (GridPart& p : seriesGridParts(r.evapotranspiration, "la evapotranspiración")) parts.push_back(std::move(p));
+  parts.push_back(r.givenKe ? GridPart{"el coeficiente de escorrentía", r.keRaster, {}}
+                            : GridPart{"el modelo numérico de altitud", r.ke.dem, {}});
+  parts.push_back({"la zona de estudio", r.zone, {}});
+  return gridsProblem(parts);
 }
 
 std::string keRasterOf(const InfRequest& r) { return r.givenKe ? r.keRaster : r.ke.output; }

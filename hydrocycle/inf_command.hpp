@@ -26,7 +26,9 @@ struct InfRequest {
   bool display = true;              // show the total and the collection in map windows
 };
 
-// The first problem of the request, or "" (checked before anything is written).
+// The first problem of the request, or "" (checked before anything is written): the inputs, the
+// names, and the rasters the run combines (precipitation, evapotranspiration, the coefficient or
+// the layers it is made from, the study zone) not all on one grid (gridsProblem).
 std::string infProblem(const InfRequest& request);
 
 // The run: the database W + database + ".mdb" (kept when it exists), the coefficient map unless

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "hydrocycle/HdrCcl_Utl.hpp"
+#include "hydrocycle/zones.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -88,16 +89,8 @@ void layerRuns(std::vector<KeRun>& runs, const std::string& name, const std::str
   }
 }
 
-void requireSameGrid(const std::string& dem, const std::string& other, const std::string& role) {
-  auto demFile = base::resolveExisting(dem);
-  if (!demFile) throw std::runtime_error("No se encontró el modelo numérico de altitud " + dem + ".");
-  auto otherFile = base::resolveExisting(other);
-  if (!otherFile) throw std::runtime_error("No se encontró el raster de " + role + " " + other + ".");
-  const gis::Frame a = gis::readRasterFrame(*demFile).frame;
-  const gis::Frame b = gis::readRasterFrame(*otherFile).frame;
-  if (!a.sameGrid(b))
-    throw std::runtime_error("La rejilla del raster de " + role + " " + other + " (" + b.describe() +
-                             ") difiere de la del modelo numérico de altitud " + dem + " (" + a.describe() + ").");
+void requireFound(const std::string& file, const std::string& what) {
+  if (!base::resolveExisting(file)) throw std::runtime_error("No se encontró " + what + " " + file + ".");
 }
 
 }  // namespace
@@ -139,10 +132,21 @@ std::vector<KeRun> keMapRuns(const KeRequest& r) {
   return runs;
 }
 
+std::string keLayersProblem(const KeRequest& r) {
+  std::vector<GridPart> parts{{"el modelo numérico de altitud", r.dem, {}}};
+  if (base::equalsNoCase(r.coverKind, ".rst")) parts.push_back({"la cobertura del suelo", r.cover, {}});
+  if (base::equalsNoCase(r.soilKind, ".rst")) parts.push_back({"el tipo de suelo", r.soil, {}});
+  return gridsProblem(parts, "Use capas de la rejilla del modelo numérico de altitud, o capas vectoriales, que se "
+                             "marcan en ella.");
+}
+
 void CalcKeMap(const KeRequest& r) {
   const std::string& w = r.workingFolder;
-  if (base::equalsNoCase(r.coverKind, ".rst")) requireSameGrid(r.dem, r.cover, "cobertura del suelo");
-  if (base::equalsNoCase(r.soilKind, ".rst")) requireSameGrid(r.dem, r.soil, "tipo de suelo");
+  const bool coverRaster = base::equalsNoCase(r.coverKind, ".rst"), soilRaster = base::equalsNoCase(r.soilKind, ".rst");
+  if (coverRaster || soilRaster) requireFound(r.dem, "el modelo numérico de altitud");
+  if (coverRaster) requireFound(r.cover, "el raster de cobertura del suelo");
+  if (soilRaster) requireFound(r.soil, "el raster de tipo de suelo");
+  if (const std::string p = keLayersProblem(r); !p.empty()) throw std::runtime_error(p);
   const std::vector<KeRun> runs = keMapRuns(r);
   const std::string rcl = w + "~$~idrtemp.rcl";
   gis::Engine& engine = gis::Engine::instance();

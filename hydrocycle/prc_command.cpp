@@ -106,6 +106,30 @@ std::pair<double, double> regressOnAltitude(const std::string& w, const std::str
   return {intercept, slope};
 }
 
+void requirePrcInputsAgree(const PrcRequest& r) {
+  std::string vlx = r.collection, folder, bare, ext = ".vlx";
+  gisattr::PthFNmExt(vlx, folder, bare, ext);
+  std::string vector, stationDb, table, link;
+  TfrmUtl().ReadVlxInfo(vlx, vector, stationDb, table, link);
+  // The surface and the regression take each station's values from its cell of the station
+  // raster, by identifier.
+  requireZoneStations(r.workingFolder, folder + vector + ".vct", r.zone, r.grid,
+                      r.regression || r.method == InterpolationMethod::Trend);
+  // The maps are made on the zone raster's grid (a group's first raster) and masked with each zone
+  // raster.
+  const std::vector<GridPart> zone = zoneGridParts(r.zone, r.grid);
+  if (const std::string p = gridsProblem(zone); !p.empty()) throw std::runtime_error(p);
+  // The regression takes the altitude of the stations' cells and makes the maps from the model.
+  if (r.regression && !zone.empty()) {
+    const std::string remedy = r.zone.kind == ZoneKind::Grid
+                                   ? "Elija de nuevo el modelo numérico de altitud: la zona de estudio toma su rejilla."
+                                   : "Elija un modelo numérico de altitud de la rejilla de la zona de estudio.";
+    if (const std::string p = gridsProblem({zone.front(), {"el modelo numérico de altitud", r.dem, {}}}, remedy);
+        !p.empty())
+      throw std::runtime_error(p);
+  }
+}
+
 void runPrecipitation(const PrcRequest& r) {
   const std::string& w = r.workingFolder;
   if (std::string problem = prcNamesProblem(r); !problem.empty()) throw std::runtime_error(problem);
@@ -118,10 +142,7 @@ void runPrecipitation(const PrcRequest& r) {
   gisattr::PthFNmExt(vlx, folder, bare, ext);
   std::string vector, stationDb, table, link;
   utl.ReadVlxInfo(vlx, vector, stationDb, table, link);
-  // The surface and the regression take each station's values from its cell of the station
-  // raster, by identifier: identifiers it would not keep are refused before anything is written.
-  if (r.regression || r.method == InterpolationMethod::Trend)
-    requireStationRasterIds(w, folder + vector + ".vct", r.zone, r.grid);
+  requirePrcInputsAgree(r);
   const std::string database = w + r.resultDatabase + ".mdb";
   gisattr::CreateMdb(database);
   auto stationFile = base::resolveExisting(folder + stationDb + ".mdb");

@@ -34,7 +34,14 @@ double rnfStepValue(double p, double e, double f) { return p > e ? p - e - f : 0
 std::string rnfProblem(const RnfRequest& r) {
   if (std::string p = seriesProblem({&r.precipitation, &r.evapotranspiration, &r.infiltration}, r.labels); !p.empty())
     return p;
-  return balanceNamesProblem(r.result, r.database, r.labels, r.precipitation.series());
+  if (std::string p = balanceNamesProblem(r.result, r.database, r.labels, r.precipitation.series()); !p.empty())
+    return p;
+  // The balance combines the cells of the three quantities and takes their means over the study zone.
+  std::vector<GridPart> parts = seriesGridParts(r.precipitation, "la precipitación");
+  for (GridPart& p : seriesGridParts(r.evapotranspiration, "la evapotranspiración")) parts.push_back(std::move(p));
+  for (GridPart& p : seriesGridParts(r.infiltration, "la infiltración")) parts.push_back(std::move(p));
+  parts.push_back({"la zona de estudio", r.zone, {}});
+  return gridsProblem(parts);
 }
 
 RnfValues CalcRnfSingle(const RnfRequest& r) {

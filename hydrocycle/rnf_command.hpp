@@ -27,7 +27,9 @@ struct RnfValues {
   std::vector<ZoneRow> rows;
 };
 
-// The first problem of the request, or "" (checked before anything is written).
+// The first problem of the request, or "" (checked before anything is written): the inputs, the
+// names, and the rasters the run combines (precipitation, evapotranspiration, infiltration, the
+// study zone) not all on one grid (gridsProblem).
 std::string rnfProblem(const RnfRequest& request);
 
 // The run: the database W + database + ".mdb" (kept when it exists), the rasters, the zone table

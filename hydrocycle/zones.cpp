@@ -141,32 +141,101 @@ std::string makeStationRaster(const std::string& w, const std::string& stationVe
   return out;
 }
 
-void requireStationRasterIds(const std::string& w, const std::string& stationVector, const ZoneSource& zone,
-                             const StudyGrid& grid) {
+namespace {
+
+// The study-zone grid's frame with the bounds as makeGridZone writes them into the documentation.
+gis::Frame studyGridFrame(const StudyGrid& grid) {
+  gis::Frame f;
+  f.cols = grid.cols;
+  f.rows = grid.rows;
+  f.minX = base::generalTextValue(grid.minX);
+  f.maxX = base::generalTextValue(grid.maxX);
+  f.minY = base::generalTextValue(grid.minY);
+  f.maxY = base::generalTextValue(grid.maxY);
+  f.refSystem = grid.refSystem;
+  f.refUnits = grid.refUnits;
+  return f;
+}
+
+// "de la zona de estudio", "del modelo numérico de altitud".
+std::string of(const std::string& what) { return what.rfind("el ", 0) == 0 ? "del " + what.substr(3) : "de " + what; }
+
+}  // namespace
+
+void requireZoneStations(const std::string& w, const std::string& stationVector, const ZoneSource& zone,
+                         const StudyGrid& grid, bool byIdentifier) {
   if (!base::resolveExisting(stationVector) || zone.kind == ZoneKind::None) return;
   if (zone.kind == ZoneKind::Group && !base::resolveExisting(zone.fullName)) return;
   cequeau::StationGrid g{"", "la zona de estudio", "ninguna estación entraría en el ajuste",
                          "esa estación quedaría fuera del ajuste", "esas estaciones quedarían fuera del ajuste"};
   g.one = "estación";
   g.many = "estaciones";
+  g.otherSystem = "Elija una zona de estudio en el sistema de referencia de las estaciones.";
   if (zone.kind == ZoneKind::Grid) {
-    // The bounds as makeGridZone writes them into the documentation.
-    gis::Frame f;
-    f.cols = grid.cols;
-    f.rows = grid.rows;
-    f.minX = base::generalTextValue(grid.minX);
-    f.maxX = base::generalTextValue(grid.maxX);
-    f.minY = base::generalTextValue(grid.minY);
-    f.maxY = base::generalTextValue(grid.maxY);
-    f.refSystem = grid.refSystem;
-    f.refUnits = grid.refUnits;
-    g.frame = f;
+    g.frame = studyGridFrame(grid);
   } else {
     const std::string zoneRaster = zoneRasterOf(zone, w);
     if (!base::resolveExisting(zoneRaster)) return;
     g.raster = zoneRaster;
   }
-  cequeau::requireStationIdsKept(stationVector, g);
+  cequeau::requireStationSystem(stationVector, g);
+  if (byIdentifier) cequeau::requireStationIdsKept(stationVector, g);
+}
+
+std::vector<GridPart> zoneGridParts(const ZoneSource& zone, const StudyGrid& grid) {
+  const std::string what = "la zona de estudio";
+  switch (zone.kind) {
+    case ZoneKind::Raster:
+      return {{what, zone.fullName, {}}};
+    case ZoneKind::Group: {
+      std::vector<GridPart> parts;
+      if (!base::resolveExisting(zone.fullName)) return parts;
+      for (const std::string& g : groupMembers(zone.fullName)) parts.push_back({what, zone.folder + g + ".rst", {}});
+      return parts;
+    }
+    case ZoneKind::Grid:
+      return {{what, "", studyGridFrame(grid)}};
+    case ZoneKind::None:
+      break;
+  }
+  return {};
+}
+
+std::string gridsProblem(const std::vector<GridPart>& parts, const std::string& remedy) {
+  struct Known {
+    const GridPart* part;
+    gis::Frame frame;
+  };
+  std::optional<Known> first;
+  for (const GridPart& p : parts) {
+    Known k{&p, {}};
+    if (p.file.empty()) {
+      if (!p.frame) continue;
+      k.frame = *p.frame;
+    } else {
+      const auto found = base::resolveExisting(p.file);
+      if (!found || !fs::is_regular_file(*found)) continue;
+      try {
+        k.frame = gis::readRasterFrame(*found).frame;
+      } catch (const gis::FormatError&) {
+        continue;  // the run reports what it cannot read
+      }
+    }
+    if (!first) {
+      first = k;
+      continue;
+    }
+    if (first->frame.sameGrid(k.frame)) continue;
+    auto named = [](const Known& n) {
+      return of(n.part->what) + (n.part->file.empty() ? "" : " " + n.part->file) + " (" + n.frame.describe() + ")";
+    };
+    return "Las rejillas " + named(*first) + " y " + named(k) +
+           " no coinciden: el cálculo combina sus celdas una a una. " +
+           (remedy.empty() ? "Use rasters de una misma rejilla: haga los mapas, por ejemplo, con la misma zona de "
+                             "estudio o la misma imagen de referencia en \"Precipitación\"."
+                           : remedy);
+  }
+  return {};
 }
 
 void interpolateFields(const std::string& w, InterpolationMethod method, int parameter,

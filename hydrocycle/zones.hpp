@@ -2,10 +2,12 @@
 // The machinery the precipitation and evapotranspiration forms share: the zone source, the
 // study-zone grid and its rules, the station interpolation, the zone maps with their total, the
 // zone table with its result collection, and the step labels of the water-balance forms.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gis/grid_frame.hpp"
+#include "platform/gis/raster.hpp"
 
 namespace hydrocycle {
 
@@ -51,14 +53,35 @@ std::string zoneRasterOf(const ZoneSource& zone, const std::string& workingFolde
 std::string makeStationRaster(const std::string& workingFolder, const std::string& stationVector,
                               const std::string& zoneRaster);
 
-// Refuses, before anything is written, stations of `stationVector` on the zone's grid (the grid's
-// frame for ZoneKind::Grid, whose raster is not made yet) whose identifiers the station raster
-// would not keep as themselves: beyond a 4-byte real, or beyond the whole numbers it keeps
-// exactly (cequeau::requireStationIdsKept): their cells would take another station's value, or
-// none. Each field's values are assigned through that raster by identifier (the trend surface, the
-// regression on altitude). Files that are missing are left to the run to report.
-void requireStationRasterIds(const std::string& workingFolder, const std::string& stationVector,
-                             const ZoneSource& zone, const StudyGrid& grid);
+// Refuses, before anything is written, stations of `stationVector` that the zone's grid (the
+// zone raster, the group's first raster, or the study-zone grid's frame for ZoneKind::Grid, whose
+// raster is not made yet) cannot take: in another reference system than the grid's
+// (cequeau::requireStationSystem, the burning's own rule), whose cells they would not lie on
+// however their values are spread; and, with `byIdentifier` (the trend surface and the regression
+// on altitude, which assign each field's values through a raster of the stations' identifiers),
+// identifiers that raster would not keep as themselves: beyond a 4-byte real, or beyond the whole
+// numbers it keeps exactly (cequeau::requireStationIdsKept): their cells would take another
+// station's value, or none. Files that are missing are left to the run to report.
+void requireZoneStations(const std::string& workingFolder, const std::string& stationVector, const ZoneSource& zone,
+                         const StudyGrid& grid, bool byIdentifier);
+
+// A raster that a command combines cell by cell with others, as the messages name it.
+struct GridPart {
+  std::string what;  // "la temperatura", "el modelo numérico de altitud"
+  std::string file;  // full path, with ".rst"; "" for the study-zone grid, whose raster is not made yet
+  std::optional<gis::Frame> frame;  // the study-zone grid's frame, with no file
+};
+
+// The zone's rasters as parts ("la zona de estudio"): the zone raster, every raster of the group
+// (none when the group file is missing), or the study-zone grid's frame as makeGridZone writes it.
+std::vector<GridPart> zoneGridParts(const ZoneSource& zone, const StudyGrid& grid);
+
+// "" when the parts are all on the grid of the first one, by the rule of the modules that combine
+// rasters (gis::Frame::sameGrid); otherwise the refusal that names the first part and the first one
+// that differs, with their grids, followed by `remedy` ("": make the maps on one grid, as
+// "Precipitación" does with one zone or reference raster). Files that are missing or cannot be
+// read are left out: the run reports them.
+std::string gridsProblem(const std::vector<GridPart>& parts, const std::string& remedy = {});
 
 // Interpolates each field's station values (W + "~$~" + f + ".avl") into W + "~$~" + f + ".rst"
 // on the zone grid. `stationVector` is the collection folder + vector + ".vct"; `parameter` is the

@@ -6,6 +6,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/names.hpp"
+#include "hydrocycle/zones.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 
@@ -232,16 +233,18 @@ std::string refEtProblem(const RefEtRequest& r) {
     const std::string& name;
     const char* what;
     bool needed;
+    bool combined;  // the method combines its cells with the others'
   };
   const bool fao = r.method == Method::Fao;
   const Input inputs[] = {
-      {r.tmd, "la temperatura media", true},
-      {r.tmn, "la temperatura mínima", fao},
-      {r.tmx, "la temperatura máxima", fao},
-      {r.dem, "el modelo de elevación", fao},
-      {r.precipitation, "la precipitación media anual", !fao},
-      {r.mask, "la zona a extraer", false},
+      {r.tmd, "la temperatura media", true, true},
+      {r.tmn, "la temperatura mínima", fao, fao},
+      {r.tmx, "la temperatura máxima", fao, fao},
+      {r.dem, "el modelo de elevación", fao, fao},
+      {r.precipitation, "la precipitación media anual", !fao, !fao},
+      {r.mask, "la zona a extraer", false, true},
   };
+  std::vector<hydrocycle::GridPart> parts;
   for (const Input& in : inputs) {
     if (in.name.empty()) {
       if (in.needed) return std::string("Falta ") + in.what + ".";
@@ -251,8 +254,9 @@ std::string refEtProblem(const RefEtRequest& r) {
     if (in.name.find('*') != std::string::npos)
       return "El nombre '" + in.name + "' contiene '*', que separa los parámetros de los módulos.";
     if (!fs::exists(in.name)) return std::string("No se encuentra ") + in.what + " '" + in.name + "'.";
+    if (in.combined) parts.push_back({in.what, in.name, {}});
   }
-  return {};
+  return hydrocycle::gridsProblem(parts);
 }
 
 std::vector<ChainStep> refEtSteps(const RefEtRequest& r) {

@@ -63,7 +63,8 @@ struct RefEtRequest {
 };
 
 // The first problem of the request in the form's words, or "" (checked before anything runs):
-// names, required inputs of the method, ".rst" inputs only.
+// names, required inputs of the method, ".rst" inputs only, and the rasters the method combines
+// not all on one grid (hydrocycle::gridsProblem).
 std::string refEtProblem(const RefEtRequest& request);
 
 // All the lines of a run: conversions of the checked temperatures, then the method's chain.

@@ -5,6 +5,7 @@
 
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/names.hpp"
+#include "hydrocycle/zones.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
 #include "hydrocycle_refet/chain.hpp"
@@ -118,6 +119,10 @@ std::vector<std::string> runPxCe(const std::vector<std::string>& precipitation, 
   }
   const std::string ce = inputs.back();
   inputs.pop_back();
+  // Each product combines the cells of a precipitation raster with the coefficient's.
+  std::vector<hydrocycle::GridPart> parts{{"el coeficiente de escurrimiento", ce, {}}};
+  for (const std::string& p : inputs) parts.push_back({"la precipitación", p, {}});
+  if (const std::string p = hydrocycle::gridsProblem(parts); !p.empty()) throw std::runtime_error(p);
   std::vector<ChainStep> steps;
   std::vector<std::string> written;
   for (std::size_t n = 0; n < precipitation.size(); ++n) {

@@ -30,7 +30,8 @@ ImageList readImageList(const std::string& fileName);
 
 // "P x Ce": for each precipitation raster P(n), n from 0, Overlay "3*<P(n)>*<Ce>*<out>_<n>", the
 // inputs by their full paths and the products in the working folder. Every input is checked to
-// exist, and `out` by the name rule, before the first product. Returns the names written.
+// exist and to lie on the coefficient's grid (hydrocycle::gridsProblem), and `out` by the name
+// rule, before the first product. Returns the names written.
 std::vector<std::string> runPxCe(const std::vector<std::string>& precipitationFiles, const std::string& coefficientFile,
                                  const std::string& out);
 

@@ -12,7 +12,6 @@
 #include "hydrocycle/evapotranspiration.hpp"
 #include "hydrocycle/evp_command.hpp"
 #include "platform/base/files.hpp"
-#include "platform/base/testing/folders.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/testing.hpp"
 
@@ -67,8 +66,14 @@ std::vector<Station> stationEto(bool thornthwaite) {
   return out;
 }
 
-// 20 x 10 cells over 76 W..68 W, 0..10 N; row 0 is background, zone 1 the west, zone 2 the east.
-gis::Frame zoneFrame() { return gistest::frame(20, 10, -76, -68, 0, 10); }
+// 20 x 10 cells over 76 W..68 W, 0..10 N, in the stations' system; row 0 is background, zone 1
+// the west, zone 2 the east.
+gis::Frame zoneFrame() {
+  gis::Frame f = gistest::frame(20, 10, -76, -68, 0, 10);
+  f.refSystem = "latlong";
+  f.refUnits = "deg";
+  return f;
+}
 float twoZones(int c, int r) { return r == 0 ? 0.f : (c < 10 ? 1.f : 2.f); }
 
 std::vector<std::string> leftovers(const std::vector<std::string>& files) {
@@ -238,9 +243,7 @@ TEST_F(EvpRun, MonthlyThornthwaiteTrendOnTheStudyGrid) {
 // by identifier: 16777217 would be kept as 16777216 and take that station's value. Refused before
 // anything is written, monthly and annual, on the study grid and on a zone raster.
 TEST_F(EvpRun, TheTrendRefusesIdentifiersTheStationRasterWouldNotKeep) {
-  gis::Frame geographic = zoneFrame();
-  geographic.refSystem = "latlong";
-  raster("zonas", geographic, twoZones);
+  raster("zonas", zoneFrame(), twoZones);
   std::vector<Station> st = stations();
   st[4].id = 16777216;
   st[5].id = 16777217;
@@ -270,16 +273,7 @@ TEST_F(EvpRun, TheTrendRefusesIdentifiersTheStationRasterWouldNotKeep) {
     SCOPED_TRACE(c.name);
     c.request.interpolation = InterpolationMethod::Trend;
     c.request.parameter = 1;
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
-    try {
-      RunEvp(c.request);
-      ADD_FAILURE() << "ran";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.refusal);
-    }
-    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    expectRefusedAsItWas([&] { RunEvp(c.request); }, c.refusal);
     // The inverse distance assigns the values to the points themselves: any identifier is kept.
     c.request.interpolation = InterpolationMethod::Interpol;
     RunEvp(c.request);
@@ -446,6 +440,54 @@ TEST_F(EvpRun, BadRequestsAreRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(fs::exists(dir / "balance.mdb"));
   EXPECT_EQ(rows("clima.mdb", "Estaciones").size(), 6u);
   EXPECT_TRUE(evpRequestProblem(monthly(zone)).empty());
+}
+
+// Inputs that do not agree are refused before anything is written, with the folder as it was:
+// Turc on a temperature and a precipitation raster of two grids, which it combines cell by cell;
+// and stations in another reference system than the zone raster, monthly and annual. Turc on
+// rasters of the zone's grid runs.
+TEST_F(EvpRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
+  const gis::Frame f = zoneFrame();
+  raster("zonas", f, twoZones);
+  raster("tm", f, [](int c, int r) { return float(10 + c + r); });
+  raster("pp", f, [](int c, int r) { return float(900 - 20 * c + 40 * r); });
+  gis::Frame coarse = gistest::frame(10, 5, -76, -68, 0, 10);
+  coarse.refSystem = "latlong";
+  coarse.refUnits = "deg";
+  raster("ppgruesa", coarse, [](int c, int r) { return float(900 - 40 * c + 80 * r); });
+  gis::Frame utm = gistest::frame(20, 10, 300000, 1100000, 0, 1100000);
+  utm.refSystem = "utm-18n";
+  raster("zonasutm", utm, twoZones);
+  const ZoneSource zones{ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+  const ZoneSource zonesUtm{ZoneKind::Raster, w, "zonasutm", w + "zonasutm.rst"};
+  const std::string otherSystem =
+      "Las estaciones de " + w + "clima.vct están en el sistema de referencia \"latlong\" y la zona de estudio " + w +
+      "zonasutm.rst en \"utm-18n\": las estaciones no se pueden situar en sus celdas. Elija una zona de estudio en el "
+      "sistema de referencia de las estaciones.";
+  const struct {
+    const char* name;
+    EvpRequest request;
+    std::string refusal;  // "" when the table is made
+  } cases[] = {
+      {"Turc on one grid", annual(zones, {w + "tm.rst", false, ""}, {w + "pp.rst", false, ""}), ""},
+      {"Turc on two grids", annual(zones, {w + "tm.rst", false, ""}, {w + "ppgruesa.rst", false, ""}),
+       "Las rejillas de la temperatura " + w + "tm.rst (20x10 [-76 -68 0 10]) y de la precipitación " + w +
+           "ppgruesa.rst (10x5 [-76 -68 0 10]) no coinciden: el cálculo combina sus celdas una a una. Use rasters de "
+           "una misma rejilla: haga los mapas, por ejemplo, con la misma zona de estudio o la misma imagen de "
+           "referencia en \"Precipitación\"."},
+      {"monthly, stations in another system", monthly(zonesUtm), otherSystem},
+      {"annual from the stations in another system",
+       annual(zonesUtm, {w + "clima.vlx", true, "TAnual"}, {w + "clima.vlx", true, "PAnual"}), otherSystem},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refusal.empty()) {
+      RunEvp(c.request);
+      EXPECT_EQ(rows("balance.mdb", c.request.result).size(), 2u);
+      continue;
+    }
+    expectRefusedAsItWas([&] { RunEvp(c.request); }, c.refusal);
+  }
 }
 
 // Run with its temporaries held in memory, the maps and tables of a raster group leave the folder

@@ -123,6 +123,22 @@ class WorkFolder : public ::testing::Test {
     gisattr::CreateVlx(w + name + ".vlx", name, w + name + ".mdb", "Estaciones", "IdEst");
   }
 
+  // Runs `command`, which must throw `refusal`, and expects the folder as it was: the same files
+  // with the same bytes, inodes and modification times.
+  void expectRefusedAsItWas(const std::function<void()>& command, const std::string& refusal) {
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    try {
+      command();
+      ADD_FAILURE() << "ran";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), refusal);
+    }
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty())
+        << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)));
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  }
+
   std::vector<std::string> files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());

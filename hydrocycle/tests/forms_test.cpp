@@ -433,6 +433,59 @@ TEST_F(Forms, ACollectionPickedAfterTheElevationModelKeepsItsGrid) {
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
+// "Aceptar" refuses inputs that do not agree before the question about the result database, with
+// the folder as it was: a zone raster in another reference system than the stations, and the
+// regression on a study grid edited after the elevation model gave it its grid. The model picked
+// again, the regression runs.
+TEST_F(Forms, InputsThatDoNotAgreeAreRefusedBeforeTheQuestion) {
+  auto utm = gistest::frame(20, 10, 0, 2000, 0, 1000);
+  utm.refSystem = "utm-14n";
+  auto degrees = gistest::frame(20, 10, -99.2, -99.0, 19.0, 19.1);
+  degrees.refSystem = "latlong";
+  degrees.refUnits = "deg";
+  raster("zonasgeo", degrees, [](int c, int) { return float(c / 10 + 1); });
+  raster("mna", utm, [](int c, int r) { return float(1000 + 50 * c + 20 * r); });
+  collection("est",
+             {{1, 130, 870, {{"Tmp", 12.4}}}, {2, 910, 640, {{"Tmp", 8.9}}}, {3, 1720, 910, {{"Tmp", 7.1}}},
+              {4, 420, 180, {{"Tmp", 11.8}}}},
+             {"Tmp"}, "utm-14n");
+  { db::Database earlier = db::create(dir / "clima.mdb"); }  // the question about it would come first
+  ui::testing::ScriptedUi ui;
+  TfrmPrc form;
+  form.setClimateVariant();
+  ui.choosePickFile(w + "est.vlx");
+  form.btnVlxInClick();
+  form.lsbSlc->addItem("Tmp");
+  form.edtMdbOut->setText("clima");
+  form.edtVlxOut->setText("Tmp");
+  auto refusedAsItWas = [&](const std::string& refusal) {
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    ui.expectError(refusal);
+    form.btnOk->click();
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  };
+  ui.choosePickFile(w + "zonasgeo.rst");
+  form.btnRgnRstClick();
+  refusedAsItWas("zonasgeo.rst en \"latlong\": las estaciones no se pueden situar en sus celdas.");
+
+  form.btnVctVlxClick();
+  form.rdbRgs->setChecked(true);
+  form.rdbRgsClick();
+  ui.choosePickFile(w + "mna.rst");
+  form.btnMNAClick();
+  form.speCls->setValue(21);
+  refusedAsItWas("Elija de nuevo el modelo numérico de altitud: la zona de estudio toma su rejilla.");
+
+  ui.choosePickFile(w + "mna.rst");
+  form.btnMNAClick();
+  ui.answerQuestion(ui::Answer::Yes, "Output file DataBase exists. Overwrite?");
+  form.btnYesClick();
+  EXPECT_EQ(rows("clima.mdb", "Tmp").size(), 1u);
+  for (gis::MapWindow* m : gis::mapWindows()) m->close();
+}
+
 TEST_F(Forms, MainFormTextsAreReadWhole) {
   TfrmCclHdr main;
   main.show();

@@ -9,7 +9,6 @@
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/prc_command.hpp"
 #include "platform/base/files.hpp"
-#include "platform/base/testing/folders.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/testing.hpp"
@@ -371,8 +370,6 @@ TEST_F(PrcRun, TheSurfaceAndTheRegressionRefuseIdentifiersTheStationRasterWouldN
       r.method = c.road == Road::Surface ? InterpolationMethod::Trend : InterpolationMethod::Interpol;
       r.parameter = c.road == Road::Surface ? 1 : 2;
     }
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
     if (c.refusal.empty()) {
       runPrecipitation(r);
       ASSERT_EQ(rows("clima.mdb", "Ene").size(), c.road == Road::Regression ? 2u : 1u);
@@ -380,14 +377,71 @@ TEST_F(PrcRun, TheSurfaceAndTheRegressionRefuseIdentifiersTheStationRasterWouldN
       if (c.road == Road::Surface) EXPECT_NEAR(*rows("clima.mdb", "Ene")[0][1].number(), plane(1000, 500), 0.051);
       continue;
     }
-    try {
+    expectRefusedAsItWas([&] { runPrecipitation(r); }, c.refusal);
+  }
+}
+
+// Inputs that do not agree are refused before anything is written, with the folder as it was: a
+// zone raster documented in another reference system than the stations (its bounds in degrees,
+// the stations' coordinates in metres), by the inverse distance, which would put every cell
+// thousands of units from every station and give each zone the plain mean of the stations, and
+// by the surface; and the regression on a study grid edited after the elevation model gave it its
+// grid. The same inputs on one system and one grid run.
+TEST_F(PrcRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
+  auto utm = gistest::frame(20, 10, 0, 2000, 0, 1000);
+  utm.refSystem = "utm-14n";
+  auto degrees = gistest::frame(20, 10, -99.2, -99.0, 19.0, 19.1);
+  degrees.refSystem = "latlong";
+  degrees.refUnits = "deg";
+  raster("zonas", utm, twoZones);
+  raster("zonasgeo", degrees, twoZones);
+  raster("mna", utm, [](int c, int r) { return float(1000 + 50 * c + 20 * r); });
+  collection("estaciones", stations(), {"Ene"}, "utm-14n");
+  const StudyGrid modelGrid = gis::GridFrame::fromRasterDoc(w + "mna.rst");
+  StudyGrid edited = modelGrid;
+  edited.setCols(21);
+  const std::string otherSystem =
+      "Las estaciones de " + w + "estaciones.vct están en el sistema de referencia \"utm-14n\" y la zona de estudio " +
+      w + "zonasgeo.rst en \"latlong\": las estaciones no se pueden situar en sus celdas. Elija una zona de estudio en "
+      "el sistema de referencia de las estaciones.";
+  enum class Road { InverseDistance, Surface, Regression };
+  const struct {
+    const char* zone;  // "" for the study grid
+    Road road;
+    StudyGrid grid;
+    std::string refusal;  // "" when the maps are made
+  } cases[] = {
+      {"zonas", Road::InverseDistance, {}, ""},
+      {"zonas", Road::Surface, {}, ""},
+      {"zonasgeo", Road::InverseDistance, {}, otherSystem},
+      {"zonasgeo", Road::Surface, {}, otherSystem},
+      {"", Road::Regression, modelGrid, ""},
+      {"", Road::Regression, edited,
+       "Las rejillas de la zona de estudio (21x10 [0 2100 0 1000]) y del modelo numérico de altitud " + w +
+           "mna.rst (20x10 [0 2000 0 1000]) no coinciden: el cálculo combina sus celdas una a una. Elija de nuevo el "
+           "modelo numérico de altitud: la zona de estudio toma su rejilla."},
+  };
+  for (const auto& c : cases) {
+    const char* const roads[] = {" by the inverse distance", " by the surface", " by the regression"};
+    SCOPED_TRACE(std::string(*c.zone ? c.zone : "the study grid") + roads[int(c.road)]);
+    PrcRequest r;
+    r.workingFolder = w;
+    r.collection = w + "estaciones.vlx";
+    r.fields = {"Ene"};
+    r.resultDatabase = "clima";
+    r.result = "Ene";
+    r.display = false;
+    if (*c.zone) r.zone = {ZoneKind::Raster, w, c.zone, w + c.zone + ".rst"};
+    else r.zone = {ZoneKind::Grid, w, "~$~Rgn", {}};
+    r.grid = c.grid;
+    r.method = c.road == Road::Surface ? InterpolationMethod::Trend : InterpolationMethod::Interpol;
+    r.regression = c.road == Road::Regression;
+    r.dem = w + "mna.rst";
+    if (c.refusal.empty()) {
       runPrecipitation(r);
-      ADD_FAILURE() << "ran";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.refusal);
+      EXPECT_EQ(rows("clima.mdb", "Ene").size(), *c.zone ? 2u : 1u);
+      continue;
     }
-    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty())
-        << ::testing::PrintToString(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)));
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    expectRefusedAsItWas([&] { runPrecipitation(r); }, c.refusal);
   }
 }

@@ -287,8 +287,13 @@ TEST_F(WaterBalance, RunoffOneRasterOnTwoZones) {
 
 TEST_F(WaterBalance, InputsThatDoNotMatchAreRefusedBeforeAnythingIsWritten) {
   for (const char* n : {"p0", "p1", "e0", "e1", "i0"}) constant(n, 1);
+  // A raster of the same extent on cells of 50 m: its cells cannot be combined with the others'.
+  raster("fina", gistest::cellFrame(8, 6, 50, 400000, 2100000), [](int, int) { return 1.f; });
   const SeriesInput p2 = series("p", {"p0", "p1"}), e2 = series("e", {"e0", "e1"}), e1 = series("e1", {"e0"}),
-                    i1 = series("i", {"i0"});
+                    i1 = series("i", {"i0"}), pf = series("pf", {"p0", "fina"});
+  const std::string otherGrid = "Las rejillas de la precipitación " + w + "p0.rst (4x3 [400000 400400 2100000 "
+                                "2100300]) y de la evapotranspiración " + w + "fina.rst (8x6 [400000 400400 2100000 "
+                                "2100300]) no coinciden";
   struct Case {
     SeriesInput p, e, i;
     std::vector<std::string> labels;
@@ -303,6 +308,10 @@ TEST_F(WaterBalance, InputsThatDoNotMatchAreRefusedBeforeAnythingIsWritten) {
       {p2, e2, p2, {"a", ""}, "vacío"},
       {p2, e2, p2, {"a", "Total"}, "Total"},
       {p2, e2, p2, {"a", "b]"}, "]"},
+      {single("p0"), single("fina"), single("p0"), {}, otherGrid},
+      {pf, e2, pf, {"a", "b"}, "Las rejillas de la precipitación " + w + "p0.rst (4x3 [400000 400400 2100000 "
+                               "2100300]) y de la precipitación " + w + "fina.rst (8x6 [400000 400400 2100000 "
+                               "2100300]) no coinciden"},
   };
   for (const Case& k : cases) {
     RnfRequest r = rnfRequest();

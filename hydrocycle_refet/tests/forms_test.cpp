@@ -461,6 +461,17 @@ TEST_F(RunoffPxCe, PickedRastersAreReadWhereTheyLie) {
   // Nor does a name holding "*".
   EXPECT_THROW(runPxCe({(other / "p01.rst").string()}, (other / "ce.rst").string(), "a*b"), std::runtime_error);
   EXPECT_FALSE(fs::exists(dir_.path() / "a*b_0.rst"));
+  // Nor a coefficient on another grid than a precipitation raster, whose cells it multiplies.
+  put(other / "ce4.rst", gistest::cellFrame(4, 1, 50), {0.5f, 0.5f, 0.25f, 0.25f});
+  try {
+    runPxCe({(other / "p01.rst").string(), (other / "p02.rst").string()}, (other / "ce4.rst").string(), "esc4");
+    ADD_FAILURE() << "ran";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, std::string(e.what()).find(" no coinciden")),
+              "Las rejillas del coeficiente de escurrimiento " + (other / "ce4.rst").string() +
+                  " (4x1 [0 200 0 50]) y de la precipitación " + (other / "p01.rst").string() + " (2x1 [0 200 0 100])");
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "esc4_0.rst"));
 }
 
 // "Balance" runs the first build's water balance on the form's images, the kind of run taken from

@@ -326,14 +326,26 @@ TEST_F(RefEtRun, RefusesWhatTheMethodCannotUse) {
   EXPECT_EQ(refet::refEtProblem(r), "Método no disponible en esta versión.");
   EXPECT_THROW(refet::referenceEt(r), std::runtime_error);
   EXPECT_FALSE(fs::exists(dir_.path() / "eto.rst"));
-  // A failing step stops the chain with the module's message.
+  // The chain combines the cells of its rasters: an elevation on another grid is refused before
+  // anything runs, naming both.
   r = fao(in);
   put(in / "dem.rst", gistest::cellFrame(2, 2, 1), {1, 2, 3, 4});
+  EXPECT_EQ(refet::refEtProblem(r),
+            "Las rejillas de la temperatura media " + (in / "tmd.rst").string() + " (3x4 [-60 -57 -35 85]) y del "
+            "modelo de elevación " + (in / "dem.rst").string() + " (2x2 [0 2 0 2]) no coinciden: el cálculo combina "
+            "sus celdas una a una. Use rasters de una misma rejilla: haga los mapas, por ejemplo, con la misma zona "
+            "de estudio o la misma imagen de referencia en \"Precipitación\".");
+  EXPECT_THROW(refet::referenceEt(r), std::runtime_error);
+  EXPECT_FALSE(fs::exists(dir_.path() / "eto.rst"));
+  // A failing step stops the chain with the module's message: a data file shorter than its
+  // documentation.
+  makeInputs(in);
+  fs::resize_file(in / "dem.rst", 8);
   try {
     refet::referenceEt(r);
     ADD_FAILURE() << "no failure";
   } catch (const gis::ModuleError& e) {
-    EXPECT_NE(std::string(e.what()).find("Overlay"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Scalar"), std::string::npos) << e.what();
   }
 }
 
