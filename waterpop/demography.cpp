@@ -116,12 +116,14 @@ constexpr std::size_t kListed = 10;
 // their whole identifiers (Area, Assign, Extract, then the joins on IdnEnt). A cell is a 4-byte
 // real: beyond gis::kExactWholeLimit it does not keep every whole number (16777217 is kept as
 // 16777216, or the raster is not written), and a fractional identifier is either refused by the
-// modules that read the cells back or kept as a whole one (5.0000001 as 5). Every entity of the
-// vector counts, on the grid or not. A vector that cannot be found is left to the run.
+// modules that read the cells back or kept as a whole one (5.0000001 as 5); 0 is the raster's
+// background, whose cells count as no entity's. Every entity of the vector counts, on the grid or
+// not. A vector that cannot be found is left to the run.
 std::string entityIdentifierProblem(const InputCollection& in) {
   std::string vector = collectionVector(in), folder, bare, ext = ".vct";
   if (!gisattr::PthFNmExt(vector, folder, bare, ext)) return {};
   std::vector<double> beyond, fractional;
+  bool zero = false;
   std::set<double> seen;
   for (const gis::Feature& f : gis::readVector(vector).features) {
     if (!seen.insert(f.id).second) continue;
@@ -129,14 +131,21 @@ std::string entityIdentifierProblem(const InputCollection& in) {
       beyond.push_back(f.id);
     else if (std::trunc(f.id) != f.id)
       fractional.push_back(f.id);
+    else if (f.id == 0)
+      zero = true;
   }
+  const std::string where = ", en el vector y en el campo de liga " + in.linkField + " de sus tablas.";
+  if (beyond.empty() && fractional.empty() && zero)
+    return "Una entidad de " + vector +
+           " tiene el identificador 0, el del fondo de la imagen en la que se marcan las entidades: sus celdas "
+           "se tomarían por celdas sin entidad y la entidad quedaría fuera de los resultados. Dé a la entidad un "
+           "identificador distinto de 0" + where;
   const std::vector<double>& named = beyond.empty() ? fractional : beyond;
   if (named.empty()) return {};
   const bool one = named.size() == 1;
   const std::string those = (one ? "La entidad de " : "Las entidades de ") + vector +
                             (one ? " tiene el identificador " : " tienen los identificadores ") +
                             base::formatGeneralList(named, kListed);
-  const std::string where = ", en el vector y en el campo de liga " + in.linkField + " de sus tablas.";
   if (beyond.empty())
     return those + (one ? ", que no es un número entero" : ", que no son números enteros") +
            ": las entidades se leen de sus celdas por su identificador entero. Dé a las entidades "

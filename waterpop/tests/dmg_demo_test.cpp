@@ -180,6 +180,12 @@ TEST_F(DmgDemo, RelabelledMunicipalities) {
        "La entidad de " + vector + " tiene el identificador 5.0000001, que no es un número entero: las "
            "entidades se leen de sus celdas por su identificador entero. Dé a las entidades identificadores "
            "enteros, en el vector y en el campo de liga IdMun de sus tablas."},
+      // 0 is the background of the identifier raster: municipality 5 would have no cell.
+      {0, 6, Road::Consumption,
+       "Una entidad de " + vector + " tiene el identificador 0, el del fondo de la imagen en la que se marcan "
+           "las entidades: sus celdas se tomarían por celdas sin entidad y la entidad quedaría fuera de los "
+           "resultados. Dé a la entidad un identificador distinto de 0, en el vector y en el campo de liga IdMun "
+           "de sus tablas."},
       {16777214, 16777215, Road::Consumption, ""},
       {16777214, 16777215, Road::Distribution, ""},
       {16777214, 16777215, Road::WorkedExample, ""},
