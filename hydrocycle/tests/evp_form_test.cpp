@@ -235,10 +235,7 @@ TEST_F(EvpForm, AnotherCollectionRedrawsTheGridWithoutTheReferenceRaster) {
   form.btnVlxClick();
   EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
   EXPECT_NE(form.zones->speCls->value(), 20);
-  EXPECT_FALSE(form.zones->chbRst->isChecked());
-  EXPECT_TRUE(form.zones->edtRst->text().isEmpty());
-  EXPECT_TRUE(form.zones->edtRst->isHidden());
-  EXPECT_TRUE(form.zones->btnRst->isHidden());
+  hctest::expectNoReferenceRaster(*form.zones);
 }
 
 TEST_F(EvpForm, CoefficientEditsColourTheirFactor) {

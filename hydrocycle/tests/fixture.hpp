@@ -4,6 +4,10 @@
 // program's one (app.cpp).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
+#include "hydrocycle/zone_picker.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/testing/folders.hpp"
 #include "platform/base/testing/tempdir.hpp"
@@ -85,6 +90,14 @@ inline LapseRate lapseRate(const std::function<float(int, int)>& altitude) {
   out.slope = sxy / sxx;
   out.intercept = mt - out.slope * ma;
   return out;
+}
+
+// The grid controls show no reference raster: unticked, its name empty and hidden with its button.
+inline void expectNoReferenceRaster(const hydrocycle::ZonePicker& zones) {
+  EXPECT_FALSE(zones.chbRst->isChecked());
+  EXPECT_TRUE(zones.edtRst->text().isEmpty());
+  EXPECT_TRUE(zones.edtRst->isHidden());
+  EXPECT_TRUE(zones.btnRst->isHidden());
 }
 
 class WorkFolder : public ::testing::Test {

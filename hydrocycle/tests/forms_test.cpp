@@ -308,10 +308,7 @@ TEST_F(Forms, ReferenceRasterSetsTheGridAndWarnsOfAnotherReferenceSystem) {
   form.speCls->setValue(0);
   EXPECT_EQ(form.speCls->value(), 1);
   EXPECT_EQ(form.edtXmx->text(), "100");
-  EXPECT_FALSE(form.chbRst->isChecked());
-  EXPECT_TRUE(form.edtRst->text().isEmpty());
-  EXPECT_TRUE(form.edtRst->isHidden());
-  EXPECT_TRUE(form.btnRst->isHidden());
+  hctest::expectNoReferenceRaster(*form.zones);
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
@@ -344,9 +341,7 @@ TEST_F(Forms, ZoneRasterAfterTheGridEmptiesAndGreysIt) {
   EXPECT_EQ(form.edtXmn->text(), "100");
   EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
   // The reference raster's name went with the zone raster: its tick goes too.
-  EXPECT_FALSE(form.chbRst->isChecked());
-  EXPECT_TRUE(form.edtRst->isHidden());
-  EXPECT_TRUE(form.btnRst->isHidden());
+  hctest::expectNoReferenceRaster(*form.zones);
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
@@ -426,10 +421,7 @@ TEST_F(Forms, ACollectionPickedAfterTheElevationModelKeepsItsGrid) {
   form.rdbInt->setChecked(true);
   form.rdbIntClick();
   EXPECT_EQ(form.cmbRsl->currentText(), "2");  // the stations' extent: 1780 wide
-  EXPECT_FALSE(form.chbRst->isChecked());
-  EXPECT_TRUE(form.edtRst->text().isEmpty());
-  EXPECT_TRUE(form.edtRst->isHidden());
-  EXPECT_TRUE(form.btnRst->isHidden());
+  hctest::expectNoReferenceRaster(*form.zones);
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
