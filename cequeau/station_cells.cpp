@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,12 +26,12 @@ using Cell = std::pair<int, int>;
 // would not fit the screen.
 constexpr std::size_t kListed = 10;
 
-// The stations of shared cells, a list for each cell, parted by "; ": "1 y 2; 12, 3 y 4"; beyond
-// kListed cells, "1 y 2; 3 y 4; y 2 celdas más".
-std::string cellGroups(const std::vector<std::string>& cells) {
+// The stations of shared cells, a list for each of the first cells (at most kListed) of `total`,
+// parted by "; ": "1 y 2; 12, 3 y 4"; beyond them, "1 y 2; 3 y 4; y 2 celdas más".
+std::string cellGroups(const std::vector<std::string>& cells, std::size_t total) {
   std::string out;
   for (std::size_t i = 0; i < cells.size() && i < kListed; ++i) out += (i > 0 ? "; " : "") + cells[i];
-  if (cells.size() > kListed) out += "; y " + std::to_string(cells.size() - kListed) + " celdas más";
+  if (total > kListed) out += "; y " + std::to_string(total - kListed) + " celdas más";
   return out;
 }
 
@@ -243,6 +245,8 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
   std::vector<bool> isErased(burnt.size(), false);
   std::vector<bool> isEraser(burnt.size(), false);
   std::vector<std::size_t> taken;  // cells another identifier took from a station, each once
+  std::unordered_set<double> lostSeen;
+  std::unordered_set<std::size_t> takenSeen;
   bool byRounding = false, broughtTogether = false;
   for (const OnGrid& s : on) {
     if (s.kept == 0) continue;
@@ -257,8 +261,8 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
         byRounding = byRounding || roundedToZero(m.feature);
         broughtTogether = broughtTogether || (moved && filedCell(s.feature) != filedCell(m.feature));
       } else if (readBack) {
-        if (std::find(lost.begin(), lost.end(), id) == lost.end()) lost.push_back(id);
-        if (std::find(taken.begin(), taken.end(), cell) == taken.end()) taken.push_back(cell);
+        if (lostSeen.insert(id).second) lost.push_back(id);
+        if (takenSeen.insert(cell).second) taken.push_back(cell);
       }
     }
   }
@@ -278,19 +282,23 @@ void judge(const std::string& stations, const StationGrid& grid, StationIds ids,
         (one ? "marcaría" : "marcarían") + " ninguna celda y " + consequence(one) + why);
   }
   if (lost.empty()) return;
-  // The stations of each such cell, each identifier once, in the file's order.
-  std::vector<std::string> cells;
-  for (const std::size_t cell : taken) {
-    std::vector<double> here;
-    for (const OnGrid& s : on) {
-      const double id = burnt[s.feature].id;
-      if (s.kept != 0 && std::find(s.cells.begin(), s.cells.end(), cell) != s.cells.end() &&
-          std::find(here.begin(), here.end(), id) == here.end())
-        here.push_back(id);
-    }
-    cells.push_back(idList(here));
+  // The stations of each listed cell, each identifier once, in the file's order: one pass over the
+  // stations, whatever the number of cells.
+  const std::size_t shown = std::min(taken.size(), kListed);
+  std::unordered_map<std::size_t, std::size_t> slot;  // a listed cell's place among them
+  for (std::size_t k = 0; k < shown; ++k) slot.emplace(taken[k], k);
+  std::vector<std::vector<double>> here(shown);
+  std::vector<std::unordered_set<double>> hereSeen(shown);
+  for (const OnGrid& s : on) {
+    if (s.kept == 0) continue;
+    const double id = burnt[s.feature].id;
+    for (const std::size_t cell : s.cells)
+      if (const auto it = slot.find(cell); it != slot.end() && hereSeen[it->second].insert(id).second)
+        here[it->second].push_back(id);
   }
-  const std::string listed = cellGroups(cells);
+  std::vector<std::string> cells;
+  for (const std::vector<double>& ids : here) cells.push_back(idList(ids));
+  const std::string listed = cellGroups(cells, taken.size());
   const bool oneCell = taken.size() == 1, one = lost.size() == 1;
   throw std::runtime_error(
       (oneCell ? "Las " + grid.many + " " + listed + " " + ofStations + " comparten una celda de " + onWhat
@@ -319,7 +327,9 @@ void requireRelocatedStationsMarkCells(const std::string& stations, const Statio
 }
 
 void requireStationSystem(const std::string& stations, const StationGrid& grid) {
-  requireSameSystem(stations, gis::readVector(stations).doc.refSystem, grid, frameOf(grid));
+  // Only the documentation: the points are read by the checks and the run that follow.
+  const std::filesystem::path vdc = std::filesystem::path(stations).replace_extension(".vdc");
+  requireSameSystem(stations, gis::readVectorDoc(vdc).refSystem, grid, frameOf(grid));
 }
 
 void requireStationIdsKept(const std::string& stations, const StationGrid& grid) {
