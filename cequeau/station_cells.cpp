@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "gisattr/agreement.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/modules/vector/vector_ops.hpp"
 #include "platform/gis/raster.hpp"
@@ -50,17 +51,18 @@ gis::Frame frameOf(const StationGrid& grid) {
   return grid.frame ? *grid.frame : gis::readRasterFrame(grid.raster).frame;
 }
 
-// The stations of `stations` (in `stationSystem`) and the grid (its frame `frame`) in systems
-// that differ are refused.
-void requireSameSystem(const std::string& stations, const std::string& stationSystem, const StationGrid& grid,
-                       const gis::Frame& frame) {
-  if (gis::vecops::burnableSystems(stationSystem, frame.refSystem)) return;
-  const std::string a = gis::canonicalRefName(stationSystem), b = gis::canonicalRefName(frame.refSystem);
-  throw std::runtime_error("Las " + grid.many + " de " + stations + " están en el sistema de referencia \"" + a +
-                           "\" y " + gridName(grid) + " en \"" + b +
-                           "\": las estaciones no se pueden situar en sus celdas. " +
-                           (grid.otherSystem.empty() ? "Elija estaciones en el sistema de referencia \"" + b + "\"."
-                                                     : grid.otherSystem));
+// The stations of `stations` and the grid (its frame `frame`) in systems that differ are refused,
+// by the layer check every command shares.
+void requireSameSystem(const std::string& stations, const StationGrid& grid, const gis::Frame& frame) {
+  gisattr::Layer on{grid.what, grid.raster, std::nullopt};
+  if (grid.raster.empty()) on.frame = frame;
+  gisattr::LayerCheck()
+      .sameSystem({"las " + grid.many + " de", stations, std::nullopt, true}, on,
+                  "las estaciones no se pueden situar en sus celdas",
+                  grid.otherSystem.empty() ? "Elija estaciones en el sistema de referencia \"" +
+                                                 gis::canonicalRefName(frame.refSystem) + "\"."
+                                           : grid.otherSystem)
+      .require();
 }
 
 Layer readLayer(const std::string& stations, const StationGrid& grid) {
@@ -72,7 +74,7 @@ Layer readLayer(const std::string& stations, const StationGrid& grid) {
                              ": se necesita una capa de puntos. Elija el archivo vectorial de puntos de las "
                              "estaciones.");
   l.frame = frameOf(grid);
-  requireSameSystem(stations, l.points.doc.refSystem, grid, l.frame);
+  requireSameSystem(stations, grid, l.frame);
   return l;
 }
 
@@ -328,8 +330,7 @@ void requireRelocatedStationsMarkCells(const std::string& stations, const Statio
 
 void requireStationSystem(const std::string& stations, const StationGrid& grid) {
   // Only the documentation: the points are read by the checks and the run that follow.
-  const std::filesystem::path vdc = std::filesystem::path(stations).replace_extension(".vdc");
-  requireSameSystem(stations, gis::readVectorDoc(vdc).refSystem, grid, frameOf(grid));
+  requireSameSystem(stations, grid, frameOf(grid));
 }
 
 void requireStationIdsKept(const std::string& stations, const StationGrid& grid) {

@@ -157,9 +157,6 @@ gis::Frame studyGridFrame(const StudyGrid& grid) {
   return f;
 }
 
-// "de la zona de estudio", "del modelo numérico de altitud".
-std::string of(const std::string& what) { return what.rfind("el ", 0) == 0 ? "del " + what.substr(3) : "de " + what; }
-
 }  // namespace
 
 void requireZoneStations(const std::string& w, const std::string& stationVector, const ZoneSource& zone,
@@ -202,40 +199,10 @@ std::vector<GridPart> zoneGridParts(const ZoneSource& zone, const StudyGrid& gri
 }
 
 std::string gridsProblem(const std::vector<GridPart>& parts, const std::string& remedy) {
-  struct Known {
-    const GridPart* part;
-    gis::Frame frame;
-  };
-  std::optional<Known> first;
-  for (const GridPart& p : parts) {
-    Known k{&p, {}};
-    if (p.file.empty()) {
-      if (!p.frame) continue;
-      k.frame = *p.frame;
-    } else {
-      const auto found = base::resolveExisting(p.file);
-      if (!found || !fs::is_regular_file(*found)) continue;
-      try {
-        k.frame = gis::readRasterFrame(*found).frame;
-      } catch (const gis::FormatError&) {
-        continue;  // the run reports what it cannot read
-      }
-    }
-    if (!first) {
-      first = k;
-      continue;
-    }
-    if (first->frame.sameGrid(k.frame)) continue;
-    auto named = [](const Known& n) {
-      return of(n.part->what) + (n.part->file.empty() ? "" : " " + n.part->file) + " (" + n.frame.describe() + ")";
-    };
-    return "Las rejillas " + named(*first) + " y " + named(k) +
-           " no coinciden: el cálculo combina sus celdas una a una. " +
-           (remedy.empty() ? "Use rasters de una misma rejilla: haga los mapas, por ejemplo, con la misma zona de "
-                             "estudio o la misma imagen de referencia en \"Precipitación\"."
-                           : remedy);
-  }
-  return {};
+  return gisattr::gridMismatch(parts, remedy.empty() ? "Use rasters de una misma rejilla: haga los mapas, por ejemplo, "
+                                                       "con la misma zona de estudio o la misma imagen de referencia en "
+                                                       "\"Precipitación\"."
+                                                     : remedy);
 }
 
 void interpolateFields(const std::string& w, InterpolationMethod method, int parameter,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gisattr/agreement.hpp"
 #include "platform/gis/grid_frame.hpp"
 #include "platform/gis/raster.hpp"
 
@@ -65,19 +66,17 @@ std::string makeStationRaster(const std::string& workingFolder, const std::strin
 void requireZoneStations(const std::string& workingFolder, const std::string& stationVector, const ZoneSource& zone,
                          const StudyGrid& grid, bool byIdentifier);
 
-// A raster that a command combines cell by cell with others, as the messages name it.
-struct GridPart {
-  std::string what;  // "la temperatura", "el modelo numérico de altitud"
-  std::string file;  // full path, with ".rst"; "" for the study-zone grid, whose raster is not made yet
-  std::optional<gis::Frame> frame;  // the study-zone grid's frame, with no file
-};
+// A raster that a command combines cell by cell with others, as the messages name it ("la
+// temperatura", its file; for the study-zone grid, whose raster is not made yet, no file and its
+// frame).
+using GridPart = gisattr::Layer;
 
 // The zone's rasters as parts ("la zona de estudio"): the zone raster, every raster of the group
 // (none when the group file is missing), or the study-zone grid's frame as makeGridZone writes it.
 std::vector<GridPart> zoneGridParts(const ZoneSource& zone, const StudyGrid& grid);
 
-// "" when the parts are all on the grid of the first one, by the rule of the modules that combine
-// rasters (gis::Frame::sameGrid); otherwise the refusal that names the first part and the first one
+// "" when the parts are all on the grid of the first one (gisattr::gridMismatch, the rule of the
+// modules that combine rasters); otherwise the refusal that names the first part and the first one
 // that differs, with their grids, followed by `remedy` ("": make the maps on one grid, as
 // "Precipitación" does with one zone or reference raster). Files that are missing or cannot be
 // read are left out: the run reports them.

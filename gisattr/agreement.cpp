@@ -1,0 +1,189 @@
+#include "gisattr/agreement.hpp"
+
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
+#include "platform/gis/errors.hpp"
+#include "platform/gis/modules/vector/vector_ops.hpp"
+#include "platform/gis/refsys.hpp"
+#include "platform/gis/vector.hpp"
+
+namespace gisattr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lists of points stop after this many, saying how many more: a box of hundreds would not fit.
+constexpr std::size_t kListed = 10;
+
+std::string capitalised(std::string s) {
+  if (!s.empty()) s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+std::string named(const Layer& l) { return l.file.empty() ? l.what : l.what + " " + l.file; }
+
+bool isVector(const fs::path& file) { return base::equalsNoCase(file.extension().string(), ".vct"); }
+
+// The file of a layer where it lies (found without case, as the modules find their inputs).
+std::optional<fs::path> located(const Layer& l) {
+  if (l.file.empty()) return std::nullopt;
+  const auto found = base::resolveExisting(l.file);
+  if (!found || !fs::is_regular_file(*found)) return std::nullopt;
+  return found;
+}
+
+// The grid of a layer: the frame given, or its raster's documentation.
+std::optional<gis::Frame> gridOf(const Layer& l) {
+  if (l.file.empty()) return l.frame;
+  const auto found = located(l);
+  if (!found) return std::nullopt;
+  try {
+    return gis::readRasterFrame(*found).frame;
+  } catch (const gis::FormatError&) {
+    return std::nullopt;
+  }
+}
+
+// The reference system a layer's documentation names.
+std::optional<std::string> systemOf(const Layer& l) {
+  if (l.file.empty()) return l.frame ? std::optional<std::string>(l.frame->refSystem) : std::nullopt;
+  const auto found = located(l);
+  if (!found) return std::nullopt;
+  try {
+    if (isVector(*found)) {
+      const fs::path vdc = fs::path(*found).replace_extension(".vdc");
+      if (!base::resolveExisting(vdc.string())) return std::nullopt;
+      return gis::readVectorDoc(*base::resolveExisting(vdc.string())).refSystem;
+    }
+    return gis::readRasterFrame(*found).frame.refSystem;
+  } catch (const gis::FormatError&) {
+    return std::nullopt;
+  }
+}
+
+std::string num(double v) { return base::formatGeneral(v); }
+
+std::string bounds(const gis::Frame& f) {
+  return "X de " + num(f.minX) + " a " + num(f.maxX) + ", Y de " + num(f.minY) + " a " + num(f.maxY);
+}
+
+}  // namespace
+
+std::string ofWhat(const std::string& what) {
+  return what.rfind("el ", 0) == 0 ? "del " + what.substr(3) : "de " + what;
+}
+
+std::string systemMismatch(const Layer& layer, const Layer& grid, const std::string& consequence,
+                          const std::string& remedy) {
+  const auto a = systemOf(layer);
+  if (!a) return {};
+  const auto b = systemOf(grid);
+  if (!b || gis::vecops::burnableSystems(*a, *b)) return {};
+  const std::string sa = gis::canonicalRefName(*a), sb = gis::canonicalRefName(*b);
+  const std::string name = layer.file.empty() ? layer.what : fs::path(layer.file).filename().string();
+  return capitalised(named(layer)) + (layer.plural ? " están" : " está") + " en el sistema de referencia \"" + sa +
+         "\" y " + named(grid) + " en \"" + sb + "\": " +
+         (consequence.empty() ? "una capa no se puede situar sobre la otra" : consequence) + ". " +
+         (remedy.empty() ? "Use capas de un mismo sistema de referencia: proyecte " + name + " al sistema \"" + sb +
+                               "\" con el módulo Project, o elija una capa en ese sistema."
+                         : remedy);
+}
+
+std::string gridMismatch(const std::vector<Layer>& rasters, const std::string& remedy) {
+  const Layer* first = nullptr;
+  gis::Frame firstFrame;
+  for (const Layer& l : rasters) {
+    const auto frame = gridOf(l);
+    if (!frame) continue;
+    if (!first) {
+      first = &l;
+      firstFrame = *frame;
+      continue;
+    }
+    if (firstFrame.sameGrid(*frame)) continue;
+    auto described = [](const Layer& n, const gis::Frame& f) {
+      return ofWhat(n.what) + (n.file.empty() ? "" : " " + n.file) + " (" + f.describe() + ")";
+    };
+    return "Las rejillas " + described(*first, firstFrame) + " y " + described(l, *frame) +
+           " no coinciden: el cálculo combina sus celdas una a una. " +
+           (remedy.empty() ? "Use rasters de una misma rejilla: las mismas columnas y filas, y los mismos límites."
+                           : remedy);
+  }
+  return {};
+}
+
+LayerCheck& LayerCheck::sameSystem(const Layer& layer, const Layer& grid, const std::string& consequence,
+                                   const std::string& remedy) {
+  if (problem_.empty()) problem_ = systemMismatch(layer, grid, consequence, remedy);
+  return *this;
+}
+
+LayerCheck& LayerCheck::sameGrid(const std::vector<Layer>& rasters, const std::string& remedy) {
+  if (problem_.empty()) problem_ = gridMismatch(rasters, remedy);
+  return *this;
+}
+
+LayerCheck& LayerCheck::pointsOn(const Layer& points, const Layer& grid, Points which,
+                                 const std::string& consequence, const std::string& remedy) {
+  if (!problem_.empty()) return *this;
+  const auto found = located(points);
+  const auto frame = gridOf(grid);
+  if (!found || !frame) return *this;
+  gis::Vector v;
+  try {
+    v = gis::readVector(*found);
+  } catch (const gis::FormatError&) {
+    return *this;
+  }
+  if (v.doc.objectType != gis::ObjectType::Point || v.features.empty()) return *this;
+  // Points in another system than the grid fall where their numbers say: that is the system
+  // check's refusal, not this one's.
+  if (const auto s = systemOf(grid); s && !gis::vecops::burnableSystems(v.doc.refSystem, *s)) return *this;
+
+  std::vector<std::string> off;
+  const gis::Point2* firstOff = nullptr;
+  bool anyOn = false;
+  for (const gis::Feature& f : v.features) {
+    bool on = false;
+    const gis::Point2* p0 = nullptr;
+    for (const auto& part : f.parts)
+      for (const gis::Point2& p : part) {
+        if (!p0) p0 = &p;
+        on = on || gis::vecops::cellOf(*frame, p.x, p.y).has_value();
+      }
+    if (!p0) continue;
+    if (on) {
+      anyOn = true;
+      continue;
+    }
+    if (!firstOff) firstOff = p0;
+    off.push_back(num(f.id));
+  }
+  if (off.empty()) return *this;
+  const std::string where =
+      ofWhat(grid.what) + (grid.file.empty() ? "" : " " + grid.file) + " (" + bounds(*frame) + ")";
+  const std::string end = consequence + ". " + (remedy.empty() ? "Elija puntos dentro de esos límites." : remedy);
+  if (which == Points::Some) {
+    if (anyOn) return *this;
+    problem_ = "Todos los puntos de " + named(points) + " quedan fuera " + where + ": " + end;
+    return *this;
+  }
+  if (off.size() == 1) {
+    problem_ = "El punto " + off.front() + " de " + named(points) + " (" + num(firstOff->x) + ", " +
+               num(firstOff->y) + ") queda fuera " + where + ": " + end;
+    return *this;
+  }
+  problem_ = "Los puntos " + base::spanishList(off, kListed) + " de " + named(points) + " quedan fuera " + where + ": " +
+             end;
+  return *this;
+}
+
+void LayerCheck::require() const {
+  if (!problem_.empty()) throw std::runtime_error(problem_);
+}
+
+}  // namespace gisattr

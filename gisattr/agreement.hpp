@@ -1,0 +1,86 @@
+#pragma once
+// Whether the layers a command was given agree with one another, checked before the command writes
+// anything (before its questions, databases, rasters and temporaries): a vector burnt onto, or a
+// raster laid over, another input's grid names the same reference system; rasters combined cell by
+// cell lie on one grid; the points a command must find on a raster lie on it. Each rule is the
+// engine's own (the burning's system rule, the grid rule of the modules that combine rasters, the
+// cell a point falls in), so what this check lets through the modules take, and what they would
+// refuse part way, in English and naming temporaries, is refused here in Spanish naming the user's
+// files. Only documentation is read, apart from the points of a point layer: a check costs nothing
+// next to the run on rasters of tens of millions of cells. A file that is missing or cannot be read
+// is left out of the check: the run reports it as it reports any other.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gis/raster.hpp"
+
+namespace gisattr {
+
+// A layer of the user's as the messages name it.
+struct Layer {
+  // What it is, with its article: "el modelo numérico de altitud", "la capa de suelos". The
+  // messages put it before the file's name; a sentence that starts with it starts in capitals.
+  std::string what;
+  // The file as the command reads it, full path with ".rst" or ".vct"; "" for a grid that the
+  // command makes itself and has not made yet (`frame`).
+  std::string file;
+  // That grid's frame (with its reference system), when there is no file.
+  std::optional<gis::Frame> frame = std::nullopt;
+  // `what` names several things ("las estaciones de"): the verbs agree with it.
+  bool plural = false;
+};
+
+// "de la zona de estudio", "del modelo numérico de altitud": `what` after "de".
+std::string ofWhat(const std::string& what);
+
+// Collects the checks of one command in order and keeps the first refusal; the checks after a
+// refusal read nothing.
+class LayerCheck {
+ public:
+  // `layer` (a vector burnt onto the grid of `grid`, or a raster laid over it) and `grid` name
+  // different reference systems, by the burning's rule (both named and not the same system). The
+  // message says what follows (`consequence`, default: the one cannot be laid over the other) and
+  // what to do (`remedy`, default: project the layer into the grid's system).
+  LayerCheck& sameSystem(const Layer& layer, const Layer& grid, const std::string& consequence = {},
+                         const std::string& remedy = {});
+
+  // The rasters are not all on the grid of the first one that can be read (gis::Frame::sameGrid:
+  // the same columns and rows and the same bounds within a millionth of a cell). The message names
+  // the first and the first that differs, with their grids, then `remedy` (default: use rasters of
+  // one grid).
+  LayerCheck& sameGrid(const std::vector<Layer>& rasters, const std::string& remedy = {});
+
+  // Points of the point layer `points` that fall in no cell of the grid of `grid`
+  // (gis::vecops::cellOf, the cell the burning marks): every point with Points::Each, none at all
+  // with Points::Some. The messages name the points by identifier and say what the run would do
+  // without them (`consequence`) and what to do (`remedy`, default: choose points within the
+  // grid's bounds, which they give). A layer of lines or polygons, an empty one, and points in
+  // another reference system (the system check's refusal) are left alone.
+  enum class Points { Each, Some };
+  LayerCheck& pointsOn(const Layer& points, const Layer& grid, Points which, const std::string& consequence,
+                       const std::string& remedy = {});
+
+  // Another check of the command's own, in its place in the order: `problem` is called only while
+  // no refusal has been found, and its text ("" when all is well) becomes the refusal.
+  template <class F>
+  LayerCheck& also(F&& problem) {
+    if (problem_.empty()) problem_ = problem();
+    return *this;
+  }
+
+  // The first refusal, "" when everything agrees.
+  const std::string& problem() const { return problem_; }
+  // Throws std::runtime_error with the first refusal, if any.
+  void require() const;
+
+ private:
+  std::string problem_;
+};
+
+// The single-check forms, for a command that has one thing to check.
+std::string systemMismatch(const Layer& layer, const Layer& grid, const std::string& consequence = {},
+                          const std::string& remedy = {});
+std::string gridMismatch(const std::vector<Layer>& rasters, const std::string& remedy = {});
+
+}  // namespace gisattr

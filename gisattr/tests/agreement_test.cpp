@@ -1,0 +1,179 @@
+// The layer check against the engine: for each pairing, the check refuses exactly what the module
+// that would burn or combine the layers refuses, and names the user's files in Spanish.
+#include "gisattr/agreement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gisattr/tests/fixture.hpp"
+#include "platform/gis/engine.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/gis/vector.hpp"
+
+namespace {
+
+using gisattr::Layer;
+using gisattr::LayerCheck;
+using gisattr_test::GisFolders;
+
+gis::Frame frame(int cols, int rows, double minX, double minY, double cell, const std::string& system) {
+  gis::Frame f;
+  f.cols = cols;
+  f.rows = rows;
+  f.minX = minX;
+  f.maxX = minX + cols * cell;
+  f.minY = minY;
+  f.maxY = minY + rows * cell;
+  f.refSystem = system;
+  return f;
+}
+
+class Agreement : public GisFolders {
+ protected:
+  std::string raster(const std::string& name, const gis::Frame& f) {
+    const std::string file = W() + name + ".rst";
+    gis::writeRaster(file, f, gis::DataType::Real, std::vector<float>(f.cellCount(), 1.0f));
+    return file;
+  }
+  std::string points(const std::string& name, const std::vector<gis::Feature>& features, const std::string& system) {
+    const std::string file = W() + name + ".vct";
+    gis::VectorDoc doc;
+    doc.refSystem = system;
+    gis::writeVector(file, gis::ObjectType::Point, features, doc);
+    return file;
+  }
+  static gis::Feature at(double id, double x, double y) { return {id, {{{x, y}}}}; }
+
+  // Whether the engine's module refuses the line.
+  static bool moduleRefuses(const std::string& module, const std::vector<std::string>& params) {
+    try {
+      gis::engine().runModule(module, params);
+      return false;
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
+};
+
+// A vector burnt onto a raster: refused when the reference systems differ by the burning's rule,
+// as PointRas refuses it; the same system written otherwise, or one side unnamed, is taken.
+TEST_F(Agreement, ReferenceSystemsAsTheBurningJudgesThem) {
+  struct Row {
+    const char* vectorSystem;
+    const char* rasterSystem;
+    bool refused;
+  };
+  const Row rows[] = {
+      {"latlong", "utm-14n", true},
+      {"utm-13n", "utm-14n", true},
+      {"UTM-14N", "utm-14n", false},
+      {"utm-14n.ref", "utm-14n", false},
+      {"utm-14n", "utm-14n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.vectorSystem) + " on " + row.rasterSystem);
+    const std::string dem = raster("dem", frame(10, 8, 400000, 2000000, 30, row.rasterSystem));
+    const std::string stations = points("est", {at(1, 400045, 2000045)}, row.vectorSystem);
+    const std::string problem =
+        gisattr::systemMismatch({"la capa de estaciones", stations}, {"el modelo numérico de altitud", dem});
+    EXPECT_EQ(!problem.empty(), row.refused) << problem;
+    EXPECT_EQ(moduleRefuses("PointRas", {stations, dem, "1"}), row.refused);
+    if (row.refused) {
+      EXPECT_NE(problem.find("La capa de estaciones " + stations + " está en el sistema de referencia \""),
+                std::string::npos)
+          << problem;
+      EXPECT_NE(problem.find("el modelo numérico de altitud " + dem + " en \"utm-14n\""), std::string::npos)
+          << problem;
+      EXPECT_NE(problem.find("proyecte est.vct al sistema \"utm-14n\""), std::string::npos) << problem;
+    }
+  }
+}
+
+// Rasters combined cell by cell: refused when Overlay would refuse them, including a raster of the
+// same size shifted by part of a cell, which a check of columns and rows alone lets through.
+TEST_F(Agreement, GridsAsOverlayJudgesThem) {
+  struct Row {
+    const char* name;
+    gis::Frame other;
+    bool refused;
+  };
+  const gis::Frame base = frame(30, 25, 400000, 2000000, 30, "utm-14n");
+  const Row rows[] = {
+      {"same", base, false},
+      {"cut", frame(28, 23, 400030, 2000030, 30, "utm-14n"), true},
+      {"shifted", frame(30, 25, 400010, 2000000, 30, "utm-14n"), true},
+      {"coarser", frame(15, 12, 400000, 2000000, 60, "utm-14n"), true},
+      {"within a millionth of a cell", frame(30, 25, 400000.00001, 2000000, 30, "utm-14n"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string a = raster("dem", base);
+    const std::string b = raster("cuenca", row.other);
+    const std::string problem = gisattr::gridMismatch({{"el modelo numérico de altitud", a}, {"la cuenca", b}});
+    EXPECT_EQ(!problem.empty(), row.refused) << problem;
+    EXPECT_EQ(moduleRefuses("Overlay", {"3", a, b, W() + "producto.rst"}), row.refused);
+    if (row.refused) {
+      EXPECT_EQ(problem.rfind("Las rejillas del modelo numérico de altitud " + a + " (30x25", 0), 0u) << problem;
+    }
+  }
+  // A grid still to be made is given by its frame; a missing file is left to the run.
+  EXPECT_NE(gisattr::gridMismatch({{"la zona de estudio", "", frame(29, 25, 400000, 2000000, 30, "utm-14n")},
+                                   {"el modelo numérico de altitud", raster("dem", base)}}),
+            "");
+  EXPECT_EQ(gisattr::gridMismatch({{"el modelo", W() + "no.rst"}, {"la cuenca", raster("dem", base)}}), "");
+}
+
+// Points a command must find on a raster: each, or at least one; a point on the east or south
+// edge lies on the grid, as the burning puts it in the last column or row.
+TEST_F(Agreement, PointsOnTheGrid) {
+  const std::string dem = raster("dem", frame(10, 8, 400000, 2000000, 30, "utm-14n"));
+  const Layer grid{"el modelo numérico de altitud", dem};
+  auto check = [&](const std::vector<gis::Feature>& f, LayerCheck::Points which) {
+    const std::string p = points("pts", f, "utm-14n");
+    return LayerCheck().pointsOn({"la capa de estaciones", p}, grid, which, "el cauce no tendría inicio").problem();
+  };
+  EXPECT_EQ(check({at(1, 400015, 2000015), at(2, 400300, 2000000)}, LayerCheck::Points::Each), "");
+  const std::string one = check({at(1, 400015, 2000015), at(7, 430000, 2000015)}, LayerCheck::Points::Each);
+  EXPECT_EQ(one, "El punto 7 de la capa de estaciones " + W() + "pts.vct (430000, 2000015) queda fuera del " +
+                     "modelo numérico de altitud " + dem +
+                     " (X de 400000 a 400300, Y de 2000000 a 2000240): el cauce no tendría inicio. Elija puntos "
+                     "dentro de esos límites.");
+  EXPECT_EQ(check({at(1, 400015, 2000015), at(7, 430000, 2000015)}, LayerCheck::Points::Some), "");
+  std::vector<gis::Feature> far;
+  for (int i = 1; i <= 12; ++i) far.push_back(at(i, 300000, 2000015));
+  const std::string all = check(far, LayerCheck::Points::Some);
+  EXPECT_EQ(all.rfind("Todos los puntos de la capa de estaciones", 0), 0u) << all;
+  const std::string many = check(far, LayerCheck::Points::Each);
+  EXPECT_NE(many.find("Los puntos 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 y 2 más de "), std::string::npos) << many;
+
+  // The engine agrees: cost from a raster the station marks no cell of has no source.
+  for (const bool on : {false, true}) {
+    const std::string src = W() + "src.rst";
+    gis::engine().runModule("Initial", {src, "1", "1", "0", "1", dem});
+    gis::engine().runModule("PointRas", {points("pts", {at(7, on ? 400015 : 430000, 2000015)}, "utm-14n"), src, "1"});
+    EXPECT_EQ(moduleRefuses("cost", {"2", src, dem, "#", W() + "coste.rst", "1"}), !on);
+  }
+}
+
+// The checks run in order and stop at the first refusal; the command's own checks take their turn.
+TEST_F(Agreement, FirstRefusalWins) {
+  const std::string dem = raster("dem", frame(10, 8, 400000, 2000000, 30, "utm-14n"));
+  const std::string ll = points("ll", {at(1, -99, 19)}, "latlong");
+  int asked = 0;
+  LayerCheck c;
+  c.sameGrid({{"el modelo", dem}, {"el modelo", dem}})
+      .sameSystem({"las estaciones de", ll, std::nullopt, true}, {"el modelo", dem})
+      .also([&] {
+        ++asked;
+        return std::string("otra");
+      });
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(c.problem().rfind("Las estaciones de " + ll + " están en el sistema de referencia \"latlong\"", 0), 0u)
+      << c.problem();
+  EXPECT_THROW(c.require(), std::runtime_error);
+  EXPECT_NO_THROW(LayerCheck().sameGrid({{"el modelo", dem}}).require());
+}
+
+}  // namespace
