@@ -572,6 +572,9 @@ void TfrmWtrCqu::CquCreateCncFNm() {
 }
 
 void TfrmWtrCqu::CquConvertCncCdr(const std::string& basinPath) {
+  // The squares' side comes from the elevation: a basin picked before it is placed once the
+  // elevation's picker knows the side, and judged by that side then, not by the empty one now.
+  if (edtAltRsl->text().isEmpty()) return;
   double x0, x1, y0, y1;
   engine().GetVectorBounds(basinPath + ".vct", x0, x1, y0, y1);
   const auto g = gridOrigin({x0, x1, y0, y1}, valueOf(edtAltRsl), speCdrFct->value());

@@ -149,14 +149,15 @@ gis::Frame squaresFrame(const GridRequest& r) {
   return f;
 }
 
-std::vector<float> basinOnSquares(const GridRequest& r) {
-  const gis::Frame squares = squaresFrame(r);
-  if (fs::exists(r.basin + ".rst")) {
-    const gis::Raster basin = gis::readRaster(r.basin + ".rst");
-    return gis::algebra::resampleToFrame(basin.cells, basin.frame(), squares);
+std::vector<float> basinOnSquares(const GridRequest& r) { return basinOnFrame(r.basin, squaresFrame(r)); }
+
+std::vector<float> basinOnFrame(const std::string& basin, const gis::Frame& frame) {
+  if (fs::exists(basin + ".rst")) {
+    const gis::Raster raster = gis::readRaster(basin + ".rst");
+    return gis::algebra::resampleToFrame(raster.cells, raster.frame(), frame);
   }
-  std::vector<float> cells(squares.cellCount(), 0.0f);
-  gis::vecops::burnPolygons(squares, cells, gis::readVector(r.basin + ".vct").features);
+  std::vector<float> cells(frame.cellCount(), 0.0f);
+  gis::vecops::burnPolygons(frame, cells, gis::readVector(basin + ".vct").features);
   return cells;
 }
 

@@ -107,6 +107,9 @@ gis::Frame squaresFrame(const GridRequest& r);
 // its raster windowed, or else its polygons burnt; the cells row by row from the north, other than
 // 0 inside the basin.
 std::vector<float> basinOnSquares(const GridRequest& r);
+// The same on any frame: the basin (`basin`, folder and name without extension) as its raster
+// windowed onto `frame` gives it, or else as its polygons burnt into it.
+std::vector<float> basinOnFrame(const std::string& basin, const gis::Frame& frame);
 
 // The confirmation asked before the model files are written.
 std::string squaresQuestion(int squares);

@@ -205,7 +205,8 @@ std::vector<std::string> dhmLines(const ModelFilesRequest& r, const std::vector<
   return l;
 }
 
-std::vector<HydrometricStation> readHydrometricStations(const ModelFilesRequest& r) {
+std::vector<HydrometricStation> readHydrometricStations(const ModelFilesRequest& r,
+                                                        std::optional<long long> principal) {
   const std::string W = r.workingFolder;
   const std::string Q = r.wholeSquares ? "~$~CdrCnc" : "~$~CdrDvdCnc";
   ui::progress("Estaciones hidrométricas de la cuenca...");
@@ -222,6 +223,11 @@ std::vector<HydrometricStation> readHydrometricStations(const ModelFilesRequest&
     hyd.push_back(s);
   }
   if (hyd.empty()) return hyd;
+  if (principal) {
+    const std::string id = idText(*principal);
+    const auto it = std::find_if(hyd.begin(), hyd.end(), [&](const HydrometricStation& s) { return s.id == id; });
+    if (it != hyd.end()) std::rotate(hyd.begin(), it, it + 1);  // the others keep their order
+  }
   engine().runModule("Area", {W + "~$~Cnc.rst", "2", "6", W + "~$~EHdKm2.avl"});
   const auto areas = gis::readZoneListing(W + "~$~EHdKm2.avl");
   auto basin = std::find_if(areas.begin(), areas.end(), [](const gis::ZoneValue& z) { return z.zone == 1; });

@@ -4,7 +4,7 @@
 // (.Dhm). Plain functions of plain values, so the finalisation (and the tests) call them without a
 // form. The finalisation runs them in this order:
 //
-//   auto hyd = readHydrometricStations(r);       // no station: tell the user, write nothing
+//   auto hyd = readHydrometricStations(r, outlet);  // no station: tell the user, write nothing
 //   PendingFiles pending;
 //   std::string F = CquCreatePrj(r, pending);
 //   ... the physiography file ...
@@ -16,6 +16,7 @@
 // Each writer writes under a temporary name beside its file; nothing replaces an older model file
 // until every file of the run was made. PendingFiles removes what was not committed.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,9 +94,13 @@ std::string modelFolder(const ModelFilesRequest& r);
 // The message given when no hydrometric station lies on the grid.
 extern const char* const kNoHydrometricStation;
 
-// The hydrometric stations under "~$~EHd.rst" with their squares (Extract on the square layer) and
-// the basin's area in km2 (Area on "~$~Cnc.rst", class 1) for the first one. Empty when none.
-std::vector<HydrometricStation> readHydrometricStations(const ModelFilesRequest& r);
+// The hydrometric stations under "~$~EHd.rst" with their squares (Extract on the square layer), in
+// the order of their identifiers but for the principal station, first: the station numbered
+// `principal` when it is among them (the basin's outlet), else the lowest identifier. The first
+// gets the basin's area in km2 (Area on "~$~Cnc.rst", class 1): the model's basin file names it,
+// and the station index lists it first. Empty when none.
+std::vector<HydrometricStation> readHydrometricStations(const ModelFilesRequest& r,
+                                                        std::optional<long long> principal = std::nullopt);
 
 // Creates the folder tree and writes F + P + S + ".prj" (24 lines). Returns F.
 std::string CquCreatePrj(const ModelFilesRequest& r, PendingFiles& pending);

@@ -1,18 +1,24 @@
 #include "cequeau/preprocess.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "cequeau/basin_grid.hpp"
 #include "cequeau/deepening.hpp"
 #include "cequeau/model_files.hpp"
 #include "cequeau/station_cells.hpp"
+#include "platform/base/bigbuffer.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/modules/algebra/algebra.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
+#include "platform/gis/modules/vector/vector_ops.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 
@@ -204,6 +210,59 @@ void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bo
   }
 }
 
+std::optional<long long> basinOutlet(const FinalizeRequest& r) {
+  namespace hydro = gis::hydro;
+  gis::Raster dem = gis::readRaster(r.workingElevation + ".rst");
+  const gis::Frame frame = dem.frame();
+  // The stations' cells on this grid, burnt or windowed as the finalisation takes them.
+  std::vector<std::pair<std::size_t, float>> stations;
+  if (fs::exists(r.stations + ".rst")) {
+    const gis::Raster raster = gis::readRaster(r.stations + ".rst");
+    const std::vector<float> cells = gis::algebra::resampleToFrame(raster.cells, raster.frame(), frame);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      if (cells[i] != 0) stations.emplace_back(i, cells[i]);
+  } else {
+    for (const auto& m : gis::vecops::markedCells(frame, gis::readVector(r.stations + ".vct").features))
+      if (m.value != 0) stations.emplace_back(m.cell, m.value);
+  }
+  const std::vector<float> basin = basinOnFrame(r.physiography.basin, frame);
+
+  hydro::fillDepressions(frame, dem.cells);
+  base::BigBuffer<std::int8_t> dir(frame.cellCount());
+  hydro::d8Directions(frame, dem.cells, dir);
+  // The basin's stations seed the labelling, which takes the directions: where each station cell
+  // drains to is noted first. The labels take the elevations' place.
+  struct Seed {
+    float id;
+    std::ptrdiff_t next;  // the cell it drains to, -1 none
+  };
+  std::vector<Seed> seeds;
+  std::span<float> labels(dem.cells);
+  std::fill(labels.begin(), labels.end(), 0.0f);
+  for (const auto& [cell, id] : stations)
+    if (basin[cell] != 0) {
+      seeds.push_back({id, hydro::receiverOf(frame, cell, dir[cell])});
+      labels[cell] = id;
+    }
+  if (seeds.empty()) return std::nullopt;
+  hydro::labelWatersheds(frame, dir, labels);
+  // Each cell now holds the first station its water meets. A basin cell that meets none drains
+  // out past them all.
+  for (std::size_t i = 0; i < basin.size(); ++i)
+    if (basin[i] != 0 && labels[i] == 0) return std::nullopt;
+  // A station cell whose water goes on without meeting another station is the last station on the
+  // way of every cell that drains to it; when one station alone has such cells, every cell of the
+  // basin drains through it.
+  std::optional<float> outlet;
+  for (const Seed& s : seeds) {
+    if (s.next >= 0 && labels[std::size_t(s.next)] != 0) continue;
+    if (outlet && *outlet != s.id) return std::nullopt;
+    outlet = s.id;
+  }
+  if (!outlet) return std::nullopt;
+  return static_cast<long long>(std::trunc(*outlet));
+}
+
 std::string finalizeModel(const FinalizeRequest& r) {
   if (const std::string problem = finalizeInputsProblem(r, r.physiography.basin); !problem.empty())
     throw std::runtime_error(problem);
@@ -218,12 +277,14 @@ std::string finalizeModel(const FinalizeRequest& r) {
     engine().runModule("Initial", {W + "~$~EHd.rst", "1", "1", "0", "1", cdr, "m"});
     engine().runModule("Rastervector", {"1", "1", r.stations + ".vct", W + "~$~EHd.rst", "1"});
   }
+  // The principal station, first in the station table: the basin's outlet.
+  const std::optional<long long> outlet = basinOutlet(r);
   // The stations are first looked for on the whole squares, whose layer the grid made in both
   // modes; the quarters of divided squares exist only once the physiography has made them, so
   // their stations are read again then, before any file is committed.
   ModelFilesRequest wholeSquares = r.files;
   wholeSquares.wholeSquares = true;
-  auto hyd = readHydrometricStations(wholeSquares);
+  auto hyd = readHydrometricStations(wholeSquares, outlet);
   if (hyd.empty()) throw std::runtime_error(kNoHydrometricStation);
   PendingFiles pending;
   const std::string F = CquCreatePrj(r.files, pending);
@@ -231,7 +292,7 @@ std::string finalizeModel(const FinalizeRequest& r) {
   phy.folder = F;
   CquCreatePhy(phy, pending);
   if (!r.files.wholeSquares) {
-    hyd = readHydrometricStations(r.files);
+    hyd = readHydrometricStations(r.files, outlet);
     if (hyd.empty()) throw std::runtime_error(kNoHydrometricStation);
   }
   CquCreateBv(r.files, F, hyd, pending);

@@ -3,6 +3,7 @@
 // basin of the hydrometric stations from the elevation (after deepening the rivers into it and
 // moving the stations onto them, when asked), and the finalisation, which cuts the layers to the
 // square grid and writes the model files.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,19 @@ std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& b
 // finalisation leaves them. A station layer given as a raster is not burnt, nor checked.
 void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bool wholeNumberIds);
 
+// The hydrometric station the basin drains out through: the one every cell of the basin drains
+// through, by the drainage "Preprocesar" built the basin with (the working elevation's depressions
+// filled, each cell draining to its steepest lower neighbour and across flats to their exits), on
+// the working elevation's own grid, with the stations and the basin as the finalisation takes
+// them. Every cell of the basin must reach one of the basin's stations, and only one of those may
+// have a cell whose water goes on without meeting another. nullopt when no one station is the
+// outlet: stations on separate rivers, or a basin with cells that drain past every station.
+std::optional<long long> basinOutlet(const FinalizeRequest& r);
+
 // Cuts the elevation, working elevation, land cover and hydrometric stations to the grid, then
 // writes the project, physiography, basin, parameter and station-index files and CdrEnt; all of
-// them replace the earlier ones only when every one was made. Returns the output folder F.
+// them replace the earlier ones only when every one was made. The basin's outlet (basinOutlet) is
+// the principal station; where there is none, the lowest identifier. Returns the output folder F.
 // Throws std::runtime_error with the Spanish message when no hydrometric station lies on the
 // grid, before anything is written.
 std::string finalizeModel(const FinalizeRequest& r);

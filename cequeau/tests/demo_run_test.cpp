@@ -9,7 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "cequeau/WtrCqu.hpp"
 #include "cequeau/cequeauparams/parameters.hpp"
@@ -17,6 +21,8 @@
 #include "cequeau/resultgraph/graphic_headers.hpp"
 #include "cequeau/tests/drainage_chain.hpp"
 #include "cequeau/tests/fixture.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
@@ -35,70 +41,123 @@ class DemoRun : public cequeau_test::HomeFolder {
   }
 };
 
+// Whitespace-separated fields of a line.
+std::vector<std::string> fields(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string f; in >> f;) out.push_back(f);
+  return out;
+}
+
+// The README's worked example, with the demo's numbering (1 at the outlet, 2 on the tributary)
+// and with the gauges numbered as a national network may number them, the outlet's 8: either way
+// the principal station of the basin file is the outlet's, in its square, with the whole basin's
+// area, and the station index names it first.
 TEST_F(DemoRun, FromGenerarToTheModelFiles) {
-  ui::ScriptedInteraction ui;
-  ui::InteractionScope use(ui);
-  auto* form = new cequeau::TfrmWtrCqu;
+  const gis::Vector demoStations = gis::readVector(W() + "hidrometricas.vct");
+  ASSERT_EQ(demoStations.features.size(), 2u);
+  ASSERT_EQ(demoStations.features[0].id, 1);  // near the outlet
+  ASSERT_EQ(demoStations.features[1].id, 2);  // on the tributary
+  const struct {
+    const char* name;
+    const char* stations;
+    int outlet;
+  } numberings[] = {{"the demo's numbering", "hidrometricas", 1}, {"the outlet's gauge numbered 8", "hidrometricas8", 8}};
+  gis::Vector renumbered = demoStations;
+  renumbered.features[0].id = 8;
+  gis::writeVector(W() + "hidrometricas8.vct", gis::ObjectType::Point, renumbered.features, renumbered.doc);
+  for (const auto& numbering : numberings) {
+    SCOPED_TRACE(numbering.name);
+    ui::ScriptedInteraction ui;
+    ui::InteractionScope use(ui);
+    auto* form = new cequeau::TfrmWtrCqu;
 
-  ui.choosePickFile(W() + "dem.rst");
-  form->btnAltClick();
-  EXPECT_EQ(form->edtAltRsl->text(), "100");
-  ui.choosePickFile(W() + "hidrometricas.vct");
-  form->btnEHdClick();
-  form->chbHdrVct->setChecked(true);
-  form->chbHdrVctClick();
-  ui.choosePickFile(W() + "rios.vct");
-  form->btnHdrLneClick();
-  EXPECT_EQ(form->edtHdrLne->text(), "rios.vct");
-  form->chbEHd->setChecked(true);
-  form->chbEHdClick();
-  form->speEHd->setValue(2);
-  EXPECT_EQ(form->edtCnc->text(), "Cnc1x10x2.vct");
-  ASSERT_TRUE(form->btnYes->isEnabled());
-  form->btnYesClick();
+    ui.choosePickFile(W() + "dem.rst");
+    form->btnAltClick();
+    EXPECT_EQ(form->edtAltRsl->text(), "100");
+    ui.choosePickFile(W() + numbering.stations + ".vct");
+    form->btnEHdClick();
+    form->chbHdrVct->setChecked(true);
+    form->chbHdrVctClick();
+    ui.choosePickFile(W() + "rios.vct");
+    form->btnHdrLneClick();
+    EXPECT_EQ(form->edtHdrLne->text(), "rios.vct");
+    form->chbEHd->setChecked(true);
+    form->chbEHdClick();
+    form->speEHd->setValue(2);
+    EXPECT_EQ(form->edtCnc->text(), "Cnc1x10x2.vct");
+    ASSERT_TRUE(form->btnYes->isEnabled());
+    form->btnYesClick();
 
-  // The basin drains to both stations: station 2, one cell beside its river, was moved onto it.
-  ASSERT_TRUE(fs::exists(W() + "Cnc1x10x2.vct"));
-  const gis::Vector moved = gis::readVector(W() + "EHdMdf2.vct");
-  const gis::Vector rivers = gis::readVector(W() + "rios.vct");
-  ASSERT_EQ(moved.features.size(), 2u);
-  bool onRiver = false;
-  for (const gis::Point2& p : rivers.features[1].parts[0])
-    onRiver |= std::hypot(p.x - moved.features[1].parts[0][0].x, p.y - moved.features[1].parts[0][0].y) < 1e-6;
-  EXPECT_TRUE(onRiver);
-  const gis::Raster basin = gis::readRaster(W() + "Cnc1x10x2.rst");
-  const gis::Raster zones = gis::readRaster(W() + "zonas.rst");
-  std::size_t both = 0, zoneCells = 0, basinCells = 0;
-  for (std::size_t i = 0; i < basin.cells.size(); ++i) {
-    zoneCells += zones.cells[i] != 0;
-    basinCells += basin.cells[i] != 0;
-    both += zones.cells[i] != 0 && basin.cells[i] != 0;
+    // The basin drains to both stations: station 2, one cell beside its river, was moved onto it.
+    ASSERT_TRUE(fs::exists(W() + "Cnc1x10x2.vct"));
+    const gis::Vector moved = gis::readVector(W() + "EHdMdf2.vct");
+    const gis::Vector rivers = gis::readVector(W() + "rios.vct");
+    ASSERT_EQ(moved.features.size(), 2u);
+    bool onRiver = false;
+    for (const gis::Point2& p : rivers.features[1].parts[0])
+      onRiver |= std::hypot(p.x - moved.features[1].parts[0][0].x, p.y - moved.features[1].parts[0][0].y) < 1e-6;
+    EXPECT_TRUE(onRiver);
+    const gis::Raster basin = gis::readRaster(W() + "Cnc1x10x2.rst");
+    const gis::Raster zones = gis::readRaster(W() + "zonas.rst");
+    std::size_t both = 0, zoneCells = 0, basinCells = 0;
+    for (std::size_t i = 0; i < basin.cells.size(); ++i) {
+      zoneCells += zones.cells[i] != 0;
+      basinCells += basin.cells[i] != 0;
+      both += zones.cells[i] != 0 && basin.cells[i] != 0;
+    }
+    // Station 1 lies a little above the demo's outlet: most of the demo basin, nothing outside it.
+    EXPECT_GT(basinCells, zoneCells * 8 / 10);
+    EXPECT_EQ(both, basinCells);
+
+    ASSERT_EQ(form->btnYes->text(), "Procesar");
+    ui.choosePickFile(W() + "ocupacion.rst");
+    form->btnOcpClick();
+    ui.choosePickFile(W() + "estaciones.vct");
+    form->btnEMtClick();
+    ASSERT_TRUE(form->btnYes->isEnabled());
+    ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+    const std::string F = home() + "/Cqu/work/10/";
+    ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + F);
+    form->btnYesClick();
+    for (const char* ext : {".prj", ".Phy", ".Bv", ".Pah", ".Dhm"}) EXPECT_TRUE(fs::exists(F + "work10" + ext)) << ext;
+    EXPECT_TRUE(fs::exists(W() + "CquFlj10.vct"));
+    EXPECT_TRUE(fs::exists(W() + "CquCdr10.vct"));
+    db::Database d = db::open(W() + "CdrEnt.mdb", db::Access::ReadOnly);
+    EXPECT_GT(d.rowCount("CdrEnt"), 100);
+    // Every chain of K1 reaches the outlet or a square beside the basin's edge.
+    const auto ends = cequeau_test::followChains(cequeau_test::readSquares(W() + "CdrEnt.mdb"));
+    EXPECT_FALSE(ends.cycle);
+    EXPECT_TRUE(ends.interiorEnds.empty()) << ends.interiorEnds.size() << " interior dead ends";
+
+    // The principal station: the outlet's gauge in its square (counted from the grid's south-west
+    // corner, first column and row 10), the basin's cells of 100 m x 100 m as its area in km2, and
+    // one other station.
+    const gis::Point2 at = moved.features[0].parts[0][0];
+    ASSERT_EQ(moved.features[0].id, numbering.outlet);
+    const double side = form->edtCdrRsl->text().toDouble();
+    const int column = 10 + int(std::floor((at.x - form->edtCdrXmn->text().toDouble()) / side));
+    const int row = 10 + int(std::floor((at.y - form->edtCdrYmn->text().toDouble()) / side));
+    const std::string outlet = std::to_string(numbering.outlet);
+    const auto bv = base::readTextLines(F + "work10.Bv");
+    ASSERT_EQ(bv.size(), 2u);
+    const auto principal = fields(bv[0]);
+    ASSERT_EQ(principal.size(), 7u) << bv[0];
+    EXPECT_EQ(principal[0], "STAPRIN");
+    EXPECT_EQ(principal[1], std::to_string(column));
+    EXPECT_EQ(principal[2], std::to_string(row));
+    EXPECT_EQ(principal[3], "A");
+    EXPECT_EQ(principal[4], outlet);
+    EXPECT_NEAR(std::stod(principal[5]), double(basinCells) * 0.01, 0.005);
+    EXPECT_EQ(principal[6], "1");
+    // The worked example's numbers (README): square 25 11, 429.63 km2.
+    EXPECT_EQ(principal, (std::vector<std::string>{"STAPRIN", "25", "11", "A", outlet, "429.63", "1"}));
+    const std::string dhm = testsupport::readAll(F + "work10.Dhm");
+    EXPECT_NE(dhm.find("STADEB1   " + outlet + " "), std::string::npos) << dhm;
+    EXPECT_NE(dhm.find("STADEB2   2 "), std::string::npos) << dhm;
+    EXPECT_EQ(ui.verify(), "");
+    delete form;
   }
-  // Station 1 lies a little above the demo's outlet: most of the demo basin, nothing outside it.
-  EXPECT_GT(basinCells, zoneCells * 8 / 10);
-  EXPECT_EQ(both, basinCells);
-
-  ASSERT_EQ(form->btnYes->text(), "Procesar");
-  ui.choosePickFile(W() + "ocupacion.rst");
-  form->btnOcpClick();
-  ui.choosePickFile(W() + "estaciones.vct");
-  form->btnEMtClick();
-  ASSERT_TRUE(form->btnYes->isEnabled());
-  ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
-  const std::string F = home() + "/Cqu/work/10/";
-  ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + F);
-  form->btnYesClick();
-  for (const char* ext : {".prj", ".Phy", ".Bv", ".Pah", ".Dhm"}) EXPECT_TRUE(fs::exists(F + "work10" + ext)) << ext;
-  EXPECT_TRUE(fs::exists(W() + "CquFlj10.vct"));
-  EXPECT_TRUE(fs::exists(W() + "CquCdr10.vct"));
-  db::Database d = db::open(W() + "CdrEnt.mdb", db::Access::ReadOnly);
-  EXPECT_GT(d.rowCount("CdrEnt"), 100);
-  // Every chain of K1 reaches the outlet or a square beside the basin's edge.
-  const auto ends = cequeau_test::followChains(cequeau_test::readSquares(W() + "CdrEnt.mdb"));
-  EXPECT_FALSE(ends.cycle);
-  EXPECT_TRUE(ends.interiorEnds.empty()) << ends.interiorEnds.size() << " interior dead ends";
-  EXPECT_EQ(ui.verify(), "");
-  delete form;
 }
 
 // The README's worked examples of hydroimport, resultgraph and cequeauparams on the demo's own

@@ -23,6 +23,7 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/scripted.hpp"
+#include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
 
 namespace {
@@ -84,6 +85,14 @@ class LinkForm : public cequeau_test::WorkFolder {
                      {{1, {{{500100, 4000100}, {500200, 4000100}, {500200, 4000200}, {500100, 4000100}}}}}, doc);
     gis::writeVector(data() + "Cnc.vct", gis::ObjectType::Polygon,
                      {{1, {{{500100, 4000100}, {500300, 4000100}, {500300, 4000300}, {500100, 4000100}}}}}, doc);
+    // An elevation in geographic degrees: cells of 0.025, squares of 0.25 with the factor 10.
+    gis::Frame g = f;
+    g.minX = -99.5;
+    g.maxX = -99.0;
+    g.minY = 19.0;
+    g.maxY = 19.5;
+    g.refSystem = "latlong";
+    gis::writeRaster(data() + "Grados.rst", g, gis::DataType::Real, dem);
   }
 };
 
@@ -215,6 +224,68 @@ TEST_F(LinkForm, TypedDepthIsTakenExactlyAsTyped) {
   }
   EXPECT_EQ(form->edtCnc->text().toStdString(), "Cnc1x7x0.vct");
   EXPECT_EQ(form->cmbHdrDpt->count(), 19);  // nothing added to the list
+}
+
+// "Existente" places the squares around the basin once the basin and the elevation (which gives
+// the squares' side) are both known, whichever is picked first, in both builds; an elevation whose
+// square side is under one unit is refused in either order, once.
+TEST_F(LinkForm, ExistentePlacesTheSquaresOnceTheBasinAndTheElevationAreBothKnown) {
+  // Cnc.vct spans X 500100 to 500300 and Y 4000100 to 4000300, and Alt.rst has cells of 25 m:
+  // squares of 250 m with the factor 10, the west and south edges one square beyond the bounds
+  // taken down to a multiple of 250 (500000 and 4000000), and 200 div 250 + 3 = 3 squares a side.
+  const std::string degrees = "es menor que 1 unidad: la altitud parece estar en grados";
+  const struct {
+    const char* name;
+    cequeau::LinkBuild build;
+    bool basinFirst;
+    const char* elevation;
+    std::string refusal;  // "" when the squares are placed
+  } rows[] = {
+      {"elevation first", cequeau::LinkBuild::Cequeaulink, false, "Alt.rst", ""},
+      {"basin first", cequeau::LinkBuild::Cequeaulink, true, "Alt.rst", ""},
+      {"hydrocycle, elevation first", cequeau::LinkBuild::Hydrocycle, false, "Alt.rst", ""},
+      {"hydrocycle, basin first", cequeau::LinkBuild::Hydrocycle, true, "Alt.rst", ""},
+      {"degrees, elevation first", cequeau::LinkBuild::Cequeaulink, false, "Grados.rst", degrees},
+      {"degrees, basin first", cequeau::LinkBuild::Cequeaulink, true, "Grados.rst", degrees},
+      {"hydrocycle, degrees, basin first", cequeau::LinkBuild::Hydrocycle, true, "Grados.rst", degrees},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ui::testing::ScriptedUi ui;
+    auto form = std::make_unique<cequeau::TfrmWtrCqu>(nullptr, row.build);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (row.build == cequeau::LinkBuild::Hydrocycle) {
+      form->adjustAsModel();
+    } else {
+      form->rdbCncYes->setChecked(true);
+      form->rdbCncYesClick();
+    }
+    const auto pickBasin = [&] {
+      ui.choosePickFile(data() + "Cnc.vct");
+      form->btnCncClick();
+    };
+    const auto pickElevation = [&] {
+      ui.choosePickFile(data() + row.elevation);
+      form->btnAltClick();
+    };
+    if (!row.refusal.empty()) ui.expectValidation("El lado del cuadro (0.25) " + row.refusal);
+    if (row.basinFirst) {
+      pickBasin();
+      pickElevation();
+    } else {
+      pickElevation();
+      pickBasin();
+    }
+    EXPECT_EQ(ui.verify(), "");
+    if (!row.refusal.empty()) continue;
+    EXPECT_EQ(form->edtCdrRsl->text(), "250");
+    EXPECT_EQ(form->edtCdrXmn->text(), "499750");
+    EXPECT_EQ(form->edtCdrYmn->text(), "3999750");
+    EXPECT_EQ(form->speCdrNCl->value(), 3);
+    EXPECT_EQ(form->speCdrNRw->value(), 3);
+    EXPECT_EQ(form->edtCdrXmx->text(), "500500");
+    EXPECT_EQ(form->edtCdrYmx->text(), "4000500");
+  }
 }
 
 // hydrocycle's "Ajuste de altitud y estaciones en red": only the input layers and the

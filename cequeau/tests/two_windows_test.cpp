@@ -841,6 +841,9 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
     std::string refusal;  // "" when the model files are written; "{cuenca}" stands for the basin
     std::string dhm;      // then a text of the ".Dhm"
     std::string hydrocycle = "=";  // the refusal in hydrocycle's build, when it differs
+    std::string bv;                // a text of the ".Bv"'s principal-station line
+    // The texts of the ".Dhm" and the ".Bv" in hydrocycle's build, when they differ.
+    std::string hydrocycleDhm = "=", hydrocycleBv = "=";
   };
   const std::string outsideBasin =
       " está sobre la cuadrícula de la cuenca pero fuera de la cuenca hidrográfica {cuenca}.vct: el modelo la "
@@ -894,6 +897,12 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
       // hydrocycle's basin, the whole elevation.
       {"AguasAbajo", false, {{7, {{{x, y}}}}, {9, {{{x, centreY(kHigh.row + 1)}}}}},
        "La estación hidrométrica 9 de " + file("AguasAbajo") + outsideBasin, "STADEB2   9 ", ""},
+      // The outlet's gauge 8 where the basin of the station high up drains out, and gauge 2 up a side
+      // slope whose water runs down the valley to it: the principal station is 8, first in the
+      // station index. hydrocycle's basin is the whole elevation, whose lower valley drains past
+      // both gauges: no one station is its outlet, and the lowest identifier stays first.
+      {"SalidaYAfluente", false, {{2, {{{centreX(12), centreY(3)}}}}, {8, {{{x, y}}}}}, "", "STADEB1   8 ", "=",
+       " A 8 ", "STADEB1   2 ", " A 2 "},
       // Burnt as they are by cequeaulink's build (16777215.6 kept by a cell as 16777216), read back as 8
       // and 16777216 by hydrocycle's.
       {"Decimales", false, {{7.5, {{{x, y}}}}, {16777215.6, {{{x, centreY(5)}}}}},
@@ -930,10 +939,12 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
       std::string refusal = hydro && c.hydrocycle != "=" ? c.hydrocycle : c.refusal;
       if (const auto at = refusal.find("{cuenca}"); at != std::string::npos) refusal.replace(at, 8, basin);
       if (refusal.empty()) {
-        process(ui, *form);
+        const std::string principal = process(ui, *form);
         EXPECT_EQ(ui.verify(), "");
         const std::string dhm = testsupport::readAll(model + "/work10.Dhm");
-        EXPECT_NE(dhm.find(c.dhm), std::string::npos) << dhm;
+        EXPECT_NE(dhm.find(hydro && c.hydrocycleDhm != "=" ? c.hydrocycleDhm : c.dhm), std::string::npos) << dhm;
+        EXPECT_NE(principal.find(hydro && c.hydrocycleBv != "=" ? c.hydrocycleBv : c.bv), std::string::npos)
+            << principal;
         continue;
       }
       const auto bytes = testsupport::folderBytes(W()), modelBytes = testsupport::folderBytes(model);
