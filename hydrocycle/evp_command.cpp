@@ -250,6 +250,7 @@ std::string evpRequestProblem(const EvpRequest& r) {
 
 void requireEvpInputsAgree(const EvpRequest& r) {
   const std::string& w = r.workingFolder;
+  if (const std::string p = studyGridProblem(r.zone, r.grid); !p.empty()) throw std::runtime_error(p);
   // The trend surface takes each station's values from its cell of the station raster, by
   // identifier.
   std::vector<std::string> collections;

@@ -45,9 +45,10 @@ struct EvpRequest {
 std::string evpRequestProblem(const EvpRequest& request);
 
 // Throws std::runtime_error with the Spanish refusal when the inputs do not agree, before anything
-// is written: stations of the collections the zone's grid cannot take (requireZoneStations), and
-// the rasters the run combines (annual rasters, the zone rasters or the study-zone grid) not all on
-// one grid (gridsProblem). The form asks it before its question; the run asks it again.
+// is written: a study-zone grid that is not made yet (studyGridProblem), stations of the
+// collections the zone's grid cannot take (requireZoneStations), and the rasters the run combines
+// (annual rasters, the zone rasters or the study-zone grid) not all on one grid (gridsProblem). The
+// form asks it before its question; the run asks it again.
 void requireEvpInputsAgree(const EvpRequest& request);
 
 // The run; the temporary files of W are removed at its end. A failure leaves them for the next

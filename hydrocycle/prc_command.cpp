@@ -107,6 +107,7 @@ std::pair<double, double> regressOnAltitude(const std::string& w, const std::str
 }
 
 void requirePrcInputsAgree(const PrcRequest& r) {
+  if (const std::string p = studyGridProblem(r.zone, r.grid); !p.empty()) throw std::runtime_error(p);
   std::string vlx = r.collection, folder, bare, ext = ".vlx";
   gisattr::PthFNmExt(vlx, folder, bare, ext);
   std::string vector, stationDb, table, link;

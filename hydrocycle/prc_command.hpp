@@ -34,9 +34,10 @@ bool resultDatabaseExists(const std::string& workingFolder, const std::string& d
 bool resultTableExists(const std::string& workingFolder, const std::string& database, const std::string& table);
 
 // Throws std::runtime_error with the Spanish refusal when the inputs do not agree, before anything
-// is written: stations the zone's grid cannot take (requireZoneStations), a zone group whose
-// rasters are not on one grid, and for the regression an elevation model on another grid than the
-// zone's (gridsProblem). The form asks it before its questions; the run asks it again.
+// is written: a study-zone grid that is not made yet (studyGridProblem), stations the zone's grid
+// cannot take (requireZoneStations), a zone group whose rasters are not on one grid, and for the
+// regression an elevation model on another grid than the zone's (gridsProblem). The form asks it
+// before its questions; the run asks it again.
 void requirePrcInputsAgree(const PrcRequest& request);
 
 // The run: result database, values files, interpolation or regression, zone maps, zone table and

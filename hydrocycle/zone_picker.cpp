@@ -188,6 +188,7 @@ void ZonePicker::resetReference() {
 
 void ZonePicker::useGrid(const StudyGrid& grid) {
   grid_ = grid;
+  gridSet_ = true;
   resetReference();
   btnVctVlxClick();
 }
@@ -230,6 +231,12 @@ void ZonePicker::useDelimitedZone(const std::string& text, const std::string& fi
 
 void ZonePicker::btnVctVlxClick() {
   if (collectionDoc_.empty()) return;
+  // A zone raster or group picked before the collection left the grid unmade: the stations give
+  // it now, as they do when the collection comes first (ExtentGrid reads the same documentation).
+  if (!gridSet_) {
+    grid_ = StudyGrid::fromVectorDoc(collectionDoc_);
+    gridSet_ = true;
+  }
   showGrid();
   grbSpt->setEnabled(true);
   edtRgn->clear();
@@ -247,6 +254,7 @@ void ZonePicker::applyReferenceRaster(const std::string& raster) {
       ui::message("Warning : Ref. system different from vector of population");
   }
   grid_ = g;
+  gridSet_ = true;
   showGrid();
   chbRst->setChecked(true);
   edtRst->setText(q(bareName(raster)));

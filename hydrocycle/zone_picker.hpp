@@ -66,6 +66,10 @@ class ZonePicker : public QWidget {
  public slots:
   void btnRgnRstClick();
   void btnRgnRgfClick();
+  // "vct-vlx": chooses the study-zone grid as the zone and shows it, once a collection is known.
+  // The grid is the one kept (from the stations, a reference raster or the user's edits); when
+  // none was made yet, because a zone raster or group came before the collection, it is taken
+  // from the collection's stations then, as their first pick takes it.
   void btnVctVlxClick();
   void btnRstClick();
   void cmbRslChange();
@@ -88,6 +92,7 @@ class ZonePicker : public QWidget {
   std::string collectionDoc_;
   ZoneSource zone_;
   StudyGrid grid_;
+  bool gridSet_ = false;  // grid_ holds a grid from stations or a raster, not the empty default
 };
 
 }  // namespace hydrocycle

@@ -22,6 +22,7 @@
 #include "platform/gis/modules/surface/parallel.hpp"
 #include "platform/gis/errors.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/refsys.hpp"
 #include "platform/gis/values.hpp"
 #include "platform/gis/zone_listing.hpp"
 #include "platform/ui/ui.hpp"
@@ -158,6 +159,21 @@ gis::Frame studyGridFrame(const StudyGrid& grid) {
 }
 
 }  // namespace
+
+std::string studyGridProblem(const ZoneSource& zone, const StudyGrid& grid) {
+  if (zone.kind != ZoneKind::Grid) return {};
+  // What Initial needs to make "~$~Rgn.rst": an extent, whole columns and rows, and a named system.
+  const gis::Frame f = studyGridFrame(grid);
+  if (!(f.minX < f.maxX) || !(f.minY < f.maxY) || f.cols < 1 || f.rows < 1)
+    return "La rejilla de la zona de estudio no está calculada: elija primero la colección de estaciones y luego "
+           "\"vct-vlx\", que toma la rejilla de la extensión de las estaciones (o elija una zona de estudio .rst o "
+           ".rgf).";
+  if (gis::canonicalRefName(f.refSystem).empty())
+    return "La rejilla de la zona de estudio no tiene sistema de referencia: la documentación de las estaciones (o de "
+           "la imagen de referencia) de la que se tomó no lo nombra. Nombre el sistema de referencia en esa "
+           "documentación, o elija una imagen de referencia o una zona de estudio .rst o .rgf.";
+  return {};
+}
 
 void requireZoneStations(const std::string& w, const std::string& stationVector, const ZoneSource& zone,
                          const StudyGrid& grid, bool byIdentifier) {

@@ -66,6 +66,11 @@ std::string makeStationRaster(const std::string& workingFolder, const std::strin
 void requireZoneStations(const std::string& workingFolder, const std::string& stationVector, const ZoneSource& zone,
                          const StudyGrid& grid, bool byIdentifier);
 
+// "" unless the zone is the study-zone grid and that grid is not made yet: no extent (no stations
+// known when it was shown) or no reference system, which the grid's raster cannot be made without.
+// Otherwise the Spanish refusal that says what to choose; the commands ask it before they write.
+std::string studyGridProblem(const ZoneSource& zone, const StudyGrid& grid);
+
 // A raster that a command combines cell by cell with others, as the messages name it ("la
 // temperatura", its file; for the study-zone grid, whose raster is not made yet, no file and its
 // frame).

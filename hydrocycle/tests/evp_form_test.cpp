@@ -20,6 +20,7 @@
 #include "hydrocycle/widgets.hpp"
 #include "hydrocycle/zone_picker.hpp"
 #include "platform/base/files.hpp"
+#include "platform/gis/mapview/map_window.hpp"
 #include "platform/ui/testing.hpp"
 
 using namespace hydrocycle;
@@ -68,6 +69,51 @@ void addFields(QListWidget* from, const std::vector<std::string>& names) {
     found.front()->setSelected(true);
     emit from->itemDoubleClicked(found.front());
   }
+}
+
+// One step a user takes on the form: "ETo anual", "ETo mensual", "vct-vlx", or a file picked as
+// "estaciones: " (the temperature collection), "zona: " (a zone raster, or a group by its .rgf),
+// "temperatura: " or "precipitación: " (rasters).
+void take(TfrmEvp& form, ui::testing::ScriptedUi& ui, const std::string& w, const std::string& step) {
+  if (step == "ETo anual") {
+    form.rdbETa->setChecked(true);
+    form.rdbETaClick();
+    return;
+  }
+  if (step == "ETo mensual") {
+    form.rdbETm->setChecked(true);
+    form.rdbETmClick();
+    return;
+  }
+  if (step == "vct-vlx") {
+    ASSERT_TRUE(form.btnVctVlx->isEnabled());
+    form.btnVctVlx->click();
+    return;
+  }
+  const std::size_t colon = step.find(": ");
+  ASSERT_NE(colon, std::string::npos) << step;
+  const std::string role = step.substr(0, colon), file = step.substr(colon + 2);
+  ui.choosePickFile(w + file);
+  if (role == "estaciones") form.btnVlxClick();
+  else if (role == "zona" && file.ends_with(".rgf")) form.btnRgnRgfClick();
+  else if (role == "zona") form.btnRgnRstClick();
+  else if (role == "temperatura") form.btnRstTmpClick();
+  else if (role == "precipitación") form.btnRstPrcClick();
+  else FAIL() << step;
+}
+
+std::vector<std::string> asText(const std::vector<std::vector<db::Value>>& table) {
+  std::vector<std::string> out;
+  for (const auto& row : table) {
+    std::string line;
+    for (const db::Value& v : row) line += v.toText() + "|";
+    out.push_back(line);
+  }
+  return out;
+}
+
+void closeMapWindows() {
+  for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
 }  // namespace
@@ -236,6 +282,124 @@ TEST_F(EvpForm, AnotherCollectionRedrawsTheGridWithoutTheReferenceRaster) {
   EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
   EXPECT_NE(form.zones->speCls->value(), 20);
   hctest::expectNoReferenceRaster(*form.zones);
+}
+
+// "vct-vlx" shows the stations' grid whichever came first, the zone or the collection: a zone
+// raster or group picked before the collection (as for Turc on a zone raster, followed by "ETo
+// mensual") must not leave the grid unmade. The grid is the one the rule of the stations' extent
+// gives (-74.3..-70.5 x 0.7..9.4: whole degrees -75..-70 x 0..10, cell ceil(10 / 1000) rounded up
+// to 1, so 5 x 10 cells), and every order runs to the zone table of the collection picked first.
+TEST_F(EvpForm, VctVlxShowsTheStationsGridWhateverCameFirst) {
+  base::writeTextLines(dir / "cuencas.rgf", {"1", "zonas"});
+  const struct {
+    const char* name;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"the collection", {"estaciones: clima.vlx", "vct-vlx"}},
+      {"the collection, then zonas.rst", {"estaciones: clima.vlx", "zona: zonas.rst", "vct-vlx"}},
+      {"zonas.rst, then the collection", {"zona: zonas.rst", "estaciones: clima.vlx", "vct-vlx"}},
+      {"a zone group, then the collection", {"zona: cuencas.rgf", "estaciones: clima.vlx", "vct-vlx"}},
+      {"Turc's zone and stations, then ETo mensual",
+       {"ETo anual", "zona: zonas.rst", "estaciones: clima.vlx", "ETo mensual", "vct-vlx"}},
+  };
+  std::vector<std::string> first;
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::testing::ScriptedUi ui;
+    TfrmEvp form;
+    for (const std::string& step : c.steps) take(form, ui, w, step);
+    EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
+    EXPECT_TRUE(form.grbSpt->isEnabled());
+    EXPECT_TRUE(form.btnVctVlx->font().bold());
+    EXPECT_TRUE(form.edtRgn->text().isEmpty());
+    EXPECT_EQ(form.zones->cmbRsl->currentText(), "1");
+    EXPECT_EQ(form.zones->edtXmn->text(), "-75");
+    EXPECT_EQ(form.zones->edtXmx->text(), "-70");
+    EXPECT_EQ(form.zones->edtYmn->text(), "0");
+    EXPECT_EQ(form.zones->edtYmx->text(), "10");
+    EXPECT_EQ(form.zones->speCls->value(), 5);
+    EXPECT_EQ(form.zones->speRws->value(), 10);
+    EXPECT_EQ(form.zones->lblUnt->text(), "deg");
+    EXPECT_EQ(form.grid().refSystem, "latlong");
+    hctest::expectNoReferenceRaster(*form.zones);
+
+    addFields(form.lsbItm, kMonths);
+    const std::string database = "r" + std::to_string(++run);
+    form.edtMdbOut->setText(QString::fromStdString(database));
+    form.edtVlxOut->setText("Eto");
+    form.btnOkClick();
+    EXPECT_EQ(ui.verify(), "");
+    ASSERT_TRUE(fs::exists(dir / (database + ".mdb")));
+    const std::vector<std::string> table = asText(rows(database + ".mdb", "Eto"));
+    if (first.empty()) {
+      first = table;
+      ASSERT_EQ(first.size(), 1u);  // the grid is one zone
+      EXPECT_EQ(first[0].substr(0, 2), "1|");
+    } else {
+      EXPECT_EQ(table, first);
+    }
+    closeMapWindows();
+  }
+}
+
+// "Aceptar" refuses inputs that do not agree before its question about the result database, which
+// it then never asks, and leaves the folder as it was: stations in another reference system than
+// the zone raster; Turc on a temperature and a precipitation raster of two grids, which it combines
+// cell by cell; and the study grid of stations whose documentation names no reference system, on
+// which the grid's raster cannot be made.
+TEST_F(EvpForm, InputsThatDoNotAgreeAreRefusedBeforeTheQuestion) {
+  gis::Frame utm = gistest::frame(20, 10, 300000, 1100000, 0, 1100000);
+  utm.refSystem = "utm-18n";
+  raster("zonasutm", utm, [](int c, int r) { return r == 0 ? 0.f : (c < 10 ? 1.f : 2.f); });
+  raster("tm", geoFrame(), [](int c, int r) { return float(10 + c + r); });
+  gis::Frame coarse = gistest::frame(10, 5, -76, -68, 0, 10);
+  coarse.refSystem = "latlong";
+  coarse.refUnits = "deg";
+  raster("ppgruesa", coarse, [](int c, int r) { return float(900 - 40 * c + 80 * r); });
+  collection("sinref", stations(), fields(), "");
+  { db::Database earlier = db::create(dir / "balance.mdb"); }  // the question about it would come first
+  const struct {
+    const char* name;
+    std::vector<std::string> steps;
+    std::string refusal;
+  } cases[] = {
+      {"monthly, stations in another system than the zone raster",
+       {"estaciones: clima.vlx", "zona: zonasutm.rst"},
+       "Las estaciones de " + w + "clima.vct están en el sistema de referencia \"latlong\" y la zona de estudio " + w +
+           "zonasutm.rst en \"utm-18n\": las estaciones no se pueden situar en sus celdas. Elija una zona de estudio "
+           "en el sistema de referencia de las estaciones."},
+      {"Turc on rasters of two grids",
+       {"ETo anual", "zona: zonas.rst", "temperatura: tm.rst", "precipitación: ppgruesa.rst"},
+       "Las rejillas de la temperatura " + w + "tm.rst (20x10 [-76 -68 0 10]) y de la precipitación " + w +
+           "ppgruesa.rst (10x5 [-76 -68 0 10]) no coinciden: el cálculo combina sus celdas una a una. Use rasters de "
+           "una misma rejilla: haga los mapas, por ejemplo, con la misma zona de estudio o la misma imagen de "
+           "referencia en \"Precipitación\"."},
+      {"monthly on the grid of stations that name no reference system",
+       {"zona: zonas.rst", "estaciones: sinref.vlx", "vct-vlx"},
+       "La rejilla de la zona de estudio no tiene sistema de referencia: la documentación de las estaciones (o de la "
+       "imagen de referencia) de la que se tomó no lo nombra. Nombre el sistema de referencia en esa documentación, o "
+       "elija una imagen de referencia o una zona de estudio .rst o .rgf."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::testing::ScriptedUi ui;
+    TfrmEvp form;
+    for (const std::string& step : c.steps) take(form, ui, w, step);
+    if (form.rdbETm->isChecked()) addFields(form.lsbItm, kMonths);
+    form.edtMdbOut->setText("balance");
+    form.edtVlxOut->setText("Eto");
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    ui.expectError(c.refusal);
+    form.btnOk->click();
+    EXPECT_TRUE(ui.shown(ui::Kind::Question).empty());
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    EXPECT_TRUE(form.btnOk->isEnabled());
+    closeMapWindows();
+  }
 }
 
 TEST_F(EvpForm, CoefficientEditsColourTheirFactor) {

@@ -444,8 +444,10 @@ TEST_F(EvpRun, BadRequestsAreRefusedBeforeAnythingIsWritten) {
 
 // Inputs that do not agree are refused before anything is written, with the folder as it was:
 // Turc on a temperature and a precipitation raster of two grids, which it combines cell by cell;
-// and stations in another reference system than the zone raster, monthly and annual. Turc on
-// rasters of the zone's grid runs.
+// stations in another reference system than the zone raster, monthly and annual; and the study
+// grid as the zone while it is not made (no stations were known when it was chosen) or has no
+// reference system, which its raster cannot be made without. Turc on rasters of the zone's grid
+// runs.
 TEST_F(EvpRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
   const gis::Frame f = zoneFrame();
   raster("zonas", f, twoZones);
@@ -464,6 +466,13 @@ TEST_F(EvpRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
       "Las estaciones de " + w + "clima.vct están en el sistema de referencia \"latlong\" y la zona de estudio " + w +
       "zonasutm.rst en \"utm-18n\": las estaciones no se pueden situar en sus celdas. Elija una zona de estudio en el "
       "sistema de referencia de las estaciones.";
+  auto onStudyGrid = [&](const StudyGrid& grid) {
+    EvpRequest r = monthly({ZoneKind::Grid, w, "~$~Rgn", {}});
+    r.grid = grid;
+    return r;
+  };
+  StudyGrid unnamed = gis::GridFrame::fromExtent(-76, -68, 0, 10);  // the stations' grid without its system
+  ASSERT_TRUE(unnamed.refSystem.empty());
   const struct {
     const char* name;
     EvpRequest request;
@@ -478,6 +487,13 @@ TEST_F(EvpRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
       {"monthly, stations in another system", monthly(zonesUtm), otherSystem},
       {"annual from the stations in another system",
        annual(zonesUtm, {w + "clima.vlx", true, "TAnual"}, {w + "clima.vlx", true, "PAnual"}), otherSystem},
+      {"monthly on a study grid not made", onStudyGrid({}),
+       "La rejilla de la zona de estudio no está calculada: elija primero la colección de estaciones y luego "
+       "\"vct-vlx\", que toma la rejilla de la extensión de las estaciones (o elija una zona de estudio .rst o .rgf)."},
+      {"monthly on a study grid without a reference system", onStudyGrid(unnamed),
+       "La rejilla de la zona de estudio no tiene sistema de referencia: la documentación de las estaciones (o de la "
+       "imagen de referencia) de la que se tomó no lo nombra. Nombre el sistema de referencia en esa documentación, o "
+       "elija una imagen de referencia o una zona de estudio .rst o .rgf."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -345,6 +345,49 @@ TEST_F(Forms, ZoneRasterAfterTheGridEmptiesAndGreysIt) {
   for (gis::MapWindow* m : gis::mapWindows()) m->close();
 }
 
+// The zone may come before the collection here too, from the watershed delimitation, which hands
+// its zone raster back: "vct-vlx" then shows the stations' grid all the same, the one the
+// collection alone gives (130.4..1910 x 120.2..870: cell ceil(1780 / 1000) = 2, 890 x 375 cells
+// from 130, 120), and the run makes the same zone table.
+TEST_F(Forms, VctVlxShowsTheStationsGridAfterADelimitedZone) {
+  collection("est", {{1, 130.4, 870, {{"Ene", 10}}}, {2, 1910, 120.2, {{"Ene", 20}}}, {3, 900, 500, {{"Ene", 30}}}},
+             {"Ene"});
+  raster("cuenca", gistest::frame(4, 2, 0, 2000, 0, 1000), [](int, int) { return 1.f; });
+  std::vector<std::vector<db::Value>> first;
+  for (const bool delimitedFirst : {false, true}) {
+    SCOPED_TRACE(delimitedFirst ? "the delimited zone, then the collection" : "the collection");
+    ui::testing::ScriptedUi ui;
+    TfrmPrc form;
+    if (delimitedFirst) form.zones->useDelimitedZone("cuenca", w + "cuenca.rst", false);
+    ui.choosePickFile(w + "est.vlx");
+    form.btnVlxInClick();
+    ASSERT_TRUE(form.btnVctVlx->isEnabled());
+    form.btnVctVlx->click();
+    EXPECT_EQ(form.zone().kind, ZoneKind::Grid);
+    EXPECT_TRUE(form.grbSpt->isEnabled());
+    EXPECT_EQ(form.cmbRsl->currentText(), "2");
+    EXPECT_EQ(form.edtXmn->text(), "130");
+    EXPECT_EQ(form.edtXmx->text(), "1910");
+    EXPECT_EQ(form.edtYmn->text(), "120");
+    EXPECT_EQ(form.edtYmx->text(), "870");
+    EXPECT_EQ(form.speCls->value(), 890);
+    EXPECT_EQ(form.speRws->value(), 375);
+    form.lsbSlc->addItem("Ene");
+    form.edtMdbOut->setText(delimitedFirst ? "despues" : "antes");
+    form.edtVlxOut->setText("Prc");
+    form.btnYesClick();
+    EXPECT_EQ(ui.verify(), "");
+    const auto table = rows(delimitedFirst ? "despues.mdb" : "antes.mdb", "Prc");
+    if (!delimitedFirst) {
+      first = table;
+      ASSERT_EQ(first.size(), 1u);
+    } else {
+      EXPECT_EQ(table, first);
+    }
+    for (gis::MapWindow* m : gis::mapWindows()) m->close();
+  }
+}
+
 TEST_F(Forms, RegressionWithoutElevationModelIsRefused) {
   collection("est", {{1, 100, 100, {{"Tmp", 10}}}, {2, 900, 500, {{"Tmp", 8}}}}, {"Tmp"});
   ui::testing::ScriptedUi ui;

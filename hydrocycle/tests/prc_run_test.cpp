@@ -385,8 +385,9 @@ TEST_F(PrcRun, TheSurfaceAndTheRegressionRefuseIdentifiersTheStationRasterWouldN
 // zone raster documented in another reference system than the stations (its bounds in degrees,
 // the stations' coordinates in metres), by the inverse distance, which would put every cell
 // thousands of units from every station and give each zone the plain mean of the stations, and
-// by the surface; and the regression on a study grid edited after the elevation model gave it its
-// grid. The same inputs on one system and one grid run.
+// by the surface; the regression on a study grid edited after the elevation model gave it its
+// grid; and the study grid as the zone while it is not made (no stations were known when it was
+// chosen). The same inputs on one system and one grid run.
 TEST_F(PrcRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
   auto utm = gistest::frame(20, 10, 0, 2000, 0, 1000);
   utm.refSystem = "utm-14n";
@@ -420,6 +421,9 @@ TEST_F(PrcRun, InputsThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
        "Las rejillas de la zona de estudio (21x10 [0 2100 0 1000]) y del modelo numérico de altitud " + w +
            "mna.rst (20x10 [0 2000 0 1000]) no coinciden: el cálculo combina sus celdas una a una. Elija de nuevo el "
            "modelo numérico de altitud: la zona de estudio toma su rejilla."},
+      {"", Road::InverseDistance, {},
+       "La rejilla de la zona de estudio no está calculada: elija primero la colección de estaciones y luego "
+       "\"vct-vlx\", que toma la rejilla de la extensión de las estaciones (o elija una zona de estudio .rst o .rgf)."},
   };
   for (const auto& c : cases) {
     const char* const roads[] = {" by the inverse distance", " by the surface", " by the regression"};
