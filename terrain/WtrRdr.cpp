@@ -168,7 +168,11 @@ RdrRequest TfrmRdr::request() const {
   r.firstRow = speCdrRw1->value();
   r.columns = speCdrNCl->value();
   r.rows = speCdrNRw->value();
-  r.outputRefSystem = outputRefSystem_;
+  // The reference system the field names: the picked or the layer's while it shows its name, else
+  // the name typed, found as the picker finds it.
+  r.outputRefSystemText = s(edtRfSOut->text());
+  const std::string ref = chosenFile(edtRfSOut, outputRefSystem_ + ".ref", ".ref");
+  r.outputRefSystem = ref.empty() ? std::string() : ref.substr(0, ref.size() - 4);
   return r;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
@@ -67,8 +68,13 @@ std::optional<PickedFile> pickAndResolve(int kind, const std::string& mask, cons
 std::string chosenFile(const QLineEdit* edit, const std::string& stored, const std::string& ext) {
   const std::string typed = s(edit->text());
   if (typed.empty()) return {};
-  if (!stored.empty() && std::filesystem::path(stored).stem().string() == typed) return stored;
-  std::string f = typed, folder, bare, e = ext;
+  if (!stored.empty()) {
+    const std::filesystem::path picked(stored);
+    if (picked.stem().string() == typed || picked.filename().string() == typed) return stored;
+  }
+  std::string f = base::normalizeSeparators(typed), folder, bare, e = ext;
+  if (f.find('/') != std::string::npos && !std::filesystem::path(f).is_absolute())
+    f = gis::Engine::instance().GetWorkingFolder() + f;
   if (!gisattr::PthFNmExt(f, folder, bare, e)) return {};
   return f;
 }
