@@ -66,7 +66,10 @@ std::optional<PickedFile> pickAndResolve(int kind, const std::string& mask, cons
 }
 
 std::string chosenFile(const QLineEdit* edit, const std::string& stored, const std::string& ext) {
-  const std::string typed = s(edit->text());
+  return chosenFile(s(edit->text()), stored, ext);
+}
+
+std::string chosenFile(const std::string& typed, const std::string& stored, const std::string& ext) {
   if (typed.empty()) return {};
   if (!stored.empty()) {
     const std::filesystem::path picked(stored);
@@ -77,6 +80,17 @@ std::string chosenFile(const QLineEdit* edit, const std::string& stored, const s
     f = gis::Engine::instance().GetWorkingFolder() + f;
   if (!gisattr::PthFNmExt(f, folder, bare, e)) return {};
   return f;
+}
+
+std::string chosenBase(const std::string& shown, const std::string& stored, const std::string& ext) {
+  std::string file = chosenFile(shown, stored.empty() ? stored : stored + ext, ext);
+  if (file.size() >= ext.size()) file.resize(file.size() - ext.size());
+  return file;
+}
+
+std::string notFoundMessage(const std::string& what, const std::string& shown, const std::string& button) {
+  return "No se encontró " + what + " \"" + shown + "\": escriba el nombre de uno que exista o elíjalo con \"" +
+         button + "\".";
 }
 
 void onDoubleClick(QLineEdit* edit, std::function<void()> handler) {
