@@ -15,6 +15,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/typed_name.hpp"
 
 namespace terrain {
 namespace {
@@ -70,16 +71,7 @@ std::string chosenFile(const QLineEdit* edit, const std::string& stored, const s
 }
 
 std::string chosenFile(const std::string& typed, const std::string& stored, const std::string& ext) {
-  if (typed.empty()) return {};
-  if (!stored.empty()) {
-    const std::filesystem::path picked(stored);
-    if (picked.stem().string() == typed || picked.filename().string() == typed) return stored;
-  }
-  std::string f = base::normalizeSeparators(typed), folder, bare, e = ext;
-  if (f.find('/') != std::string::npos && !std::filesystem::path(f).is_absolute())
-    f = gis::Engine::instance().GetWorkingFolder() + f;
-  if (!gisattr::PthFNmExt(f, folder, bare, e)) return {};
-  return f;
+  return tabletools::typedFile(typed, stored, {ext});
 }
 
 std::string chosenBase(const std::string& shown, const std::string& stored, const std::string& ext) {
