@@ -624,8 +624,14 @@ void TfrmWtrPplDmg::bttSveVlxClick() { pickOutput(edtSveVlx, names_); }
 void TfrmWtrPplDmg::edtSveVlxDblClick() { suggestOutput(edtSveVlx, names_); }
 
 bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
+  // The collection the edit names, the one read (its tables fill the rows).
   const InputCollection& c = WtrPpl().collection;
-  r.collection = c.read ? c.vlxPath : std::string();
+  const std::string shown = s(edtVLXOpn->text().trimmed());
+  if (std::string p = collectionEditProblem(shown, c.read ? c.vlxPath : std::string()); !p.empty()) {
+    ui::validation(p);
+    return false;
+  }
+  r.collection = c.read && !shown.empty() ? c.vlxPath : std::string();
   if (r.collection.empty()) {
     ui::validation(kFillBlanks);
     return false;
