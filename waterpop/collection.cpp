@@ -37,16 +37,15 @@ std::string collectionFile(const std::string& typedName) {
   return existing->string();
 }
 
-std::string collectionEditProblem(const std::string& shown, const std::string& read) {
+std::string collectionEditProblem(const std::string& shown, const std::string& read, bool readsOnEnter) {
   if (shown.empty()) return {};
   const std::string file = collectionFile(shown);
   if (file.empty())
-    return "No se encontró la colección \"" + shown +
-           "\": escriba el nombre de un archivo de liga vectorial (.vlx) que exista y pulse Intro, o elíjalo con "
-           "\"...\".";
+    return "No se encontró la colección \"" + shown + "\": escriba el nombre de un archivo de liga vectorial (.vlx) que " +
+           (readsOnEnter ? "exista y pulse Intro, o elíjalo con \"...\"." : "exista, o elíjalo con el botón \"...\" de su fila.");
   if (file != read)
     return "La colección \"" + shown + "\" no se ha leído" + (read.empty() ? std::string() : " (la leída es " + read + ")") +
-           ": pulse Intro en su campo para leerla, o elíjala con \"...\".";
+           (readsOnEnter ? ": pulse Intro en su campo para leerla, o elíjala con \"...\"." : ": elíjala con el botón \"...\" de su fila.");
   return {};
 }
 

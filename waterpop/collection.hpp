@@ -33,8 +33,9 @@ std::string collectionFile(const std::string& typedName);
 
 // Before a run: the refusal when the collection edit names another collection than `read`, the one
 // the form's tables and fields come from ("" when nothing was read), or one that is not found. ""
-// when the edit names `read`, or is empty (the run then asks for its blanks).
-std::string collectionEditProblem(const std::string& shown, const std::string& read);
+// when the edit names `read`, or is empty (the run then asks for its blanks). `readsOnEnter`: the
+// edit reads a name typed into it on Enter (else only its "..." button of the row reads one).
+std::string collectionEditProblem(const std::string& shown, const std::string& read, bool readsOnEnter = true);
 
 // The resolved database of a database name as a link file or a picker gives it: completed with
 // ".mdb" through the GIS folders, then looked for in `fallbackFolder` (may be empty).
