@@ -649,4 +649,29 @@ TEST_F(RadarRain, TheTypedReferenceSystemIsTheOneTheRunUses) {
   }
 }
 
+// The radar folder typed without its root is one of the working folder's, not of the current
+// directory: "U14/" typed runs on the working folder's hourly rasters.
+TEST_F(RadarRain, ARelativeRadarFolderIsInTheWorkingFolder) {
+  hourRaster("2007030101", [](int) { return 2.0f; });
+  ASSERT_FALSE(fs::exists(fs::current_path() / "U14"));
+  ui::testing::ScriptedUi ui;
+  terrain::TfrmRdr form;
+  form.rdbRst->click();
+  form.edtRdr->setText("U14/");
+  form.edtXmn->setText("-99.9");
+  form.edtXmx->setText("-99.5");
+  form.edtYmn->setText("30.05");
+  form.edtYmx->setText("30.35");
+  form.speCdrNCl->setValue(2);
+  form.speCdrNRw->setValue(3);
+  for (QSpinBox* sp : {form.speMhB, form.speMhE}) sp->setValue(3);
+  for (QSpinBox* sp : {form.speYrB, form.speYrE}) sp->setValue(2007);
+  EXPECT_EQ(form.request().radarFolder, w + "U14/");
+  ASSERT_TRUE(form.btnYes->isEnabled());
+  ui.expectMessage("Ver archivos " + w + "Inf---.txt");
+  form.btnYes->click();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_EQ(hourValues(1012, 2007, 3, 1)[0], 20);
+}
+
 }  // namespace
