@@ -16,4 +16,9 @@ struct KeptPath {
   void assign(const std::string& fullPath);
 };
 
+// The folder a form's edit names, as a run takes it: without a final separator, and a bare or
+// relative name taken in the working folder as the GIS takes bare names (never in the process's
+// current directory). A blank text stays as it is, for the caller to ask for a folder.
+std::string typedFolder(const std::string& text);
+
 }  // namespace cequeau

@@ -641,6 +641,14 @@ bool TfrmClSPrp::readRequest(StationPrepRequest& r) {
   const std::string typed = s(edtVlxOut->text().trimmed());
   const std::string o = withVlxExtension(typed);
   if (!typed.empty() && o != typed) edtVlxOut->setText(q(o));
+  // The table and fields chosen are those of the database opened; a name typed over its name
+  // (one that was not found, or not yet opened with Enter) is not it.
+  const std::string shownDatabase = s(edtMdbIn->text().trimmed());
+  if (!input_.file.empty() && shownDatabase != fs::path(input_.file).filename().string()) {
+    ui::validation("La base de datos \"" + shownDatabase + "\" no está abierta: la tabla y los campos elegidos son los de " +
+                   input_.file + ". Escriba el nombre de una base de datos que exista y pulse Intro, o elíjala con \"...\".");
+    return false;
+  }
   r.inputDatabase = input_.file;
   r.table = s(cmbTblIn->currentText());
   r.stationField = slots_[0].field;

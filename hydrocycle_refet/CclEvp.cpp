@@ -19,6 +19,7 @@
 #include "platform/ui/screen.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/typed_name.hpp"
 
 namespace refet {
 namespace {
@@ -242,7 +243,7 @@ void TfrmCclEvp::btnOutClick() {
   edtOut->setText(q(bare));
 }
 
-RefEtRequest TfrmCclEvp::request() const {
+RefEtRequest TfrmCclEvp::request(std::string* missing) const {
   RefEtRequest r;
   r.workingFolder = engine().GetWorkingFolder();
   const QString m = cmbETo->currentText();
@@ -250,16 +251,27 @@ RefEtRequest TfrmCclEvp::request() const {
            : m == kThornthwaite ? Method::Thornthwaite : Method::Turc;
   const QString u = cmbTpr->currentText();
   r.unit = u == "C*10" ? TemperatureUnit::CelsiusTimes10 : u == "F" ? TemperatureUnit::Fahrenheit : TemperatureUnit::Celsius;
-  // An edit emptied by hand counts as not picked, whatever was stored before.
-  auto take = [](const QCheckBox* box, const QLineEdit* edit, const std::string& slot) {
-    return (box == nullptr || box->isChecked()) && !edit->text().trimmed().isEmpty() ? slot : std::string();
+  // The file each edit names: the picked one while it shows its name, else the name typed, found
+  // as the picker finds it; an edit emptied by hand names none, whatever was picked before.
+  const std::vector<std::string> series{".rst", ".rgf", ".tsf"}, raster{".rst"};
+  auto take = [&](const QCheckBox* box, const QLineEdit* edit, const std::string& slot,
+                  const std::vector<std::string>& exts, const char* what) {
+    const std::string shown = s(edit->text().trimmed());
+    if ((box != nullptr && !box->isChecked()) || shown.empty()) return std::string();
+    std::string file = tabletools::typedFile(shown, slot, exts);
+    if (file.empty() && missing && missing->empty())
+      *missing = "No se encontró " + std::string(what) + " \"" + shown +
+                 "\": escriba el nombre de un archivo que exista (" + (exts.size() > 1 ? ".rst, .rgf o .tsf" : ".rst") +
+                 ") o elíjalo con \"...\".";
+    return file;
   };
-  r.tmd = take(chbTmd, edtTmd, stored_.tmd);
-  r.tmn = take(chbTmn, edtTmn, stored_.tmn);
-  r.tmx = take(chbTmx, edtTmx, stored_.tmx);
-  if (r.method == Method::Fao) r.dem = take(nullptr, edtDEM, stored_.dem);
-  if (r.method == Method::Turc) r.precipitation = take(nullptr, edtPrc, stored_.prc);
-  r.mask = take(chbMsk, edtMsk, stored_.msk);
+  r.tmd = take(chbTmd, edtTmd, stored_.tmd, series, "la temperatura media");
+  r.tmn = take(chbTmn, edtTmn, stored_.tmn, series, "la temperatura mínima");
+  r.tmx = take(chbTmx, edtTmx, stored_.tmx, series, "la temperatura máxima");
+  if (r.method == Method::Fao) r.dem = take(nullptr, edtDEM, stored_.dem, raster, "la altitud");
+  if (r.method == Method::Turc)
+    r.precipitation = take(nullptr, edtPrc, stored_.prc, series, "la precipitación media anual");
+  r.mask = take(chbMsk, edtMsk, stored_.msk, raster, "la zona a extraer");
   r.out = s(edtOut->text().trimmed());
   r.deleteTemporaries = chbTmp->isChecked();
   return r;
@@ -267,7 +279,9 @@ RefEtRequest TfrmCclEvp::request() const {
 
 void TfrmCclEvp::btnYesClick() {
   ui::Command command(this, btnYes, [this] { btnYesAll(); });
-  const RefEtRequest r = request();
+  std::string missing;
+  const RefEtRequest r = request(&missing);
+  if (!missing.empty()) return ui::validation(missing);
   if (const std::string p = refEtProblem(r); !p.empty()) {
     ui::validation(p);
     return;

@@ -56,8 +56,9 @@ class TfrmCclEvp : public QWidget {
     std::string tmd, tmn, tmx, dem, prc, msk;
   };
   const Stored& stored() const { return stored_; }
-  // The request the controls describe.
-  RefEtRequest request() const;
+  // The request the controls describe: each file the one its edit names, picked or typed. A typed
+  // name that is not found leaves its file "" and, with `missing`, the refusal naming it.
+  RefEtRequest request(std::string* missing = nullptr) const;
 
  public slots:
   void cmbEToChange();

@@ -23,6 +23,7 @@
 #include "platform/ui/screen.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/typed_name.hpp"
 
 namespace refet {
 namespace {
@@ -227,7 +228,15 @@ void TfrmCclRnf::btnYesClick() {
   const bool balance = cmbMthRnf->currentText() == "Balance";
   hydrocycle::RnfRequest r;
   if (balance) {
-    if (prc_.names.empty() || evp_.names.empty() || inf_.names.empty() || !chbRgn->isChecked() || zone_.empty()) {
+    // The zone its edit names: the picked raster while it shows its name, else the name typed.
+    const std::string shownZone = s(edtRgn->text().trimmed());
+    const std::string zone = chbRgn->isChecked() ? tabletools::typedFile(shownZone, zone_, {".rst"}) : std::string();
+    if (chbRgn->isChecked() && zone.empty() && !shownZone.empty()) {
+      ui::validation("No se encontró la zona \"" + shownZone +
+                     "\": escriba el nombre de un raster que exista o elíjalo con \"...\".");
+      return;
+    }
+    if (prc_.names.empty() || evp_.names.empty() || inf_.names.empty() || !chbRgn->isChecked() || zone.empty()) {
       ui::validation("Llenar campos en blanco.");
       return;
     }
@@ -236,7 +245,7 @@ void TfrmCclRnf::btnYesClick() {
     r.precipitation = seriesInput(prc_);
     r.evapotranspiration = seriesInput(evp_);
     r.infiltration = seriesInput(inf_);
-    r.zone = zone_;
+    r.zone = zone;
     if (r.precipitation.series()) {
       const std::size_t n = prc_.names.size();
       if (n == 12) {

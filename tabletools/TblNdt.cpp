@@ -29,6 +29,7 @@
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/external_data.hpp"
 #include "tabletools/pair_editor.hpp"
 #include "tabletools/table_pick.hpp"
 
@@ -364,6 +365,13 @@ void TfrmTblNdt::btnHlpClick() {
   if (lsbSlcDay->count() != 31) ui::validation("Se debe seleccionar 31 campos para los días.");
 }
 
+std::string TfrmTblNdt::outputDatabase() const {
+  std::string name = s(edtOutMdb->text().trimmed());
+  if (name.size() > 4 && q(name.substr(name.size() - 4)).compare(".mdb", Qt::CaseInsensitive) == 0)
+    name.resize(name.size() - 4);
+  return externalOutputDatabase(gis::Engine::instance().GetWorkingFolder(), name, outputPath_);
+}
+
 DailyTableRequest TfrmTblNdt::request() const {
   DailyTableRequest r;
   r.table = s(cmbInpTbl->currentText());
@@ -371,8 +379,7 @@ DailyTableRequest TfrmTblNdt::request() const {
   r.monthField = s(cmbMth->currentText());
   for (int i = 0; i < lsbSlcDay->count(); ++i) r.dayFields.push_back(s(lsbSlcDay->item(i)->text()));
   for (int i = 0; i < lsbFldDay->count(); ++i) r.otherFields.push_back(s(lsbFldDay->item(i)->text()));
-  r.outputDatabase = outputPath_.empty() ? gis::Engine::instance().GetWorkingFolder() + s(edtOutMdb->text()) + ".mdb"
-                                         : outputPath_;
+  r.outputDatabase = outputDatabase();
   r.outputTable = s(cmbOutTbl->currentText());
   r.fillMissingDays = chbNdt->isChecked();
   r.missingDayValue = s(cmbNdt->currentText());

@@ -56,7 +56,9 @@ class TfrmTblNdt : public QWidget, public FieldSplitHost {
   // What the command gets from the controls.
   DailyTableRequest request() const;
   const std::vector<SpecialPair>& pairs() const;
-  const std::string& outputDatabase() const { return outputPath_; }
+  // The database the edit names: the one chosen (in the dialog, or beside the input) while the
+  // edit shows its name, else the name typed, in the working folder.
+  std::string outputDatabase() const;
 
   QLineEdit *edtInpMdb, *edtOutMdb, *edtNdt;
   QPushButton *btnInpMdb, *btnOutMdb, *btnFldSpr, *btnYes, *btnEnd, *btnHlp;

@@ -219,7 +219,7 @@ void TfrmPntRps::rasterPicked(const std::string& raster) {
 void TfrmPntRps::btnYesAll() {
   bool on = !edtInp->text().isEmpty() && !edtOut->text().isEmpty();
   if (chbAtr->isChecked()) on = on && !edtWgh->text().isEmpty();
-  if (chbMsk->isChecked()) on = on && (!vectorMasks->slot(1).empty() || !rasterMasks->slot(1).empty());
+  if (chbMsk->isChecked()) on = on && (!vectorMasks->shown(1).empty() || !rasterMasks->shown(1).empty());
   btnYes->setEnabled(on);
 }
 
@@ -306,15 +306,32 @@ TfrmAltPrf* TfrmPntRps::btnPrfClick() {
 void TfrmPntRps::btnYesClick() {
   RelocateRequest r;
   r.workingFolder = engine().GetWorkingFolder();
-  r.input = input;
+  // The files the edits name, picked or typed.
+  if (!edtInp->text().isEmpty()) {
+    r.input = chosenBase(s(edtInp->text()), input, ".vct");
+    if (r.input.empty()) return ui::validation(notFoundMessage("el vector de puntos", s(edtInp->text()), ".vct"));
+  }
   r.output = withoutExtension(output.empty() ? r.workingFolder + s(edtOut->text()) : output, ".rst");
   r.output = withoutExtension(r.output, ".vct");
   r.attraction = chbAtr->isChecked();
   r.elevation = rdbAlt->isChecked();
   r.weight = weight;
+  if (r.attraction) {
+    r.weight = chosenBase(s(edtWgh->text()), weight, ".rst");
+    if (r.weight.empty() && !edtWgh->text().isEmpty())
+      return ui::validation(notFoundMessage("el raster de atracción", s(edtWgh->text()), ".rst"));
+  }
   r.mask = chbMsk->isChecked();
-  r.vectorMasks = vectorMasks->allSlots();
-  r.rasterMasks = rasterMasks->allSlots();
+  if (r.mask) {
+    std::string missing;
+    int slot = 0;
+    r.vectorMasks = vectorMasks->chosenSlots(missing, slot);
+    if (!missing.empty())
+      return ui::validation(notFoundMessage("la máscara vectorial " + std::to_string(slot), missing, ".vct"));
+    r.rasterMasks = rasterMasks->chosenSlots(missing, slot);
+    if (!missing.empty())
+      return ui::validation(notFoundMessage("la máscara matricial " + std::to_string(slot), missing, ".rst"));
+  }
   r.radius = speRps->value();
   if (const std::string problem = relocateProblem(r); !problem.empty()) {
     ui::validation(problem);
@@ -322,7 +339,8 @@ void TfrmPntRps::btnYesClick() {
   }
   ui::Command command(this, btnYes, [this] { btnYesAll(); });
   RelocateResult res;
-  const base::MadeFiles weightMade = weightMade_;
+  // The deepened model counts only while it is the weight the edit names.
+  const base::MadeFiles weightMade = r.weight == weight ? weightMade_ : base::MadeFiles();
   command.run([&] {
     // A deepened model handed over by "prf" is the weight only while it is the one that run
     // made: another window may have deepened a model under the same name since.

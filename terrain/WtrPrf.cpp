@@ -259,14 +259,27 @@ void TfrmAltPrf::btnHlpClick() {
 void TfrmAltPrf::btnYesClick() {
   DeepenRequest r;
   r.workingFolder = engine().GetWorkingFolder();
-  r.model = model;
+  // The files the edits name, picked or typed.
+  if (!edtAlt->text().isEmpty()) {
+    r.model = chosenBase(s(edtAlt->text()), model, ".rst");
+    if (r.model.empty()) return ui::validation(notFoundMessage("la altitud", s(edtAlt->text()), ".rst"));
+  }
   // A name typed without a folder goes to the working folder.
   r.output = output.empty() ? r.workingFolder + s(edtAltPrf->text()) : output;
   if (r.output.size() > 4 && r.output.compare(r.output.size() - 4, 4, ".rst") == 0) r.output.resize(r.output.size() - 4);
   r.vector = rdbHdrVct->isChecked();
-  r.hydrographyRaster = hydrographyRaster;
-  r.rivers = rivers->allSlots();
-  r.lakes = lakes->allSlots();
+  if (r.vector) {
+    std::string missing;
+    int slot = 0;
+    r.rivers = rivers->chosenSlots(missing, slot);
+    if (!missing.empty()) return ui::validation(notFoundMessage("el río " + std::to_string(slot), missing, ".vct"));
+    r.lakes = lakes->chosenSlots(missing, slot);
+    if (!missing.empty()) return ui::validation(notFoundMessage("el lago " + std::to_string(slot), missing, ".vct"));
+  } else if (!edtHdrRst->text().isEmpty()) {
+    r.hydrographyRaster = chosenBase(s(edtHdrRst->text()), hydrographyRaster, ".rst");
+    if (r.hydrographyRaster.empty())
+      return ui::validation(notFoundMessage("la hidrografía", s(edtHdrRst->text()), ".rst"));
+  }
   r.widthCells = std::to_string(speHdr->value());
   r.width = s(edtHdrWdt->text());
   r.depth = s(cmbHdrDpt->currentText().trimmed());

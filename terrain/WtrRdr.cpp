@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "cequeau/kept_path.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
@@ -152,7 +153,7 @@ TfrmRdr::TfrmRdr(QWidget* parent) : QWidget(parent) {
 RdrRequest TfrmRdr::request() const {
   RdrRequest r;
   r.workingFolder = engine().GetWorkingFolder();
-  r.radarFolder = s(edtRdr->text());
+  r.radarFolder = radarFolder();
   r.convert = rdbRdr->isChecked();
   r.firstMonth = speMhB->value();
   r.firstYear = speYrB->value();
@@ -168,7 +169,11 @@ RdrRequest TfrmRdr::request() const {
   r.firstRow = speCdrRw1->value();
   r.columns = speCdrNCl->value();
   r.rows = speCdrNRw->value();
-  r.outputRefSystem = outputRefSystem_;
+  // The reference system the field names: the picked or the layer's while it shows its name, else
+  // the name typed, found as the picker finds it.
+  r.outputRefSystemText = s(edtRfSOut->text());
+  const std::string ref = chosenFile(edtRfSOut, outputRefSystem_ + ".ref", ".ref");
+  r.outputRefSystem = ref.empty() ? std::string() : ref.substr(0, ref.size() - 4);
   return r;
 }
 
@@ -182,9 +187,18 @@ void TfrmRdr::rdbRdrClick() { edtRdr->setText(q(engine().GetWorkingFolder() + "S
 
 void TfrmRdr::rdbRstClick() { edtRdr->setText(q(engine().GetWorkingFolder() + "U14/")); }
 
+std::string TfrmRdr::radarFolder() const {
+  const std::string typed = s(edtRdr->text());
+  if (typed.find_first_not_of(" \t") == std::string::npos) return typed;
+  // A folder typed without its root is one of the working folder's, never of the current directory.
+  std::string folder = cequeau::typedFolder(typed);
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
 void TfrmRdr::edtChange() {
   std::error_code ec;
-  const std::string folder = base::normalizeSeparators(s(edtRdr->text()));
+  const std::string folder = base::normalizeSeparators(radarFolder());
   bool ok = !folder.empty() && std::filesystem::is_directory(folder, ec);
   for (QLineEdit* e : {edtXmn, edtXmx, edtYmn, edtYmx}) ok = ok && !e->text().isEmpty();
   btnYes->setEnabled(ok);

@@ -65,6 +65,8 @@ class TfrmRdr : public QWidget {
   const std::string& outputRefSystem() const { return outputRefSystem_; }
 
  private:
+  // The radar folder the edit names (a folder typed without its root, in the working folder).
+  std::string radarFolder() const;
   // The block, extent and reference system from a layer of square numbers.
   void takeBlock(const std::string& file, bool vector);
   std::string outputRefSystem_;  // folder + name, without ".ref"

@@ -11,9 +11,11 @@
 #include <filesystem>
 
 #include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
+#include "tabletools/typed_name.hpp"
 
 namespace terrain {
 namespace {
@@ -65,12 +67,22 @@ std::optional<PickedFile> pickAndResolve(int kind, const std::string& mask, cons
 }
 
 std::string chosenFile(const QLineEdit* edit, const std::string& stored, const std::string& ext) {
-  const std::string typed = s(edit->text());
-  if (typed.empty()) return {};
-  if (!stored.empty() && std::filesystem::path(stored).stem().string() == typed) return stored;
-  std::string f = typed, folder, bare, e = ext;
-  if (!gisattr::PthFNmExt(f, folder, bare, e)) return {};
-  return f;
+  return chosenFile(s(edit->text()), stored, ext);
+}
+
+std::string chosenFile(const std::string& typed, const std::string& stored, const std::string& ext) {
+  return tabletools::typedFile(typed, stored, {ext});
+}
+
+std::string chosenBase(const std::string& shown, const std::string& stored, const std::string& ext) {
+  std::string file = chosenFile(shown, stored.empty() ? stored : stored + ext, ext);
+  if (file.size() >= ext.size()) file.resize(file.size() - ext.size());
+  return file;
+}
+
+std::string notFoundMessage(const std::string& what, const std::string& shown, const std::string& button) {
+  return "No se encontró " + what + " \"" + shown + "\": escriba el nombre de uno que exista o elíjalo con \"" +
+         button + "\".";
 }
 
 void onDoubleClick(QLineEdit* edit, std::function<void()> handler) {

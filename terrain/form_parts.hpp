@@ -28,9 +28,21 @@ struct PickedFile {
 // own). Nothing when the user cancels or the file is not found.
 std::optional<PickedFile> pickAndResolve(int kind, const std::string& mask, const std::string& ext);
 
-// A name typed into an edit, or the stored full name when the edit still shows its bare name.
-// A typed name is resolved with `ext` through the GIS folders; "" when it is not found.
+// The file an edit names: the stored full name while the edit still shows what the picker put
+// there (its bare name, or its name with extension); otherwise the typed name resolved with `ext`
+// as the picker's answer is (PthFNmExt: a bare name looked for in the GIS folders, a folder without
+// its root taken in the working folder, never in the process's current directory). "" when the
+// edit is empty or the file is not found.
 std::string chosenFile(const QLineEdit* edit, const std::string& stored, const std::string& ext);
+// The same for a name as an edit shows it.
+std::string chosenFile(const std::string& shown, const std::string& stored, const std::string& ext);
+// chosenFile without the extension `ext` (folder + name, as the forms keep their files); "" when
+// not found.
+std::string chosenBase(const std::string& shown, const std::string& stored, const std::string& ext);
+
+// The refusal of a file named in a form that is not found: "No se encontró <what> "<shown>":
+// escriba el nombre de uno que exista o elíjalo con "<button>"."
+std::string notFoundMessage(const std::string& what, const std::string& shown, const std::string& button);
 
 // Runs `handler` on a double-click of `edit`.
 void onDoubleClick(QLineEdit* edit, std::function<void()> handler);

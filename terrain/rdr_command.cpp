@@ -19,6 +19,7 @@
 #include "platform/gis/modules/surface/interpol.hpp"
 #include "platform/gis/modules/surface/parallel.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/refsys.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -487,6 +488,33 @@ class RadarGrid {
   bool allListed_ = true;
 };
 
+// The squares' reference system, the one the radar points are projected into: it must be found
+// and be a projection (the points are in latitude and longitude; "plane" has none to take them to).
+std::string outputRefProblem(const RdrRequest& r) {
+  const std::string shown = r.outputRefSystemText.empty() ? r.outputRefSystem : r.outputRefSystemText;
+  const std::string what = "Elija con \"...\" el sistema de referencia de los cuadros o escriba el nombre de un "
+                           "archivo .ref que exista (por ejemplo utm-14n.ref).";
+  if (r.outputRefSystem.empty()) {
+    if (shown.empty()) return "Sistema georeferencia : falta el sistema de referencia de los cuadros. " + what;
+    return "Sistema georeferencia : no se encontró el sistema de referencia \"" + shown +
+           "\" (se busca en la carpeta de sistemas de referencia " + gis::Engine::instance().GetGeorefFolder() +
+           ", en la de trabajo y en las de recursos). " + what;
+  }
+  const auto file = base::resolveExisting(r.outputRefSystem + ".ref");
+  if (!file)
+    return "Sistema georeferencia : no se encontró el sistema de referencia " + r.outputRefSystem + ".ref. " + what;
+  bool plane = false;
+  try {
+    plane = gis::readRefSystem(*file).isPlane();
+  } catch (const std::exception&) {
+    // An unreadable file is the projection's to report, naming what it could not read.
+  }
+  if (plane)
+    return "Sistema georeferencia : \"" + shown + "\" es un sistema plano, sin proyección: los puntos radar, en "
+           "latitud y longitud, no se pueden llevar a él. " + what;
+  return {};
+}
+
 }  // namespace
 
 std::vector<int> blockSquares(int firstColumn, int firstRow, int columns, int rows) {
@@ -530,6 +558,7 @@ std::string rdrProblem(const RdrRequest& r) {
     if (!base::resolveExisting(r.workingFolder + "hrapgeonmr.vct"))
       return "Requiere el vector " + r.workingFolder + "hrapgeonmr.vct";
     if (r.outputRefSystem.find('*') != std::string::npos) return "Sistema georeferencia : un nombre sin \"*\".";
+    if (std::string problem = outputRefProblem(r); !problem.empty()) return problem;
   }
   return {};
 }

@@ -18,7 +18,9 @@ struct RdrRequest {
   int missingHour = 0;         // value of a missing hour, 0 or -1 (mm)
   std::string xMin, xMax, yMin, yMax;  // extent of the block as typed
   int firstColumn = 10, firstRow = 10, columns = 1, rows = 1;
-  std::string outputRefSystem;  // folder + name of the squares' reference system, without ".ref"
+  std::string outputRefSystem;  // folder + name of the squares' reference system, without ".ref";
+                                // "" when the form's field names none that is found
+  std::string outputRefSystemText;  // the field's text, as the user sees it
 };
 
 // CEQUEAU square numbers of the block in raster order (rows from the top, columns from the left).

@@ -19,8 +19,14 @@ SlotSpin::SlotSpin(QObject* parent, int start, const char* buttonText, int kind,
   edit = new QLineEdit;
   button = new QPushButton(buttonText);
   connect(spin, &QSpinBox::valueChanged, this, [this](int v) { ui::guard(edit, [&] { spinChanged(v); }); });
+  // What the edit shows is the name of the slot the spin shows: a name typed over the picked
+  // one replaces it, an emptied edit frees the slot.
   connect(edit, &QLineEdit::textChanged, this, [this] {
-    if (edit->text().isEmpty() && value() > 0) slots_[std::size_t(value() - 1)].clear();
+    if (!showingSlot_ && value() > 0) {
+      const std::size_t k = std::size_t(value() - 1);
+      shown_[k] = s(edit->text());
+      if (shown_[k].empty()) slots_[k].clear();
+    }
     emit editChanged();
   });
   connect(button, &QPushButton::clicked, this, [this] { ui::guard(edit, [&] { pick(); }); });
@@ -44,12 +50,26 @@ void SlotSpin::spinChanged(int v) {
     return;
   }
   if (edit->isHidden()) setShown(true);
-  if (v >= 2 && slots_[std::size_t(v - 2)].empty()) {
+  if (v >= 2 && shown_[std::size_t(v - 2)].empty()) {
     spin->setValue(v - 1);
     return;
   }
-  const std::string& s = slots_[std::size_t(v - 1)];
-  edit->setText(s.empty() ? QString() : q(std::filesystem::path(s).filename().string()));
+  showingSlot_ = true;
+  edit->setText(q(shown_[std::size_t(v - 1)]));
+  showingSlot_ = false;
+}
+
+std::array<std::string, 9> SlotSpin::chosenSlots(std::string& missing, int& missingSlot) const {
+  std::array<std::string, 9> out;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (shown_[k].empty()) continue;
+    out[k] = chosenBase(shown_[k], slots_[k], ext_);
+    if (out[k].empty() && missing.empty()) {
+      missing = shown_[k];
+      missingSlot = int(k) + 1;
+    }
+  }
+  return out;
 }
 
 bool SlotSpin::pick() {
@@ -62,6 +82,7 @@ bool SlotSpin::pick() {
   std::string folder = std::filesystem::path(p->full).parent_path().string();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   slots_[std::size_t(value() - 1)] = folder + p->bare;
+  shown_[std::size_t(value() - 1)] = p->bare;
   edit->setText(q(p->bare));
   emit picked(folder + p->bare);
   return true;

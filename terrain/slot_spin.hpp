@@ -26,10 +26,19 @@ class SlotSpin : public QObject {
   QPushButton* button;
 
   int value() const;
-  // Folder + name (no extension) of slot 1 to 9; "" when not in use.
+  // Folder + name (no extension) of the file picked into slot 1 to 9; "" when none was.
   const std::string& slot(int number) const { return slots_[std::size_t(number - 1)]; }
-  const std::array<std::string, 9>& allSlots() const { return slots_; }
-  void clearSlots() { slots_.fill({}); }
+  // The name the edit shows for slot 1 to 9: the picked file's, or one typed over it; "" when the
+  // slot is not in use.
+  const std::string& shown(int number) const { return shown_[std::size_t(number - 1)]; }
+  // The files of the nine slots as their names show them (folder + name, no extension): a picked
+  // file while its name is shown, else the typed name found as the picker finds it. A name not
+  // found goes into `missing` (with its slot number) and that slot stays "".
+  std::array<std::string, 9> chosenSlots(std::string& missing, int& missingSlot) const;
+  void clearSlots() {
+    slots_.fill({});
+    shown_.fill({});
+  }
   // The picker: the chosen file (folder + name) into the slot the spin shows. False when cancelled.
   bool pick();
 
@@ -45,6 +54,8 @@ class SlotSpin : public QObject {
   void spinChanged(int v);
   void setShown(bool shown);
   std::array<std::string, 9> slots_;
+  std::array<std::string, 9> shown_;
+  bool showingSlot_ = false;  // the edit is being set to the name of the slot the spin moved to
   SlotSpin* twin_ = nullptr;
   int kind_;
   std::string mask_, ext_;

@@ -624,8 +624,14 @@ void TfrmWtrPplDmg::bttSveVlxClick() { pickOutput(edtSveVlx, names_); }
 void TfrmWtrPplDmg::edtSveVlxDblClick() { suggestOutput(edtSveVlx, names_); }
 
 bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
+  // The collection the edit names, the one read (its tables fill the rows).
   const InputCollection& c = WtrPpl().collection;
-  r.collection = c.read ? c.vlxPath : std::string();
+  const std::string shown = s(edtVLXOpn->text().trimmed());
+  if (std::string p = collectionEditProblem(shown, c.read ? c.vlxPath : std::string()); !p.empty()) {
+    ui::validation(p);
+    return false;
+  }
+  r.collection = c.read && !shown.empty() ? c.vlxPath : std::string();
   if (r.collection.empty()) {
     ui::validation(kFillBlanks);
     return false;
@@ -652,6 +658,15 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
   r.createPopulation = image >= 0 && !cmbClcMth[std::size_t(image)]->isEnabled();
   r.distribution = Distribution(std::max(0, index(kMethod)));
   r.localities = localities_;
+  // The localities the row names, the collection read with its picker (its tables fill the next rows).
+  if (const int loc = rowOf(kLocalities); loc >= 0 && cmbClcMth[std::size_t(loc)]->isEnabled()) {
+    const std::string shown = s(cmbClcMth[std::size_t(loc)]->currentText().trimmed());
+    if (std::string p = collectionEditProblem(shown, localities_, false); !p.empty()) {
+      ui::validation(p);
+      return false;
+    }
+    if (shown.empty()) r.localities.clear();
+  }
   r.localitiesTable = text(kTable);
   r.localitiesField = text(kField);
   r.temperature = text(kTemperature);

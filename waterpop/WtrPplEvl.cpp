@@ -335,6 +335,13 @@ bool TfrmWtrPplEvl::readRequest(EvaluationRequest& r, bool& named) {
     group.checked = g->chb->isChecked();
     group.collection = g->collection;
     if (!group.checked) continue;
+    // The collection the edit names, the one read (its fields fill the indicators' lists).
+    const std::string shown = s(g->edtVlx->text().trimmed());
+    if (std::string p = collectionEditProblem(shown, g->collection); !p.empty()) {
+      ui::validation(p);
+      return false;
+    }
+    if (shown.empty()) group.collection.clear();
     for (int i = 0; i < 5; ++i) {
       const std::size_t k = std::size_t(i);
       if (!g->chbInc[k]->isChecked()) continue;

@@ -95,6 +95,9 @@ TfrmRst::TfrmRst(QWidget* opener) : QWidget(nullptr), opener_(opener) {
   chbRst->setGeometry(12, 160, 160, 20);
   edtRst = new QLineEdit(grbSpt);
   edtRst->setGeometry(174, 159, 140, 22);
+  // It names the raster whose frame the dialog took; a name typed there would take none, so the
+  // picker ("..." or a double click) is its only road.
+  edtRst->setReadOnly(true);
   btnRst = new QPushButton("...", grbSpt);
   btnRst->setGeometry(318, 158, 30, 24);
   btnRst->setAutoDefault(false);

@@ -143,8 +143,14 @@ void TfrmWtrPplUse::edtSveVlxDblClick() { suggestOutput(edtSveVlx, names_); }
 
 bool TfrmWtrPplUse::readRequest(WaterUseRequest& r) {
   r.workingFolder = gis::Engine::instance().GetWorkingFolder();
+  // The collection the edit names, the one read (its tables fill the rows).
   const InputCollection& c = WtrPpl().collection;
-  r.collection = c.read ? c.vlxPath : std::string();
+  const std::string shown = s(edtVLXOpn->text().trimmed());
+  if (std::string p = collectionEditProblem(shown, c.read ? c.vlxPath : std::string()); !p.empty()) {
+    ui::validation(p);
+    return false;
+  }
+  r.collection = c.read && !shown.empty() ? c.vlxPath : std::string();
   r.items = checked();
   for (const std::string& t : criteria_->texts(4)) {
     if (t == criteria::kDwellings) r.basis = Basis::Dwellings;

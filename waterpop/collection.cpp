@@ -6,6 +6,7 @@
 #include "gisattr/gisattr.hpp"
 #include "gisattr/vlx_lines.hpp"
 #include "platform/base/files.hpp"
+#include "tabletools/typed_name.hpp"
 
 namespace waterpop {
 
@@ -29,18 +30,36 @@ std::string resolveDatabase(const std::string& name, const std::string& fallback
   return file;
 }
 
+std::string collectionFile(const std::string& typedName) {
+  const std::string file = tabletools::typedFile(typedName, {}, {".vlx"});
+  const auto existing = file.empty() ? std::nullopt : base::resolveExisting(file);
+  if (!existing || !fs::is_regular_file(*existing)) return {};
+  return existing->string();
+}
+
+std::string collectionEditProblem(const std::string& shown, const std::string& read, bool readsOnEnter) {
+  if (shown.empty()) return {};
+  const std::string file = collectionFile(shown);
+  if (file.empty())
+    return "No se encontró la colección \"" + shown + "\": escriba el nombre de un archivo de liga vectorial (.vlx) que " +
+           (readsOnEnter ? "exista y pulse Intro, o elíjalo con \"...\"." : "exista, o elíjalo con el botón \"...\" de su fila.");
+  if (file != read)
+    return "La colección \"" + shown + "\" no se ha leído" + (read.empty() ? std::string() : " (la leída es " + read + ")") +
+           (readsOnEnter ? ": pulse Intro en su campo para leerla, o elíjala con \"...\"." : ": elíjala con el botón \"...\" de su fila.");
+  return {};
+}
+
 bool ReadInputCollection(const std::string& typedName, InputCollection& into) {
   if (typedName.empty()) return false;
-  std::string file = typedName, folder, bare, ext = ".vlx";
-  gisattr::PthFNmExt(file, folder, bare, ext);
-  const auto existing = base::resolveExisting(file);
-  if (!existing || !fs::is_regular_file(*existing)) return false;
-  const gisattr::LinkFileValues values = gisattr::parseLinkFileLines(base::readTextLines(*existing));
+  const std::string file = collectionFile(typedName);
+  if (file.empty()) return false;
+  const fs::path existing(file);
+  const gisattr::LinkFileValues values = gisattr::parseLinkFileLines(base::readTextLines(existing));
   into.vectorFile = values.vector;
   into.databaseFile = values.database;
   into.table = values.table;
   into.linkField = values.linkField;
-  into.vlxPath = existing->string();
+  into.vlxPath = file;
   into.databasePath = resolveDatabase(into.databaseFile, folderOf(into.vlxPath));
   into.read = true;
   return true;

@@ -26,6 +26,17 @@ struct InputCollection {
 // then resource folders) and, when none holds it, beside the link file.
 bool ReadInputCollection(const std::string& typedName, InputCollection& into);
 
+// The link file a form's collection edit names, found as the picker's answer is (a bare name in the
+// GIS folders, a folder without its root in the working folder, ".vlx" completed), as it is on
+// disk; "" when there is none.
+std::string collectionFile(const std::string& typedName);
+
+// Before a run: the refusal when the collection edit names another collection than `read`, the one
+// the form's tables and fields come from ("" when nothing was read), or one that is not found. ""
+// when the edit names `read`, or is empty (the run then asks for its blanks). `readsOnEnter`: the
+// edit reads a name typed into it on Enter (else only its "..." button of the row reads one).
+std::string collectionEditProblem(const std::string& shown, const std::string& read, bool readsOnEnter = true);
+
 // The resolved database of a database name as a link file or a picker gives it: completed with
 // ".mdb" through the GIS folders, then looked for in `fallbackFolder` (may be empty).
 std::string resolveDatabase(const std::string& name, const std::string& fallbackFolder = {});

@@ -150,7 +150,6 @@ void TfrmCqo::btnRstClick() {
 void TfrmCqo::btnOutClick() {
   const std::string folder = ui::browseFolder("Seleccione una carpeta", ui::documentsFolder());
   if (folder.empty()) return;
-  outputFolder_ = folder;
   edtOut->setText(q(folder));
 }
 
@@ -171,7 +170,11 @@ bool TfrmCqo::showValues(const Values& v, bool loaded) {
     if (auto it = v.find(p); it != v.end()) edits_.at(p)->setText(q(it->second));
   if (auto it = v.find("NAME"); it != v.end()) edtNme->setText(q(it->second));
   if (loaded) {
-    if (auto it = v.find("RST"); it != v.end()) edtRst->setText(q(it->second));
+    // The loaded raster is the one the run takes, as the edit shows it.
+    if (auto it = v.find("RST"); it != v.end()) {
+      edtRst->setText(q(it->second));
+      raster_.assign(it->second);
+    }
     if (auto it = v.find("PATH"); it != v.end()) edtOut->setText(q(it->second));
   }
   return true;
@@ -184,7 +187,6 @@ void TfrmCqo::btnCsvClick() {
   if (!found) throw std::runtime_error("No se encontró el archivo de parámetros " + path);
   if (!showValues(csvValues(base::readTextLines(*found)), true)) return;
   edtCsv->setText(q(path));
-  loaded_ = true;
 }
 
 void TfrmCqo::btnPAHClick() {
@@ -210,13 +212,8 @@ void TfrmCqo::btnYesClick() {
   command.showProgressIn(cequeau::statusLine(edtMsg));
   const std::string start = nowText();
   ParamsRequest r;
-  if (loaded_) {
-    // After a load the typed folder and the loaded raster count; a raster picked with ".rst" wins.
-    if (raster_.path.empty()) raster_.assign(s(edtRst->text()));
-    r.outputFolder = s(edtOut->text());
-  } else {
-    r.outputFolder = outputFolder_;
-  }
+  // The folder the edit shows, picked or typed.
+  r.outputFolder = cequeau::typedFolder(s(edtOut->text()));
   r.raster = raster_.path;
   r.values = values();
   if (std::string problem = paramsProblem(r); !problem.empty()) {

@@ -66,9 +66,7 @@ class TfrmCqo : public QWidget {
 
   std::map<std::string, QLineEdit*> edits_;
   std::map<std::string, QSpinBox*> spins_;
-  cequeau::KeptPath raster_;  // the study-zone raster
-  std::string outputFolder_;
-  bool loaded_ = false;
+  cequeau::KeptPath raster_;  // the study-zone raster, picked or loaded
 };
 
 }  // namespace cequeauparams

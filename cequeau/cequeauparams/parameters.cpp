@@ -154,7 +154,8 @@ std::string durationText(long long seconds) {
 std::string paramsProblem(const ParamsRequest& r) {
   if (r.outputFolder.empty()) return "Seleccione la carpeta de salida.";
   if (!fs::is_directory(base::normalizeSeparators(r.outputFolder)))
-    return "La carpeta de salida " + r.outputFolder + " no existe.";
+    return "La carpeta de salida " + r.outputFolder +
+           " no existe: escriba una carpeta que exista o elíjala con el botón \"1\".";
   if (r.raster.empty()) return "Seleccione la zona de estudio (archivo raster).";
   if (!base::resolveExisting(base::normalizeSeparators(r.raster)))
     return "No se encontró la zona de estudio " + r.raster + ".";

@@ -172,13 +172,7 @@ void TfrmCqo::btnOutClick() {
 
 ImportRequest TfrmCqo::request() const {
   ImportRequest r;
-  r.outputFolder = s(edtOut->text());
-  while (r.outputFolder.size() > 1 && (r.outputFolder.back() == '/' || r.outputFolder.back() == '\\'))
-    r.outputFolder.pop_back();
-  // A bare or relative name is a folder of the working folder, as the GIS takes bare names.
-  const std::string typed = base::normalizeSeparators(r.outputFolder);
-  if (typed.find_first_not_of(" \t") != std::string::npos && !std::filesystem::path(typed).is_absolute())
-    r.outputFolder = gis::engine().GetWorkingFolder() + typed;
+  r.outputFolder = cequeau::typedFolder(s(edtOut->text()));
   r.vectorRoute = base::equalsNoCase(station_.ext, ".vct");
   r.stationVector = station_.path;
   r.zoneRaster = zone_.path;

@@ -229,9 +229,9 @@ TEST_F(Params, FormSavesAndLoadsTheCsv) {
     EXPECT_EQ(f->edtNme->text().toStdString(), "RIO");
     EXPECT_EQ(f->speEndYrd->value(), 1999);
     EXPECT_EQ(f->edtXLA->text().toStdString(), "1848.000");
-    // a folder typed without a loaded CSV does not count
+    // a typed folder counts, but nothing is written before the study zone is chosen
     f->edtOut->setText(QString::fromStdString(out()));
-    ui.expectValidation("carpeta de salida");
+    ui.expectValidation("Seleccione la zona de estudio");
     f->btnYes->click();
     EXPECT_TRUE(fs::is_empty(out()));
     ui.chooseFolder(out());
@@ -315,6 +315,103 @@ TEST_F(Params, ARunThatNeverStartsLeavesTheStatusLineAsItWas) {
     if (kind == ui::testing::Hindrance::WaitGivenUp)  // the wait was said on the status line meanwhile
       EXPECT_EQ(shown, std::vector<std::string>{"Esperando a que otro programa termine en la carpeta de trabajo " + W()});
   }
+}
+
+// The output folder is the one "Carpeta de salida" shows, picked or typed (a relative name in the
+// working folder). A typed folder that does not exist is refused before anything is written, the
+// folder of the earlier run as it was. After a load, the raster the form shows is the one taken.
+TEST_F(Params, TheRunWritesWhereTheFolderFieldSays) {
+  ui::testing::ScriptedUi ui;
+  // An earlier run into the folder picked with "1".
+  cequeauparams::TfrmCqo f;
+  ui.chooseOpenFile(data() + "RIO.Pah");
+  f.btnPAHClick();
+  ui.chooseFolder(out());
+  f.btnOutClick();
+  ui.choosePickFile(data() + "zona.rst");
+  f.btnRstClick();
+  ui.expectMessage("El proceso ha concluido con exito!!!");
+  f.btnYes->click();
+  ASSERT_EQ(testsupport::folderBytes(out()).size(), 66u);
+  const auto earlier = testsupport::folderBytes(out());
+  const auto earlierIds = testsupport::folderIdentities(out());
+  fs::create_directories(data() + "otra");
+  fs::create_directories(W() + "relativa");
+
+  struct Row {
+    std::string typed;     // the text of "Carpeta de salida"
+    std::string written;   // the folder that gets the files, "" when refused
+    std::string refusal;
+  };
+  const std::vector<Row> rows{
+      {data() + "otra", data() + "otra", ""},
+      {data() + "otra/", data() + "otra", ""},
+      {"relativa", W() + "relativa", ""},
+      {data() + "no_hay", "", "La carpeta de salida " + data() + "no_hay no existe: escriba una carpeta que exista"},
+      {"nueva", "", "La carpeta de salida " + W() + "nueva no existe"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    if (!row.written.empty()) fs::remove_all(row.written), fs::create_directories(row.written);
+    f.edtOut->setText(QString::fromStdString(row.typed));
+    if (row.refusal.empty())
+      ui.expectMessage("El proceso ha concluido con exito!!!");
+    else
+      ui.expectValidation(row.refusal);
+    f.btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(earlier, testsupport::folderBytes(out())).empty());
+    EXPECT_EQ(testsupport::folderIdentities(out()), earlierIds);
+    if (row.written.empty()) {
+      EXPECT_FALSE(fs::exists(data() + "no_hay"));
+      EXPECT_FALSE(fs::exists(W() + "nueva"));
+      continue;
+    }
+    EXPECT_EQ(testsupport::folderBytes(row.written).size(), 66u);
+    EXPECT_EQ(base::readTextLines(row.written + "/RIO.csv")[3], "PATH," + row.typed);
+    EXPECT_FLOAT_EQ(gis::readRaster(row.written + "/XLA.rst").cells[0], 18.8f);
+  }
+
+  // Imported without a folder picked: the typed folder is taken.
+  {
+    cequeauparams::TfrmCqo g;
+    ui.chooseOpenFile(data() + "RIO.Pah");
+    g.btnPAHClick();
+    ui.choosePickFile(data() + "zona.rst");
+    g.btnRstClick();
+    fs::remove_all(data() + "otra");
+    fs::create_directories(data() + "otra");
+    g.edtOut->setText(QString::fromStdString(data() + "otra"));
+    ui.expectMessage("El proceso ha concluido con exito!!!");
+    g.btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_EQ(testsupport::folderBytes(data() + "otra").size(), 66u);
+  }
+
+  // A raster picked, then a CSV loaded that names another: the run takes the one shown.
+  gis::Frame wide;
+  wide.cols = 2;
+  wide.rows = 2;
+  wide.maxX = 40;
+  wide.maxY = 30;
+  gis::writeRaster(data() + "ancha.rst", wide, gis::DataType::Integer, std::vector<float>(4, 1));
+  std::vector<std::string> csv = base::readTextLines(out() + "/RIO.csv");
+  csv[2] = "RST," + data() + "ancha.rst";
+  base::writeTextLines(data() + "ancha.csv", csv);
+  cequeauparams::TfrmCqo h;
+  ui.choosePickFile(data() + "zona.rst");
+  h.btnRstClick();
+  ui.chooseOpenFile(data() + "ancha.csv");
+  h.btnCsvClick();
+  EXPECT_EQ(h.edtRst->text().toStdString(), data() + "ancha.rst");
+  fs::remove_all(data() + "otra");
+  fs::create_directories(data() + "otra");
+  h.edtOut->setText(QString::fromStdString(data() + "otra"));
+  ui.expectMessage("El proceso ha concluido con exito!!!");
+  h.btnYes->click();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_TRUE(gis::readRaster(data() + "otra/CIN.rst").frame().sameGrid(gis::readRaster(data() + "ancha.rst").frame()));
+  EXPECT_EQ(base::readTextLines(data() + "otra/RslPAH19500101-19991231.txt")[4], "Resolución X: 20");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "fixture.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "hydrocycle/ClSPrp.hpp"
 #include "hydrocycle/HdrCcl.hpp"
 #include "hydrocycle/widgets.hpp"
@@ -292,4 +293,61 @@ TEST_F(StationPrepForm, AsAProgramsMainWindowItShowsNoCaller) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(alive);
   EXPECT_EQ(ui.verify(), "");
+}
+
+// stationprep's typed database name: a name typed over the open database's, not found or not yet
+// opened, is refused before anything is written (the table and fields chosen are the open
+// database's); typed and opened with Enter, it is the one the run reads.
+TEST_F(StationPrepForm, TheRunReadsTheDatabaseItsFieldNames) {
+  dailyTable();
+  fs::copy_file(dir / "clima.mdb", dir / "clima2.mdb");
+  {
+    db::Database d = db::open(dir / "clima2.mdb", db::Access::ReadWrite);
+    d.exec("UPDATE \"Diario\" SET d1 = 100 WHERE Est = 1 AND Var = 'TMP'");
+  }
+  ui::testing::ScriptedUi ui;
+  TfrmClSPrp f(nullptr, ClSPrpBuild::Stationprep);
+  auto prepare = [&](const char* database) {
+    f.edtMdbIn->setText(database);
+    emit f.edtMdbIn->editingFinished();
+    chooseParameter(f, f.rdbSpace);
+    chooseField(f, "Est");
+    chooseParameter(f, f.rdbTime);
+    chooseField(f, "Periodo");
+    chooseParameter(f, f.rdbVariable);
+    chooseField(f, "Var");
+    chooseValues(f, {"TMP"});
+    chooseDays(f, 31);
+    f.rdbOprTtl->setChecked(true);
+    f.edtVlxOut->setText("mensual");
+  };
+  prepare("clima.mdb");
+  struct Row {
+    const char* typed;
+    bool enter;  // Enter pressed (or the field left) after typing
+    const char* validation;
+  };
+  const Row typedNames[] = {
+      {"otra.mdb", true, "No existe la base de datos"},  // said when Enter is pressed
+      {"clima2.mdb", false, nullptr},
+  };
+  for (const Row& row : typedNames) {
+    SCOPED_TRACE(row.typed);
+    f.edtMdbIn->setText(row.typed);
+    if (row.validation) ui.expectValidation(row.validation);
+    if (row.enter) emit f.edtMdbIn->editingFinished();
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto ids = testsupport::folderIdentities(dir);
+    ui.expectValidation(std::string("La base de datos \"") + row.typed + "\" no está abierta");
+    f.btnYesClick();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), ids);
+  }
+  // Opened with Enter: the run reads it (31 days of 10, but 100 on the 1st: 400 in January 2000).
+  prepare("clima2.mdb");
+  ui.expectMessage("Base de datos " + w + "mensual.mdb creada.");
+  f.btnYesClick();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_DOUBLE_EQ(*rows("mensual.mdb", "mensual")[0][2].number(), 400);
 }

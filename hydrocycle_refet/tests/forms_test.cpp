@@ -24,6 +24,7 @@
 #include "hydrocycle_refet/refet.hpp"
 #include "hydrocycle_refet/series.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/base/testing/tempdir.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/raster.hpp"
@@ -584,6 +585,157 @@ TEST_F(RunoffPxCe, AnExistingDatabaseIsAskedAbout) {
   ui.answerQuestion(ui::Answer::Yes);
   form.btnYes->click();
   EXPECT_TRUE(fs::exists(dir_.path() / "esc_0.rst"));
+}
+
+// The files the evapotranspiration form's edits name, picked or typed over the picked name (in a
+// folder of the working folder too): the run reads the typed ones, as the command given them
+// does; a name that is not found is refused before anything is written.
+TEST_F(RefEtForm, TheRunReadsTheFilesTheEditsName) {
+  const gis::Frame f = [] {
+    gis::Frame g = gistest::frame(2, 2, -70, -68, -20, -16);
+    g.refSystem = "latlong";
+    g.refUnits = "deg";
+    return g;
+  }();
+  const fs::path in = dir_.path() / "clima";
+  fs::create_directories(in);
+  put(in / "tmd.rst", f, {25, 20, 15, 10});
+  put(in / "tmn.rst", f, {18, 12, 6, 2});
+  put(in / "tmx.rst", f, {32, 28, 24, 18});
+  put(in / "dem.rst", f, {300, 1200, 2500, 3800});
+  put(dir_.path() / "dem2.rst", f, {3800, 2500, 1200, 300});
+  put(in / "tmx2.rst", f, {35, 33, 31, 29});
+  struct Row {
+    std::string name;
+    std::function<void(TfrmCclEvp&)> type;
+    std::string refusal;                                 // "" when it runs
+    std::function<void(RefEtRequest&)> typedFiles;       // the command's request with the typed files
+  };
+  const std::vector<Row> rows{
+      {"elevation typed", [](TfrmCclEvp& form) { form.edtDEM->setText("dem2"); }, "",
+       [&](RefEtRequest& r) { r.dem = w() + "dem2.rst"; }},
+      {"maximum typed in a folder", [](TfrmCclEvp& form) { form.edtTmx->setText("clima/tmx2.rst"); }, "",
+       [&](RefEtRequest& r) { r.tmx = (in / "tmx2.rst").string(); }},
+      {"maximum not found", [](TfrmCclEvp& form) { form.edtTmx->setText("nada"); },
+       "No se encontró la temperatura máxima \"nada\": escriba el nombre de un archivo que exista (.rst, .rgf o .tsf) "
+       "o elíjalo con \"...\".",
+       nullptr},
+      {"elevation not found", [](TfrmCclEvp& form) { form.edtDEM->setText("nada.rst"); },
+       "No se encontró la altitud \"nada.rst\"", nullptr},
+  };
+  RefEtRequest picked;
+  picked.workingFolder = w();
+  picked.method = Method::Fao;
+  picked.unit = TemperatureUnit::Celsius;
+  picked.tmd = (in / "tmd.rst").string();
+  picked.tmn = (in / "tmn.rst").string();
+  picked.tmx = (in / "tmx.rst").string();
+  picked.dem = (in / "dem.rst").string();
+  picked.out = "eto_elegido";
+  referenceEt(picked);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char* ext : {".rst", ".rdc"}) fs::remove(dir_.path() / ("eto" + std::string(ext)));
+    TfrmCclEvp form;
+    form.show();
+    ui::testing::ScriptedUi ui;
+    form.chbTmn->click();
+    form.chbTmx->click();
+    for (auto [button, name] : {std::pair{form.btnTmd, "tmd"}, std::pair{form.btnTmn, "tmn"},
+                                std::pair{form.btnTmx, "tmx"}, std::pair{form.btnDEM, "dem"}}) {
+      ui.choosePickFile((in / (std::string(name) + ".rst")).string());
+      button->click();
+    }
+    form.edtOut->setText("eto");
+    row.type(form);
+    ASSERT_TRUE(form.btnYes->isEnabled());
+    const auto bytes = testsupport::folderBytes(dir_.path());
+    const auto ids = testsupport::folderIdentities(dir_.path());
+    if (!row.refusal.empty()) ui.expectValidation(row.refusal);
+    form.btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    if (!row.refusal.empty()) {
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir_.path())).empty());
+      EXPECT_EQ(testsupport::folderIdentities(dir_.path()), ids);
+      continue;
+    }
+    RefEtRequest direct = picked;
+    row.typedFiles(direct);
+    direct.out = "eto_escrito";
+    referenceEt(direct);
+    const std::string eto = base::readFileBytes(dir_.path() / "eto.rst");
+    EXPECT_EQ(eto, base::readFileBytes(dir_.path() / "eto_escrito.rst"));
+    EXPECT_NE(eto, base::readFileBytes(dir_.path() / "eto_elegido.rst"));
+  }
+}
+
+// "Balance" on the zone its edit names, picked or typed over the picked name; a zone that is not
+// found is refused before anything is written.
+TEST_F(RunoffPxCe, BalanceOnTheZoneItsEditNames) {
+  const gis::Frame f = gistest::cellFrame(3, 2, 100);
+  put(dir_.path() / "zona.rst", f, {0, 1, 1, 1, 1, 0});
+  put(dir_.path() / "zona2.rst", f, {1, 1, 0, 0, 1, 1});
+  put(dir_.path() / "p.rst", f, {100, 120, 80, 60, 50, 90});
+  put(dir_.path() / "e.rst", f, {30, 30, 30, 30, 30, 30});
+  put(dir_.path() / "i.rst", f, {20, 40, 10, 50, 10, 0});
+  struct Row {
+    std::string typed, refusal, zone;
+  };
+  const std::vector<Row> rows{
+      {"zona2", "", "zona2.rst"},
+      {"nada", "No se encontró la zona \"nada\": escriba el nombre de un raster que exista o elíjalo con \"...\".", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    TfrmCclRnf form;
+    ui::testing::ScriptedUi ui;
+    form.cmbMthRnf->setCurrentText("Balance");
+    ui.choosePickFile(w() + "p.rst").choosePickFile(w() + "e.rst").choosePickFile(w() + "i.rst");
+    form.btnPrc->click();
+    form.btnEvp->click();
+    form.btnInf->click();
+    form.chbRgn->setChecked(true);
+    form.chbRgnClick();
+    ui.choosePickFile(w() + "zona.rst");
+    form.btnRgn->click();
+    form.edtRgn->setText(QString::fromStdString(row.typed));
+    form.edtOut->setText("bal");
+    const auto bytes = testsupport::folderBytes(dir_.path());
+    const auto ids = testsupport::folderIdentities(dir_.path());
+    if (!row.refusal.empty()) ui.expectValidation(row.refusal);
+    form.btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    if (!row.refusal.empty()) {
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir_.path())).empty());
+      EXPECT_EQ(testsupport::folderIdentities(dir_.path()), ids);
+      continue;
+    }
+    // The zone table of the first build's runoff on the typed zone, not on the picked one.
+    auto table = [&](const std::string& name) {
+      db::Database d = db::open(dir_.path() / (name + ".mdb"), db::Access::ReadOnly);
+      std::vector<std::vector<db::Value>> out;
+      db::Cursor c = d.query("SELECT * FROM " + db::quoteId(name) + " ORDER BY 1");
+      while (c.next()) out.push_back(c.row());
+      return out;
+    };
+    hydrocycle::RnfRequest r;
+    r.workingFolder = w();
+    r.display = false;
+    for (auto [in, file] : {std::pair{&r.precipitation, "p.rst"}, std::pair{&r.evapotranspiration, "e.rst"},
+                            std::pair{&r.infiltration, "i.rst"}}) {
+      in->path = w() + file;
+      in->folder = w();
+      in->kind = ".rst";
+    }
+    r.zone = w() + row.zone;
+    r.database = r.result = "escrita";
+    hydrocycle::RunRnf(r);
+    r.zone = w() + "zona.rst";
+    r.database = r.result = "elegida";
+    hydrocycle::RunRnf(r);
+    EXPECT_EQ(table("bal"), table("escrita"));
+    EXPECT_NE(table("bal"), table("elegida"));
+  }
 }
 
 }  // namespace

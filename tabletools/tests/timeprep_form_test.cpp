@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "fixture.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/db/database.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
@@ -230,6 +231,63 @@ TEST_F(TimeprepForm, FitsASmallScreenWithTheTableShown) {
   split->setAttribute(Qt::WA_DeleteOnClose, false);
   ui::testing::expectFitsSmallScreen(*split, "Separación de campo (timeprep)");
   EXPECT_EQ(ui.verify(), "");
+}
+
+// The result goes to the database the output edit names: a name typed over the one the form
+// proposed (the input's own database) or the one the dialog chose is the database written, in the
+// working folder; the database it replaced in the edit is left as it was.
+TEST_F(TimeprepForm, TheResultGoesToTheDatabaseTheEditNames) {
+  std::string mdb = data() + "clima.mdb";
+  {
+    db::Database d = db::create(mdb);
+    std::string sql = "CREATE TABLE \"Lluvia\" (\"Anio\" INTEGER, \"Mes\" INTEGER";
+    for (int i = 1; i <= 31; ++i) sql += ", \"D" + std::to_string(i) + "\" INTEGER";
+    d.exec(sql + ")");
+    std::string row = "INSERT INTO \"Lluvia\" VALUES (2001, 2";
+    for (int i = 1; i <= 31; ++i) row += ", " + std::to_string(i);
+    d.exec(row + ")");
+  }
+  struct Row {
+    std::string name;
+    std::function<void(tabletools::TfrmTblNdt&, ui::testing::ScriptedUi&)> choose;
+    std::string written;
+  };
+  const std::vector<Row> rows{
+      {"typed over the input's", [](auto& f, auto&) { f.edtOutMdb->setText("resultado"); }, W() + "resultado.mdb"},
+      {"typed with its extension", [](auto& f, auto&) { f.edtOutMdb->setText("resultado2.mdb"); },
+       W() + "resultado2.mdb"},
+      {"typed over the dialog's",
+       [this](auto& f, auto& ui) {
+         ui.chooseSaveFile(data() + "elegida.mdb");
+         f.btnOutMdbClick();
+         f.edtOutMdb->setText("resultado3");
+       },
+       W() + "resultado3.mdb"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ui::testing::ScriptedUi ui;
+    tabletools::TfrmTblNdt f;
+    ui.choosePickFile(mdb);
+    f.btnInpMdbClick();
+    f.cmbYrs->setCurrentText("Anio");
+    f.cmbMth->setCurrentText("Mes");
+    chooseDays(f, 31);
+    row.choose(f, ui);
+    ASSERT_TRUE(f.btnYes->isEnabled());
+    EXPECT_EQ(f.outputDatabase(), row.written);
+    const auto bytes = testsupport::folderBytes(data());
+    const auto ids = testsupport::folderIdentities(data());
+    ui.expectMessage("Los valores inexistentes de la tabla Lluvia han sido sustituidos por 0");
+    ASSERT_TRUE(f.btnYesClick());
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(std::filesystem::exists(row.written));
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(data())).empty());
+    EXPECT_EQ(testsupport::folderIdentities(data()), ids);
+    EXPECT_FALSE(std::filesystem::exists(data() + "elegida.mdb"));
+    db::Database out = db::open(row.written, db::Access::ReadOnly);
+    EXPECT_TRUE(out.findTable(f.cmbOutTbl->currentText().toStdString())) << f.cmbOutTbl->currentText().toStdString();
+  }
 }
 
 }  // namespace

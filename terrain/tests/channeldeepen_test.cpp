@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "fixture.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
@@ -353,6 +354,85 @@ TEST_F(ChannelDeepen, RasterHydrographyTakesThePlaceOfTheVectorGroup) {
   EXPECT_EQ(form->height(), vectorHeight);
   EXPECT_EQ(ui.verify(), "");
   delete form;
+}
+
+// The files the form's edits name, picked or typed over the picked name: the model, a river, a
+// lake typed into an empty slot and the hydrography raster; a name that is not found is refused
+// before anything is written.
+TEST_F(ChannelDeepen, TheRunTakesTheFilesTheEditsName) {
+  raster("dem2", f, [](int, int) { return 200.f; });
+  gis::VectorDoc doc;
+  doc.objectType = gis::ObjectType::Line;
+  gis::writeVector(dir / "rio2.vct", gis::ObjectType::Line, {{1, {{{25, 150}, {25, 0}}}}}, doc);
+  raster("canal", f, [](int c, int) { return c == 2 ? 3.f : 0.f; });
+  raster("canal2", f, [](int c, int) { return c == 9 ? 3.f : 0.f; });
+  struct Row {
+    std::string name;
+    std::function<void(terrain::TfrmAltPrf&, ui::testing::ScriptedUi&)> fill;
+    std::string refusal;                          // "" when it runs
+    std::vector<std::pair<int, int>> trench;      // cells at the full depth
+    std::vector<std::pair<int, int>> untouched;   // cells left at the model's height
+    float height = 100;                           // the model's height
+  };
+  auto raster = [this](terrain::TfrmAltPrf& form, ui::testing::ScriptedUi& ui) {
+    form.rdbHdrRst->click();
+    ui.choosePickFile(w + "canal.rst");
+    form.btnHdrRstClick();
+  };
+  const std::vector<Row> rows{
+      {"model typed", [](auto& form, auto&) { form.edtAlt->setText("dem2"); }, "", {{7, 3}}, {{2, 3}}, 200},
+      {"river typed", [](auto& form, auto&) { form.rivers->edit->setText("rio2.vct"); }, "", {{2, 3}}, {{7, 3}}},
+      {"lake typed",
+       [](auto& form, auto&) {
+         form.lakes->spin->setValue(1);
+         form.lakes->edit->setText("lago");
+       },
+       "", {{7, 3}, {12, 3}}, {{2, 3}}},
+      {"hydrography raster typed",
+       [&](auto& form, auto& ui) {
+         raster(form, ui);
+         form.edtHdrRst->setText("canal2");
+       },
+       "", {{9, 3}}, {{2, 3}, {7, 3}}},
+      {"model not found", [](auto& form, auto&) { form.edtAlt->setText("nada"); },
+       "No se encontró la altitud \"nada\": escriba el nombre de uno que exista o elíjalo con \".rst\"."},
+      {"river not found", [](auto& form, auto&) { form.rivers->edit->setText("nada"); },
+       "No se encontró el río 1 \"nada\""},
+      {"hydrography raster not found",
+       [&](auto& form, auto& ui) {
+         raster(form, ui);
+         form.edtHdrRst->setText("nada");
+       },
+       "No se encontró la hidrografía \"nada\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char* ext : {".rst", ".rdc"}) fs::remove(dir / ("dem3x2" + std::string(ext)));
+    ui::testing::ScriptedUi ui;
+    auto form = std::make_unique<terrain::TfrmAltPrf>();
+    ui.choosePickFile(w + "dem.rst");
+    form->btnAltClick();
+    form->speHdr->setValue(3);
+    form->cmbHdrDpt->setCurrentText("2.5");
+    ui.choosePickFile(w + "rio.vct");
+    form->rivers->pick();
+    row.fill(*form, ui);
+    ASSERT_TRUE(form->btnYes->isEnabled());
+    ASSERT_EQ(form->edtAltPrf->text(), "dem3x2");
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto ids = testsupport::folderIdentities(dir);
+    if (!row.refusal.empty()) ui.expectValidation(row.refusal);
+    form->btnYesClick();
+    EXPECT_EQ(ui.verify(), "");
+    if (!row.refusal.empty()) {
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+      EXPECT_EQ(testsupport::folderIdentities(dir), ids);
+      continue;
+    }
+    const gis::Raster out = read("dem3x2");
+    for (const auto& [c, r] : row.trench) EXPECT_FLOAT_EQ(out.at(c, r), row.height - 2.5f) << c << "," << r;
+    for (const auto& [c, r] : row.untouched) EXPECT_FLOAT_EQ(out.at(c, r), row.height) << c << "," << r;
+  }
 }
 
 }  // namespace

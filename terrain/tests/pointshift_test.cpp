@@ -240,6 +240,7 @@ TEST_F(PointShift, VectorMasksAreBurntIntoACopyAndFramesAreChecked) {
 
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "terrain/PntRps.hpp"
 #include "terrain/WtrPrf.hpp"
 #include "terrain/slot_spin.hpp"
@@ -354,6 +355,84 @@ TEST_F(PointShift, FormListsThePointsThatKeepTheirPlace) {
   EXPECT_DOUBLE_EQ(out.features[1].parts[0][0].y, 55);
   EXPECT_EQ(ui.verify(), "");
   delete form;
+}
+
+// The files the form's edits name, picked or typed over the picked name: the run takes the typed
+// ones (against the module chain on them), and refuses a name that is not found before anything
+// is written.
+TEST_F(PointShift, TheRunTakesTheFilesTheEditsName) {
+  points({{15, 15}});
+  gis::writeVector(dir / "otros.vct", gis::ObjectType::Point, {{1, {{{45, 25}}}}}, gis::VectorDoc{});
+  raster("peso2", f, [](int c, int r) { return c == 0 && r == 6 ? 100.f : 1.f; });
+  raster("mascara2", f, [](int c, int r) { return c == 0 && r >= 5 ? 1.f : 0.f; });
+  struct Row {
+    std::string name;
+    std::function<void(terrain::TfrmPntRps&, ui::testing::ScriptedUi&)> fill;
+    std::string refusal;            // "" when it runs
+    std::string attraction;         // the raster the chain weighs
+    double x = 0, y = 0;            // the point the chain moves
+    std::string pickedAttraction;   // what the picked files would give, to tell the two apart
+    double pickedX = 0, pickedY = 0;
+  };
+  auto maskAlone = [this](terrain::TfrmPntRps& form, ui::testing::ScriptedUi& ui) {
+    form.chbMsk->click();
+    form.chbAtr->click();
+    form.rasterMasks->spin->setValue(1);
+    ui.choosePickFile(w + "mascara.rst");
+    ASSERT_TRUE(form.rasterMasks->pick());
+  };
+  const std::vector<Row> rows{
+      {"points typed", [](auto& form, auto&) { form.edtInp->setText("otros.vct"); }, "", "peso", 45, 25, "peso", 15, 15},
+      {"weight typed", [](auto& form, auto&) { form.edtWgh->setText("peso2"); }, "", "peso2", 15, 15, "peso", 15, 15},
+      {"raster mask typed",
+       [&](auto& form, auto& ui) {
+         maskAlone(form, ui);
+         form.rasterMasks->edit->setText("mascara2");
+       },
+       "", "mascara2", 15, 15, "mascara", 15, 15},
+      {"points not found", [](auto& form, auto&) { form.edtInp->setText("nada.vct"); },
+       "No se encontró el vector de puntos \"nada.vct\": escriba el nombre de uno que exista o elíjalo con \".vct\"."},
+      {"weight not found", [](auto& form, auto&) { form.edtWgh->setText("nada"); },
+       "No se encontró el raster de atracción \"nada\""},
+      {"mask not found",
+       [&](auto& form, auto& ui) {
+         maskAlone(form, ui);
+         form.rasterMasks->edit->setText("nada");
+       },
+       "No se encontró la máscara matricial 1 \"nada\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(dir / "puntos_3.vct");
+    fs::remove(dir / "puntos_3.vdc");
+    ui::testing::ScriptedUi ui;
+    auto form = std::make_unique<terrain::TfrmPntRps>();
+    ui.choosePickFile(w + "puntos.vct");
+    form->btnInpClick();
+    form->rdbWgh->click();
+    ui.choosePickFile(w + "peso.rst");
+    form->btnWghClick();
+    form->speRps->setValue(3);
+    row.fill(*form, ui);
+    ASSERT_TRUE(form->btnYes->isEnabled());
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto ids = testsupport::folderIdentities(dir);
+    if (!row.refusal.empty()) ui.expectValidation(row.refusal);
+    form->btnYesClick();
+    EXPECT_EQ(ui.verify(), "");
+    if (!row.refusal.empty()) {
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+      EXPECT_EQ(testsupport::folderIdentities(dir), ids);
+      continue;
+    }
+    const gis::Vector out = gis::readVector(dir / "puntos_3.vct");
+    ASSERT_EQ(out.features.size(), 1u);
+    const Moved expected = chain(w + row.attraction, row.x, row.y, 3);
+    const Moved picked = chain(w + row.pickedAttraction, row.pickedX, row.pickedY, 3);
+    EXPECT_TRUE(expected.x != picked.x || expected.y != picked.y);
+    EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].x, expected.x);
+    EXPECT_DOUBLE_EQ(out.features[0].parts[0][0].y, expected.y);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // line ends and year headers checked line by line; the refusals and the form.
 #include <gdal/gdal_alg.h>
 #include <gdal/cpl_conv.h>
+#include <gdal/ogr_spatialref.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <fstream>
 
 #include "platform/base/numtext.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/base/testing/ended_run.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
@@ -510,6 +512,166 @@ TEST_F(RadarRain, FormTakesTheBlockFromASquareLayer) {
   form->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());
+}
+
+// The reference system of the squares as the field shows it, typed or picked: "utm-14n.ref" typed
+// gives the picker's run (the radar points projected to UTM 14N and interpolated there, against
+// GDAL's own projection and inverse distance); a name that is not found, or "plane", is refused
+// before anything is written.
+TEST_F(RadarRain, TheTypedReferenceSystemIsTheOneTheRunUses) {
+  radarPoints();
+  std::vector<float> values(kCells);
+  for (int k = 0; k < kCells; ++k) values[std::size_t(k)] = float((k * 7) % 13) * 0.25f;
+  radarFile("ST4p_2008022812", values);
+  // The points in UTM 14N by GDAL, and the block of 3 x 2 squares inside them.
+  OGRSpatialReference geo, utm;
+  geo.importFromEPSG(4326);
+  utm.importFromEPSG(32614);
+  geo.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> toUtm(OGRCreateCoordinateTransformation(&geo, &utm));
+  ASSERT_TRUE(toUtm);
+  std::vector<double> x, y, z;
+  for (int k = 1; k <= kCells; ++k) {
+    double px = lon(k), py = lat(k);
+    ASSERT_TRUE(toUtm->Transform(1, &px, &py));
+    x.push_back(px);
+    y.push_back(py);
+    z.push_back(values[std::size_t(k - 1)]);
+  }
+  const double x0 = std::ceil(*std::min_element(x.begin(), x.end()) / 1000) * 1000 + 3000;
+  const double y0 = std::ceil(*std::min_element(y.begin(), y.end()) / 1000) * 1000 + 3000;
+  gis::Frame f = gistest::frame(3, 2, x0, x0 + 30000, y0, y0 + 24000);
+  CPLSetConfigOption("GDAL_USE_AVX", "NO");
+  CPLSetConfigOption("GDAL_USE_SSE", "NO");
+  GDALGridInverseDistanceToAPowerOptions opt{};
+  opt.nSizeOfStructure = sizeof(opt);
+  opt.dfPower = 2;
+  opt.dfSmoothing = 0;
+  std::vector<double> gdal(f.cellCount());
+  ASSERT_EQ(GDALGridCreate(GGA_InverseDistanceToAPower, &opt, GUInt32(x.size()), x.data(), y.data(), z.data(), f.minX,
+                           f.maxX, f.maxY, f.minY, f.cols, f.rows, GDT_Float64, gdal.data(), nullptr, nullptr),
+            CE_None);
+  CPLSetConfigOption("GDAL_USE_AVX", nullptr);
+  CPLSetConfigOption("GDAL_USE_SSE", nullptr);
+
+  const std::string G = gis::Engine::instance().GetGeorefFolder();
+  fs::create_directories(dir / "proyecciones");
+  fs::copy_file(G + "utm-14n.ref", dir / "proyecciones/utm-14n.ref");
+  auto form = [&](ui::testing::ScriptedUi& ui, const std::function<void(terrain::TfrmRdr&)>& chooseRef) {
+    auto* rdr = new terrain::TfrmRdr();
+    rdr->edtXmn->setText(QString::fromStdString(base::formatGeneral(f.minX)));
+    rdr->edtXmx->setText(QString::fromStdString(base::formatGeneral(f.maxX)));
+    rdr->edtYmn->setText(QString::fromStdString(base::formatGeneral(f.minY)));
+    rdr->edtYmx->setText(QString::fromStdString(base::formatGeneral(f.maxY)));
+    rdr->speCdrNCl->setValue(3);
+    rdr->speCdrNRw->setValue(2);
+    for (QSpinBox* sp : {rdr->speMhB, rdr->speMhE}) sp->setValue(2);
+    for (QSpinBox* sp : {rdr->speYrB, rdr->speYrE}) sp->setValue(2008);
+    chooseRef(*rdr);
+    EXPECT_TRUE(rdr->btnYes->isEnabled());
+    (void)ui;
+    return rdr;
+  };
+  const std::vector<std::string> outputs{"U14", "MtH", "MtD", "InfSt4Rst.txt", "InfRstCqu.txt"};
+  auto clearOutputs = [&] {
+    for (const std::string& o : outputs) fs::remove_all(dir / o);
+  };
+
+  // Refused, the working folder and the radar folder as they were.
+  struct Refused {
+    std::string typed, refusal;
+  };
+  const std::vector<Refused> refused{
+      {"utm-14x.ref", "Sistema georeferencia : no se encontró el sistema de referencia \"utm-14x.ref\""},
+      {"otros/utm-14n.ref", "no se encontró el sistema de referencia \"otros/utm-14n.ref\""},
+      {"plane", "Sistema georeferencia : \"plane\" es un sistema plano, sin proyección"},
+      {"", "Sistema georeferencia : falta el sistema de referencia de los cuadros."}};
+  for (const Refused& row : refused) {
+    SCOPED_TRACE(row.typed);
+    ui::testing::ScriptedUi ui;
+    const auto bytes = testsupport::folderBytes(dir), radarBytes = testsupport::folderBytes(dir / "St4");
+    const auto ids = testsupport::folderIdentities(dir), radarIds = testsupport::folderIdentities(dir / "St4");
+    std::unique_ptr<terrain::TfrmRdr> rdr(form(ui, [&](terrain::TfrmRdr& r) { r.edtRfSOut->setText(QString::fromStdString(row.typed)); }));
+    ui.expectValidation(row.refusal);
+    rdr->btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    const std::vector<ui::Shown> shown = ui.shown(ui::Kind::Validation);
+    EXPECT_EQ(shown.size(), 1u);
+    for (const ui::Shown& box : shown)
+      EXPECT_NE(box.text.find("Elija con \"...\" el sistema de referencia de los cuadros"), std::string::npos);
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_TRUE(testsupport::folderDifferences(radarBytes, testsupport::folderBytes(dir / "St4")).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), ids);
+    EXPECT_EQ(testsupport::folderIdentities(dir / "St4"), radarIds);
+    for (const std::string& o : outputs) EXPECT_FALSE(fs::exists(dir / o)) << o;
+  }
+
+  // Picked, then typed with and without its extension: the same run, GDAL's grid.
+  struct Run {
+    std::string name;
+    std::function<void(terrain::TfrmRdr&, ui::testing::ScriptedUi&)> choose;
+  };
+  const std::vector<Run> runs{
+      {"picked", [&](terrain::TfrmRdr& r, ui::testing::ScriptedUi& ui) {
+         ui.choosePickFile(G + "utm-14n.ref");
+         r.btnRfSOutClick();
+       }},
+      {"typed", [](terrain::TfrmRdr& r, ui::testing::ScriptedUi&) { r.edtRfSOut->setText("utm-14n.ref"); }},
+      {"typed without extension", [](terrain::TfrmRdr& r, ui::testing::ScriptedUi&) { r.edtRfSOut->setText("utm-14n"); }},
+      // A folder typed without its root is one of the working folder's.
+      {"typed in a folder", [](terrain::TfrmRdr& r, ui::testing::ScriptedUi&) {
+         r.edtRfSOut->setText("proyecciones/utm-14n.ref");
+       }},
+  };
+  std::map<std::string, std::string> first;
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    clearOutputs();
+    ui::testing::ScriptedUi ui;
+    std::unique_ptr<terrain::TfrmRdr> rdr(form(ui, [&](terrain::TfrmRdr& r) { run.choose(r, ui); }));
+    EXPECT_TRUE(rdr->edtRfSOut->text().contains("utm-14n"));
+    ui.expectMessage("Ver archivos");
+    rdr->btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    const gis::Raster ras = read("U14/2008022812");
+    EXPECT_EQ(ras.doc.frame.refSystem, "utm-14n");
+    ASSERT_EQ(ras.cells.size(), gdal.size());
+    for (std::size_t i = 0; i < gdal.size(); ++i) EXPECT_NEAR(ras.cells[i], gdal[i], 1e-4 * std::max(1.0, gdal[i])) << i;
+    // The squares differ from one another: not one mean for all.
+    EXPECT_NE(ras.cells.front(), ras.cells.back());
+    std::map<std::string, std::string> series;
+    for (const char* sub : {"MtH", "MtD"})
+      for (const auto& [name, bytes] : testsupport::folderBytes(dir / sub)) series[std::string(sub) + "/" + name] = bytes;
+    EXPECT_EQ(series.size(), 12u);
+    if (first.empty()) first = series;
+    else EXPECT_EQ(series, first);
+  }
+}
+
+// The radar folder typed without its root is one of the working folder's, not of the current
+// directory: "U14/" typed runs on the working folder's hourly rasters.
+TEST_F(RadarRain, ARelativeRadarFolderIsInTheWorkingFolder) {
+  hourRaster("2007030101", [](int) { return 2.0f; });
+  ASSERT_FALSE(fs::exists(fs::current_path() / "U14"));
+  ui::testing::ScriptedUi ui;
+  terrain::TfrmRdr form;
+  form.rdbRst->click();
+  form.edtRdr->setText("U14/");
+  form.edtXmn->setText("-99.9");
+  form.edtXmx->setText("-99.5");
+  form.edtYmn->setText("30.05");
+  form.edtYmx->setText("30.35");
+  form.speCdrNCl->setValue(2);
+  form.speCdrNRw->setValue(3);
+  for (QSpinBox* sp : {form.speMhB, form.speMhE}) sp->setValue(3);
+  for (QSpinBox* sp : {form.speYrB, form.speYrE}) sp->setValue(2007);
+  EXPECT_EQ(form.request().radarFolder, w + "U14/");
+  ASSERT_TRUE(form.btnYes->isEnabled());
+  ui.expectMessage("Ver archivos " + w + "Inf---.txt");
+  form.btnYes->click();
+  EXPECT_EQ(ui.verify(), "");
+  EXPECT_EQ(hourValues(1012, 2007, 3, 1)[0], 20);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "fixture.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/base/testing/folders.hpp"
 #include "platform/gis/raster.hpp"
@@ -284,6 +285,35 @@ TEST_F(DmgDemo, RelabelledMunicipalities) {
     EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
     EXPECT_EQ(testsupport::folderIdentities(dir), identities);
     EXPECT_TRUE(f.bttOK->isEnabled());
+  }
+}
+
+// The localities the row names are the collection its picker read: a name typed over it, one not
+// found, or an emptied row is refused before anything is written.
+TEST_F(DmgDemo, TheLocalitiesAreTheCollectionTheRowNames) {
+  const struct {
+    const char* typed;
+    const char* refusal;
+  } rows[] = {
+      {"datosdemograficos", "La colección \"datosdemograficos\" no se ha leído (la leída es "},
+      {"nada.vlx", "No se encontró la colección \"nada.vlx\": escriba el nombre de un archivo de liga vectorial (.vlx) "
+                   "que exista, o elíjalo con el botón \"...\" de su fila."},
+      {"", "Falta la colección de localidades, su tabla o su campo de población."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    ui::testing::ScriptedUi ui;
+    TfrmWtrPplDmg f;
+    f.show();
+    fillWorkedExample(f, ui);
+    f.cmbClcMth[1]->setCurrentText(row.typed);
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto ids = testsupport::folderIdentities(dir);
+    ui.expectValidation(row.refusal);
+    f.bttOKClick();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), ids);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "fixture.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/ui/click_label.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
@@ -293,6 +294,46 @@ TEST_F(DmgForm, WaterStressFromAceptarAndTheRefusals) {
   EXPECT_EQ(value("pob.mdb", "CrcDmgAgu", "IEH", 1), 50000.0);  // 2,000 m3 for 10,000 people
   f->close();
   EXPECT_TRUE(main.isVisible());
+}
+
+// The collection the edit names is the one the run reads: a name typed over the read one and not
+// read, one not found, or an emptied edit is refused before anything is written.
+TEST_F(DmgForm, TheRunReadsTheCollectionItsEditNames) {
+  table("otra.mdb", "Municipios", {{"Clave", "Integer"}, {"Pob", "Double"}, {"Agua", "Double"}},
+        {{1, 10, 20}, {2, 10, 20}});
+  collection("otra", "Municipios", "Clave", 2);
+  const struct {
+    const char* typed;
+    const char* refusal;
+  } rows[] = {
+      {"otra", "La colección \"otra\" no se ha leído"},
+      {"nada.vlx", "No se encontró la colección \"nada.vlx\""},
+      {"", "Llenar todos los campos en blanco."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    ui::testing::ScriptedUi ui;
+    TfrmWtrPplDmg f;
+    f.show();
+    pickCollection(f, ui);
+    check(f, {IEH});
+    f.cmbClcMth[0]->setCurrentText("Litros (L)");
+    for (auto [r, field] : {std::pair{0, "Pob"}, std::pair{1, "Agua"}}) {
+      f.rows().cbbTblSlt[std::size_t(r)]->setCurrentText("Municipios");
+      f.rows().tableChange(r);
+      f.rows().cbbFldSlc[std::size_t(r)]->setCurrentText(field);
+    }
+    f.edtSveVlx->setText("pob");
+    f.edtVLXOpn->setText(row.typed);
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto ids = testsupport::folderIdentities(dir);
+    ui.expectValidation(row.refusal);
+    f.bttOKClick();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), ids);
+    EXPECT_FALSE(fs::exists(dir / "pob.vlx"));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "fixture.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/ui/testing.hpp"
 #include "waterpop/WtrPplEvl.hpp"
 
@@ -188,6 +189,43 @@ TEST_F(EvaluationForm, RefusalsAndARun) {
   ui.answerOverwrite(ui::Answer::Yes, "evl.vlx");
   f.btnEvlClick();
   EXPECT_EQ(value("evl.mdb", "EvlFnl", "EvlDmg", 1), 0.4);
+}
+
+// Each group's collection is the one its edit names, the one whose fields fill the indicators: a
+// name typed over the read one, one not found, or an emptied edit is refused before anything is
+// written.
+TEST_F(EvaluationForm, EachGroupReadsTheCollectionItsEditNames) {
+  const struct {
+    bool demographic;
+    const char* typed;
+    const char* refusal;
+  } rows[] = {
+      {true, "uso.vlx", "La colección \"uso.vlx\" no se ha leído"},
+      {false, "nada", "No se encontró la colección \"nada\""},
+      {true, "", "Llenar todos los campos en blanco."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    ui::testing::ScriptedUi ui;
+    TfrmWtrPplEvl f;
+    f.show();
+    f.edtSveEvl->setText("evl");
+    openGroup(f, f.dmg, "dmg.vlx", ui);
+    chooseRow(f.dmg, 0, "IDP");
+    f.dmg.edtPso[0]->setText("1");
+    openGroup(f, f.use, "uso.vlx", ui);
+    chooseRow(f.use, 0, "ISA");
+    f.use.edtPso[0]->setText("1");
+    (row.demographic ? f.dmg : f.use).edtVlx->setText(row.typed);
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto ids = testsupport::folderIdentities(dir);
+    ui.expectValidation(row.refusal);
+    f.btnEvlClick();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), ids);
+    EXPECT_FALSE(fs::exists(dir / "evl.vlx"));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -151,6 +152,26 @@ TEST_F(FrameDialog, NoCollectionRead) {
   TfrmRst f;
   EXPECT_FALSE(f.grbSpt->isEnabled());
   EXPECT_FALSE(f.proposed());
+}
+
+// The reference raster's edit names the raster whose frame the dialog took: it cannot be typed
+// into (a typed name would take no frame), and its picker is reached by a double click.
+TEST_F(FrameDialog, TheReferenceRasterIsNamedByItsPickerOnly) {
+  vectorWithBounds(0.4, 2500.2, 10.7, 1010.1);
+  gis::Frame r = gistest::frame(100, 50, 0, 1000, 0, 600);
+  gis::writeRaster(dir / "ref.rst", r, gis::DataType::Real, std::vector<float>(r.cellCount(), 1.0f));
+  ui::testing::ScriptedUi ui;
+  TfrmRst f;
+  f.show();
+  f.chbRst->click();
+  EXPECT_TRUE(f.edtRst->isReadOnly());
+  ui.choosePickFile(w + "ref.rst");
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), f.edtRst->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.edtRst, &dbl);
+  EXPECT_EQ(f.edtRst->text(), "ref.rst");
+  EXPECT_EQ(shown(f), (std::vector<std::string>{"10", "0", "1000", "0", "500", "100", "50"}));
+  EXPECT_EQ(ui.verify(), "");
 }
 
 }  // namespace

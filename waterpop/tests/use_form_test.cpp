@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "fixture.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/ui/testing.hpp"
 #include "waterpop/WtrPplUse.hpp"
 #include "waterpop/form_rows.hpp"
@@ -187,6 +188,50 @@ TEST_F(UseForm, RefusalsBeforeAnythingIsWritten) {
   ui.expectValidation("no debe tener");
   f.bttOKClick();
   EXPECT_FALSE(fs::exists(dir / "salida.mdb"));
+}
+
+// The collection the edit names is the one the run reads, the one whose tables fill the rows: a
+// name typed over it and not read (no Enter), one that is not found, or an emptied edit is refused
+// before anything is written.
+TEST_F(UseForm, TheRunReadsTheCollectionItsEditNames) {
+  table("otros.mdb", "Municipios",
+        {{"Clave", "Integer"}, {"Nombre", "Text(20)"}, {"Pob", "Integer"}, {"PobAgua", "Integer"}},
+        {{1, "A", 100, 10}, {2, "B", 50, 50}});
+  collection("otros", "Municipios", "Clave", 2);
+  const struct {
+    const char* typed;
+    std::string refusal;
+  } rows[] = {
+      {"otros.vlx", "La colección \"otros.vlx\" no se ha leído (la leída es " + w +
+                        "municipios.vlx): pulse Intro en su campo para leerla, o elíjala con \"...\"."},
+      {"nada", "No se encontró la colección \"nada\": escriba el nombre de un archivo de liga vectorial (.vlx) que "
+               "exista y pulse Intro, o elíjalo con \"...\"."},
+      {"", "Llenar todos los campos en blanco."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    ui::testing::ScriptedUi ui;
+    TfrmWtrPplUse f;
+    f.show();
+    pickCollection(f, ui);
+    check(f, {1});
+    f.criteria().cmbClcMth[0]->setCurrentText("Personas");
+    for (auto [r, field] : {std::pair{0, "Pob"}, std::pair{1, "PobAgua"}}) {
+      f.rows().cbbTblSlt[std::size_t(r)]->setCurrentText("Municipios");
+      f.rows().tableChange(r);
+      f.rows().cbbFldSlc[std::size_t(r)]->setCurrentText(field);
+    }
+    f.edtSveVlx->setText("salida");
+    f.edtVLXOpn->setText(row.typed);
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto ids = testsupport::folderIdentities(dir);
+    ui.expectValidation(row.refusal);
+    f.bttOKClick();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir), ids);
+    EXPECT_FALSE(fs::exists(dir / "salida.vlx"));
+  }
 }
 
 }  // namespace
