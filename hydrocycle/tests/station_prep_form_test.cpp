@@ -293,3 +293,43 @@ TEST_F(StationPrepForm, AsAProgramsMainWindowItShowsNoCaller) {
   EXPECT_FALSE(alive);
   EXPECT_EQ(ui.verify(), "");
 }
+
+// A day holding a mark where a number belongs (a text stored in the numeric field, as other
+// software leaves it) is named before the overwrite question, in both programs' builds, and the
+// earlier collection stays as it was.
+TEST_F(StationPrepForm, AMarkInADayIsRefusedBeforeTheQuestion) {
+  for (ClSPrpBuild build : {ClSPrpBuild::Hydrocycle, ClSPrpBuild::Stationprep}) {
+    SCOPED_TRACE(int(build));
+    for (const char* f : {"clima.mdb", "mensual.mdb", "mensual.vlx"}) fs::remove(dir / f);
+    dailyTable();
+    ui::testing::ScriptedUi ui;
+    TfrmClSPrp f(nullptr, build);
+    ui.choosePickFile(w + "clima.mdb");
+    f.btnMdbInpClick();
+    chooseField(f, "Est");
+    chooseParameter(f, f.rdbTime);
+    chooseField(f, "Periodo");
+    chooseParameter(f, f.rdbVariable);
+    chooseField(f, "Var");
+    chooseValues(f, {"PRC"});
+    chooseDays(f, 31);
+    f.edtVlxOut->setText("mensual.vlx");
+    ui.expectMessage("creada.");
+    f.btnYesClick();
+    {
+      db::Database d = db::open(dir / "clima.mdb");
+      d.exec("UPDATE \"Diario\" SET \"d10\" = 'n/d' WHERE \"Est\" = 1 AND \"Periodo\" = '200001' AND \"Var\" = 'PRC'");
+    }
+    expectRefusedAsItWas(
+        [&] {
+          ui.expectValidation(
+              "El campo d10 de la tabla Diario (clima.mdb) tiene \"n/d\" en el registro Est 1, Periodo 200001, que "
+              "no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde no hay "
+              "dato.");
+          f.btnYesClick();
+          const std::string left = ui.verify();
+          throw std::runtime_error(left.empty() ? "refused" : left);
+        },
+        "refused");
+  }
+}
