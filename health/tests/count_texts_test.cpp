@@ -15,20 +15,7 @@ class CountTexts : public healthtest::WorkFolder {
   // among its numbers arrives), keyed by "IdMun" over the vector "Mun".
   void textCollection(const std::string& name, const std::string& table, const std::vector<std::string>& fields,
                       const std::map<long long, std::vector<db::Value>>& rows) {
-    db::Database d = db::create(dir / (name + ".mdb"));
-    std::vector<db::ColumnDef> defs{{"IdMun", "int"}};
-    for (const std::string& f : fields) defs.push_back({f, "Text(10)"});
-    db::createTable(d, table, defs);
-    for (const auto& [id, values] : rows) {
-      std::string sql = "INSERT INTO " + db::quoteId(table) + " VALUES (?1";
-      db::Params p{id};
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        sql += ", ?" + std::to_string(i + 2);
-        p.push_back(values[i]);
-      }
-      d.exec(sql + ")", p);
-    }
-    gisattr::CreateVlx(w + name + ".vlx", "Mun", w + name + ".mdb", table, "IdMun");
+    collectionOf(name, "Mun", table, fields, "Text(10)", rows);
   }
   void set(const std::string& name, const std::string& table, const std::string& field, long long id,
            const db::Value& v) {

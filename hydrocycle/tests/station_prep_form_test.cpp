@@ -77,6 +77,16 @@ class StationPrepForm : public hctest::WorkFolder {
       f.lsbSlcDay->dropFrom(f.lsbFldDay);
     }
   }
+  // Picks clima.mdb and chooses Est, Periodo and Var as space, time and variable fields.
+  void chooseInputFields(TfrmClSPrp& f, ui::testing::ScriptedUi& ui) {
+    ui.choosePickFile(w + "clima.mdb");
+    f.btnMdbInpClick();
+    chooseField(f, "Est");
+    chooseParameter(f, f.rdbTime);
+    chooseField(f, "Periodo");
+    chooseParameter(f, f.rdbVariable);
+    chooseField(f, "Var");
+  }
   static std::vector<std::string> listed(const QListWidget* l) {
     std::vector<std::string> out;
     for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
@@ -177,13 +187,7 @@ TEST_F(StationPrepForm, AnEmptyVariableGroupAndABadFlagAreRefused) {
   dailyTable();
   ui::testing::ScriptedUi ui;
   TfrmClSPrp f;
-  ui.choosePickFile(w + "clima.mdb");
-  f.btnMdbInpClick();
-  chooseField(f, "Est");
-  chooseParameter(f, f.rdbTime);
-  chooseField(f, "Periodo");
-  chooseParameter(f, f.rdbVariable);
-  chooseField(f, "Var");
+  chooseInputFields(f, ui);
   chooseDays(f, 31);
   f.edtVlxOut->setText("m.vlx");
   ui.expectValidation("Llenar campos en blanco.");
@@ -304,13 +308,7 @@ TEST_F(StationPrepForm, AMarkInADayIsRefusedBeforeTheQuestion) {
     dailyTable();
     ui::testing::ScriptedUi ui;
     TfrmClSPrp f(nullptr, build);
-    ui.choosePickFile(w + "clima.mdb");
-    f.btnMdbInpClick();
-    chooseField(f, "Est");
-    chooseParameter(f, f.rdbTime);
-    chooseField(f, "Periodo");
-    chooseParameter(f, f.rdbVariable);
-    chooseField(f, "Var");
+    chooseInputFields(f, ui);
     chooseValues(f, {"PRC"});
     chooseDays(f, 31);
     f.edtVlxOut->setText("mensual.vlx");

@@ -370,24 +370,16 @@ void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // Num(x): a value of a user's table read by readNumber's rule. Whole numbers written without a
 // separator or exponent stay integers, as Jet's conversion keeps them.
 void fnNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-      return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-      return sqlite3_result_value(ctx, argv[0]);
-    case SQLITE_TEXT: {
-      std::string_view t(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                         size_t(sqlite3_value_bytes(argv[0])));
-      if (t.find_first_of(".,eE") == std::string_view::npos)
-        if (auto w = base::parseWhole(t)) return sqlite3_result_int64(ctx, *w);
-      const NumberRead r = readNumber(Value(t));
-      if (r.kind == NumberRead::Kind::None) return sqlite3_result_null(ctx);
-      if (r.kind == NumberRead::Kind::Number) return sqlite3_result_double(ctx, r.value);
-      break;
-    }
-    default:
-      break;
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_result_value(ctx, argv[0]);
+  if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
+  if (type == SQLITE_TEXT) {
+    std::string_view t(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), size_t(sqlite3_value_bytes(argv[0])));
+    if (t.find_first_of(".,eE") == std::string_view::npos)
+      if (auto w = base::parseWhole(t)) return sqlite3_result_int64(ctx, *w);
+    const NumberRead r = readNumber(Value(t));
+    if (r.kind == NumberRead::Kind::None) return sqlite3_result_null(ctx);
+    if (r.kind == NumberRead::Kind::Number) return sqlite3_result_double(ctx, r.value);
   }
   sqlite3_result_error(ctx, kMismatch, -1);
 }
