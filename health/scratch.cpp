@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/folder_hold.hpp"
@@ -28,6 +29,33 @@ std::string scratchTable(const std::string& header) { return "~$~" + header; }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether a column declared so turns the numbers stored into it into text (SQLite's affinity).
+bool textAffinity(const std::string& declaredType) {
+  const std::string up = db::upperCase(declaredType);
+  if (up.find("INT") != std::string::npos) return false;
+  return up.find("CHAR") != std::string::npos || up.find("CLOB") != std::string::npos ||
+         up.find("TEXT") != std::string::npos;
+}
+
+// The counts of a group are numbers: a text that is none ("<5", "n/d") is refused before the
+// scratch database changes, naming the table, the field, the entity and the value.
+std::string groupNumbersProblem(const ScratchGroup& g) {
+  db::Database source = db::open(g.database, db::Access::ReadOnly);
+  const auto table = source.findTable(g.table);
+  if (!table) return "La tabla " + g.table + " no está en " + g.database + ".";
+  gisattr::TableRows rows;
+  rows.table = *table;
+  rows.source = fs::path(g.database).filename().string();
+  if (auto link = source.findColumn(*table, g.linkField)) rows.keys.push_back(*link);
+  std::vector<std::string> fields;
+  for (const std::string& f : g.fields) {
+    auto c = source.findColumn(*table, f);
+    if (!c) return "El campo " + f + " no está en la tabla " + *table + ".";
+    fields.push_back(*c);
+  }
+  return gisattr::numbersProblem(source, rows, fields);
 }
 
 }  // namespace
@@ -135,15 +163,31 @@ void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::st
       if (!c) throw std::runtime_error("El campo " + f + " no está en la tabla " + *table + ".");
       return *c;
     };
+    // Counts held as text (a spreadsheet's column with a decimal comma) are copied as numbers;
+    // a column typed for numbers keeps its type, and a text in it becomes its number below.
+    std::vector<db::ColumnDef> computed;
     std::string sql = "SELECT " + quoteId(column(group.linkField)) + " AS " + quoteId(key);
-    for (std::size_t i = 0; i < results.size(); ++i)
-      sql += ", " + quoteId(column(group.fields[i])) + " AS " + quoteId(results[i]);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      const std::string c = column(group.fields[i]);
+      std::string declared;
+      for (const db::ColumnInfo& info : source.columns(*table))
+        if (info.name == c) declared = info.declaredType;
+      if (textAffinity(declared)) {
+        sql += ", Num(" + quoteId(c) + ") AS " + quoteId(results[i]);
+        computed.push_back({results[i], "DOUBLE"});
+      } else {
+        sql += ", " + quoteId(c) + " AS " + quoteId(results[i]);
+      }
+    }
     sql += " FROM " + quoteId(*table) + " ORDER BY " + source.rowKey(*table);
     db::Attachment out = source.attach(scratch);
-    db::selectInto(source, target, sql, {}, {}, out.schema());
+    db::selectInto(source, target, sql, {}, computed, out.schema());
   }
   db::Database s = openScratch(scratch);
   db::Transaction t = s.transaction();
+  for (const std::string& r : results)
+    s.exec("UPDATE " + quoteId(target) + " SET " + quoteId(r) + " = Num(" + quoteId(r) + ") WHERE typeof(" +
+           quoteId(r) + ") = 'text'");
   db::addColumn(s, target, {"Ttl", "int"});
   std::string sum = "0";
   for (const std::string& r : results) sum += " + " + quoteId(r);
@@ -162,6 +206,8 @@ void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::st
 
 void rebuildScratch(const ScratchRebuild& r) {
   if (std::string p = resultNamesProblem(r.results); !p.empty()) throw std::runtime_error(p);
+  for (const ScratchGroup& g : r.groups)
+    if (std::string p = groupNumbersProblem(g); !p.empty()) throw std::runtime_error(p);
   // The link files over the group tables are "~$~" files of the working folder, and the rate form
   // rebuilds on an input change, outside any command: the rebuild holds the folder as a command
   // does (inside a command, the burden evaluation, it shares the command's hold).

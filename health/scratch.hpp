@@ -50,7 +50,8 @@ struct ScratchGroup {
 std::string resultNamesProblem(const std::vector<std::string>& results);
 
 // Copies one group into the scratch database as "~$~<header>": the key `key` (the group's link
-// field under that name), each field under its result name, [Ttl] = the sum of the fields, then a
+// field under that name), each field under its result name (numbers written as text, with "." or
+// ",", become numbers), [Ttl] = the sum of the fields, then a
 // totals row keyed -1. `linkFileOver` (when not empty) also gets a vector link file over the new
 // table with the vector `vector`.
 void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::string& key,
@@ -58,7 +59,8 @@ void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::st
             const std::string& vector = {});
 
 // A complete change of the inputs: every table of the scratch database dropped, then each group
-// copied (TmpSlc). The result names are checked first; a bad one throws before anything is dropped.
+// copied (TmpSlc). The result names and the values of the chosen fields are checked first (every
+// value a number or empty, gisattr::numbersProblem); a bad one throws before anything is dropped.
 // The working folder is held meanwhile (platform/base/folder_hold.hpp): the group tables' link
 // files are "~$~" files there.
 struct ScratchRebuild {

@@ -681,6 +681,11 @@ void TfrmClSPrp::btnYesClick() {
   ui::Command command(this, btnYes, [this] { btnYesAll(); });
   StationPrepRequest r;
   if (!readRequest(r)) return;
+  // A value the run cannot read is refused before the question and before anything is written.
+  if (std::string problem = stationPrepDataProblem(r); !problem.empty()) {
+    ui::validation(problem);
+    return;
+  }
   if (base::resolveExisting(r.outputPath) && !ui::confirmOverwrite(r.outputPath)) return;
   std::string m;
   command.run([&] { m = runStationPrep(r); });

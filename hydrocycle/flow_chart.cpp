@@ -4,14 +4,18 @@
 #include <QImage>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
+#include "gisattr/field_numbers.hpp"
 #include "hydrocycle/station_collection.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
 #include "platform/ui/chart.hpp"
 
 namespace hydrocycle {
+
+namespace fs = std::filesystem;
 
 std::optional<FirstRecord> readFirstRecord(const std::string& vlxFile, const std::vector<std::string>& fields) {
   std::string folder, bare, vector, database, table, link, dbFile;
@@ -36,11 +40,21 @@ std::optional<FirstRecord> readFirstRecord(const std::string& vlxFile, const std
                              c.value(0).toText() + ").");
   record.id = static_cast<long long>(*id);
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    auto v = c.value(int(i) + 1).number();
-    if (!v)
+    // Read by the one rule for users' tables: a text with a decimal comma is its number.
+    const db::Value value = c.value(int(i) + 1);
+    const db::NumberRead v = db::readNumber(value);
+    if (v.kind == db::NumberRead::Kind::NotNumber) {
+      gisattr::TableRows rows;
+      rows.table = table;
+      rows.source = fs::path(dbFile).filename().string();
+      rows.keys = {link};
+      throw std::runtime_error(
+          gisattr::notANumberMessage(rows, fields[i], gisattr::rowName(rows.keys, {c.value(0)}, 1), value, 0, false));
+    }
+    if (v.kind == db::NumberRead::Kind::None)
       throw std::runtime_error("El campo " + fields[i] + " del registro " + std::to_string(record.id) + " de " + bare +
                                ".vlx no tiene un número.");
-    record.values.push_back(db::jetRound(*v, 2));
+    record.values.push_back(db::jetRound(v.value, 2));
   }
   return record;
 }

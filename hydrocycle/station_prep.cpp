@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
@@ -72,23 +73,73 @@ Input openInput(const StationPrepRequest& r) {
 std::string scratchDay(int k) { return quoteId("~$~d" + std::to_string(k)); }
 const std::string kLeap = quoteId("~$~29Feb");
 
+// 1 for a leap year `year` (an SQL expression), else 0.
+std::string leapYear(const std::string& year) {
+  return "iif((Mod(" + year + ", 4) = 0 AND Mod(" + year + ", 100) <> 0) OR Mod(" + year + ", 400) = 0, 1, 0)";
+}
+
 // The rows of the variable in month j with their days cleaned of the flag (?2), the February of a
-// leap year marked: ClvEst, Ans, [~$~29Feb], [~$~d1].. [~$~dN] (day 29 too in February).
+// leap year marked: ClvEst, Ans, [~$~29Feb], [~$~d1].. [~$~dN] (day 29 too in February, empty in a
+// common year: whatever that field holds there is no day). Day values are read as numbers by the
+// one rule for users' tables (Num: a decimal comma too), checked before the run.
 std::string monthRows(const Input& in, int month, int days) {
-  std::string inner = "SELECT " + quoteId(in.station) + " AS " + quoteId(kStation) + ", Int(LeftStr(" +
-                      quoteId(in.period) + ", 4)) AS " + quoteId(kYear);
+  const std::string year = "Int(LeftStr(" + quoteId(in.period) + ", 4))";
+  std::string inner = "SELECT " + quoteId(in.station) + " AS " + quoteId(kStation) + ", " + year + " AS " +
+                      quoteId(kYear);
   for (int k = 1; k <= days; ++k) {
-    const std::string d = quoteId(in.days[std::size_t(k - 1)]);
-    inner += ", iif(" + d + " = ?2, NULL, " + d + ") AS " + scratchDay(k);
+    const std::string d = "Num(" + quoteId(in.days[std::size_t(k - 1)]) + ")";
+    std::string day = "iif(" + d + " = ?2, NULL, " + d + ")";
+    if (k > monthLength(month)) day = "iif(" + leapYear(year) + " = 1, " + day + ", NULL)";
+    inner += ", " + day + " AS " + scratchDay(k);
   }
   inner += " FROM " + quoteId(in.table) + " WHERE " + quoteId(in.variable) + " = ?1 AND Int(RightStr(" +
            quoteId(in.period) + ", 2)) = " + std::to_string(month);
   // The year is an alias of the same SELECT: the leap-year mark reads it one level up.
-  const std::string leap =
-      month == 2 ? "iif((Mod(" + quoteId(kYear) + ", 4) = 0 AND Mod(" + quoteId(kYear) + ", 100) <> 0) OR Mod(" +
-                       quoteId(kYear) + ", 400) = 0, 1, 0)"
-                 : std::string("0");
+  const std::string leap = month == 2 ? leapYear(quoteId(kYear)) : std::string("0");
   return "SELECT *, " + leap + " AS " + kLeap + " FROM (" + inner + ")";
+}
+
+// The values the run reads as numbers and periods, checked before anything is written: every
+// row's period is a year and month AAAAMM (the table of stations and years reads them all), and
+// the days of the variable's rows are numbers or empty (a text with a decimal comma is a number).
+// Only the days of each row's month are read: day 31 of April, or 29 of a common February, is no
+// day, whatever it holds.
+std::string dataProblem(Input& in, const std::string& source) {
+  gisattr::TableRows rows;
+  rows.table = in.table;
+  rows.source = source;
+  rows.keys = {in.station};
+  if (std::string p = gisattr::yearMonthProblem(in.db, rows, in.period); !p.empty()) return p;
+  rows.keys = {in.station, in.period};
+  std::string sql = "SELECT " + quoteId(in.station) + ", " + quoteId(in.period);
+  for (const std::string& d : in.days) sql += ", " + quoteId(d);
+  sql += " FROM " + quoteId(in.table) + " WHERE " + quoteId(in.variable) + " = ?1 ORDER BY " + in.db.rowKey(in.table);
+  db::Cursor c = in.db.query(sql, {in.value});
+  std::string field, row;
+  db::Value value;
+  long long others = 0, place = 0;
+  while (c.next()) {
+    ++place;
+    const gisattr::YearMonth ym = *gisattr::yearMonth(c.value(1));
+    const int n = ym.month == 2 && isGregorianLeapYear(ym.year) ? 29 : monthLength(ym.month);
+    for (int k = 1; k <= n; ++k) {
+      const db::Value v = c.value(k + 1);
+      if (db::readNumber(v).kind != db::NumberRead::Kind::NotNumber) continue;
+      if (!field.empty()) {
+        ++others;
+        continue;
+      }
+      field = in.days[std::size_t(k - 1)];
+      row = gisattr::rowName(rows.keys, {c.value(0), c.value(1)}, place);
+      value = v;
+    }
+  }
+  if (field.empty()) return {};
+  std::string message = gisattr::notANumberMessage(rows, field, row, value);
+  if (others > 0)
+    message += others == 1 ? " Otro día más está en el mismo caso."
+                           : " Otros " + std::to_string(others) + " días están en el mismo caso.";
+  return message;
 }
 
 // The SELECT of tmp0 for month j: ClvEst, Ans and the month's value in column C.
@@ -172,11 +223,18 @@ std::string stationPrepProblem(const StationPrepRequest& r) {
   return {};
 }
 
+std::string stationPrepDataProblem(const StationPrepRequest& r) {
+  Input in = openInput(r);
+  return dataProblem(in, fs::path(r.inputDatabase).filename().string());
+}
+
 std::string runStationPrep(const StationPrepRequest& r) {
   if (std::string problem = stationPrepProblem(r); !problem.empty()) throw std::runtime_error(problem);
   const std::string base = stationPrepBase(r.output);
   const double flag = *base::parseTyped(r.flag);
   Input in = openInput(r);
+  if (std::string problem = dataProblem(in, fs::path(r.inputDatabase).filename().string()); !problem.empty())
+    throw std::runtime_error(problem);
 
   std::string m = r.workingFolder + base + ".mdb";
   if (auto found = base::resolveExisting(m)) m = found->string();

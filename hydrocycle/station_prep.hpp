@@ -44,7 +44,13 @@ bool isGregorianLeapYear(long long year);
 // table that is the input table.
 std::string stationPrepProblem(const StationPrepRequest& request);
 
-// The run, in one transaction on the output database: the earlier table of that name and a
+// The first value of the input table that the run cannot read, or "" (it reads the table; checked
+// before anything is written): a period that is not a year and month AAAAMM, or a day of the
+// variable's rows that holds a text that is no number ("n/d"; "12,5" is 12.5 and an empty text
+// is a missing day). Also a missing database, table or field.
+std::string stationPrepDataProblem(const StationPrepRequest& request);
+
+// The run, in one transaction on the output database, after both checks above: the earlier table of that name and a
 // leftover "tmp0" are dropped, the table of stations and years made, and each month's values
 // added; the vector link file is written last. Returns the output database's full name (M).
 std::string runStationPrep(const StationPrepRequest& request);

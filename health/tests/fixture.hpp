@@ -41,20 +41,34 @@ class WorkFolder : public ::testing::Test {
   // the vector `vector`.
   void collection(const std::string& name, const std::string& vector, const std::string& table,
                   const std::vector<std::string>& fields, const std::map<long long, std::vector<std::optional<double>>>& rows) {
+    std::map<long long, std::vector<db::Value>> values;
+    for (const auto& [id, counts] : rows) {
+      std::vector<db::Value>& row = values[id];
+      for (const std::optional<double>& v : counts) {
+        if (v)
+          row.emplace_back(*v);
+        else
+          row.emplace_back(nullptr);
+      }
+    }
+    collectionOf(name, vector, table, fields, "int", values);
+  }
+
+  // The same with the fields' columns of type `type` holding `rows` as they are (texts, say).
+  void collectionOf(const std::string& name, const std::string& vector, const std::string& table,
+                    const std::vector<std::string>& fields, const std::string& type,
+                    const std::map<long long, std::vector<db::Value>>& rows) {
     const fs::path file = dir / (name + ".mdb");
     db::Database d = db::sniff(file) == db::FileKind::Missing ? db::create(file) : db::open(file);
     std::vector<db::ColumnDef> defs{{"IdMun", "int"}};
-    for (const std::string& f : fields) defs.push_back({f, "int"});
+    for (const std::string& f : fields) defs.push_back({f, type});
     db::createTable(d, table, defs);
     for (const auto& [id, values] : rows) {
       std::string sql = "INSERT INTO " + db::quoteId(table) + " VALUES (?1";
       db::Params p{id};
       for (std::size_t i = 0; i < values.size(); ++i) {
         sql += ", ?" + std::to_string(i + 2);
-        if (values[i])
-          p.emplace_back(*values[i]);
-        else
-          p.emplace_back(nullptr);
+        p.push_back(values[i]);
       }
       d.exec(sql + ")", p);
     }

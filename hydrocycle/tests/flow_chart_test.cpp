@@ -217,3 +217,26 @@ TEST_F(FlowChart, InputsAreCheckedBeforeAnythingIsRead) {
   EXPECT_EQ(form.height(), TfrmEHd::inputHeight);
   for (const std::string& f : files()) EXPECT_EQ(f.find(".bmp"), std::string::npos) << f;
 }
+
+// Monthly flows written as text (a spreadsheet's cells): a decimal comma is read as one, and a mark
+// that is no number is named with its table, field, station and value.
+TEST_F(FlowChart, AFlowWrittenAsTextIsReadByTheOneRuleForTables) {
+  collection("obs", {{8, 0, 0, monthly(std::vector<double>(12, 1))}}, kMonths);
+  auto setText = [&](const char* month, const char* text) {
+    db::Database d = db::open(dir / "obs.mdb");
+    d.exec("UPDATE \"Estaciones\" SET " + db::quoteId(month) + " = ?1", {text});
+  };
+  const FlowChartRequest r{w, w + "obs.vlx", kMonths, false, {}, {}};
+  setText("Ene", "10,256");
+  FlowValues v = readFlowValues(r);
+  EXPECT_DOUBLE_EQ(v.observed[0], 10.26);
+  setText("Feb", "n/d");
+  try {
+    readFlowValues(r);
+    ADD_FAILURE() << "read";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El campo Feb de la tabla Estaciones (obs.mdb) tiene \"n/d\" en el registro IdEst 8, que no es un "
+              "número: el campo debe tener números, con punto o coma decimal.");
+  }
+}

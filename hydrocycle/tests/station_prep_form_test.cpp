@@ -78,6 +78,16 @@ class StationPrepForm : public hctest::WorkFolder {
       f.lsbSlcDay->dropFrom(f.lsbFldDay);
     }
   }
+  // Picks clima.mdb and chooses Est, Periodo and Var as space, time and variable fields.
+  void chooseInputFields(TfrmClSPrp& f, ui::testing::ScriptedUi& ui) {
+    ui.choosePickFile(w + "clima.mdb");
+    f.btnMdbInpClick();
+    chooseField(f, "Est");
+    chooseParameter(f, f.rdbTime);
+    chooseField(f, "Periodo");
+    chooseParameter(f, f.rdbVariable);
+    chooseField(f, "Var");
+  }
   static std::vector<std::string> listed(const QListWidget* l) {
     std::vector<std::string> out;
     for (int i = 0; i < l->count(); ++i) out.push_back(l->item(i)->text().toStdString());
@@ -178,13 +188,7 @@ TEST_F(StationPrepForm, AnEmptyVariableGroupAndABadFlagAreRefused) {
   dailyTable();
   ui::testing::ScriptedUi ui;
   TfrmClSPrp f;
-  ui.choosePickFile(w + "clima.mdb");
-  f.btnMdbInpClick();
-  chooseField(f, "Est");
-  chooseParameter(f, f.rdbTime);
-  chooseField(f, "Periodo");
-  chooseParameter(f, f.rdbVariable);
-  chooseField(f, "Var");
+  chooseInputFields(f, ui);
   chooseDays(f, 31);
   f.edtVlxOut->setText("m.vlx");
   ui.expectValidation("Llenar campos en blanco.");
@@ -350,4 +354,38 @@ TEST_F(StationPrepForm, TheRunReadsTheDatabaseItsFieldNames) {
   f.btnYesClick();
   EXPECT_EQ(ui.verify(), "");
   EXPECT_DOUBLE_EQ(*rows("mensual.mdb", "mensual")[0][2].number(), 400);
+}
+
+// A day holding a mark where a number belongs (a text stored in the numeric field, as other
+// software leaves it) is named before the overwrite question, in both programs' builds, and the
+// earlier collection stays as it was.
+TEST_F(StationPrepForm, AMarkInADayIsRefusedBeforeTheQuestion) {
+  for (ClSPrpBuild build : {ClSPrpBuild::Hydrocycle, ClSPrpBuild::Stationprep}) {
+    SCOPED_TRACE(int(build));
+    for (const char* f : {"clima.mdb", "mensual.mdb", "mensual.vlx"}) fs::remove(dir / f);
+    dailyTable();
+    ui::testing::ScriptedUi ui;
+    TfrmClSPrp f(nullptr, build);
+    chooseInputFields(f, ui);
+    chooseValues(f, {"PRC"});
+    chooseDays(f, 31);
+    f.edtVlxOut->setText("mensual.vlx");
+    ui.expectMessage("creada.");
+    f.btnYesClick();
+    {
+      db::Database d = db::open(dir / "clima.mdb");
+      d.exec("UPDATE \"Diario\" SET \"d10\" = 'n/d' WHERE \"Est\" = 1 AND \"Periodo\" = '200001' AND \"Var\" = 'PRC'");
+    }
+    expectRefusedAsItWas(
+        [&] {
+          ui.expectValidation(
+              "El campo d10 de la tabla Diario (clima.mdb) tiene \"n/d\" en el registro Est 1, Periodo 200001, que "
+              "no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde no hay "
+              "dato.");
+          f.btnYesClick();
+          const std::string left = ui.verify();
+          throw std::runtime_error(left.empty() ? "refused" : left);
+        },
+        "refused");
+  }
 }

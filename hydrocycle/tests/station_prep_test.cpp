@@ -335,8 +335,8 @@ TEST_F(StationPrep, AnAccessInputIsOnlyRead) {
   if (!fs::exists(nwind)) GTEST_SKIP() << "fixtures missing";
   fs::copy_file(nwind, dir / "nwind.mdb");
   const std::string before = base::readFileBytes(dir / "nwind.mdb");
-  // Employees by hire year: the dates end in a time, so no month matches and the months stay
-  // empty, while every employee and year gets its row.
+  // Employees by hire date: a date is no year and month AAAAMM (its month would be read from the
+  // hour), so the run is refused naming the table read through the Access file, and the value.
   StationPrepRequest r = request(MonthOperation::Average, std::vector<std::string>(31, "EmployeeID"));
   r.inputDatabase = w + "nwind.mdb";
   r.table = "Employees";
@@ -345,19 +345,23 @@ TEST_F(StationPrep, AnAccessInputIsOnlyRead) {
   r.variableField = "ReportsTo";
   r.variableValue = "2";
   ui::testing::ScriptedUi ui;
-  runStationPrep(r);
-  std::set<std::pair<long long, long long>> expected;
+  std::string firstHire;
   {
     db::Database image = db::open(dir / "nwind.mdb", db::Access::ReadOnly);
-    db::Cursor c = image.query("SELECT \"EmployeeID\", \"HireDate\" FROM \"Employees\"");
-    while (c.next()) expected.insert({c.value(0).integer(), std::stoll(c.value(1).text().substr(0, 4))});
+    firstHire = image.scalar("SELECT \"HireDate\" FROM \"Employees\" ORDER BY rowid LIMIT 1").toText();
   }
-  auto out = output("mensual");
-  ASSERT_EQ(out.size(), expected.size());
-  for (const auto& [key, months] : out) {
-    EXPECT_TRUE(expected.count(key));
-    for (const db::Value& v : months) EXPECT_TRUE(v.isNull());
+  ASSERT_FALSE(firstHire.empty());
+  try {
+    runStationPrep(r);
+    ADD_FAILURE() << "ran";
+  } catch (const std::exception& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("El campo HireDate de la tabla Employees (nwind.mdb) tiene \"" + firstHire + "\""),
+              std::string::npos) << m;
+    EXPECT_NE(m.find("AAAAMM"), std::string::npos) << m;
   }
+  EXPECT_FALSE(fs::exists(dir / "mensual.mdb"));
+  EXPECT_FALSE(fs::exists(dir / "mensual.vlx"));
   EXPECT_EQ(base::readFileBytes(dir / "nwind.mdb"), before);
   // An Access file is never an output.
   r.output = "nwind";
@@ -375,7 +379,7 @@ TEST_F(StationPrep, AFailedRunLeavesTheEarlierTableAndNoScratchTable) {
   const auto before = output("mensual");
   const std::string link = base::readFileBytes(dir / "mensual.vlx");
   {
-    // A period whose year is not a number stops the next run.
+    // A period whose year is not a number stops the next run before it writes anything.
     db::Database d = db::open(dir / "clima.mdb");
     std::string sql = "INSERT INTO \"Diario\" (\"Est\", \"Periodo\", \"Var\") VALUES (9, '20X001', 'PRC')";
     d.exec(sql);
@@ -386,10 +390,122 @@ TEST_F(StationPrep, AFailedRunLeavesTheEarlierTableAndNoScratchTable) {
     runStationPrep(r);
     ADD_FAILURE() << "the run went through";
   } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("tipo de datos no coincide"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("tiene \"20X001\" en el registro Est 9"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("AAAAMM"), std::string::npos) << e.what();
   }
   EXPECT_EQ(output("mensual"), before);
   db::Database out = db::open(dir / "mensual.mdb", db::Access::ReadOnly);
   EXPECT_EQ(out.tables(), (std::vector<std::string>{"mensual"}));
   EXPECT_EQ(base::readFileBytes(dir / "mensual.vlx"), link);
 }
+
+namespace {
+
+// A daily table as a spreadsheet gives it: every field text, the days included.
+class StationPrepTexts : public StationPrep {
+ protected:
+  struct TextRow {
+    long long station;
+    std::string period, variable;
+    std::array<std::string, 31> days;
+  };
+  void textDaily(const std::vector<TextRow>& rows) {
+    db::Database d = db::create(dir / "clima.mdb");
+    std::vector<db::ColumnDef> defs{{"Est", "INTEGER"}, {"Periodo", "Text(10)"}, {"Var", "Text(10)"}};
+    for (const std::string& n : dNames()) defs.push_back({n, "Text(10)"});
+    db::createTable(d, "Diario", defs);
+    std::string sql = "INSERT INTO \"Diario\" VALUES (?1, ?2, ?3";
+    for (int k = 0; k < 31; ++k) sql += ", ?" + std::to_string(k + 4);
+    sql += ")";
+    for (const TextRow& r : rows) {
+      db::Params p{r.station, r.period, r.variable};
+      for (const std::string& day : r.days) p.emplace_back(day);
+      d.exec(sql, p);
+    }
+  }
+  static std::array<std::string, 31> texts(const std::string& v) {
+    std::array<std::string, 31> a;
+    a.fill(v);
+    return a;
+  }
+  // The rows of the fixture: June with "12,5" on day 3 and a mark on day 31, which June lacks;
+  // July with an empty day 5; a common February with a mark on day 29; another variable's row
+  // with marks, which the run does not read.
+  std::vector<TextRow> spreadsheetRows() {
+    TextRow june{1, "201806", "PRC", texts("1")}, july{1, "201807", "PRC", texts("3")},
+        february{1, "201902", "PRC", texts("2")}, temperature{1, "201806", "TMP", texts("n/d")};
+    june.days[2] = "12,5";
+    june.days[30] = "-";
+    july.days[4] = "";
+    february.days[28] = "n/d";
+    february.days[29] = february.days[30] = "";
+    return {june, july, february, temperature};
+  }
+};
+
+TEST_F(StationPrepTexts, DayTextsAreReadAsNumbersWithEitherDecimalSeparator) {
+  textDaily(spreadsheetRows());
+  // The same days as numbers, for the hand computation: an empty text is a missing day.
+  Days june = all(1), july = all(3), february = all(2);
+  june[2] = 12.5;
+  july[4] = std::nullopt;
+  const std::vector<DailyRow> byHandRows{{1, "201806", "PRC", june}, {1, "201807", "PRC", july},
+                                         {1, "201902", "PRC", february}};
+  for (MonthOperation op : {MonthOperation::Total, MonthOperation::Average, MonthOperation::Maximum}) {
+    SCOPED_TRACE(int(op));
+    ui::testing::ScriptedUi ui;
+    StationPrepRequest r = request(op);
+    runStationPrep(r);
+    expectByHand(byHandRows, r);
+  }
+  // The last run took the maximum: June's is the 12.5 of day 3, not 12.
+  auto out = output("mensual");
+  EXPECT_DOUBLE_EQ(*out.at({1, 2018})[5].number(), 12.5);
+}
+
+TEST_F(StationPrepTexts, AMarkInADayOrAPeriodInAnotherFormIsRefusedBeforeAnythingIsWritten) {
+  struct Refusal {
+    std::function<void(std::vector<TextRow>&)> change;
+    std::string message;
+  };
+  const std::string number =
+      ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde no "
+      "hay dato.";
+  const std::string period =
+      ", que no es un año y un mes: el campo debe tener el año y el mes en la forma AAAAMM (por ejemplo 201803).";
+  const Refusal refusals[] = {
+      {[](std::vector<TextRow>& rows) { rows[1].days[9] = "n/d"; },
+       "El campo d10 de la tabla Diario (clima.mdb) tiene \"n/d\" en el registro Est 1, Periodo 201807" + number},
+      {[](std::vector<TextRow>& rows) { rows[0].days[0] = "<0,1"; rows[1].days[0] = "s/d"; },
+       "El campo d1 de la tabla Diario (clima.mdb) tiene \"<0,1\" en el registro Est 1, Periodo 201806" + number +
+           " Otro día más está en el mismo caso."},
+      {[](std::vector<TextRow>& rows) { rows[3].period = "2018-03-01"; },
+       "El campo Periodo de la tabla Diario (clima.mdb) tiene \"2018-03-01\" en el registro Est 1" + period},
+      {[](std::vector<TextRow>& rows) { rows[2].period = "01/2018"; },
+       "El campo Periodo de la tabla Diario (clima.mdb) tiene \"01/2018\" en el registro Est 1" + period},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.message);
+    std::vector<TextRow> rows = spreadsheetRows();
+    fs::remove(dir / "clima.mdb");
+    textDaily(rows);
+    // An earlier run's collection, which the refused run must leave as it is.
+    {
+      ui::testing::ScriptedUi ui;
+      runStationPrep(request(MonthOperation::Total));
+    }
+    {
+      std::vector<TextRow> bad = rows;
+      c.change(bad);
+      fs::remove(dir / "clima.mdb");
+      textDaily(bad);
+    }
+    ui::testing::ScriptedUi ui;
+    StationPrepRequest r = request(MonthOperation::Total);
+    EXPECT_EQ(stationPrepDataProblem(r), c.message);
+    expectRefusedAsItWas([&] { runStationPrep(r); }, c.message);
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
+}  // namespace

@@ -236,6 +236,21 @@ std::string upperCase(std::string_view s);
 // The database's rounding: x to n decimals from its exact binary value, an exact tie to even.
 double jetRound(double x, int decimals);
 
+// A value of a user's table where a command reads a number. Tables from spreadsheets, text files
+// and other software hold numbers as text, often with a decimal comma, beside marks that are no
+// number ("<5", "n/d"). The one rule: NULL, and a text that is empty or blank, hold no value; a
+// number is itself; a text is a number written with "." or "," as its decimal separator, blanks
+// around it allowed (base::parseTyped: "12,5" is 12.5, "1.234,5" is not a number); anything else
+// is not a number. The SQL function Num(x) reads values by the same rule: NULL for no value, the
+// number, and Jet's type mismatch for anything else, so a command checks its fields first
+// (gisattr/field_numbers.hpp) and names the value at fault.
+struct NumberRead {
+  enum class Kind { None, Number, NotNumber };
+  Kind kind = Kind::None;
+  double value = 0;  // the number, when kind is Number
+};
+NumberRead readNumber(const Value& v);
+
 // Registers the functions and the collation of functions.cpp on a connection.
 void registerFunctions(sqlite3* db);
 

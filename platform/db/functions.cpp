@@ -367,6 +367,23 @@ void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
 }
 
+// Num(x): a value of a user's table read by readNumber's rule. Whole numbers written without a
+// separator or exponent stay integers, as Jet's conversion keeps them.
+void fnNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_result_value(ctx, argv[0]);
+  if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
+  if (type == SQLITE_TEXT) {
+    std::string_view t(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), size_t(sqlite3_value_bytes(argv[0])));
+    if (t.find_first_of(".,eE") == std::string_view::npos)
+      if (auto w = base::parseWhole(t)) return sqlite3_result_int64(ctx, *w);
+    const NumberRead r = readNumber(Value(t));
+    if (r.kind == NumberRead::Kind::None) return sqlite3_result_null(ctx);
+    if (r.kind == NumberRead::Kind::Number) return sqlite3_result_double(ctx, r.value);
+  }
+  sqlite3_result_error(ctx, kMismatch, -1);
+}
+
 int collateNoCase(void*, int n1, const void* p1, int n2, const void* p2) {
   return compareNoCase(std::string_view(static_cast<const char*>(p1), size_t(n1)),
                        std::string_view(static_cast<const char*>(p2), size_t(n2)));
@@ -380,6 +397,17 @@ double jetRound(double x, int decimals) {
   // The fixed-decimal text of the exact binary value, an exact tie to the even digit, read back.
   auto r = base::parseNumber(base::formatFixed(x, decimals));
   return r ? *r : x;
+}
+
+NumberRead readNumber(const Value& v) {
+  if (v.isNull()) return {};
+  if (v.isInteger()) return {NumberRead::Kind::Number, double(v.integer())};
+  if (v.isReal()) return {NumberRead::Kind::Number, v.real()};
+  if (!v.isText()) return {NumberRead::Kind::NotNumber, 0};
+  const std::string& t = v.text();
+  if (t.find_first_not_of(" \t") == std::string::npos) return {};
+  if (auto d = base::parseTyped(t)) return {NumberRead::Kind::Number, *d};
+  return {NumberRead::Kind::NotNumber, 0};
 }
 
 void registerFunctions(sqlite3* db) {
@@ -407,6 +435,7 @@ void registerFunctions(sqlite3* db) {
       {"CByte", 1, fnConvertWhole<0, 255>},
       {"Cat", -1, fnCat},
       {"Val", 1, fnVal},
+      {"Num", 1, fnNum},
       {"LeftStr", 2, fnLeftStr},
       {"RightStr", 2, fnRightStr},
       {"Mid", 2, fnMid},

@@ -1,0 +1,132 @@
+#include "gisattr/field_numbers.hpp"
+
+#include <cmath>
+
+namespace gisattr {
+
+namespace {
+
+using db::quoteId;
+
+// "El campo F de la tabla T (file)": how every refusal begins.
+std::string fieldOfTable(const TableRows& rows, const std::string& field) {
+  std::string out = "El campo " + field + " de la tabla " + rows.table;
+  if (!rows.source.empty()) out += " (" + rows.source + ")";
+  return out;
+}
+
+// "tiene "x" en el registro R, que no es <what>" or "está vacío en el registro R".
+std::string holds(const db::Value& value, const std::string& row, const std::string& what) {
+  const std::string text = value.toText();
+  if (value.isNull() || text.find_first_not_of(" \t") == std::string::npos)
+    return " está vacío en el registro " + row;
+  return " tiene \"" + text + "\" en el registro " + row + ", que no es " + what;
+}
+
+std::string othersSentence(long long others) {
+  if (others <= 0) return {};
+  return others == 1 ? " Otro registro más está en el mismo caso."
+                     : " Otros " + std::to_string(others) + " registros están en el mismo caso.";
+}
+
+// The rows a check reads: the key fields, then `fields`, in table order.
+db::Cursor readRows(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields) {
+  std::string sql;
+  for (const std::string& f : rows.keys) sql += (sql.empty() ? "SELECT " : ", ") + quoteId(f);
+  for (const std::string& f : fields) sql += (sql.empty() ? "SELECT " : ", ") + quoteId(f);
+  sql += " FROM " + quoteId(rows.table);
+  if (!rows.where.empty()) sql += " WHERE " + rows.where;
+  sql += " ORDER BY " + d.rowKey(rows.table);
+  return d.query(sql, rows.params);
+}
+
+// Scans `fields` on the rows; `bad` tells a refused value. The first one found and how many more.
+struct Found {
+  std::string field, row;
+  db::Value value;
+  long long count = 0;
+};
+
+template <typename Bad>
+Found scan(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields, Bad bad) {
+  Found found;
+  db::Cursor c = readRows(d, rows, fields);
+  const std::size_t nk = rows.keys.size();
+  long long place = 0;
+  while (c.next()) {
+    ++place;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const db::Value v = c.value(int(nk + i));
+      if (!bad(v)) continue;
+      if (found.count++ > 0) continue;
+      std::vector<db::Value> keys;
+      for (std::size_t k = 0; k < nk; ++k) keys.push_back(c.value(int(k)));
+      found.field = fields[i];
+      found.row = rowName(rows.keys, keys, place);
+      found.value = v;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<YearMonth> yearMonth(const db::Value& v) {
+  std::string text;
+  if (v.isInteger()) {
+    text = std::to_string(v.integer());
+  } else if (v.isReal()) {
+    // Read as the command reads it: the number's text.
+    if (!std::isfinite(v.real()) || std::trunc(v.real()) != v.real()) return std::nullopt;
+    text = v.toText();
+  } else if (v.isText()) {
+    text = v.text();
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() != 6 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const YearMonth ym{std::stoi(text.substr(0, 4)), std::stoi(text.substr(4))};
+  if (ym.month < 1 || ym.month > 12) return std::nullopt;
+  return ym;
+}
+
+std::string rowName(const std::vector<std::string>& keys, const std::vector<db::Value>& values, long long place) {
+  std::string out;
+  for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+    const std::string v = values[i].isNull() ? std::string("(vacío)") : values[i].toText();
+    out += (out.empty() ? "" : ", ") + keys[i] + " " + v;
+  }
+  return out.empty() ? std::to_string(place) : out;
+}
+
+std::string notANumberMessage(const TableRows& rows, const std::string& field, const std::string& row,
+                              const db::Value& value, long long others, bool emptyAllowed) {
+  return fieldOfTable(rows, field) + holds(value, row, "un número") +
+         ": el campo debe tener números, con punto o coma decimal" +
+         (emptyAllowed ? ", o quedar vacío donde no hay dato." : ".") +
+         othersSentence(others);
+}
+
+std::string notAYearMonthMessage(const TableRows& rows, const std::string& field, const std::string& row,
+                                 const db::Value& value, long long others) {
+  return fieldOfTable(rows, field) + holds(value, row, "un año y un mes") +
+         ": el campo debe tener el año y el mes en la forma AAAAMM (por ejemplo 201803)." +
+         othersSentence(others);
+}
+
+std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields) {
+  if (fields.empty()) return {};
+  const Found f = scan(d, rows, fields, [](const db::Value& v) {
+    return db::readNumber(v).kind == db::NumberRead::Kind::NotNumber;
+  });
+  if (f.count == 0) return {};
+  return notANumberMessage(rows, f.field, f.row, f.value, f.count - 1);
+}
+
+std::string yearMonthProblem(db::Database& d, const TableRows& rows, const std::string& field) {
+  const Found f = scan(d, rows, {field}, [](const db::Value& v) { return !yearMonth(v); });
+  if (f.count == 0) return {};
+  return notAYearMonthMessage(rows, f.field, f.row, f.value, f.count - 1);
+}
+
+}  // namespace gisattr

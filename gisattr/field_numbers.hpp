@@ -1,0 +1,56 @@
+#pragma once
+// Fields of a user's table that a command reads as numbers or as periods, checked before the
+// command writes anything. Tables come from Access, spreadsheets, text files, dBASE or SPSS, and
+// a field meant for numbers may hold text: numbers written with a decimal comma, which are read as
+// numbers (db::readNumber, the one rule, also in SQL as Num), and marks such as "<5" or "n/d",
+// which no command can count. Such a value is refused in Spanish naming the table, the field, the
+// row and the value, and saying what the field must hold.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/db/database.hpp"
+
+namespace gisattr {
+
+// A year and month as daily tables hold them, in the form AAAAMM: six digits whose last two are
+// the month, 01 to 12 (a text, or a whole number such as 201803). Anything else, and no value,
+// is none: a date ("2018-03-01") or another order ("01/2018") would be read as another month.
+struct YearMonth {
+  int year = 0;
+  int month = 0;
+};
+std::optional<YearMonth> yearMonth(const db::Value& v);
+
+// The rows of a user's table that a command reads, and how its messages name them.
+struct TableRows {
+  std::string table;              // the table as stored in the database
+  std::string source;             // the file it comes from, as the user knows it ("" to leave it out)
+  std::vector<std::string> keys;  // fields that name a row (a link field; a station and a period);
+                                  // without them a row is named by its place in the table
+  std::string where;              // SQL condition choosing the rows the command reads ("" all)
+  db::Params params;              // bound to `where`
+};
+
+// "" when every value of `fields` on those rows is a number or holds no value (NULL, an empty
+// text) as db::readNumber reads it; otherwise the refusal of the first one that is not, in table
+// order, saying how many more there are.
+std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields);
+
+// "" when `field` holds a year and month AAAAMM on every one of those rows; otherwise the refusal
+// of the first row that does not (an empty period included).
+std::string yearMonthProblem(db::Database& d, const TableRows& rows, const std::string& field);
+
+// The refusals, for a command that reads its rows itself. `row` is how the row is named (rowName);
+// `others` the number of further values of the kind; `emptyAllowed` whether the command takes an
+// empty value (the message then says the field may stay empty).
+std::string notANumberMessage(const TableRows& rows, const std::string& field, const std::string& row,
+                              const db::Value& value, long long others = 0, bool emptyAllowed = true);
+std::string notAYearMonthMessage(const TableRows& rows, const std::string& field, const std::string& row,
+                                 const db::Value& value, long long others = 0);
+
+// How a message names a row: "IdMun 7", "Est 1, Periodo 201806" from its key fields and their
+// values, or "12" (its place in the table, from 1) without keys.
+std::string rowName(const std::vector<std::string>& keys, const std::vector<db::Value>& values, long long place);
+
+}  // namespace gisattr

@@ -1,0 +1,131 @@
+// The one reading of a user's table field as a number or a year and month, and the refusals that
+// name the table, the field, the row and the value.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <variant>
+
+#include "gisattr/field_numbers.hpp"
+#include "platform/base/testing/tempdir.hpp"
+#include "platform/db/ddl.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = db::NumberRead::Kind;
+
+// What a value stored in a user's table reads as: as a number in code, through Num in SQL, and as
+// a period. The texts are those spreadsheets, health statistics and databases write.
+struct Case {
+  db::Value stored;
+  Kind kind;
+  double number;                         // when kind is Number
+  std::optional<std::pair<int, int>> period;  // year and month, when it is one
+};
+
+const Case kCases[] = {
+    {"12,5", Kind::Number, 12.5, {}},          // a decimal comma
+    {"12.5", Kind::Number, 12.5, {}},
+    {" 7 ", Kind::Number, 7, {}},
+    {"-0,25", Kind::Number, -0.25, {}},
+    {"<5", Kind::NotNumber, 0, {}},            // a suppressed count
+    {"n/d", Kind::NotNumber, 0, {}},           // "no disponible"
+    {"1.234,5", Kind::NotNumber, 0, {}},       // both separators: no one reading
+    {"12 5", Kind::NotNumber, 0, {}},
+    {"", Kind::None, 0, {}},                   // an empty cell
+    {"  ", Kind::None, 0, {}},
+    {nullptr, Kind::None, 0, {}},
+    {3, Kind::Number, 3, {}},
+    {2.5, Kind::Number, 2.5, {}},
+    {"201803", Kind::Number, 201803, std::pair{2018, 3}},
+    {201803, Kind::Number, 201803, std::pair{2018, 3}},
+    {201812.0, Kind::Number, 201812, std::pair{2018, 12}},
+    {"2018-03-01", Kind::NotNumber, 0, {}},    // a date, as spreadsheets write a period
+    {"01/2018", Kind::NotNumber, 0, {}},       // month first
+    {"201813", Kind::Number, 201813, {}},      // no month 13
+    {"201800", Kind::Number, 201800, {}},
+    {"20183", Kind::Number, 20183, {}},
+    {" 201803", Kind::Number, 201803, {}},     // read as it stands, its year would be " 201"
+};
+
+TEST(FieldNumbers, EveryValueReadsByOneRule) {
+  db::Database d = db::Database::openImage("numbers");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("value '" + c.stored.toText() + "'");
+    const db::NumberRead r = db::readNumber(c.stored);
+    EXPECT_EQ(int(r.kind), int(c.kind));
+    if (c.kind == Kind::Number) EXPECT_DOUBLE_EQ(r.value, c.number);
+    // Num reads the same in SQL: no value is NULL, a text that is no number stops the statement.
+    if (c.kind == Kind::NotNumber) {
+      EXPECT_THROW(d.scalar("SELECT Num(?1)", {c.stored}), db::Error);
+    } else {
+      const db::Value v = d.scalar("SELECT Num(?1)", {c.stored});
+      if (c.kind == Kind::None) {
+        EXPECT_TRUE(v.isNull());
+      } else {
+        EXPECT_DOUBLE_EQ(v.number().value_or(-1), c.number);
+      }
+    }
+    const auto ym = gisattr::yearMonth(c.stored);
+    EXPECT_EQ(ym.has_value(), c.period.has_value());
+    if (ym && c.period) {
+      EXPECT_EQ(ym->year, c.period->first);
+      EXPECT_EQ(ym->month, c.period->second);
+    }
+  }
+  // Whole numbers written as text stay whole, as the database's own conversion keeps them.
+  EXPECT_TRUE(d.scalar("SELECT Num('12')").isInteger());
+  EXPECT_TRUE(d.scalar("SELECT Num(7)").isInteger());
+}
+
+class FieldNumbersTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db::Database d = db::create(file);
+    db::createTable(d, "Defunciones", {{"IdMun", "INTEGER"}, {"E00_14", "Text(10)"}, {"E15_29", "Text(10)"}});
+    const db::Params rows[] = {{1, "3", "2,5"}, {2, "<5", "4"}, {3, "", "n/d"}, {4, nullptr, "<5"}};
+    for (const db::Params& p : rows) d.exec("INSERT INTO \"Defunciones\" VALUES (?1, ?2, ?3)", p);
+  }
+  testsupport::TempDir temp{"field_numbers_"};
+  const fs::path file = temp.path() / "defunciones.mdb";
+};
+
+TEST_F(FieldNumbersTable, TheFirstValueThatIsNoNumberIsNamed) {
+  db::Database d = db::open(file, db::Access::ReadOnly);
+  gisattr::TableRows rows{"Defunciones", "defunciones.mdb", {"IdMun"}, {}, {}};
+  EXPECT_EQ(gisattr::numbersProblem(d, rows, {"E00_14", "E15_29"}),
+            "El campo E00_14 de la tabla Defunciones (defunciones.mdb) tiene \"<5\" en el registro IdMun 2, que "
+            "no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde no hay "
+            "dato. Otros 2 registros están en el mismo caso.");
+  // Only the rows a command reads; without keys a row is named by its place.
+  rows.where = "\"IdMun\" = ?1";
+  rows.params = {3};
+  rows.keys.clear();
+  rows.source.clear();
+  EXPECT_EQ(gisattr::numbersProblem(d, rows, {"E00_14", "E15_29"}),
+            "El campo E15_29 de la tabla Defunciones tiene \"n/d\" en el registro 1, que no es un número: el campo "
+            "debe tener números, con punto o coma decimal, o quedar vacío donde no hay dato.");
+  rows.params = {1};
+  EXPECT_EQ(gisattr::numbersProblem(d, rows, {"E00_14", "E15_29"}), "");
+}
+
+TEST_F(FieldNumbersTable, APeriodMustBeAYearAndMonth) {
+  {
+    db::Database d = db::open(file);
+    db::createTable(d, "Diario", {{"Est", "INTEGER"}, {"Periodo", "Text(10)"}});
+    for (const db::Params& p : {db::Params{1, "201803"}, {1, "2018-03-01"}, {2, nullptr}})
+      d.exec("INSERT INTO \"Diario\" VALUES (?1, ?2)", p);
+  }
+  db::Database d = db::open(file, db::Access::ReadOnly);
+  gisattr::TableRows rows{"Diario", "diario.mdb", {"Est"}, {}, {}};
+  EXPECT_EQ(gisattr::yearMonthProblem(d, rows, "Periodo"),
+            "El campo Periodo de la tabla Diario (diario.mdb) tiene \"2018-03-01\" en el registro Est 1, que no es "
+            "un año y un mes: el campo debe tener el año y el mes en la forma AAAAMM (por ejemplo 201803). Otro "
+            "registro más está en el mismo caso.");
+  rows.where = "\"Est\" = 2";
+  EXPECT_EQ(gisattr::yearMonthProblem(d, rows, "Periodo"),
+            "El campo Periodo de la tabla Diario (diario.mdb) está vacío en el registro Est 2: el campo debe tener "
+            "el año y el mes en la forma AAAAMM (por ejemplo 201803).");
+}
+
+}  // namespace
