@@ -27,6 +27,16 @@ inline void screenshot(QWidget* form, const std::string& name) {
     form->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
 
+// Every file and folder under `folder`, as paths relative to it, sorted: what a run that writes
+// into subfolders, or makes them, would change.
+inline std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    names.push_back(fs::relative(e.path(), folder).string() + (e.is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class WorkFolder : public ::testing::Test {
  protected:
   // A real raster whose cell (c, r) holds value(c, r); returns its full name.
