@@ -15,6 +15,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/testing/gis_testing.hpp"
+#include "terrain/rdr_command.hpp"
 
 namespace terraintest {
 
@@ -35,6 +36,24 @@ inline std::vector<std::string> entries(const fs::path& folder) {
     names.push_back(fs::relative(e.path(), folder).string() + (e.is_directory() ? "/" : ""));
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// radarrain on the demo folder `w` as its README runs it: the storm of July 2002 onto the block of
+// 6 x 5 squares over the model, in utm-14n.
+inline terrain::RdrRequest demoRadarRequest(const std::string& w) {
+  terrain::RdrRequest r;
+  r.workingFolder = w;
+  r.radarFolder = w + "St4/";
+  r.firstMonth = r.lastMonth = 7;
+  r.firstYear = r.lastYear = 2002;
+  r.xMin = "540000";
+  r.xMax = "570000";
+  r.yMin = "2130000";
+  r.yMax = "2155000";
+  r.columns = 6;
+  r.rows = 5;
+  r.outputRefSystem = gis::Engine::instance().GetGeorefFolder() + "utm-14n";
+  return r;
 }
 
 class WorkFolder : public ::testing::Test {

@@ -96,21 +96,6 @@ class LayersAgree : public terraintest::WorkFolder {
     t.display = false;
     return t;
   }
-  terrain::RdrRequest radar() const {
-    terrain::RdrRequest r;
-    r.workingFolder = w;
-    r.radarFolder = w + "St4/";
-    r.firstMonth = r.lastMonth = 7;
-    r.firstYear = r.lastYear = 2002;
-    r.xMin = "540000";
-    r.xMax = "570000";
-    r.yMin = "2130000";
-    r.yMax = "2155000";
-    r.columns = 6;
-    r.rows = 5;
-    r.outputRefSystem = gis::Engine::instance().GetGeorefFolder() + "utm-14n";
-    return r;
-  }
 
   gis::Frame dem;
 };
@@ -258,14 +243,14 @@ TEST_F(LayersAgree, EveryTerrainCommandRefusesBeforeItsFirstWrite) {
        {w + "banda2_v.rst", "no coinciden"}},
       {"radarrain: squares in a plane system",
        [&] {
-         auto r = radar();
+         auto r = terraintest::demoRadarRequest(w);
          r.outputRefSystem = georef + "plane";
          terrain::radarSeries(r);
        },
        {w + "hrapgeonmr.vct", "\"plane\"", "Sistema georeferencia"}},
       {"radarrain: squares in a system the engine does not find",
        [&] {
-         auto r = radar();
+         auto r = terraintest::demoRadarRequest(w);
          r.outputRefSystem = w + "cuadros_locales";
          terrain::radarSeries(r);
        },
