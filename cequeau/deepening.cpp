@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
@@ -62,10 +63,26 @@ std::string deepeningSuffix(const std::string& widthCells, const std::string& de
 
 std::string burntHydrography(const std::string& workingFolder) { return workingFolder + "~$~Hdr"; }
 
+std::string deepeningLayersProblem(const DeepeningRequest& r) {
+  const gisattr::Layer model{"el modelo de altitud", r.model + ".rst"};
+  gisattr::LayerCheck check;
+  if (!r.vector) return check.sameGrid({model, {"la hidrografía", r.hydrographyRaster + ".rst"}}).problem();
+  // The rivers and lakes are burnt onto the model's grid.
+  const std::size_t slotCount = std::max(r.rivers.size(), r.lakes.size());
+  for (std::size_t k = 0; k < slotCount; ++k) {
+    if (k < r.rivers.size() && !r.rivers[k].empty())
+      check.sameSystem({"la capa de ríos", r.rivers[k] + ".vct"}, model, "sus cauces no se pueden marcar en sus celdas");
+    if (k < r.lakes.size() && !r.lakes[k].empty())
+      check.sameSystem({"la capa de lagos", r.lakes[k] + ".vct"}, model, "sus lagos no se pueden marcar en sus celdas");
+  }
+  return check.problem();
+}
+
 void deepenElevation(const DeepeningRequest& r) {
   if (const std::string problem = deepeningProblem(r.widthCells, r.width, r.depth); !problem.empty())
     throw std::runtime_error(problem);
   if (!r.vector && r.hydrographyRaster.empty()) throw std::runtime_error("Llenar campos en blanco.");
+  if (const std::string problem = deepeningLayersProblem(r); !problem.empty()) throw std::runtime_error(problem);
   gis::Engine& engine = gis::Engine::instance();
   const std::string& W = r.workingFolder;
   std::string hydrography = r.hydrographyRaster;
@@ -84,12 +101,12 @@ void deepenElevation(const DeepeningRequest& r) {
   }
   gis::Raster dem = gis::readRaster(r.model + ".rst");
   const gis::Raster channels = gis::readRaster(hydrography + ".rst");
-  if (!dem.frame().sameGrid(channels.frame()))
-    throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene la malla de la altitud " + r.model +
-                             ".rst.");
   if (gis::hydro::deepenChannels(dem.frame(), dem.cells, channels.cells, *typedDepthNumber(r.width),
                                  *typedDepthNumber(r.depth)) == 0)
-    throw std::runtime_error("La hidrografía " + hydrography + ".rst no tiene celdas de río o lago (valor 1 o más).");
+    throw std::runtime_error(
+        r.vector ? "Los ríos y lagos elegidos no marcan ninguna celda del modelo de altitud " + r.model +
+                       ".rst: quedan fuera de sus límites. Elija capas de ríos o lagos que crucen el modelo."
+                 : "La hidrografía " + hydrography + ".rst no tiene celdas de río o lago (valor 1 o más).");
   gis::WriteOptions o;
   o.title = r.output + ".rst";
   o.valueUnits = dem.doc.valueUnits;

@@ -50,9 +50,16 @@ struct DeepeningRequest {
 // burnt before the deepening.
 std::string burntHydrography(const std::string& workingFolder);
 
+// The hydrography that does not agree with the model, as a Spanish message naming the files, or
+// "": a river or lake layer in another reference system than the model (the burning's rule), a
+// hydrography raster on another grid. Reads documentation only, so a form can call it before it
+// asks or writes anything.
+std::string deepeningLayersProblem(const DeepeningRequest& r);
+
 // Writes `output` + ".rst": the model less the trench. Throws std::runtime_error with the Spanish
-// message on a problem of the values (deepeningProblem), no hydrography chosen, a hydrography
-// without a cell of value 1 or more, or a hydrography on another grid than the model's.
+// message on a problem of the values (deepeningProblem), no hydrography chosen, hydrography that
+// does not agree with the model (deepeningLayersProblem, before anything is written), or a
+// hydrography without a cell of value 1 or more.
 void deepenElevation(const DeepeningRequest& r);
 
 }  // namespace cequeau

@@ -182,6 +182,30 @@ LayerCheck& LayerCheck::pointsOn(const Layer& points, const Layer& grid, Points 
   return *this;
 }
 
+LayerCheck& LayerCheck::projectable(const Layer& layer, const std::string& system, const std::string& consequence,
+                                    const std::string& remedy) {
+  if (!problem_.empty()) return *this;
+  const auto from = systemOf(layer);
+  if (!from) return *this;
+  const auto found = located(layer);
+  const auto refusal =
+      gis::vecops::projectionRefusal(*from, system, found ? found->parent_path() : fs::path());
+  if (!refusal) return *this;
+  const std::string a = gis::canonicalRefName(*from), b = gis::canonicalRefName(system);
+  const std::string failing = gis::canonicalRefName(refusal->system);
+  const bool plane = refusal->kind == gis::vecops::ProjectionRefusal::Kind::Plane;
+  problem_ = capitalised(named(layer)) + (layer.plural ? " están" : " está") + " en el sistema de referencia \"" + a +
+             "\", que no se puede proyectar a \"" + b + "\" (" +
+             (plane ? "el sistema \"" + failing + "\" no sitúa sus coordenadas sobre la Tierra"
+                    : "no se encontró o no se pudo leer el sistema \"" + failing + "\"") +
+             "): " + consequence + ". " +
+             (!remedy.empty() ? remedy
+              : plane         ? "Use capas en un sistema de referencia con lugar sobre la Tierra (latlong, utm-14n...)."
+                              : "Ponga el archivo \"" + failing +
+                            ".ref\" en la carpeta de sistemas de referencia o en la de trabajo, o elija otro sistema.");
+  return *this;
+}
+
 void LayerCheck::require() const {
   if (!problem_.empty()) throw std::runtime_error(problem_);
 }

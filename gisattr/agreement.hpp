@@ -61,6 +61,14 @@ class LayerCheck {
   LayerCheck& pointsOn(const Layer& points, const Layer& grid, Points which, const std::string& consequence,
                        const std::string& remedy = {});
 
+  // The reference system of `layer` cannot be carried into `system` (a name, ".ref" file or path
+  // as a module line gives it) by the Project module's rule (gis::vecops::projectionRefusal): a
+  // system the engine cannot find or read, or "plane" on one side only. The message names the
+  // layer and both systems, says what follows (`consequence`) and what to do (`remedy`, default:
+  // by the kind of refusal). A layer whose documentation cannot be read is left alone.
+  LayerCheck& projectable(const Layer& layer, const std::string& system, const std::string& consequence,
+                          const std::string& remedy = {});
+
   // Another check of the command's own, in its place in the order: `problem` is called only while
   // no refusal has been found, and its text ("" when all is well) becomes the refusal.
   template <class F>

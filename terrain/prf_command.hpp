@@ -22,7 +22,8 @@ struct DeepenRequest {
 
 // The first problem of the request as a message for the user, or "": the deepening's own rule
 // (cequeau/deepening.hpp: empty width, depth not a number above 0, even factor...), no
-// hydrography raster with "Matricial", an output that would replace the model.
+// hydrography raster with "Matricial", an output that would replace the model, hydrography that
+// does not agree with the model (cequeau::deepeningLayersProblem).
 std::string deepenProblem(const DeepenRequest& r);
 
 // The size suffix of the default output name: "<factor>x<depth rounded half to even>" ("3x2" for

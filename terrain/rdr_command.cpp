@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "gisattr/agreement.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/folder_hold.hpp"
 #include "platform/base/numtext.hpp"
@@ -559,6 +560,15 @@ std::string rdrProblem(const RdrRequest& r) {
       return "Requiere el vector " + r.workingFolder + "hrapgeonmr.vct";
     if (r.outputRefSystem.find('*') != std::string::npos) return "Sistema georeferencia : un nombre sin \"*\".";
     if (std::string problem = outputRefProblem(r); !problem.empty()) return problem;
+    // The radar cells are projected into the squares' system before their values are spread on
+    // the squares.
+    return gisattr::LayerCheck()
+        .projectable({"las celdas radar", base::resolveExisting(r.workingFolder + "hrapgeonmr.vct")->string(),
+                      std::nullopt, true},
+                     r.outputRefSystem, "los cuadros CEQUEAU no pueden tomar sus valores",
+                     "Elija en \"Sistema georeferencia\" el sistema de los cuadros: uno que el programa encuentre "
+                     "y que los sitúe sobre la Tierra (latlong, utm-14n...).")
+        .problem();
   }
   return {};
 }

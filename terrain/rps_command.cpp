@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -39,27 +40,28 @@ std::string relocateProblem(const RelocateRequest& r) {
   if (r.mask && !rasterMask && !vectorMask) return "Llenar campos en blanco.";
   if (vectorMask && !rasterMask && !r.attraction)
     return "Se requiere un raster de peso o una máscara matricial para el marco.";
-  // Every raster of the run must lie on one grid.
-  std::string first;
-  gis::Frame frame;
-  auto check = [&](const std::string& raster) -> std::string {
-    const gis::Frame f = gis::readRasterFrame(raster + ".rst").frame;
-    if (first.empty()) {
-      first = raster;
-      frame = f;
-      return {};
-    }
-    if (!f.sameGrid(frame))
-      return "La malla de " + raster + ".rst (columnas, filas o límites) difiere de la de " + first + ".rst.";
-    return {};
-  };
-  if (r.attraction)
-    if (std::string p = check(r.weight); !p.empty()) return p;
+  // The rasters are combined cell by cell (Overlay) on the grid of the first, the vector masks are
+  // burnt onto it (Rastervector), and the points are found on it and written back in its reference
+  // system: points in another system would all keep their numbers under the grid's system.
+  std::vector<gisattr::Layer> rasters;
+  if (r.attraction) rasters.push_back({r.elevation ? "el modelo de altitud" : "el raster de peso", r.weight + ".rst"});
   if (r.mask)
-    for (const std::string& m : r.rasterMasks)
-      if (!m.empty())
-        if (std::string p = check(m); !p.empty()) return p;
-  return {};
+    for (std::size_t k = 0; k < r.rasterMasks.size(); ++k)
+      if (!r.rasterMasks[k].empty())
+        rasters.push_back({"la máscara matricial " + std::to_string(k + 1), r.rasterMasks[k] + ".rst"});
+  gisattr::LayerCheck check;
+  if (rasters.empty()) return {};
+  check.sameGrid(rasters);
+  const gisattr::Layer& grid = rasters.front();
+  if (r.mask)
+    for (std::size_t k = 0; k < r.vectorMasks.size(); ++k)
+      if (!r.vectorMasks[k].empty())
+        check.sameSystem({"la máscara vectorial " + std::to_string(k + 1), r.vectorMasks[k] + ".vct"}, grid,
+                         "sus zonas no se pueden marcar en la rejilla de la atracción");
+  check.sameSystem({"los puntos originales", r.input + ".vct", std::nullopt, true}, grid,
+                   "sus celdas no se pueden buscar en la rejilla, y los puntos reubicados quedarían con sus "
+                   "números en el otro sistema");
+  return check.problem();
 }
 
 std::string keptMessage(const std::vector<std::string>& kept) {

@@ -22,7 +22,8 @@ struct RelocateRequest {
 };
 
 // The first problem of the request as a message for the user, or "": names missing, neither
-// attraction nor mask, vector masks without a raster to give their frame, rasters of other grids.
+// attraction nor mask, vector masks without a raster to give their frame, rasters of other grids,
+// vector masks or points in another reference system than the rasters. Reads documentation only.
 std::string relocateProblem(const RelocateRequest& r);
 
 struct RelocateResult {

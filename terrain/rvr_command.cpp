@@ -7,11 +7,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "gisattr/gisattr.hpp"
+#include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/errors.hpp"
 #include "platform/gis/grid_frame.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/gis/zone_listing.hpp"
@@ -49,7 +52,48 @@ std::string mainStreamProblem(const MainStreamRequest& r) {
   const std::string units = gis::Engine::instance().ReadRasterDocField(r.dem.substr(0, r.dem.size() - 4) + ".rdc", 7);
   if (!metres(units))
     return "El modelo de altitud " + r.dem + " debe estar en metros (unidades de referencia: " + units + ").";
-  return {};
+  return mainStreamLayersProblem(r);
+}
+
+std::string mainStreamLayersProblem(const MainStreamRequest& r) {
+  // Every raster of the chain lies on the model's grid: a station or a basin limit given as a
+  // vector is burnt onto it (PointRas, PolyRas), one given as a raster is combined with it cell
+  // by cell (watershed, Overlay, cost, Extract).
+  const gisattr::Layer dem{"el modelo numérico de altitud", r.dem};
+  const gisattr::Layer station{"la estación hidrométrica", r.station};
+  gisattr::LayerCheck check;
+  if (r.stationVector) {
+    // The stream is traced from the station's cell, and its straight length measured from the
+    // first point: a point off the model would leave the stream without its start.
+    check.sameSystem(station, dem, "la estación no se puede situar en su celda")
+        .pointsOn(station, dem, gisattr::LayerCheck::Points::Each,
+                  "la corriente principal parte de la celda de la estación", "Elija una estación dentro de esos límites.");
+  } else {
+    check.sameGrid({dem, station}).also([&]() -> std::string {
+      // The station's cells are those that are not 0: the documentation's extremes say whether
+      // there is one.
+      const auto found = base::resolveExisting(r.station);
+      if (!found) return {};
+      gis::RasterDoc doc;
+      try {
+        doc = gis::readRasterFrame(*found);
+      } catch (const gis::FormatError&) {
+        return {};  // the run says what it cannot read
+      }
+      if (doc.minValue != 0 || doc.maxValue != 0) return {};
+      return "La estación hidrométrica " + r.station +
+             " no marca ninguna celda (todas valen 0): la corriente principal parte de la celda de la estación. "
+             "Elija un raster cuya celda de la estación tenga un valor distinto de 0.";
+    });
+  }
+  if (r.useWatershed) {
+    const gisattr::Layer watershed{"el límite de cuenca", r.watershed};
+    if (r.watershedVector)
+      check.sameSystem(watershed, dem, "la cuenca no se puede marcar en sus celdas");
+    else
+      check.sameGrid({dem, watershed});
+  }
+  return check.problem();
 }
 
 MainStreamResult traceMainStream(const MainStreamRequest& r) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "gisattr/agreement.hpp"
 #include "gisattr/gisattr.hpp"
 #include "gisattr/names.hpp"
 #include "platform/base/files.hpp"
@@ -196,19 +197,14 @@ std::string solProblem(const SolRequest& r) {
     return "Un nombre de archivo no puede llevar \"*\".";
   auto dem = base::resolveExisting(r.dem);
   if (!dem) return "No se encontró el modelo de altitud " + r.dem;
-  const gis::RasterDoc doc = gis::readRasterDoc(gis::docPathFor(*dem));
-  if (base::equalsNoCase(doc.frame.refSystem, "plane"))
-    return "El modelo de altitud " + r.dem +
-           " está en el sistema \"plane\": sin sistema de referencia no se puede calcular la latitud.";
-  if (!r.mask.empty()) {
-    auto mask = base::resolveExisting(r.mask);
-    if (!mask) return "No se encontró la zona " + r.mask;
-    const gis::RasterDoc m = gis::readRasterDoc(gis::docPathFor(*mask));
-    if (!m.frame.sameGrid(doc.frame))
-      return "La zona " + r.mask + " (" + m.frame.describe() + ") no tiene la malla del modelo de altitud " + r.dem +
-             " (" + doc.frame.describe() + ").";
-  }
-  return {};
+  if (!r.mask.empty() && !base::resolveExisting(r.mask)) return "No se encontró la zona " + r.mask;
+  const gisattr::Layer model{"el modelo de altitud", r.dem};
+  gisattr::LayerCheck check;
+  // The latitude of the cells comes from the model's outline projected to latitude and longitude.
+  check.projectable(model, "latlong", "no se puede calcular la latitud de sus celdas");
+  // Each day's raster is multiplied by the zone cell by cell.
+  if (!r.mask.empty()) check.sameGrid({model, {"la zona", r.mask}});
+  return check.problem();
 }
 
 void solarRadiation(const SolRequest& r) {

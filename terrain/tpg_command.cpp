@@ -4,6 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "gisattr/names.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
@@ -55,7 +56,10 @@ std::string tpgProblem(const TpgRequest& r) {
     if (f->find('*') != std::string::npos) return "Un nombre de archivo no puede llevar \"*\": " + *f;
   if (!base::resolveExisting(r.dem)) return "No se encontró el modelo numérico de altitud " + r.dem;
   if (!base::resolveExisting(r.bands)) return "No se encontró el archivo de bandas " + r.bands;
-  return {};
+  // Each band is divided cell by cell by the hillshade, made on the model's grid.
+  std::vector<gisattr::Layer> grids{{"el modelo numérico de altitud", r.dem}};
+  for (const std::string& band : tpgBands(r)) grids.push_back({"la banda", band});
+  return gisattr::gridMismatch(grids);
 }
 
 std::vector<std::string> tpgBands(const TpgRequest& r) {
@@ -86,10 +90,6 @@ std::vector<std::string> topoCorrection(const TpgRequest& r) {
     const std::string b = fs::path(bands[i]).stem().string();
     ui::progress("Banda " + b, static_cast<long long>(i), static_cast<long long>(bands.size()));
     gis::Raster band = gis::readRaster(bands[i]);
-    if (!band.frame().sameGrid(hillshade.frame()))
-      throw std::runtime_error("La banda " + bands[i] + " (" + band.frame().describe() +
-                               ") no tiene la malla del modelo de altitud " + dem + " (" +
-                               hillshade.frame().describe() + ").");
     const bool last = i + 1 == bands.size();
     alg::scalar(band.cells, 3, k);
     // The working rasters are left as the last band makes them.

@@ -493,7 +493,7 @@ TEST_F(TwoWindows, AFailedPreprocesarTakesNoOtherWindowsElevationForItsOwn) {
     form.btnHdrRstClick();
     ASSERT_EQ(form.btnYes->text(), "Preprocesar");
     if (how == Failing::OnTheGrid) {
-      ui.expectError("no tiene la malla de la altitud");
+      ui.expectError("y de la hidrografía " + rivers + " (10x10");
       form.btnYes->click();
     } else {
       // The step after the deepening fails, as on a full disk.

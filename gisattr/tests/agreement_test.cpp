@@ -157,6 +157,42 @@ TEST_F(Agreement, PointsOnTheGrid) {
   }
 }
 
+// A layer carried into another reference system: refused exactly when the Project module refuses
+// the projection (a system it does not find, "plane" on one side only), named in Spanish.
+TEST_F(Agreement, ProjectionsAsTheProjectModuleJudgesThem) {
+  const struct {
+    const char* layerSystem;
+    const char* target;
+    const char* says;  // "" when taken
+  } rows[] = {
+      {"utm-14n", "latlong", ""},
+      {"latlong", "utm-14n", ""},
+      {"utm-14n", "utm-14n.ref", ""},
+      {"plane", "plane", ""},
+      {"plane", "latlong", "el sistema \"plane\" no sitúa"},
+      {"latlong", "plane", "el sistema \"plane\" no sitúa"},
+      {"conica_local", "latlong", "no se encontró o no se pudo leer el sistema \"conica_local\""},
+      {"utm-14n", "sin_archivo", "no se encontró o no se pudo leer el sistema \"sin_archivo\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.layerSystem) + " to " + row.target);
+    const bool degrees = std::string(row.layerSystem) == "latlong";
+    const std::string file = points("capa", {degrees ? at(1, -99, 19) : at(1, 400045, 2000045)}, row.layerSystem);
+    const std::string problem =
+        LayerCheck().projectable({"la capa", file}, row.target, "no se puede calcular la latitud").problem();
+    const bool refused = moduleRefuses("Project", {"2", file, row.layerSystem, W() + "proyectada.vct", row.target});
+    EXPECT_EQ(!problem.empty(), refused) << problem;
+    if (row.says[0] == 0) continue;
+    EXPECT_EQ(problem.rfind("La capa " + file + " está en el sistema de referencia \"" + row.layerSystem +
+                                "\", que no se puede proyectar a \"" + row.target + "\"",
+                            0),
+              0u)
+        << problem;
+    EXPECT_NE(problem.find(row.says), std::string::npos) << problem;
+    EXPECT_NE(problem.find("): no se puede calcular la latitud. "), std::string::npos) << problem;
+  }
+}
+
 // The checks run in order and stop at the first refusal; the command's own checks take their turn.
 TEST_F(Agreement, FirstRefusalWins) {
   const std::string dem = raster("dem", frame(10, 8, 400000, 2000000, 30, "utm-14n"));

@@ -165,19 +165,7 @@ TEST_F(TerrainReadme, MainStreamClimbsTheMainValley) {
 // radarrain on the demo's storm: the hours by hand (local hour h reads the file of hour h + 1),
 // the missing and the negative hour at 0, the daily value the sum of the hours, the logs.
 TEST_F(TerrainReadme, RadarRainGivesTheHoursByHand) {
-  terrain::RdrRequest r;
-  r.workingFolder = w;
-  r.radarFolder = w + "St4/";
-  r.firstMonth = r.lastMonth = 7;
-  r.firstYear = r.lastYear = 2002;
-  r.xMin = "540000";
-  r.xMax = "570000";
-  r.yMin = "2130000";
-  r.yMax = "2155000";
-  r.columns = 6;
-  r.rows = 5;
-  r.outputRefSystem = gis::Engine::instance().GetGeorefFolder() + "utm-14n";
-  terrain::radarSeries(r);
+  terrain::radarSeries(terraintest::demoRadarRequest(w));
   const std::map<int, long long> byHand{{6, 5}, {7, 15}, {8, 0}, {13, 0}, {14, 12}, {15, 8}, {16, 4}};
   long long stormTotal = 0;
   for (int square : terrain::blockSquares(10, 10, 6, 5)) {

@@ -15,6 +15,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/testing/gis_testing.hpp"
+#include "terrain/rdr_command.hpp"
 
 namespace terraintest {
 
@@ -25,6 +26,34 @@ namespace fs = std::filesystem;
 inline void screenshot(QWidget* form, const std::string& name) {
   if (const char* folder = std::getenv("TERRAIN_SCREENSHOTS"))
     form->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+// Every file and folder under `folder`, as paths relative to it, sorted: what a run that writes
+// into subfolders, or makes them, would change.
+inline std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    names.push_back(fs::relative(e.path(), folder).string() + (e.is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// radarrain on the demo folder `w` as its README runs it: the storm of July 2002 onto the block of
+// 6 x 5 squares over the model, in utm-14n.
+inline terrain::RdrRequest demoRadarRequest(const std::string& w) {
+  terrain::RdrRequest r;
+  r.workingFolder = w;
+  r.radarFolder = w + "St4/";
+  r.firstMonth = r.lastMonth = 7;
+  r.firstYear = r.lastYear = 2002;
+  r.xMin = "540000";
+  r.xMax = "570000";
+  r.yMin = "2130000";
+  r.yMax = "2155000";
+  r.columns = 6;
+  r.rows = 5;
+  r.outputRefSystem = gis::Engine::instance().GetGeorefFolder() + "utm-14n";
+  return r;
 }
 
 class WorkFolder : public ::testing::Test {

@@ -161,6 +161,7 @@ TEST_F(MainStream, RefusalsAndAThresholdThatLeavesNoStream) {
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/base/testing/folders.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
 #include "terrain/RvrPrc.hpp"
@@ -221,6 +222,46 @@ TEST_F(MainStream, FormAsksBeforeReusingADatabaseAndRuns) {
   for (const std::string& name : files()) EXPECT_FALSE(name.starts_with("~$~")) << name;
   EXPECT_EQ(ui.verify(), "");
   delete form;
+}
+
+// A station in another reference system, or off the model, is refused before the question about
+// the existing database, and the folder stays as it was.
+TEST_F(MainStream, FormRefusesLayersThatDisagreeBeforeItsQuestion) {
+  valley(false);
+  gis::VectorDoc doc;
+  doc.refSystem = "latlong";
+  doc.refUnits = "deg";
+  gis::writeVector(dir / "grados.vct", gis::ObjectType::Point, {{1, {{{-99.0, 36.1}}}}}, doc);
+  doc.refSystem = f.refSystem;
+  doc.refUnits = "m";
+  gis::writeVector(dir / "lejos.vct", gis::ObjectType::Point, {{1, {{{f.maxX + 30000, f.centreY(56)}}}}}, doc);
+  {
+    db::Database d = db::create(dir / "rio.mdb");
+    db::createTable(d, "otra", {{"x", "Integer"}});
+  }
+  const struct {
+    const char* station;
+    const char* says;
+  } rows[] = {{"grados.vct", " está en el sistema de referencia \"latlong\""},
+               {"lejos.vct", " (531000, 4000087.5) queda fuera del modelo numérico de altitud"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.station);
+    ui::testing::ScriptedUi ui;
+    auto* form = new terrain::TFrmRvrPrc;
+    ui.choosePickFile(w + "alt.rst");
+    form->btnAltClick();
+    ui.choosePickFile(w + row.station);
+    form->btnEHdVctClick();
+    form->edtRvr->setText("rio");
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    ui.expectValidation(w + row.station + row.says);
+    form->btnOkClick();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    delete form;
+  }
 }
 
 }  // namespace

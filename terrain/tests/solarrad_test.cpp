@@ -244,7 +244,7 @@ TEST_F(SolarRad, RefusalsWriteNothing) {
       {"0.7", "a*b", dem, "", "Prefijo"},
       {"0.7", "../R", dem, "", "Prefijo"},
       {"0.7", "R", planeDem, "", "\"plane\""},
-      {"0.7", "R", dem, wrongMask, "no tiene la malla"},
+      {"0.7", "R", dem, wrongMask, "y de la zona " + wrongMask + " (5x5"},
       {"0.7", "R", w + "nada.rst", "", "No se encontró"},
   };
   for (const Case& k : cases) {

@@ -233,9 +233,13 @@ struct ResolvedSystem {
   std::optional<fs::path> file;
 };
 
-ResolvedSystem resolveSystem(const ModuleContext& ctx, int n, const fs::path& docFolder) {
-  const std::string& given = ctx.param(n);
-  if (given.empty()) ctx.fail(n, "reference system", "no name given");
+// A system named on a module line, searched beside `docFolder` among the engine's folders; nullopt
+// with `why` when it is not named, not found or cannot be read.
+std::optional<ResolvedSystem> findSystem(const std::string& given, const fs::path& docFolder, std::string& why) {
+  if (given.empty()) {
+    why = "no name given";
+    return std::nullopt;
+  }
   ResolvedSystem r;
   r.bare = canonicalRefName(base::normalizeSeparators(given));
   try {
@@ -243,9 +247,17 @@ ResolvedSystem resolveSystem(const ModuleContext& ctx, int n, const fs::path& do
     r.system = resolveRefSystem(base::normalizeSeparators(given), where);
     if (r.bare != "plane") r.file = findRefFile(base::normalizeSeparators(given), where);
   } catch (const std::exception& e) {
-    ctx.fail(n, "reference system", problem(e));
+    why = problem(e);
+    return std::nullopt;
   }
   return r;
+}
+
+ResolvedSystem resolveSystem(const ModuleContext& ctx, int n, const fs::path& docFolder) {
+  std::string why;
+  std::optional<ResolvedSystem> r = findSystem(ctx.param(n), docFolder, why);
+  if (!r) ctx.fail(n, "reference system", why);
+  return *r;
 }
 
 bool sameSystem(const ResolvedSystem& a, const ResolvedSystem& b) {
@@ -257,28 +269,63 @@ bool sameSystem(const ResolvedSystem& a, const ResolvedSystem& b) {
   return false;
 }
 
+// What carries coordinates from one system into the other: the PROJ definitions of both sides
+// (none when no transformation is needed), or why there is none: a plane system on one side, or
+// the side (1 the first, 2 the second) whose definition PROJ cannot be given.
+struct Carrying {
+  std::optional<std::pair<std::string, std::string>> proj;
+  bool plane = false;
+  int failing = 0;
+  std::string why;
+};
+
+Carrying carrying(const ResolvedSystem& in, const ResolvedSystem& out) {
+  Carrying c;
+  if (sameSystem(in, out)) return c;
+  if (in.system.isPlane() || out.system.isPlane()) {
+    c.plane = true;
+    c.why = "cannot transform between '" + in.bare + "' and '" + out.bare + "'";
+    return c;
+  }
+  std::pair<std::string, std::string> p;
+  for (int side : {1, 2}) {
+    const ResolvedSystem& r = side == 1 ? in : out;
+    try {
+      (side == 1 ? p.first : p.second) = projString(r.system, r.bare);
+    } catch (const std::exception& e) {
+      c.failing = side;
+      c.why = problem(e);
+      return c;
+    }
+  }
+  c.proj = p;
+  return c;
+}
+
 // PROJ definitions of both sides, or nullopt when no transformation is needed.
 std::optional<std::pair<std::string, std::string>> projPair(const ModuleContext& ctx, int nIn,
                                                             const ResolvedSystem& in, int nOut,
                                                             const ResolvedSystem& out) {
-  if (sameSystem(in, out)) return std::nullopt;
-  if (in.system.isPlane() || out.system.isPlane())
-    ctx.fail("cannot transform between '" + in.bare + "' and '" + out.bare + "'");
-  std::pair<std::string, std::string> p;
-  try {
-    p.first = projString(in.system, in.bare);
-  } catch (const std::exception& e) {
-    ctx.fail(nIn, "reference system", problem(e));
-  }
-  try {
-    p.second = projString(out.system, out.bare);
-  } catch (const std::exception& e) {
-    ctx.fail(nOut, "reference system", problem(e));
-  }
-  return p;
+  Carrying c = carrying(in, out);
+  if (c.plane) ctx.fail(c.why);
+  if (c.failing) ctx.fail(c.failing == 1 ? nIn : nOut, "reference system", c.why);
+  return c.proj;
 }
 
 }  // namespace
+
+std::optional<ProjectionRefusal> projectionRefusal(const std::string& from, const std::string& to,
+                                                  const fs::path& docFolder) {
+  std::string why;
+  const std::optional<ResolvedSystem> in = findSystem(from, docFolder, why);
+  if (!in) return ProjectionRefusal{ProjectionRefusal::Kind::Unknown, from};
+  const std::optional<ResolvedSystem> out = findSystem(to, docFolder, why);
+  if (!out) return ProjectionRefusal{ProjectionRefusal::Kind::Unknown, to};
+  const Carrying c = carrying(*in, *out);
+  if (c.plane) return ProjectionRefusal{ProjectionRefusal::Kind::Plane, in->system.isPlane() ? from : to};
+  if (c.failing) return ProjectionRefusal{ProjectionRefusal::Kind::Unknown, c.failing == 1 ? from : to};
+  return std::nullopt;
+}
 
 // --- modules registered by name -------------------------------------------------------------
 

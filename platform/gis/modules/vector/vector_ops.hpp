@@ -115,6 +115,18 @@ std::vector<std::string> profileText(const std::vector<ProfileSample>& samples,
 // systems). Throws ModuleError "Project: <problem>" naming the feature whose vertex fails.
 std::vector<Feature> transformFeatures(const std::vector<Feature>& features,
                                        const std::string& fromProj, const std::string& toProj);
+// Why the Project module would refuse to carry coordinates from the reference system `from` into
+// `to` (each as a module line names it: a bare name, a ".ref" file or a path, searched beside
+// `docFolder` and in the engine's folders as the module searches): a system not named, not found
+// or that cannot be read or defined for PROJ (Unknown), or a plane system on one side only
+// (Plane). `system` is the name of the side that fails, as given. nullopt when the module takes it.
+struct ProjectionRefusal {
+  enum class Kind { Unknown, Plane };
+  Kind kind;
+  std::string system;
+};
+std::optional<ProjectionRefusal> projectionRefusal(const std::string& from, const std::string& to,
+                                                  const fs::path& docFolder);
 // Resamples onto `out` (nearest neighbour): each output cell centre is carried into the input
 // system and takes the input cell holding it; 0 outside the input or where the transform fails.
 std::vector<float> resampleNearest(const Frame& in, std::span<const float> cells,
