@@ -18,6 +18,7 @@
 
 #include "cequeau/basin_grid.hpp"
 #include "cequeau/deepening.hpp"
+#include "cequeau/link_layers.hpp"
 #include "cequeau/model_files.hpp"
 #include "cequeau/preprocess.hpp"
 #include "gisattr/gisattr.hpp"
@@ -632,6 +633,7 @@ void TfrmWtrCqu::CquPreprocesar() {
       ui::validation(problem);
       return;
     }
+  if (const std::string problem = preprocessLayersProblem(r); !problem.empty()) return ui::validation(problem);
   PreprocessResult res;
   {
     ui::Command command(this, btnYes, [this] { edtChange(); });

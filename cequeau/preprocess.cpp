@@ -10,6 +10,7 @@
 
 #include "cequeau/basin_grid.hpp"
 #include "cequeau/deepening.hpp"
+#include "cequeau/link_layers.hpp"
 #include "cequeau/model_files.hpp"
 #include "cequeau/station_cells.hpp"
 #include "platform/base/bigbuffer.hpp"
@@ -48,6 +49,7 @@ std::string unmovedMessage(const std::vector<std::string>& unmoved) {
 }
 
 PreprocessResult preprocessBasin(const PreprocessRequest& r) {
+  if (const std::string problem = preprocessLayersProblem(r); !problem.empty()) throw std::runtime_error(problem);
   const std::string& W = r.workingFolder;
   PreprocessResult out;
   out.workingElevation = r.elevation;
@@ -177,7 +179,7 @@ std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& b
       return std::string(in.plural ? "No se encuentran " : "No se encuentra ") + in.what + ": " + in.path +
              *in.exts.begin() + ".";
   }
-  return {};
+  return squaresLayersProblem(r, basin);
 }
 
 void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bool wholeNumberIds) {

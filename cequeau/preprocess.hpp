@@ -45,6 +45,7 @@ struct PreprocessResult {
 // The message listing the stations that could not be moved ("" when all were).
 std::string unmovedMessage(const std::vector<std::string>& unmoved);
 
+// The river layers are checked first (preprocessLayersProblem), before anything is written.
 // With the relocation, the stations are checked again once moved, before they or the basin are
 // written (requireRelocatedStationsMarkCells): a refusal puts back the files the steps before it
 // wrote (the whole-number copy, the deepened elevation, the temporaries of the accumulation).
@@ -75,7 +76,8 @@ struct FinalizeRequest {
 
 // The first missing input of the finalisation as a Spanish message, or "": the elevation, the
 // working elevation, the basin (`basin`, folder and name), the land cover and both station layers,
-// each chosen through its picker and present on disk. Checked before any module runs.
+// each chosen through its picker and present on disk; then a raster in another reference system
+// than the basin's squares (squaresLayersProblem). Checked before any module runs.
 std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& basin);
 
 // Throws std::runtime_error with the Spanish message when a station that the finalisation burns

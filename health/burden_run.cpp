@@ -89,8 +89,11 @@ std::string burdenRequestProblem(const BurdenRequest& r) {
   if (in.asRate && !(r.factor > 0)) return "El factor de la tasa debe ser mayor que 0.";
   // A reference raster in another system than the polygons would fail the surface after the
   // table is written.
-  if (r.surface)
-    return referenceSystemProblem("la imagen de referencia", r.surface->frame.refSystem, outputVector(r));
+  if (r.surface) {
+    SurfaceRequest surface = *r.surface;
+    surface.divisorVector = outputVector(r);
+    return surfaceSystemProblem(surface);
+  }
   return {};
 }
 

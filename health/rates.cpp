@@ -143,14 +143,9 @@ std::string rateRequestProblem(const RateRequest& r) {
   if (db::equalsNoCase(r.output.table, "~$~O") || r.output.table.rfind("~$~", 0) == 0)
     return "El nombre de la tabla de salida \"" + r.output.table + "\" está reservado.";
   // Rasters in another system than the polygons: refused before anything is written.
-  if (r.smoothing && !r.smoothing->populationRaster.empty())
-    if (std::string p = referenceSystemProblem(
-            "la población por celda", gis::readRasterDoc(r.smoothing->populationRaster + ".rdc").frame.refSystem,
-            r.smoothing->divisorVector);
-        !p.empty())
-      return p;
-  if (r.surface)
-    return referenceSystemProblem("la imagen de referencia", r.surface->frame.refSystem, r.surface->divisorVector);
+  if (r.smoothing)
+    if (std::string p = populationSystemProblem(*r.smoothing); !p.empty()) return p;
+  if (r.surface) return surfaceSystemProblem(*r.surface);
   return {};
 }
 

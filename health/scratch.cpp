@@ -286,13 +286,6 @@ int polygonsWithoutValue(const std::string& scratch, const std::string& table, c
   return int(without.size());
 }
 
-std::string referenceSystemProblem(const std::string& what, const std::string& refSystem, const std::string& vector) {
-  const std::string own = gis::readVectorDoc(vector + ".vdc").refSystem;
-  if (db::equalsNoCase(own, refSystem)) return {};
-  return "El sistema de referencia de " + what + " (" + refSystem + ") no es el del vector " +
-         fs::path(vector).filename().string() + " (" + own + "): elija una imagen en el sistema del vector.";
-}
-
 void writeOutputCollection(const std::string& scratch, const std::string& source, const OutputCollection& out,
                            const std::string& valueField, const std::string& valuesName) {
   const std::string database = out.databasePath();

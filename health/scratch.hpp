@@ -97,10 +97,6 @@ struct OutputCollection {
 int polygonsWithoutValue(const std::string& scratch, const std::string& table, const std::string& key,
                          const std::string& field, const std::string& vector);
 
-// "" when the reference system `refSystem` of `what` (a raster) is the one of `vector` (folder and
-// bare name), else a message naming both.
-std::string referenceSystemProblem(const std::string& what, const std::string& refSystem, const std::string& vector);
-
 // Writes the output collection from the scratch table `source`: in one transaction the output
 // database loses the output table and its "~$~" tables and receives the copy; after the commit
 // the vector link file, the table's documentation and the values file "~$~<valueField>.avl" of

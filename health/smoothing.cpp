@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "gisattr/agreement.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
@@ -136,6 +137,13 @@ std::vector<Weight> neighbourWeights(const gis::Raster& plg, const std::vector<l
 }
 
 }  // namespace
+
+std::string populationSystemProblem(const SmoothingRequest& r) {
+  if (r.populationRaster.empty()) return {};
+  return gisattr::systemMismatch({"la población por celda", r.populationRaster + ".rst"},
+                                 {"el vector de las entidades", r.divisorVector + ".vct"},
+                                 "la población no se puede situar en las celdas de los polígonos");
+}
 
 std::string neighbourhoodName(const SmoothingRequest& r) {
   return std::string(r.kind == NeighbourhoodKind::Order ? "~$~NghOrd" : "~$~NghDst") + std::to_string(r.k);

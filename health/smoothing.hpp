@@ -23,6 +23,11 @@ struct SmoothingRequest {
   std::string populationRaster; // "Población por celda :" (folder and name), "" when none
 };
 
+// "" when the user's population per cell, if any, can be laid over the divisor's polygons: the
+// reference systems agree by the burning's rule (gisattr::LayerCheck). Else the Spanish refusal,
+// naming both files, both systems and what to do. Reads the documentation alone.
+std::string populationSystemProblem(const SmoothingRequest& request);
+
 // "~$~NghOrd<k>" or "~$~NghDst<k>".
 std::string neighbourhoodName(const SmoothingRequest& request);
 

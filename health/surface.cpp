@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "gisattr/agreement.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/values.hpp"
@@ -19,6 +20,16 @@ SurfaceKind surfaceKindOf(const std::string& item) {
   if (item == "Tendencia cuadrática") return SurfaceKind::QuadraticTrend;
   if (item == "Tendencia lineal") return SurfaceKind::LinearTrend;
   return SurfaceKind::Matrix;
+}
+
+std::string surfaceSystemProblem(const SurfaceRequest& r) {
+  // The frame takes its system from the reference raster picked in "Espacialización", or else
+  // from the vector.
+  return gisattr::systemMismatch({"el vector de las entidades", r.divisorVector + ".vct"},
+                                 {"el marco de \"Espacialización\"", "", r.frame},
+                                 "los polígonos no se pueden situar en sus celdas",
+                                 "Elija en \"Espacialización\" una imagen de referencia en el sistema de referencia "
+                                 "del vector, o ninguna.");
 }
 
 std::string makeSurface([[maybe_unused]] const std::string& w, const SurfaceRequest& r, const std::string& total,

@@ -26,6 +26,11 @@ struct SurfaceRequest {
   int layerFlag = 1;
 };
 
+// "" when the polygons of `request.divisorVector` can be burnt onto the request's frame: the
+// reference systems agree by the burning's rule (gisattr::LayerCheck). Else the Spanish refusal,
+// naming the vector, both systems and what to do. Reads the vector's documentation alone.
+std::string surfaceSystemProblem(const SurfaceRequest& request);
+
 // Runs the surface chain for the total column `total`, whose values file "~$~<total>.avl" the
 // output collection left in the working folder. Returns the raster made for display ("" when the
 // vector holds no polygons: only the empty frame is made). With `display`, shows it over the

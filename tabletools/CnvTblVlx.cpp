@@ -650,6 +650,7 @@ bool TfrmCnvTblVlx::btnYesClick() {
     // After the edit above, which re-enables the button through its change handler.
     ui::Command command(this, btnYes, [this] { btnYesAll(); });
     TableToPoints rq = request();
+    if (const std::string p = rectangleSystemProblem(rq); !p.empty()) throw std::runtime_error(p);
     // Boxes that would move points without a word are asked about first.
     for (const std::string& question : coordinateQuestions(*input_, rq))
       if (ui::question(question, "Confirmar", ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes) return;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
@@ -104,6 +105,17 @@ std::string refShown(const std::string& ref) {
 
 }  // namespace
 
+std::string rectangleSystemProblem(const TableToPoints& rq) {
+  if (!rq.rectangle || rq.rectangle->extentFile.empty()) return {};
+  gis::Frame output;
+  output.refSystem = rq.outputRef;
+  return gisattr::systemMismatch(
+      {"el límite de zona", rq.rectangle->extentFile + (rq.rectangle->extentIsRaster ? ".rst" : ".vct")},
+      {"el sistema de georeferencia del resultado", "", output},
+      "el rectángulo se tomaría en el sistema del resultado y no sería el del límite",
+      "Elija como sistema de georeferencia del resultado el del límite, o un límite en el sistema del resultado.");
+}
+
 std::vector<std::string> coordinateQuestions(db::Database& input, const TableToPoints& rq) {
   std::vector<std::string> out;
   auto table = input.findTable(rq.table);
@@ -182,6 +194,7 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   checkParameter(name, "El nombre de salida");
   checkParameter(rq.inputRef, "El sistema de referencia");
   checkParameter(rq.outputRef, "El sistema de referencia");
+  if (const std::string p = rectangleSystemProblem(rq); !p.empty()) throw std::runtime_error(p);
   const bool hydro = rq.build == Build::Hydrocycle;
   // Hydrocycle's build has no "Autonumérica": its link list holds only the table's fields.
   if (hydro && rq.linkField.empty()) throw std::runtime_error("Llenar todos los campos en blanco.");

@@ -79,6 +79,12 @@ inline constexpr const char* kAutoLinkField = "Idr_Id";
 // the end of a successful run; after a failure they stay until the next run's cleanup.
 TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoints& request);
 
+// "" when the rectangle's file, if any, lies in the output system, by the burning's rule
+// (gisattr::LayerCheck): the run takes its outline as coordinates of the output system to bring it
+// into the table's. Else the Spanish refusal naming the file, both systems and what to do. Reads
+// the file's documentation alone. The form asks it before its questions; the run asks it again.
+std::string rectangleSystemProblem(const TableToPoints& request);
+
 // The questions to ask before converting, in Spanish, each naming its case and the first row it
 // concerns, when the form's boxes would move points without a word: a hemisphere box that changes
 // the sign of values that carry their own (or of projected coordinates), or degrees given alone

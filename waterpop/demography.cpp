@@ -9,11 +9,13 @@
 #include <set>
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/values.hpp"
 #include "platform/gis/vector.hpp"
@@ -82,33 +84,6 @@ std::string num(double v) { return base::formatGeneral(v); }
 
 bool hasPopulationItems(const DemographicItems& c) { return c[IDP] || c[IPZA] || c[IEH]; }
 
-// The grid of a raster: columns, rows and bounds, as its documentation gives them.
-struct Grid {
-  double cols = 0, rows = 0, minX = 0, maxX = 0, minY = 0, maxY = 0;
-  // The same columns and rows, and bounds within a millionth of a cell.
-  bool operator==(const Grid& o) const {
-    if (cols != o.cols || rows != o.rows) return false;
-    const double tol = 1e-6 * std::max((maxX - minX) / std::max(1.0, cols), (maxY - minY) / std::max(1.0, rows));
-    return std::fabs(minX - o.minX) <= tol && std::fabs(maxX - o.maxX) <= tol && std::fabs(minY - o.minY) <= tol &&
-           std::fabs(maxY - o.maxY) <= tol;
-  }
-};
-Grid gridOf(const std::string& raster) {
-  Grid g;
-  g.cols = gis::rasterDocNumber(raster, 4);
-  g.rows = gis::rasterDocNumber(raster, 5);
-  g.minX = gis::rasterDocNumber(raster, 9);
-  g.maxX = gis::rasterDocNumber(raster, 10);
-  g.minY = gis::rasterDocNumber(raster, 11);
-  g.maxY = gis::rasterDocNumber(raster, 12);
-  return g;
-}
-Grid gridOf(const gis::GridFrame& f) { return {double(f.cols), double(f.rows), f.minX, f.maxX, f.minY, f.maxY}; }
-
-std::string gridMismatch(const std::string& a, const std::string& b) {
-  return "Las imágenes " + a + " y " + b + " deben tener el mismo marco (columnas, renglones y extremos).";
-}
-
 // Messages list at most this many entities, then say how many more.
 constexpr std::size_t kListed = 10;
 
@@ -159,6 +134,59 @@ std::string entityIdentifierProblem(const InputCollection& in) {
          ". Dé a las entidades identificadores de hasta " + limit + " en valor absoluto" + where;
 }
 
+// Whether the run makes a population surface from the localities: IDP's own surface, or the one
+// IPZA makes ("Crear") when it has none given.
+bool localitiesSurface(const DemographyRequest& r) {
+  const DemographicItems& c = r.items;
+  const bool surfaces = (c[IDP] && !c[IPZA]) || (c[IPZA] && (c[IDP] || r.createPopulation));
+  return surfaces && r.distribution != Distribution::Uniform;
+}
+
+// A raster named in the form's lists (a bare name, in the working folder) or picked, as the
+// modules find it.
+std::string rasterFile(const std::string& name) {
+  std::string file = name, folder, bare, ext = ".rst";
+  gisattr::PthFNmExt(file, folder, bare, ext);
+  return file;
+}
+
+// What the run burns or lays cell by cell on the grid of the entities' identifiers: the entities
+// and the localities are burnt onto it or interpolated over it (PolyRas, Interpol), so they name
+// its reference system; the climate and population rasters are combined with it cell by cell
+// (Overlay, Extract), so they lie on it. That grid is the temperature's with the arid zones or with
+// the consumption alone, else the frame of "Definir parámetros de referencia".
+std::string layersProblem(const DemographyRequest& r, const InputCollection& in) {
+  const DemographicItems& c = r.items;
+  if (!c[IDP] && !c[IPZA] && !c[ICDEA]) return {};
+  const gisattr::Layer temperature{"la imagen de temperatura", rasterFile(r.temperature)};
+  const bool onFrame = c[IDP] && !c[IPZA];
+  const gisattr::Layer frame{"el marco de \"Definir parámetros de referencia\"", "", r.frame.frame()};
+  const gisattr::Layer& grid = onFrame ? frame : temperature;
+  gisattr::LayerCheck check;
+  if (c[IPZA]) {
+    std::vector<gisattr::Layer> rasters{temperature, {"la imagen de precipitación", rasterFile(r.precipitation)}};
+    if (!c[IDP] && !r.createPopulation)
+      rasters.push_back({"la imagen de población distribuida", rasterFile(r.populationRaster)});
+    check.sameGrid(rasters);
+  }
+  if (onFrame && c[ICDEA])
+    check.sameGrid({frame, temperature},
+                   "Use en \"Definir parámetros de referencia\" la imagen de temperatura como imagen de referencia.");
+  const std::string otherFrame =
+      onFrame ? "Elija en \"Definir parámetros de referencia\" una imagen de referencia en el sistema del vector, o "
+                "ninguna."
+              : std::string();
+  check.sameSystem({"el vector de las entidades", collectionVector(in)}, grid,
+                   "las entidades no se pueden marcar en sus celdas", otherFrame);
+  if (localitiesSurface(r)) {
+    InputCollection loc;
+    if (ReadInputCollection(r.localities, loc))
+      check.sameSystem({"el vector de las localidades", collectionVector(loc)}, grid,
+                       "la población de las localidades no se puede repartir en sus celdas");
+  }
+  return check.problem();
+}
+
 std::string fileNameProblem(const std::string& text, const std::string& what) {
   if (text.find_first_of("*/\\") != std::string::npos || text.find("..") != std::string::npos)
     return "El " + what + " \"" + text + "\" no debe tener \"*\", \"/\", \"\\\" ni \"..\".";
@@ -185,8 +213,7 @@ std::string demographyProblem(const DemographyRequest& r) {
   for (const auto& [role, row] : r.rows)
     if (!row.database.empty()) inputs.push_back(resolveDatabase(row.database));
   try {
-    const bool surfaces = (c[IDP] && !c[IPZA]) || (c[IPZA] && (c[IDP] || r.createPopulation));
-    if (surfaces && r.distribution != Distribution::Uniform) {
+    if (localitiesSurface(r)) {
       InputCollection loc;
       if (!ReadInputCollection(r.localities, loc) || r.localitiesTable.empty() || r.localitiesField.empty())
         return "Falta la colección de localidades, su tabla o su campo de población.";
@@ -198,13 +225,8 @@ std::string demographyProblem(const DemographyRequest& r) {
     if (c[IPZA]) {
       if (r.precipitation.empty()) return "Falta la imagen de precipitación.";
       if (!c[IDP] && !r.createPopulation && r.populationRaster.empty()) return "Falta la imagen de población distribuida.";
-      const Grid t = gridOf(r.temperature);
-      if (gridOf(r.precipitation) != t) return gridMismatch(r.temperature, r.precipitation);
-      if (!c[IDP] && !r.createPopulation && gridOf(r.populationRaster) != t)
-        return gridMismatch(r.temperature, r.populationRaster);
     }
-    if (c[IDP] && !c[IPZA] && c[ICDEA] && gridOf(r.frame) != gridOf(r.temperature))
-      return gridMismatch("del marco de \"Definir parámetros de referencia\"", r.temperature);
+    if (std::string p = layersProblem(r, in); !p.empty()) return p;
     if ((c[IDP] || c[IPZA]) && r.rows.count(DemographicRole::Population))
       if (std::string p = fileNameProblem(r.rows.at(DemographicRole::Population).field, "campo"); !p.empty()) return p;
     // IDP's surface, IPZA and ICDEA burn the entities into their identifier raster.
@@ -358,15 +380,16 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   ReadInputCollection(r_.localities, loc);
   gisattr::CreateAvl(loc.databasePath, r_.localitiesTable, loc.linkField, r_.localitiesField, "~$~");
   module("VctAssign", {collectionVector(loc), "~$~TtlPpl_Lcl.vct", "~$~" + r_.localitiesField + ".avl"});
-  const Grid g = gridOf(W_ + density);
+  // The density's grid as its documentation gives it.
+  auto grid = [&](int code) { return num(gis::rasterDocNumber(W_ + density, code)); };
   {
     std::ofstream wnd(W_ + "~$~WndPrm.txt", std::ios::binary | std::ios::trunc);
-    wnd << num(g.minX) << "\r\n" << num(g.maxX) << "\r\n" << num(g.minY) << "\r\n" << num(g.maxY) << "\r\n";
+    wnd << grid(9) << "\r\n" << grid(10) << "\r\n" << grid(11) << "\r\n" << grid(12) << "\r\n";
     if (!wnd) throw std::runtime_error("No se pudo escribir " + W_ + "~$~WndPrm.txt.");
   }
   const int method = r_.distribution == Distribution::WeightedDistance ? 1 : 2;
   module("Interpol", {"1", "~$~TtlPpl_Lcl.vct", "~$~SrfInt.rst", "Population", std::to_string(method), "2", "N", "2",
-                      "2", num(g.cols), num(g.rows), "w", "~$~WndPrm.txt"});
+                      "2", grid(4), grid(5), "w", "~$~WndPrm.txt"});
   const std::string out = base() + (method == 1 ? "_DstPnd.rst" : "_MdlGrv.rst");
   module("Disaggregate", {ids, W_ + density, "~$~SrfInt.rst", out});
   made.push_back(W_ + out);

@@ -75,10 +75,12 @@ inline const char* const kNeedFrame =
 inline const char* const kNeedCensuses = "Cada censo necesita su tabla y su campo de población.";
 inline const char* const kNeedThreeCensuses = "La proyección elegida necesita al menos tres censos.";
 
-// The first reason the request cannot run, or "". Reads the rasters' documentation to compare grids,
-// and, when the entities are burnt into their identifier raster (IDP, IPZA, ICDEA), the
-// collection's vector: identifiers beyond gis::kExactWholeLimit or not whole are refused, naming
-// them.
+// The first reason the request cannot run, or "". When the entities are burnt into their
+// identifier raster (IDP, IPZA, ICDEA), the layers must agree with that raster's grid, by the
+// engine's rules (gisattr::LayerCheck): the climate and population rasters lie on it, the
+// entities' vector and the localities' name its reference system; the documentation alone is read
+// for that, and the collection's vector for its identifiers: those beyond gis::kExactWholeLimit or
+// not whole are refused, naming them.
 std::string demographyProblem(const DemographyRequest& request);
 
 // What a run made, for the form's maps.

@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +159,93 @@ TEST_F(DemoRun, FromGenerarToTheModelFiles) {
     EXPECT_NE(dhm.find("STADEB2   2 "), std::string::npos) << dhm;
     EXPECT_EQ(ui.verify(), "");
     delete form;
+  }
+}
+
+// Layers from other sources beside the demo's: the rivers projected to latitude and longitude by
+// the engine's Project, a river raster on another grid than the elevation (the elevation cut to
+// 280 x 230 cells by Window), and in "Existente" a land cover documented in latitude and longitude.
+// Each would be burnt onto, or cut to, a grid of another reference system, or combined cell by cell
+// with another grid: refused in front of the form, in Spanish, naming the user's files, with the
+// folder as it was.
+TEST_F(DemoRun, LayersThatDoNotAgree) {
+  enum class Road { VectorRivers, RiverRaster, Existente };
+  gis::Engine& e = gis::Engine::instance();
+  const std::string utm = " en \"utm-14n\": ";
+  const struct {
+    const char* name;
+    Road road;
+    std::function<void()> alter;
+    std::string refusal;
+  } cases[] = {
+      {"rivers in degrees", Road::VectorRivers,
+       [&] {
+         e.runModule("Project", {"2", W() + "rios.vct", "utm-14n", W() + "geo.vct", "latlong"});
+         fs::rename(W() + "geo.vct", W() + "rios.vct");
+         fs::rename(W() + "geo.vdc", W() + "rios.vdc");
+       },
+       "Los ríos " + W() + "rios.vct están en el sistema de referencia \"latlong\" y la altitud " + W() + "dem.rst" +
+           utm + "no se pueden marcar en sus celdas. Use capas de un mismo sistema de referencia: proyecte rios.vct "
+           "al sistema \"utm-14n\" con el módulo Project, o elija una capa en ese sistema."},
+      {"river raster cut to 280 x 230", Road::RiverRaster,
+       [&] {
+         e.runModule("Window", {W() + "dem.rst", W() + "rios280.rst", "2", "541000", "2154000", "569000", "2131000", "0"});
+       },
+       "Las rejillas de la altitud " + W() + "dem.rst (300x250 [540000 570000 2130000 2155000]) y de la hidrografía " +
+           W() + "rios280.rst (280x230 [541000 569000 2131000 2154000]) no coinciden: el cálculo combina sus celdas "
+           "una a una. Use una hidrografía de la malla de la altitud: las mismas columnas y filas, y los mismos "
+           "límites."},
+      {"land cover in degrees", Road::Existente,
+       [&] { e.WriteDocField(W() + "ocupacion.rdc", 6, "latlong"); },
+       "La ocupación del suelo " + W() + "ocupacion.rst está en el sistema de referencia \"latlong\" y la cuenca "
+           "hidrográfica " + W() + "Cnc0x0x0.vct" + utm + "sus celdas no se pueden llevar a los cuadros del modelo. "
+           "Use capas de un mismo sistema de referencia: proyecte ocupacion.rst al sistema \"utm-14n\" con el "
+           "módulo Project, o elija una capa en ese sistema."},
+  };
+  const auto demoFiles = testsupport::folderBytes(W());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::restoreFolder(W(), demoFiles);
+    c.alter();
+    ui::ScriptedInteraction ui;
+    ui::InteractionScope use(ui);
+    auto form = std::make_unique<cequeau::TfrmWtrCqu>();
+    ui.choosePickFile(W() + "dem.rst");
+    form->btnAltClick();
+    ui.choosePickFile(W() + "hidrometricas.vct");
+    form->btnEHdClick();
+    if (c.road == Road::VectorRivers) {
+      form->chbHdrVct->setChecked(true);
+      form->chbHdrVctClick();
+      ui.choosePickFile(W() + "rios.vct");
+      form->btnHdrLneClick();
+    } else if (c.road == Road::RiverRaster) {
+      form->chbHdrRst->setChecked(true);
+      form->chbHdrRstClick();
+      ui.choosePickFile(W() + "rios280.rst");
+      form->btnHdrRstClick();
+    } else {
+      form->btnYesClick();  // "Preprocesar": the basin of the stations
+      ASSERT_EQ(form->btnYes->text(), "Procesar");
+      ASSERT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");
+      ui.choosePickFile(W() + "ocupacion.rst");
+      form->btnOcpClick();
+      ui.choosePickFile(W() + "estaciones.vct");
+      form->btnEMtClick();
+    }
+    ASSERT_TRUE(form->btnYes->isEnabled());
+    const auto bytes = testsupport::folderBytes(W());
+    const auto identities = testsupport::folderIdentities(W());
+    ui.expectValidation(c.refusal);
+    EXPECT_NO_THROW(form->btnYesClick());
+    EXPECT_EQ(ui.verify(), "");
+    const std::vector<ui::Shown> boxes = ui.shown(ui::Kind::Validation);
+    EXPECT_EQ(boxes.size(), 1u);
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0].text, c.refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(W()), identities);
   }
 }
 

@@ -473,18 +473,19 @@ TEST_F(TwoWindows, ProcesarAfterAnotherWindowsPreprocesarUsesItsOwnBasinOrRefuse
 // what was still its own as it began. Another window's deepened elevation of the same name, made
 // before the failed run, is refused by the next "Procesar"; a lone window goes on as before.
 TEST_F(TwoWindows, AFailedPreprocesarTakesNoOtherWindowsElevationForItsOwn) {
-  // A river raster of another grid: the deepening refuses it before writing anything.
+  // A river raster on the elevation's grid without a river cell: the run begins, and the deepening
+  // refuses it before writing anything. (One on another grid is refused before the run begins.)
   gis::Frame other;
-  other.cols = other.rows = 10;
+  other.cols = other.rows = kSize;
   other.minX = kWest;
-  other.maxX = kWest + 10 * kSide;
+  other.maxX = kWest + kSize * kSide;
   other.minY = kSouth;
-  other.maxY = kSouth + 10 * kSide;
+  other.maxY = kSouth + kSize * kSide;
   other.refSystem = "utm-31n";
-  const std::string otherGrid = data() + "RioOtraMalla.rst";
-  gis::writeRaster(otherGrid, other, gis::DataType::Byte, std::vector<float>(other.cellCount(), 1));
-  // Back to "Generar" with `rivers` picked, and a "Preprocesar" that fails: on the rivers'
-  // grid, or after it deepened the elevation again.
+  const std::string otherGrid = data() + "RioSinCeldas.rst";
+  gis::writeRaster(otherGrid, other, gis::DataType::Byte, std::vector<float>(other.cellCount(), 0));
+  // Back to "Generar" with `rivers` picked, and a "Preprocesar" that fails: on rivers without a
+  // cell, or after it deepened the elevation again.
   enum class Failing { OnTheGrid, AfterDeepening };
   auto failingPreprocesar = [&](QuestionUi& ui, TfrmWtrCqu& form, Failing how, const std::string& rivers) {
     form.rdbCncPrp->setChecked(true);
@@ -493,7 +494,7 @@ TEST_F(TwoWindows, AFailedPreprocesarTakesNoOtherWindowsElevationForItsOwn) {
     form.btnHdrRstClick();
     ASSERT_EQ(form.btnYes->text(), "Preprocesar");
     if (how == Failing::OnTheGrid) {
-      ui.expectError("y de la hidrografía " + rivers + " (10x10");
+      ui.expectError("no tiene celdas de río o lago");
       form.btnYes->click();
     } else {
       // The step after the deepening fails, as on a full disk.

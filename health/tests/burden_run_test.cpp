@@ -219,6 +219,16 @@ TEST_F(Burden, BadNamesAndMissingInputsAreRefusedBeforeTheScratchChanges) {
       {[](BurdenRequest& q) { q.indices.asRate = true, q.population = {}; }, "Falta la colección de \"Populación\"."},
       {[](BurdenRequest& q) { q.indices = {}; }, "Elegir al menos un índice a calcular."},
       {[](BurdenRequest& q) { q.output = "a/b"; }, ""},
+      // The polygons would be burnt onto a frame of another system.
+      {[](BurdenRequest& q) {
+         q.surface = SurfaceRequest{};
+         q.surface->frame.cols = q.surface->frame.rows = 20;
+         q.surface->frame.maxX = q.surface->frame.maxY = 20;
+         q.surface->frame.refSystem = "latlong";
+       },
+       "El vector de las entidades " + w + "Mun.vct está en el sistema de referencia \"plane\" y el marco de "
+       "\"Espacialización\" en \"latlong\": los polígonos no se pueden situar en sus celdas. Elija en "
+       "\"Espacialización\" una imagen de referencia en el sistema de referencia del vector, o ninguna."},
   };
   for (const Case& c : cases) {
     BurdenRequest q = r;

@@ -31,9 +31,11 @@ inline gis::Feature box(long long id, double x0, double y0, double x1, double y1
 
 class WorkFolder : public ::testing::Test {
  protected:
-  void polygons(const std::string& name, const std::vector<gis::Feature>& features) {
+  void polygons(const std::string& name, const std::vector<gis::Feature>& features,
+                const std::string& refSystem = "plane") {
     gis::VectorDoc doc;
     doc.objectType = gis::ObjectType::Polygon;
+    doc.refSystem = refSystem;
     gis::writeVector(dir / (name + ".vct"), gis::ObjectType::Polygon, features, doc);
   }
 

@@ -8,6 +8,7 @@
 #include "fixture.hpp"
 #include "health/smoothing.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/gis/raster.hpp"
 
 namespace {
@@ -349,6 +350,82 @@ TEST_F(Smoothing, SurfaceInAnotherReferenceSystemIsRefusedFirst) {
   }
   EXPECT_FALSE(fs::exists(dir / "OutDef.mdb"));
   EXPECT_FALSE(fs::exists(dir / "OutDef.vlx"));
+}
+
+// The user's layers against the divisor's polygons, by the burning's rule (PolyRas): a population
+// per cell, or a surface frame, in another reference system than the polygons is refused before
+// anything is written, naming the files, with the folder as it was; the same system written with
+// its file's name is the same system, and the run goes on.
+TEST_F(Smoothing, LayersAgreeWithThePolygonsByTheBurningsRule) {
+  std::vector<gis::Feature> f;
+  for (int i = 0; i < 6; ++i) f.push_back(box(i + 1, 10.0 * i, 0, 10.0 * i + 10, 10));
+  polygons("Mun", f, "utm-14n");
+  std::map<long long, std::vector<std::optional<double>>> n, d;
+  for (int i = 1; i <= 6; ++i) n[i] = {double(i)}, d[i] = {100.0 * i};
+  collection("Def", "Mun", "Defunciones", {"c"}, n);
+  collection("Pob", "Mun", "Poblacion", {"p"}, d);
+  scratch({"c"}, {"p"}, {"a"});
+  const gis::Frame grid = extentGrid(0, 60, 0, 10);
+  struct Row {
+    const char* name;
+    const char* populationSystem;  // "" for no population per cell
+    const char* surfaceSystem;     // "" for no surface
+    std::string refusal;           // "" when the run goes on
+  };
+  const Row rows[] = {
+      {"population per cell in degrees", "latlong", "",
+       "La población por celda " + w + "PobCll.rst está en el sistema de referencia \"latlong\" y el vector de las "
+       "entidades " + w + "Mun.vct en \"utm-14n\": la población no se puede situar en las celdas de los polígonos. "
+       "Use capas de un mismo sistema de referencia: proyecte PobCll.rst al sistema \"utm-14n\" con el módulo "
+       "Project, o elija una capa en ese sistema."},
+      {"surface frame in degrees", "", "latlong",
+       "El vector de las entidades " + w + "Mun.vct está en el sistema de referencia \"utm-14n\" y el marco de "
+       "\"Espacialización\" en \"latlong\": los polígonos no se pueden situar en sus celdas. Elija en "
+       "\"Espacialización\" una imagen de referencia en el sistema de referencia del vector, o ninguna."},
+      {"population per cell and frame named by the system's file", "utm-14n.ref", "utm-14n.ref", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(dir / "OutDef.mdb");
+    fs::remove(dir / "OutDef.vlx");
+    auto q = request({"a"});
+    if (*row.populationSystem) {
+      gis::Frame p = grid;
+      p.refSystem = row.populationSystem;
+      gis::writeRaster(dir / "PobCll.rst", p, gis::DataType::Real, std::vector<float>(p.cellCount(), 1.0f));
+      auto s = smoothing(p);
+      s.kind = health::NeighbourhoodKind::Distance;
+      s.frame.refSystem = "utm-14n";
+      s.populationRaster = w + "PobCll";
+      q.smoothing = s;
+      health::dropNeighbourhoodTables(scratchDb);
+    }
+    if (*row.surfaceSystem) {
+      health::SurfaceRequest surface;
+      surface.frame = grid;
+      surface.frame.refSystem = row.surfaceSystem;
+      surface.divisorVector = w + "Mun";
+      q.surface = surface;
+    }
+    if (row.refusal.empty()) {
+      EXPECT_EQ(health::rateRequestProblem(q), "");
+      const health::RateResult r = health::runRates(q);
+      EXPECT_TRUE(fs::exists(dir / "OutDef.mdb"));
+      EXPECT_FALSE(r.surface.empty());
+      continue;
+    }
+    EXPECT_EQ(health::rateRequestProblem(q), row.refusal);
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    try {
+      health::runRates(q);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), row.refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  }
 }
 
 }  // namespace

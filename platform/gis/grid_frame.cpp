@@ -41,6 +41,19 @@ std::string rdcOf(const std::string& raster) {
 
 }  // namespace
 
+Frame GridFrame::frame() const {
+  Frame f;
+  f.cols = cols;
+  f.rows = rows;
+  f.minX = base::generalTextValue(minX);
+  f.maxX = base::generalTextValue(maxX);
+  f.minY = base::generalTextValue(minY);
+  f.maxY = base::generalTextValue(maxY);
+  f.refSystem = refSystem;
+  f.refUnits = refUnits;
+  return f;
+}
+
 double rasterDocNumber(const std::string& raster, int code) {
   const std::string rdc = rdcOf(raster);
   return docNumber(Engine::instance().ReadRasterDocField(rdc, code), rdc, code);

@@ -4,6 +4,8 @@
 // max X = min X + columns x cell size and max Y = min Y + rows x cell size.
 #include <string>
 
+#include "platform/gis/raster.hpp"
+
 namespace gis {
 
 struct GridFrame {
@@ -36,6 +38,9 @@ struct GridFrame {
   void setRows(int r);     // at least 1; max Y follows
   // Takes the grid of a raster (fromRasterDoc).
   void fromReferenceRaster(const std::string& raster) { *this = fromRasterDoc(raster); }
+  // The frame a raster made on this grid documents: its columns and rows, its bounds as the text a
+  // module line gives them (base::formatGeneral), its reference system and units.
+  Frame frame() const;
 };
 
 // A number of a raster's documentation (`raster` is the raster, named with or without its

@@ -10,6 +10,9 @@
 
 #include "fixture.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/testing/folders.hpp"
+#include "platform/gis/raster.hpp"
+#include "platform/gis/vector.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/sources/table_source.hpp"
 #include "tabletools/table_to_points.hpp"
@@ -182,6 +185,70 @@ TEST_F(TableToPoints, SQLiteSourceAndProjection) {
   OCTDestroyCoordinateTransformation(ct);
   OSRDestroySpatialReference(ll);
   OSRDestroySpatialReference(utm);
+}
+
+// A rectangle's file lies in the result's system, as the run takes it: one in another system is
+// refused before anything is written, naming the file and both systems; in the result's system it
+// keeps the rows inside it.
+TEST_F(TableToPoints, RectangleFileInAnotherSystemThanTheResult) {
+  std::ofstream(data() + "e.csv") << "K,X,Y\n1,-99,19\n2,-98.2,19.5\n";
+  db::Database src = db::openSource(data() + "e.csv", ".csv");
+  // The same rectangle around point 1 in degrees and in UTM 14 north (its corners at -99.1 to
+  // -98.9 and 18.9 to 19.1 lie within 489468 to 510532 and 2089765 to 2111896 there, by PROJ).
+  auto box = [&](const std::string& name, const std::string& system, double x0, double x1, double y0, double y1) {
+    gis::VectorDoc doc;
+    doc.objectType = gis::ObjectType::Polygon;
+    doc.refSystem = system;
+    gis::writeVector(data() + name + ".vct", gis::ObjectType::Polygon,
+                     {{1, {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}}}}, doc);
+    gis::Frame f;
+    f.cols = f.rows = 2;
+    f.minX = x0, f.maxX = x1, f.minY = y0, f.maxY = y1;
+    f.refSystem = system;
+    gis::writeRaster(data() + name + ".rst", f, gis::DataType::Byte, std::vector<float>(4, 1.0f));
+  };
+  box("grados", "latlong", -99.1, -98.9, 18.9, 19.1);
+  box("utm", "utm-14n", 489468, 510532, 2089765, 2111896);
+  struct Row {
+    const char* file;
+    bool raster;
+    std::string refusal;  // "" when the rectangle keeps point 1
+  };
+  auto refusal = [&](const std::string& file) {
+    return "El límite de zona " + data() + file + " está en el sistema de referencia \"utm-14n\" y el sistema de "
+           "georeferencia del resultado en \"latlong\": el rectángulo se tomaría en el sistema del resultado y no "
+           "sería el del límite. Elija como sistema de georeferencia del resultado el del límite, o un límite en el "
+           "sistema del resultado.";
+  };
+  const Row rows[] = {
+      {"utm", false, refusal("utm.vct")},
+      {"utm", true, refusal("utm.rst")},
+      {"grados", false, ""},
+      {"grados", true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + (row.raster ? ".rst" : ".vct"));
+    std::filesystem::remove(W() + "e.vlx");
+    auto rq = request(W(), G(), "e#csv", "K", "X", "Y", "e");
+    rq.rectangle = tabletools::Rectangle{"", "", "", "", data() + row.file, row.raster};
+    if (row.refusal.empty()) {
+      EXPECT_EQ(tabletools::rectangleSystemProblem(rq), "");
+      convertAndCheck(src, rq, {{-99, 19, 1}});
+      continue;
+    }
+    EXPECT_EQ(tabletools::rectangleSystemProblem(rq), row.refusal);
+    const auto work = testsupport::folderBytes(W()), input = testsupport::folderBytes(data());
+    const auto identities = testsupport::folderIdentities(W());
+    try {
+      tabletools::convertTableToPoints(src, rq);
+      ADD_FAILURE() << "converted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), row.refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(work, testsupport::folderBytes(W())), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderDifferences(input, testsupport::folderBytes(data())), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(W()), identities);
+  }
 }
 
 TEST_F(TableToPoints, NullLinkValuesAreRefusedBeforeAnyOutputChanges) {

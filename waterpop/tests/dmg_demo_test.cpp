@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <functional>
 #include <map>
 
 #include "fixture.hpp"
@@ -41,6 +42,37 @@ class DmgDemo : public WorkFolder {
   void TearDown() override {
     for (QWidget* widget : QApplication::topLevelWidgets())
       if (widget->inherits("gis::MapWindow")) widget->close();
+  }
+  // The demo folder as `files` held it: files made since removed, map windows closed.
+  void restore(const std::map<std::string, std::string>& files) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->inherits("gis::MapWindow")) widget->close();
+    testsupport::restoreFolder(dir, files);
+    WtrPpl() = {};
+  }
+  // "Aceptar" refused in one box that says `refusal`, with the folder as it was and the form
+  // ready for another try.
+  void expectRefused(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui, const std::string& refusal) {
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    ui.expectValidation(refusal);
+    f.bttOKClick();
+    const std::vector<ui::Shown> boxes = ui.shown(ui::Kind::Validation);
+    EXPECT_EQ(boxes.size(), 1u);
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0].text, refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    EXPECT_TRUE(f.bttOK->isEnabled());
+  }
+  // Replaces a layer of the demo (name with its extension) by what `make` writes under `other`, as
+  // a layer from another source would stand in its place.
+  void replaceLayer(const std::string& name, const std::string& other, const std::function<void()>& make) {
+    make();
+    const std::string doc = name.substr(0, name.size() - 2) + "dc", otherDoc = other.substr(0, other.size() - 2) + "dc";
+    fs::rename(dir / other, dir / name);
+    fs::rename(dir / otherDoc, dir / doc);
   }
   static void choose(TfrmWtrPplDmg& f, int row, const char* field) {
     f.rows().cbbTblSlt[std::size_t(row)]->setCurrentText("Demografia");
@@ -194,12 +226,7 @@ TEST_F(DmgDemo, RelabelledMunicipalities) {
   // The demo folder as written, with municipalities 5 and 6 relabelled.
   const auto demoFiles = testsupport::folderBytes(dir);
   auto relabel = [&](double five, double six) {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (widget->inherits("gis::MapWindow")) widget->close();
-    for (const auto& e : fs::directory_iterator(dir))
-      if (!demoFiles.count(e.path().filename().string())) fs::remove_all(e.path());
-    for (const auto& [name, bytes] : demoFiles) testsupport::writeAll(dir / name, bytes);
-    WtrPpl() = {};
+    restore(demoFiles);
     gis::Vector v = gis::readVector(dir / "municipios.vct");
     for (gis::Feature& feature : v.features) feature.id = feature.id == 5 ? five : feature.id == 6 ? six : feature.id;
     gis::writeVector(dir / "municipios.vct", v.doc.objectType, v.features, v.doc, {v.doc.title, v.doc.valueUnits});
@@ -273,18 +300,93 @@ TEST_F(DmgDemo, RelabelledMunicipalities) {
       }
       continue;
     }
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
-    ui.expectValidation(c.refusal);
-    f.bttOKClick();
-    const std::vector<ui::Shown> boxes = ui.shown(ui::Kind::Validation);
-    EXPECT_EQ(boxes.size(), 1u);
-    if (!boxes.empty()) {
-      EXPECT_EQ(boxes[0].text, c.refusal);
+    expectRefused(f, ui, c.refusal);
+  }
+}
+
+// Layers from other sources beside the demo's: the municipalities or the localities projected to
+// latitude and longitude by the engine's Project, the precipitation cut to 280 x 230 cells by
+// Window, the frame of the population surface taken from a raster in another system than the
+// municipalities. The run would burn the entities or the localities onto a grid of another system,
+// or combine the climate rasters cell by cell: each is refused in front of the form, in Spanish,
+// naming the user's files, with the folder as it was.
+TEST_F(DmgDemo, LayersThatDoNotAgree) {
+  enum class Road { WorkedExample, Consumption, DistributionOnTemperatureFrame };
+  gis::Engine& e = gis::Engine::instance();
+  auto toLatLong = [&](const std::string& name) {
+    replaceLayer(name + ".vct", "geo.vct",
+                 [&] { e.runModule("Project", {"2", w + name + ".vct", "utm-14n", w + "geo.vct", "latlong"}); });
+  };
+  const std::string project = "Use capas de un mismo sistema de referencia: proyecte ";
+  const std::string entities = "El vector de las entidades " + w +
+                               "municipios.vct está en el sistema de referencia \"latlong\" y ";
+  const std::string notMarked = " en \"utm-14n\": las entidades no se pueden marcar en sus celdas. ";
+  const struct {
+    const char* name;
+    Road road;
+    std::function<void()> alter;
+    std::string refusal;
+  } cases[] = {
+      {"municipalities in degrees, arid zones", Road::WorkedExample, [&] { toLatLong("municipios"); },
+       entities + "la imagen de temperatura " + w + "temperatura.rst" + notMarked + project +
+           "municipios.vct al sistema \"utm-14n\" con el módulo Project, o elija una capa en ese sistema."},
+      {"municipalities in degrees, consumption", Road::Consumption, [&] { toLatLong("municipios"); },
+       entities + "la imagen de temperatura " + w + "temperatura.rst" + notMarked + project +
+           "municipios.vct al sistema \"utm-14n\" con el módulo Project, o elija una capa en ese sistema."},
+      {"municipalities in degrees, frame of the temperature", Road::DistributionOnTemperatureFrame,
+       [&] { toLatLong("municipios"); },
+       entities + "el marco de \"Definir parámetros de referencia\"" + notMarked +
+           "Elija en \"Definir parámetros de referencia\" una imagen de referencia en el sistema del vector, o "
+           "ninguna."},
+      {"localities in degrees", Road::WorkedExample, [&] { toLatLong("localidades"); },
+       "El vector de las localidades " + w + "localidades.vct está en el sistema de referencia \"latlong\" y la "
+           "imagen de temperatura " + w + "temperatura.rst en \"utm-14n\": la población de las localidades no se "
+           "puede repartir en sus celdas. " + project +
+           "localidades.vct al sistema \"utm-14n\" con el módulo Project, o elija una capa en ese sistema."},
+      {"precipitation cut to 280 x 230", Road::WorkedExample,
+       [&] {
+         replaceLayer("precipitacion.rst", "cut.rst", [&] {
+           e.runModule("Window",
+                       {w + "precipitacion.rst", w + "cut.rst", "2", "541000", "2154000", "569000", "2131000", "0"});
+         });
+       },
+       "Las rejillas de la imagen de temperatura " + w + "temperatura.rst (300x250 [540000 570000 2130000 2155000]) "
+           "y de la imagen de precipitación " + w + "precipitacion.rst (280x230 [541000 569000 2131000 2154000]) no "
+           "coinciden: el cálculo combina sus celdas una a una. Use rasters de una misma rejilla: las mismas "
+           "columnas y filas, y los mismos límites."},
+  };
+  const auto demoFiles = testsupport::folderBytes(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restore(demoFiles);
+    c.alter();
+    ui::testing::ScriptedUi ui;
+    TfrmWtrPplDmg f;
+    f.show();
+    if (c.road == Road::WorkedExample) {
+      fillWorkedExample(f, ui);
+    } else {
+      ui.choosePickFile(w + "datosdemograficos.vlx");
+      f.btnBrwVlxClick();
+      if (c.road == Road::Consumption) {
+        f.CLBInxInc->item(ICDEA)->setCheckState(Qt::Checked);
+        f.cmbClcMth[0]->setCurrentText("temperatura");
+        choose(f, 0, "PobPopular");
+        choose(f, 1, "PobMedia");
+        choose(f, 2, "PobResidencial");
+      } else {
+        f.CLBInxInc->item(IDP)->setCheckState(Qt::Checked);
+        f.btnRfrPrmClick();
+        ASSERT_TRUE(f.frameDialog());
+        f.frameDialog()->chbRst->click();
+        ui.choosePickFile(w + "temperatura.rst").expectMessage("Warning : Ref. system different from the original vector");
+        f.frameDialog()->btnRstClick();
+        f.frameDialog()->btnOkRstClick();
+        choose(f, 0, "Poblacion");
+      }
+      f.edtSveVlx->setText("dmg");
     }
-    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
-    EXPECT_TRUE(f.bttOK->isEnabled());
+    expectRefused(f, ui, c.refusal);
   }
 }
 

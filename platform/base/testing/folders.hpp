@@ -65,4 +65,12 @@ inline std::vector<std::string> folderDifferences(const std::map<std::string, st
   return out;
 }
 
+// Puts a folder back as `files` (folderBytes) held it: what was made since is removed, subfolders
+// too, and each file of `files` is written again with its bytes.
+inline void restoreFolder(const fs::path& folder, const std::map<std::string, std::string>& files) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (!files.count(e.path().filename().string())) fs::remove_all(e.path());
+  for (const auto& [name, bytes] : files) writeAll(folder / name, bytes);
+}
+
 }  // namespace testsupport

@@ -1,0 +1,47 @@
+#include "cequeau/link_layers.hpp"
+
+#include <filesystem>
+
+#include "gisattr/agreement.hpp"
+#include "platform/base/files.hpp"
+
+namespace cequeau {
+
+namespace fs = std::filesystem;
+
+std::string preprocessLayersProblem(const PreprocessRequest& r) {
+  const gisattr::Layer elevation{"la altitud", r.elevation + ".rst"};
+  gisattr::LayerCheck check;
+  if (r.hydrography == Hydrography::Raster)
+    check.sameGrid({elevation, {"la hidrografía", r.hydrographyRaster + ".rst"}},
+                   "Use una hidrografía de la malla de la altitud: las mismas columnas y filas, y los mismos límites.");
+  if (r.hydrography == Hydrography::Vector) {
+    const std::string burnt = "no se pueden marcar en sus celdas";
+    for (const std::string& rivers : r.rivers)
+      if (!rivers.empty()) check.sameSystem({"los ríos", rivers + ".vct", std::nullopt, true}, elevation, burnt);
+    for (const std::string& lakes : r.lakes)
+      if (!lakes.empty()) check.sameSystem({"los lagos", lakes + ".vct", std::nullopt, true}, elevation, burnt);
+  }
+  return check.problem();
+}
+
+std::string squaresLayersProblem(const FinalizeRequest& r, const std::string& basin) {
+  // The squares take the system of the basin's polygons; a basin given as a raster alone, its own.
+  const bool polygons = fs::is_regular_file(basin + ".vct");
+  const gisattr::Layer squares{"la cuenca hidrográfica", basin + (polygons ? ".vct" : ".rst")};
+  const std::string cut = "sus celdas no se pueden llevar a los cuadros del modelo";
+  gisattr::LayerCheck check;
+  check.sameSystem({"la altitud", r.elevation + ".rst"}, squares, cut);
+  if (!r.workingElevation.empty() && r.workingElevation != r.elevation)
+    check.sameSystem({"la altitud de trabajo", r.workingElevation + ".rst"}, squares, cut);
+  check.sameSystem({"la ocupación del suelo", r.landCover + ".rst"}, squares, cut);
+  // A station layer is cut as a raster when there is one; its points are the station checks'.
+  if (fs::exists(r.stations + ".rst"))
+    check.sameSystem({"las estaciones hidrométricas", r.stations + ".rst", std::nullopt, true}, squares, cut);
+  if (const auto meteo = base::resolveExisting(r.files.meteoStations + ".rst"))
+    check.sameSystem({"las estaciones meteorológicas", meteo->string(), std::nullopt, true}, squares, cut);
+  if (polygons) check.sameSystem({"la cuenca hidrográfica", basin + ".rst"}, squares, cut);
+  return check.problem();
+}
+
+}  // namespace cequeau

@@ -1,0 +1,22 @@
+#pragma once
+// Whether the layers of the link form's commands agree as the modules that burn or combine them
+// need (gisattr::LayerCheck), checked before anything is written. The stations have their own
+// checks (station_cells.hpp); these are the other layers.
+#include <string>
+
+#include "cequeau/preprocess.hpp"
+
+namespace cequeau {
+
+// "Preprocesar": the river raster lies on the elevation's grid (the deepening lowers the elevation
+// cell by cell under it), and the river and lake vectors name the elevation's reference system
+// (they are burnt onto its grid). "" when they agree, else the Spanish refusal naming the files.
+std::string preprocessLayersProblem(const PreprocessRequest& request);
+
+// "Procesar": the rasters cut to the squares (the elevation, the working elevation, the land cover,
+// a station layer given as a raster) and the basin's raster name the reference system of the
+// basin's polygons, which is the squares': Window takes their cells by their coordinates. `basin`
+// is the basin's folder and name. "" when they agree, else the Spanish refusal naming the files.
+std::string squaresLayersProblem(const FinalizeRequest& request, const std::string& basin);
+
+}  // namespace cequeau
