@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cequeau/deepening.hpp"
 #include "gisattr/agreement.hpp"
 #include "platform/base/files.hpp"
 
@@ -10,19 +11,8 @@ namespace cequeau {
 namespace fs = std::filesystem;
 
 std::string preprocessLayersProblem(const PreprocessRequest& r) {
-  const gisattr::Layer elevation{"la altitud", r.elevation + ".rst"};
-  gisattr::LayerCheck check;
-  if (r.hydrography == Hydrography::Raster)
-    check.sameGrid({elevation, {"la hidrografía", r.hydrographyRaster + ".rst"}},
-                   "Use una hidrografía de la malla de la altitud: las mismas columnas y filas, y los mismos límites.");
-  if (r.hydrography == Hydrography::Vector) {
-    const std::string burnt = "no se pueden marcar en sus celdas";
-    for (const std::string& rivers : r.rivers)
-      if (!rivers.empty()) check.sameSystem({"los ríos", rivers + ".vct", std::nullopt, true}, elevation, burnt);
-    for (const std::string& lakes : r.lakes)
-      if (!lakes.empty()) check.sameSystem({"los lagos", lakes + ".vct", std::nullopt, true}, elevation, burnt);
-  }
-  return check.problem();
+  if (r.hydrography == Hydrography::None) return {};
+  return deepeningLayersProblem(deepeningOf(r));
 }
 
 std::string squaresLayersProblem(const FinalizeRequest& r, const std::string& basin) {

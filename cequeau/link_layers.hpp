@@ -8,9 +8,9 @@
 
 namespace cequeau {
 
-// "Preprocesar": the river raster lies on the elevation's grid (the deepening lowers the elevation
-// cell by cell under it), and the river and lake vectors name the elevation's reference system
-// (they are burnt onto its grid). "" when they agree, else the Spanish refusal naming the files.
+// "Preprocesar": the layers of its deepening agree with the elevation (deepeningLayersProblem, the
+// check every program that deepens makes). "" when they agree, else the Spanish refusal naming the
+// files.
 std::string preprocessLayersProblem(const PreprocessRequest& request);
 
 // "Procesar": the rasters cut to the squares (the elevation, the working elevation, the land cover,

@@ -48,6 +48,21 @@ std::string unmovedMessage(const std::vector<std::string>& unmoved) {
   return s;
 }
 
+DeepeningRequest deepeningOf(const PreprocessRequest& r) {
+  DeepeningRequest d;
+  d.workingFolder = r.workingFolder;
+  d.model = r.elevation;
+  d.output = r.workingFolder + "AltMdf" + deepeningSuffix(r.widthCells, r.depth);
+  d.vector = r.hydrography == Hydrography::Vector;
+  d.hydrographyRaster = r.hydrographyRaster;
+  d.rivers = r.rivers;
+  d.lakes = r.lakes;
+  d.widthCells = r.widthCells;
+  d.width = r.width;
+  d.depth = r.depth;
+  return d;
+}
+
 PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   if (const std::string problem = preprocessLayersProblem(r); !problem.empty()) throw std::runtime_error(problem);
   const std::string& W = r.workingFolder;
@@ -76,17 +91,7 @@ PreprocessResult preprocessBasin(const PreprocessRequest& r) {
   try {
     if (r.wholeNumberIds) out.stations = wholeNumberStations(W, r.stations);
     if (r.hydrography != Hydrography::None) {
-      DeepeningRequest d;
-      d.workingFolder = W;
-      d.model = r.elevation;
-      d.output = deepened;
-      d.vector = r.hydrography == Hydrography::Vector;
-      d.hydrographyRaster = r.hydrographyRaster;
-      d.rivers = r.rivers;
-      d.lakes = r.lakes;
-      d.widthCells = r.widthCells;
-      d.width = r.width;
-      d.depth = r.depth;
+      const DeepeningRequest d = deepeningOf(r);
       deepenElevation(d);
       out.workingElevation = d.output;
     }

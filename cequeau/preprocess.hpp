@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cequeau/basin_grid.hpp"
+#include "cequeau/deepening.hpp"
 #include "cequeau/model_files.hpp"
 #include "cequeau/physiography.hpp"
 
@@ -50,6 +51,10 @@ std::string unmovedMessage(const std::vector<std::string>& unmoved);
 // written (requireRelocatedStationsMarkCells): a refusal puts back the files the steps before it
 // wrote (the whole-number copy, the deepened elevation, the temporaries of the accumulation).
 PreprocessResult preprocessBasin(const PreprocessRequest& r);
+
+// The deepening "Preprocesar" runs before the basin, when it has a hydrography: the elevation
+// lowered under the rivers and lakes into W + "AltMdf" + its suffix.
+DeepeningRequest deepeningOf(const PreprocessRequest& r);
 
 // Throws std::runtime_error with the Spanish message, naming the files, when a station (folder and
 // name, without extension) would be left without its cell of the elevation's grid, dropping out of

@@ -184,16 +184,16 @@ TEST_F(DemoRun, LayersThatDoNotAgree) {
          fs::rename(W() + "geo.vct", W() + "rios.vct");
          fs::rename(W() + "geo.vdc", W() + "rios.vdc");
        },
-       "Los ríos " + W() + "rios.vct están en el sistema de referencia \"latlong\" y la altitud " + W() + "dem.rst" +
-           utm + "no se pueden marcar en sus celdas. Use capas de un mismo sistema de referencia: proyecte rios.vct "
+       "La capa de ríos " + W() + "rios.vct está en el sistema de referencia \"latlong\" y el modelo de altitud " +
+           W() + "dem.rst" + utm + "sus cauces no se pueden marcar en sus celdas. Use capas de un mismo sistema de referencia: proyecte rios.vct "
            "al sistema \"utm-14n\" con el módulo Project, o elija una capa en ese sistema."},
       {"river raster cut to 280 x 230", Road::RiverRaster,
        [&] {
          e.runModule("Window", {W() + "dem.rst", W() + "rios280.rst", "2", "541000", "2154000", "569000", "2131000", "0"});
        },
-       "Las rejillas de la altitud " + W() + "dem.rst (300x250 [540000 570000 2130000 2155000]) y de la hidrografía " +
-           W() + "rios280.rst (280x230 [541000 569000 2131000 2154000]) no coinciden: el cálculo combina sus celdas "
-           "una a una. Use una hidrografía de la malla de la altitud: las mismas columnas y filas, y los mismos "
+       "Las rejillas del modelo de altitud " + W() + "dem.rst (300x250 [540000 570000 2130000 2155000]) y de la "
+           "hidrografía " + W() + "rios280.rst (280x230 [541000 569000 2131000 2154000]) no coinciden: el cálculo "
+           "combina sus celdas una a una. Use rasters de una misma rejilla: las mismas columnas y filas, y los mismos "
            "límites."},
       {"land cover in degrees", Road::Existente,
        [&] { e.WriteDocField(W() + "ocupacion.rdc", 6, "latlong"); },
