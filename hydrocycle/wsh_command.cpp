@@ -121,13 +121,15 @@ std::string wshDlmProblem(const WshDlmRequest& r) {
   if (r.method == WshMethod::BothSides && vectorObjectType(r.stream) != 2)
     return "El vector " + bareOf(r.stream, ".vct") + " de la corriente principal no es de líneas.";
   // The outlets, and the main stream, are burnt onto an empty raster on the elevation model's
-  // grid; an outlet point in no cell of it marks nothing, and no watershed grows from it.
+  // grid; an outlet that marks no cell of it (a point or a line off the model, a polygon that holds
+  // no cell centre) has no watershed: alone, it leaves an empty result.
   const gisattr::Layer dem{"el modelo numérico de altitud", r.dem, {}};
   const gisattr::Layer outlets{"los elementos para la delimitación", r.outlets, {}, true};
   gisattr::LayerCheck check;
   check.sameSystem(outlets, dem);
   if (r.method == WshMethod::BothSides) check.sameSystem({"la corriente principal", r.stream, {}}, dem);
-  check.pointsOn(outlets, dem, gisattr::LayerCheck::Points::Each, "ninguna cuenca se delimita desde fuera del modelo");
+  check.featuresOn(outlets, dem, gisattr::LayerCheck::Points::Each,
+                   "sin una celda marcada no hay cuenca que delimitar");
   return check.problem();
 }
 

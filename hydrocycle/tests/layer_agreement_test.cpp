@@ -1,8 +1,9 @@
 // The layers a command burns onto, or combines with, another input's grid are checked before
 // anything is written, on the demo folder as a user meets it, with layers from other sources: the
 // demo's vectors projected to latitude and longitude by the engine's Project, its basin rasters cut
-// to another extent by Window, an outlet 30 km off the elevation model. Each is refused in Spanish
-// naming the user's file, with the folder left as it was; the demo's own layers pass.
+// to another extent by Window, an outlet (a point, an area) 30 km off the elevation model. Each is
+// refused in Spanish naming the user's file, with the folder left as it was; the demo's own layers
+// pass.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -49,6 +50,13 @@ class LayerAgreement : public hctest::WorkFolder {
     gis::Vector outlets = gis::readVector(dir / "salidas.vct");
     outlets.features.push_back({4.0, {{{600000, 2140000}}}});
     gis::writeVector(dir / "salidas_fuera.vct", gis::ObjectType::Point, outlets.features, outlets.doc);
+    // An outlet area 30 km east of the model.
+    gis::VectorDoc doc = outlets.doc;
+    doc.objectType = gis::ObjectType::Polygon;
+    gis::writeVector(dir / "cuenca_fuera.vct", gis::ObjectType::Polygon,
+                     {{1.0, {{{600000, 2140000}, {600000, 2141000}, {601000, 2141000}, {601000, 2140000},
+                              {600000, 2140000}}}}},
+                     doc);
   }
   WshDlmRequest delimitation(const std::string& outlets, WshMethod method, const std::string& stream = "rio") const {
     WshDlmRequest d;
@@ -126,12 +134,18 @@ TEST_F(LayerAgreement, LayersThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
        [&] { RunWshDlm(delimitation("salidas_ll", WshMethod::Accumulative)); },
        withFolder(latlong("Los elementos para la delimitación", w + "salidas_ll.vct",
                           "una capa no se puede situar sobre la otra", true))},
-      {"main stream in latitude and longitude", [&] { RunWshDlm(delimitation("salidas", WshMethod::BothSides, "rio_ll")); },
+      {"main stream in latitude and longitude",
+       [&] { RunWshDlm(delimitation("salidas", WshMethod::BothSides, "rio_ll")); },
        withFolder(latlong("La corriente principal", w + "rio_ll.vct", "una capa no se puede situar sobre la otra"))},
       {"an outlet 30 km off the model", [&] { RunWshDlm(delimitation("salidas_fuera", WshMethod::Independent)); },
        "El punto 4 de los elementos para la delimitación " + w + "salidas_fuera.vct (600000, 2140000) queda fuera "
-       "del modelo numérico de altitud " + w + "dem.rst (" + kDemBounds + "): ninguna cuenca se delimita desde fuera "
-       "del modelo. Elija puntos dentro de esos límites."},
+       "del modelo numérico de altitud " + w + "dem.rst (" + kDemBounds + "): sin una celda marcada no hay cuenca "
+       "que delimitar. Elija puntos dentro de esos límites."},
+      {"an outlet polygon 30 km off the model",
+       [&] { RunWshDlm(delimitation("cuenca_fuera", WshMethod::Independent)); },
+       "El elemento 1 de los elementos para la delimitación " + w + "cuenca_fuera.vct no marca ninguna celda del "
+       "modelo numérico de altitud " + w + "dem.rst (" + kDemBounds + "): sin una celda marcada no hay cuenca que "
+       "delimitar. Elija elementos que lleguen a celdas dentro de esos límites."},
       {"soil vector in latitude and longitude",
        [&] { RunInf(infiltration("cobertura.rst", "tiposuelo_ll.vct")); },
        withFolder(latlong("El tipo de suelo", w + "tiposuelo_ll.vct", burnt))},
