@@ -130,6 +130,10 @@ std::string wshDlmProblem(const WshDlmRequest& r) {
   if (r.method == WshMethod::BothSides) check.sameSystem({"la corriente principal", r.stream, {}}, dem);
   check.featuresOn(outlets, dem, gisattr::LayerCheck::Points::Each,
                    "sin una celda marcada no hay cuenca que delimitar");
+  // A main stream off the model would split no watershed into its two sides.
+  if (r.method == WshMethod::BothSides)
+    check.featuresOn({"la corriente principal", r.stream, {}}, dem, gisattr::LayerCheck::Points::Some,
+                     "ninguna cuenca se dividiría en sus dos lados");
   return check.problem();
 }
 

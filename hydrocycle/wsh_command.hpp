@@ -25,7 +25,8 @@ struct WshDlmRequest {
 int vectorObjectType(const std::string& vector);
 // The first problem of the request's names and inputs, or "" (checked before anything is written):
 // outlets (and, for BothSides, the main stream) in another reference system than the elevation
-// model, and outlets that would mark no cell of the model (gisattr::LayerCheck::featuresOn).
+// model, outlets that would mark no cell of the model, and a main stream none of whose lines would
+// (gisattr::LayerCheck::featuresOn).
 std::string wshDlmProblem(const WshDlmRequest& request);
 // The file the delimitation leaves as its result: W + N + ".rgf" or W + N + ".rst".
 std::string wshDlmResultFile(const WshDlmRequest& request);

@@ -53,6 +53,11 @@ class LayerAgreement : public hctest::WorkFolder {
     // An outlet area 30 km east of the model.
     gis::VectorDoc doc = outlets.doc;
     doc.objectType = gis::ObjectType::Polygon;
+    // The main stream moved 30 km east, off the model.
+    gis::Vector stream = gis::readVector(dir / "rio.vct");
+    for (auto& part : stream.features.front().parts)
+      for (gis::Point2& p : part) p.x += 30000;
+    gis::writeVector(dir / "rio_fuera.vct", gis::ObjectType::Line, stream.features, stream.doc);
     gis::writeVector(dir / "cuenca_fuera.vct", gis::ObjectType::Polygon,
                      {{1.0, {{{600000, 2140000}, {600000, 2141000}, {601000, 2141000}, {601000, 2140000},
                               {600000, 2140000}}}}},
@@ -146,6 +151,11 @@ TEST_F(LayerAgreement, LayersThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
        "El elemento 1 de los elementos para la delimitación " + w + "cuenca_fuera.vct no marca ninguna celda del "
        "modelo numérico de altitud " + w + "dem.rst (" + kDemBounds + "): sin una celda marcada no hay cuenca que "
        "delimitar. Elija elementos que lleguen a celdas dentro de esos límites."},
+      {"the main stream 30 km off the model",
+       [&] { RunWshDlm(delimitation("salidas", WshMethod::BothSides, "rio_fuera")); },
+       "Ningún elemento de la corriente principal " + w + "rio_fuera.vct marca una celda del modelo numérico de "
+       "altitud " + w + "dem.rst (" + kDemBounds + "): ninguna cuenca se dividiría en sus dos lados. Elija elementos "
+       "que lleguen a celdas dentro de esos límites."},
       {"soil vector in latitude and longitude",
        [&] { RunInf(infiltration("cobertura.rst", "tiposuelo_ll.vct")); },
        withFolder(latlong("El tipo de suelo", w + "tiposuelo_ll.vct", burnt))},
