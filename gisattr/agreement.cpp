@@ -127,6 +127,53 @@ LayerCheck& LayerCheck::sameGrid(const std::vector<Layer>& rasters, const std::s
   return *this;
 }
 
+namespace {
+
+// The layer's features and the grid they are burnt onto, when both can be read, the layer holds
+// features, and their reference systems agree: features in another system than the grid fall
+// where their numbers say, which is the system check's refusal, not the cell checks'.
+std::optional<std::pair<gis::Vector, gis::Frame>> burntOnto(const Layer& features, const Layer& grid) {
+  const auto found = located(features);
+  const auto frame = gridOf(grid);
+  if (!found || !frame) return std::nullopt;
+  gis::Vector v;
+  try {
+    v = gis::readVector(*found);
+  } catch (const gis::FormatError&) {
+    return std::nullopt;
+  }
+  if (v.features.empty()) return std::nullopt;
+  if (const auto s = systemOf(grid); s && !gis::vecops::burnableSystems(v.doc.refSystem, *s)) return std::nullopt;
+  return std::pair{std::move(v), *frame};
+}
+
+}  // namespace
+
+LayerCheck& LayerCheck::featuresOn(const Layer& features, const Layer& grid, Points which,
+                                   const std::string& consequence, const std::string& remedy) {
+  if (!problem_.empty()) return *this;
+  const auto layer = burntOnto(features, grid);
+  if (!layer) return *this;
+  const auto& [v, frame] = *layer;
+  if (v.doc.objectType == gis::ObjectType::Point) return pointsOn(features, grid, which, consequence, remedy);
+  std::vector<std::string> off;
+  for (const gis::Feature& f : v.features)
+    if (!gis::vecops::marksACell(frame, f, v.doc.objectType)) off.push_back(num(f.id));
+  if (off.empty() || (which == Points::Some && off.size() < v.features.size())) return *this;
+  const std::string where = ofWhat(grid.what) + (grid.file.empty() ? "" : " " + grid.file) + " (" + bounds(frame) + ")";
+  const std::string end =
+      consequence + ". " + (remedy.empty() ? "Elija elementos que lleguen a celdas dentro de esos límites." : remedy);
+  if (which == Points::Some)
+    problem_ = "Ningún elemento de " + named(features) + " marca una celda " + where + ": " + end;
+  else if (off.size() == 1)
+    problem_ =
+        "El elemento " + off.front() + " de " + named(features) + " no marca ninguna celda " + where + ": " + end;
+  else
+    problem_ = "Los elementos " + base::spanishList(off, kListed) + " de " + named(features) +
+               " no marcan ninguna celda " + where + ": " + end;
+  return *this;
+}
+
 LayerCheck& LayerCheck::pointsOn(const Layer& points, const Layer& grid, Points which,
                                  const std::string& consequence, const std::string& remedy) {
   if (!problem_.empty()) return *this;

@@ -77,6 +77,15 @@ class LayerCheck {
     return *this;
   }
 
+  // Features of `features` that would mark no cell of the grid of `grid` when burnt as their layer's
+  // type (gis::vecops::marksACell, the cell rules of PointRas, LineRas and PolyRas): every feature
+  // with Points::Each, none at all with Points::Some. A layer of points is judged and named as
+  // pointsOn does; lines and polygons are named by identifier, with `remedy` (default: choose
+  // features that reach cells within the grid's bounds, which the messages give). An empty layer,
+  // and one in another reference system (the system check's refusal), are left alone.
+  LayerCheck& featuresOn(const Layer& features, const Layer& grid, Points which, const std::string& consequence,
+                         const std::string& remedy = {});
+
   // The first refusal, "" when everything agrees.
   const std::string& problem() const { return problem_; }
   // Throws std::runtime_error with the first refusal, if any.

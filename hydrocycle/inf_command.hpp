@@ -27,8 +27,9 @@ struct InfRequest {
 };
 
 // The first problem of the request, or "" (checked before anything is written): the inputs, the
-// names, and the rasters the run combines (precipitation, evapotranspiration, the coefficient or
-// the layers it is made from, the study zone) not all on one grid (gridsProblem).
+// names, the layers of the coefficient map that do not agree (keLayersProblem), and the rasters the
+// run combines (precipitation, evapotranspiration, the coefficient or the elevation model it is made
+// on, the study zone) not all on one grid (gridsProblem).
 std::string infProblem(const InfRequest& request);
 
 // The run: the database W + database + ".mdb" (kept when it exists), the coefficient map unless

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/zones.hpp"
 #include "platform/base/files.hpp"
@@ -133,11 +134,20 @@ std::vector<KeRun> keMapRuns(const KeRequest& r) {
 }
 
 std::string keLayersProblem(const KeRequest& r) {
-  std::vector<GridPart> parts{{"el modelo numérico de altitud", r.dem, {}}};
+  const GridPart dem{"el modelo numérico de altitud", r.dem, {}};
+  std::vector<GridPart> parts{dem};
   if (base::equalsNoCase(r.coverKind, ".rst")) parts.push_back({"la cobertura del suelo", r.cover, {}});
   if (base::equalsNoCase(r.soilKind, ".rst")) parts.push_back({"el tipo de suelo", r.soil, {}});
-  return gridsProblem(parts, "Use capas de la rejilla del modelo numérico de altitud, o capas vectoriales, que se "
-                             "marcan en ella.");
+  gisattr::LayerCheck check;
+  check.sameGrid(parts, "Use capas de la rejilla del modelo numérico de altitud, o capas vectoriales, que se "
+                        "marcan en ella.");
+  // A vector layer is burnt onto an empty raster on the elevation model's grid (PolyRas): its
+  // polygons must be in the model's reference system.
+  const std::string consequence = "sus polígonos no se pueden marcar en la rejilla del modelo";
+  if (base::equalsNoCase(r.coverKind, ".vct"))
+    check.sameSystem({"la cobertura del suelo", r.cover, {}}, dem, consequence);
+  if (base::equalsNoCase(r.soilKind, ".vct")) check.sameSystem({"el tipo de suelo", r.soil, {}}, dem, consequence);
+  return check.problem();
 }
 
 void CalcKeMap(const KeRequest& r) {

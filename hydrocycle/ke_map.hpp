@@ -39,13 +39,14 @@ std::vector<KeRun> keMapRuns(const KeRequest& request);
 // The two lines of the coefficient file: "<coefficient> 1 2" (shortest text, ".") and "-9999".
 std::vector<std::string> keClassLines(double coefficient);
 
-// "" when the elevation model and a raster cover or soil share one grid (gridsProblem), else the
-// refusal naming both. Vector layers are burnt onto the elevation model's grid.
+// "" when the elevation model and a raster cover or soil share one grid, and a vector cover or
+// soil, burnt onto the elevation model's grid, names the model's reference system (by the modules'
+// own rules, gisattr::LayerCheck); else the refusal naming the user's files.
 std::string keLayersProblem(const KeRequest& request);
 
 // Makes W + output + ".rst". Before the first run the elevation model and a raster cover or soil
-// must be found and share one grid (keLayersProblem); progress is told per module run; the
-// temporary files of W are removed at the end.
+// must be found, and the layers must agree (keLayersProblem); progress is told per module run;
+// the temporary files of W are removed at the end.
 void CalcKeMap(const KeRequest& request);
 
 }  // namespace hydrocycle

@@ -12,9 +12,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/names.hpp"
+#include "hydrocycle/zones.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
@@ -118,7 +120,21 @@ std::string wshDlmProblem(const WshDlmRequest& r) {
            " no es de puntos, líneas ni polígonos: no sirve para delimitar cuencas.";
   if (r.method == WshMethod::BothSides && vectorObjectType(r.stream) != 2)
     return "El vector " + bareOf(r.stream, ".vct") + " de la corriente principal no es de líneas.";
-  return {};
+  // The outlets, and the main stream, are burnt onto an empty raster on the elevation model's
+  // grid; an outlet that marks no cell of it (a point or a line off the model, a polygon that holds
+  // no cell centre) has no watershed: alone, it leaves an empty result.
+  const gisattr::Layer dem{"el modelo numérico de altitud", r.dem, {}};
+  const gisattr::Layer outlets{"los elementos para la delimitación", r.outlets, {}, true};
+  gisattr::LayerCheck check;
+  check.sameSystem(outlets, dem);
+  if (r.method == WshMethod::BothSides) check.sameSystem({"la corriente principal", r.stream, {}}, dem);
+  check.featuresOn(outlets, dem, gisattr::LayerCheck::Points::Each,
+                   "sin una celda marcada no hay cuenca que delimitar");
+  // A main stream off the model would split no watershed into its two sides.
+  if (r.method == WshMethod::BothSides)
+    check.featuresOn({"la corriente principal", r.stream, {}}, dem, gisattr::LayerCheck::Points::Some,
+                     "ninguna cuenca se dividiría en sus dos lados");
+  return check.problem();
 }
 
 std::string wshDlmResultFile(const WshDlmRequest& r) {
@@ -654,7 +670,19 @@ std::string wshPrmProblem(const WshPrmRequest& r) {
   if (!v || *v != std::trunc(*v) || inc.find_first_of(".eE") != std::string::npos)
     return "'" + inc + "' is not a valid integer value";
   if (*v <= 0) return "Incremento en altitud '" + inc + "': debe ser mayor que 0.";
-  return {};
+  // Each watershed's cells are laid over the elevation model's, cell by cell: the region raster,
+  // or every raster of the group, must be on the model's grid.
+  std::vector<gisattr::Layer> rasters{{"el modelo numérico de altitud", r.dem, {}}};
+  const std::string what = "el límite de cuenca";
+  if (base::equalsNoCase(r.regionKind, ".rgf")) {
+    if (base::resolveExisting(r.regionFile))
+      for (const std::string& member : groupMembers(r.regionFile))
+        rasters.push_back({what, r.regionFolder + member + ".rst", {}});
+  } else {
+    rasters.push_back({what, r.regionFile, {}});
+  }
+  return gisattr::gridMismatch(rasters, "Use un límite de cuenca de la rejilla del modelo numérico de altitud, por "
+                                        "ejemplo el que da \"Delimitación de cuencas\" con ese modelo.");
 }
 
 WshPrmResult RunWshPrm(const WshPrmRequest& r) {

@@ -23,7 +23,10 @@ struct WshDlmRequest {
 
 // Object type (documentation field 37) of a vector: 1 points, 2 lines, 3 polygons.
 int vectorObjectType(const std::string& vector);
-// The first problem of the request's names and inputs, or "" (checked before anything is written).
+// The first problem of the request's names and inputs, or "" (checked before anything is written):
+// outlets (and, for BothSides, the main stream) in another reference system than the elevation
+// model, outlets that would mark no cell of the model, and a main stream none of whose lines would
+// (gisattr::LayerCheck::featuresOn).
 std::string wshDlmProblem(const WshDlmRequest& request);
 // The file the delimitation leaves as its result: W + N + ".rgf" or W + N + ".rst".
 std::string wshDlmResultFile(const WshDlmRequest& request);
@@ -47,7 +50,9 @@ struct WshPrmResult {
   std::vector<std::string> ids;  // identifier texts of the watersheds, in run order
 };
 
-// The first problem of the typed names and the increment, or "" (checked before anything runs).
+// The first problem of the typed names and the increment, or of a region raster (every raster of a
+// group) not on the elevation model's grid (gisattr::gridMismatch), or "" (checked before anything
+// runs).
 std::string wshPrmProblem(const WshPrmRequest& request);
 // The run: every watershed's hypsometric table and bitmap, channel vector and profile bitmap; the
 // parameter table, the collection and its map layer. The temporary files of W are removed at the end.

@@ -265,6 +265,9 @@ void TfrmCclRnf::btnYesClick() {
   } else if (evp_.names.size() != 1) {
     ui::validation("El coeficiente de escurrimiento debe ser una sola imagen.");
     return;
+  } else if (const std::string p = pxCeProblem(prc_.paths(), evp_.paths().front()); !p.empty()) {
+    ui::validation(p);
+    return;
   }
   const std::string w = engine().GetWorkingFolder();
   if (std::filesystem::exists(w + out + ".mdb") &&

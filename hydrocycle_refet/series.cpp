@@ -102,6 +102,18 @@ std::vector<std::string> ImageList::paths() const {
   return out;
 }
 
+std::string pxCeProblem(const std::vector<std::string>& precipitation, const std::string& coefficient) {
+  // Each product combines the cells of a precipitation raster with the coefficient's; the files
+  // are named as the folder spells them, as the run reads them.
+  auto found = [](const std::string& file) {
+    const auto at = base::resolveExisting(file);
+    return at ? at->string() : file;
+  };
+  std::vector<hydrocycle::GridPart> parts{{"el coeficiente de escurrimiento", found(coefficient), {}}};
+  for (const std::string& p : precipitation) parts.push_back({"la precipitación", found(p), {}});
+  return hydrocycle::gridsProblem(parts);
+}
+
 std::vector<std::string> runPxCe(const std::vector<std::string>& precipitation, const std::string& coefficient,
                                  const std::string& out) {
   if (const std::string p = hydrocycle::fileNameProblem(out); !p.empty())
@@ -119,10 +131,7 @@ std::vector<std::string> runPxCe(const std::vector<std::string>& precipitation, 
   }
   const std::string ce = inputs.back();
   inputs.pop_back();
-  // Each product combines the cells of a precipitation raster with the coefficient's.
-  std::vector<hydrocycle::GridPart> parts{{"el coeficiente de escurrimiento", ce, {}}};
-  for (const std::string& p : inputs) parts.push_back({"la precipitación", p, {}});
-  if (const std::string p = hydrocycle::gridsProblem(parts); !p.empty()) throw std::runtime_error(p);
+  if (const std::string p = pxCeProblem(inputs, ce); !p.empty()) throw std::runtime_error(p);
   std::vector<ChainStep> steps;
   std::vector<std::string> written;
   for (std::size_t n = 0; n < precipitation.size(); ++n) {

@@ -28,10 +28,15 @@ struct ImageList {
 };
 ImageList readImageList(const std::string& fileName);
 
+// "" when every precipitation raster lies on the coefficient's grid (hydrocycle::gridsProblem),
+// else the refusal naming the coefficient and the first raster that differs; files that are
+// missing are left out. The form asks it before its question; the run asks it again.
+std::string pxCeProblem(const std::vector<std::string>& precipitationFiles, const std::string& coefficientFile);
+
 // "P x Ce": for each precipitation raster P(n), n from 0, Overlay "3*<P(n)>*<Ce>*<out>_<n>", the
 // inputs by their full paths and the products in the working folder. Every input is checked to
-// exist and to lie on the coefficient's grid (hydrocycle::gridsProblem), and `out` by the name
-// rule, before the first product. Returns the names written.
+// exist and to lie on the coefficient's grid (pxCeProblem), and `out` by the name rule, before the
+// first product. Returns the names written.
 std::vector<std::string> runPxCe(const std::vector<std::string>& precipitationFiles, const std::string& coefficientFile,
                                  const std::string& out);
 

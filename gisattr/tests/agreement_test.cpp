@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gisattr/tests/fixture.hpp"
@@ -190,6 +192,82 @@ TEST_F(Agreement, ProjectionsAsTheProjectModuleJudgesThem) {
         << problem;
     EXPECT_NE(problem.find(row.says), std::string::npos) << problem;
     EXPECT_NE(problem.find("): no se puede calcular la latitud. "), std::string::npos) << problem;
+  }
+}
+
+// Lines and polygons a command must burn onto a raster: refused when they would mark no cell, as
+// the burning marks them (a line off the grid, a polygon holding no cell centre, even within the
+// grid's bounds); a layer of points is judged as pointsOn judges it.
+TEST_F(Agreement, FeaturesOnTheGrid) {
+  const gis::Frame f = frame(10, 8, 400000, 2000000, 30, "utm-14n");
+  const std::string dem = raster("dem", f);
+  const Layer grid{"el modelo numérico de altitud", dem};
+  auto square = [](double id, double x0, double y0, double side) {
+    return gis::Feature{id, {{{x0, y0}, {x0, y0 + side}, {x0 + side, y0 + side}, {x0 + side, y0}, {x0, y0}}}};
+  };
+  auto layer = [&](gis::ObjectType type, const std::vector<gis::Feature>& features) {
+    const std::string file = W() + "capa.vct";
+    gis::VectorDoc doc;
+    doc.objectType = type;
+    doc.refSystem = "utm-14n";
+    gis::writeVector(file, type, features, doc);
+    return file;
+  };
+  const std::string bounds = " no marca ninguna celda del modelo numérico de altitud " + dem +
+                             " (X de 400000 a 400300, Y de 2000000 a 2000240): no habría salida. ";
+  struct Row {
+    const char* what;
+    gis::ObjectType type;
+    std::vector<gis::Feature> features;
+    LayerCheck::Points which;
+    std::string refusal;
+  };
+  const gis::Feature crossing{1, {{{399000, 2000100}, {401000, 2000100}}}};
+  const gis::Feature beside{2, {{{399000, 2000300}, {401000, 2000300}}}};
+  const Row rows[] = {
+      {"a line across, one beside", gis::ObjectType::Line, {crossing, beside}, LayerCheck::Points::Each,
+       "El elemento 2 de la capa " + W() + "capa.vct" + bounds +
+           "Elija elementos que lleguen a celdas dentro de esos límites."},
+      {"a line across, one beside, some wanted", gis::ObjectType::Line, {crossing, beside}, LayerCheck::Points::Some,
+       ""},
+      {"a polygon within one cell, off its centre", gis::ObjectType::Polygon,
+       {square(3, 400002, 2000002, 10), square(4, 400100, 2000100, 60)}, LayerCheck::Points::Each,
+       "El elemento 3 de la capa " + W() + "capa.vct" + bounds +
+           "Elija elementos que lleguen a celdas dentro de esos límites."},
+      {"polygons all off the grid", gis::ObjectType::Polygon,
+       {square(5, 300000, 2000000, 90), square(6, 500000, 2000000, 90)}, LayerCheck::Points::Some,
+       "Ningún elemento de la capa " + W() + "capa.vct marca una celda del modelo numérico de altitud " + dem +
+           " (X de 400000 a 400300, Y de 2000000 a 2000240): no habría salida. Elija elementos que lleguen a celdas "
+           "dentro de esos límites."},
+      {"points, as pointsOn", gis::ObjectType::Point, {{7, {{{430000, 2000015}}}}}, LayerCheck::Points::Each,
+       "El punto 7 de la capa " + W() + "capa.vct (430000, 2000015) queda fuera del modelo numérico de altitud " +
+           dem + " (X de 400000 a 400300, Y de 2000000 a 2000240): no habría salida. Elija puntos dentro de esos "
+           "límites."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string file = layer(row.type, row.features);
+    EXPECT_EQ(LayerCheck().featuresOn({"la capa", file}, grid, row.which, "no habría salida").problem(), row.refusal);
+  }
+  // The engine agrees: each refused line or polygon, burnt alone, leaves an empty raster all 0.
+  const std::tuple<gis::ObjectType, gis::Feature, bool> burnt[] = {
+      {gis::ObjectType::Line, crossing, false},
+      {gis::ObjectType::Line, beside, true},
+      {gis::ObjectType::Polygon, square(3, 400002, 2000002, 10), true},
+      {gis::ObjectType::Polygon, square(4, 400100, 2000100, 60), false},
+  };
+  for (const auto& [type, feature, refused] : burnt) {
+    const std::string file = layer(type, {feature});
+    const std::string out = W() + "marcas.rst";
+    gis::engine().runModule("Initial", {out, "1", "1", "0", "1", dem});
+    gis::engine().runModule(type == gis::ObjectType::Line ? "LineRas" : "PolyRas",
+                            type == gis::ObjectType::Line ? std::vector<std::string>{file, out}
+                                                          : std::vector<std::string>{file, out, "1"});
+    const std::vector<float> cells = gis::readRaster(out).cells;
+    EXPECT_EQ(std::all_of(cells.begin(), cells.end(), [](float v) { return v == 0; }), refused) << feature.id;
+    EXPECT_EQ(LayerCheck().featuresOn({"la capa", file}, grid, LayerCheck::Points::Each, "x").problem().empty(),
+              !refused)
+        << feature.id;
   }
 }
 

@@ -567,6 +567,44 @@ TEST_F(RunoffPxCe, BalanceGivesTheFirstBuildsRunoff) {
   for (const char* f : {"bal.vlx", "bals.vlx"}) EXPECT_TRUE(fs::exists(dir_.path() / f)) << f;
 }
 
+// A coefficient whose cells do not lie on the precipitation's is refused before the question
+// about an existing database, and the folder is left as it was: another extent, and the same
+// columns and rows shifted by half a cell.
+TEST_F(RunoffPxCe, ACoefficientOnAnotherGridIsRefusedBeforeTheQuestion) {
+  put(dir_.path() / "p.rst", gistest::cellFrame(2, 1, 100), {10, 20});
+  base::writeTextLines(dir_.path() / "esc.mdb", {"x"});
+  struct Row {
+    const char* coefficient;
+    gis::Frame frame;
+    const char* grid;
+  };
+  const Row rows[] = {
+      {"ce4", gistest::cellFrame(4, 1, 50), "4x1 [0 200 0 50]"},
+      {"ce_mitad", gistest::cellFrame(2, 1, 100, 50), "2x1 [50 250 0 100]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.coefficient);
+    const std::string ce = w() + row.coefficient + ".rst";
+    put(ce, row.frame, std::vector<float>(std::size_t(row.frame.cellCount()), 0.5f));
+    TfrmCclRnf form;
+    ui::testing::ScriptedUi ui;
+    ui.choosePickFile(w() + "p.rst").choosePickFile(ce);
+    form.btnPrc->click();
+    form.btnEvp->click();
+    form.edtOut->setText("esc");
+    const auto bytes = testsupport::folderBytes(dir_.path());
+    const auto identities = testsupport::folderIdentities(dir_.path());
+    ui.expectValidation("Las rejillas del coeficiente de escurrimiento " + ce + " (" + row.grid +
+                        ") y de la precipitación " + w() + "p.rst (2x1 [0 200 0 100]) no coinciden: el cálculo "
+                        "combina sus celdas una a una. Use rasters de una misma rejilla: haga los mapas, por ejemplo, "
+                        "con la misma zona de estudio o la misma imagen de referencia en \"Precipitación\".");
+    form.btnYes->click();
+    EXPECT_EQ(ui.verify(), "");
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir_.path())).empty());
+    EXPECT_EQ(testsupport::folderIdentities(dir_.path()), identities);
+  }
+}
+
 TEST_F(RunoffPxCe, AnExistingDatabaseIsAskedAbout) {
   const gis::Frame f = gistest::cellFrame(1, 1, 1);
   put(dir_.path() / "p.rst", f, {10});

@@ -102,94 +102,147 @@ void burnPoints(const Frame& frame, std::span<float> cells, const std::vector<Fe
         }
 }
 
-void burnLines(const Frame& frame, std::span<float> cells, const std::vector<Feature>& lines) {
-  checkSize(frame, cells);
+namespace {
+
+// Calls mark(column, row) for each cell the line part crosses, as LineRas marks them: the cells of
+// its vertices, then each segment's cells; stops at the first mark that returns false.
+template <class Mark>
+void lineCells(const Frame& frame, const std::vector<Point2>& part, Mark&& mark) {
   const int cols = frame.cols, rows = frame.rows;
-  for (const Feature& f : lines) {
-    const float id = float(f.id);
-    auto mark = [&](int c, int r) { cells[std::size_t(r) * cols + c] = id; };
-    for (const auto& part : f.parts) {
-      for (const Point2& p : part)
-        if (auto cell = cellOf(frame, p.x, p.y)) mark(cell->first, cell->second);
-      for (std::size_t s = 1; s < part.size(); ++s) {
-        CellPos a = toCells(frame, part[s - 1].x, part[s - 1].y);
-        CellPos b = toCells(frame, part[s].x, part[s].y);
-        if (!clip(frame, a, b)) continue;
-        // Grid traversal (Amanatides & Woo): visit each cell whose inside the segment crosses;
-        // through an exact corner it steps diagonally, touching neither side cell.
-        int c = cellIndex(a.u, cols), r = cellIndex(a.v, rows);
-        const double du = b.u - a.u, dv = b.v - a.v;
-        const int sc = du > 0 ? 1 : (du < 0 ? -1 : 0);
-        const int sr = dv > 0 ? 1 : (dv < 0 ? -1 : 0);
-        const double inf = std::numeric_limits<double>::infinity();
-        double tx = sc > 0 ? (c + 1 - a.u) / du : (sc < 0 ? (c - a.u) / du : inf);
-        double ty = sr > 0 ? (r + 1 - a.v) / dv : (sr < 0 ? (r - a.v) / dv : inf);
-        const double dtx = sc ? 1 / std::abs(du) : inf, dty = sr ? 1 / std::abs(dv) : inf;
-        mark(c, r);
-        for (;;) {
-          const double t = std::min(tx, ty);
-          if (t >= 1) break;
-          if (tx <= ty) {
-            c += sc;
-            tx += dtx;
-          }
-          if (ty <= t) {
-            r += sr;
-            ty += dty;
-          }
-          if (c < 0 || r < 0 || c >= cols || r >= rows) break;
-          mark(c, r);
-        }
+  for (const Point2& p : part)
+    if (auto cell = cellOf(frame, p.x, p.y))
+      if (!mark(cell->first, cell->second)) return;
+  for (std::size_t s = 1; s < part.size(); ++s) {
+    CellPos a = toCells(frame, part[s - 1].x, part[s - 1].y);
+    CellPos b = toCells(frame, part[s].x, part[s].y);
+    if (!clip(frame, a, b)) continue;
+    // Grid traversal (Amanatides & Woo): visit each cell whose inside the segment crosses;
+    // through an exact corner it steps diagonally, touching neither side cell.
+    int c = cellIndex(a.u, cols), r = cellIndex(a.v, rows);
+    const double du = b.u - a.u, dv = b.v - a.v;
+    const int sc = du > 0 ? 1 : (du < 0 ? -1 : 0);
+    const int sr = dv > 0 ? 1 : (dv < 0 ? -1 : 0);
+    const double inf = std::numeric_limits<double>::infinity();
+    double tx = sc > 0 ? (c + 1 - a.u) / du : (sc < 0 ? (c - a.u) / du : inf);
+    double ty = sr > 0 ? (r + 1 - a.v) / dv : (sr < 0 ? (r - a.v) / dv : inf);
+    const double dtx = sc ? 1 / std::abs(du) : inf, dty = sr ? 1 / std::abs(dv) : inf;
+    if (!mark(c, r)) return;
+    for (;;) {
+      const double t = std::min(tx, ty);
+      if (t >= 1) break;
+      if (tx <= ty) {
+        c += sc;
+        tx += dtx;
+      }
+      if (ty <= t) {
+        r += sr;
+        ty += dty;
+      }
+      if (c < 0 || r < 0 || c >= cols || r >= rows) break;
+      if (!mark(c, r)) return;
+    }
+  }
+}
+
+// Calls mark(column, row) for each cell whose centre lies inside the polygon (its rings combined
+// even-odd), as PolyRas marks them, row by row; stops at the first mark that returns false.
+// `crossings` is working space kept between polygons.
+template <class Mark>
+void polygonCells(const Frame& frame, const Feature& f, std::vector<std::pair<int, double>>& crossings,
+                  Mark&& mark) {
+  const int cols = frame.cols, rows = frame.rows;
+  const double ch = frame.cellHeight(), cw = frame.cellWidth();
+  crossings.clear();  // row, x where a ring crosses the row's centre line
+  for (const auto& ring : f.parts) {
+    const std::size_t n = ring.size();
+    for (std::size_t e = 0; e < n; ++e) {
+      const Point2& p = ring[e];
+      const Point2& q = ring[(e + 1) % n];  // open rings are closed here
+      if (p.y == q.y) continue;
+      const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
+      // Rows whose centre line y satisfies ylo <= y < yhi (half-open: a vertex counts once).
+      int r = std::max(0, int(std::floor((frame.maxY - yhi) / ch - 0.5)) - 1);
+      for (; r < rows; ++r) {
+        const double y = frame.centreY(r);
+        if (y >= yhi) continue;
+        if (y < ylo) break;
+        crossings.emplace_back(r, p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y));
       }
     }
+  }
+  std::sort(crossings.begin(), crossings.end());
+  for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+    const int r = crossings[k].first;
+    if (crossings[k + 1].first != r) {  // odd count on a row: unclosed geometry, resync
+      --k;
+      continue;
+    }
+    const double xa = crossings[k].second, xb = crossings[k + 1].second;
+    // Columns whose centre x satisfies xa <= x < xb.
+    int c = std::max(0, int(std::floor((xa - frame.minX) / cw - 0.5)) - 1);
+    for (; c < cols; ++c) {
+      const double x = frame.centreX(c);
+      if (x < xa) continue;
+      if (x >= xb) break;
+      if (!mark(c, r)) return;
+    }
+  }
+}
+
+}  // namespace
+
+void burnLines(const Frame& frame, std::span<float> cells, const std::vector<Feature>& lines) {
+  checkSize(frame, cells);
+  const std::size_t cols = std::size_t(frame.cols);
+  for (const Feature& f : lines) {
+    const float id = float(f.id);
+    for (const auto& part : f.parts)
+      lineCells(frame, part, [&](int c, int r) {
+        cells[std::size_t(r) * cols + std::size_t(c)] = id;
+        return true;
+      });
   }
 }
 
 void burnPolygons(const Frame& frame, std::span<float> cells,
                   const std::vector<Feature>& polygons) {
   checkSize(frame, cells);
-  const int cols = frame.cols, rows = frame.rows;
-  const double ch = frame.cellHeight(), cw = frame.cellWidth();
-  std::vector<std::pair<int, double>> crossings;  // row, x where a ring crosses the row's centre line
+  const std::size_t cols = std::size_t(frame.cols);
+  std::vector<std::pair<int, double>> crossings;
   for (const Feature& f : polygons) {
-    crossings.clear();
-    for (const auto& ring : f.parts) {
-      const std::size_t n = ring.size();
-      for (std::size_t e = 0; e < n; ++e) {
-        const Point2& p = ring[e];
-        const Point2& q = ring[(e + 1) % n];  // open rings are closed here
-        if (p.y == q.y) continue;
-        const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
-        // Rows whose centre line y satisfies ylo <= y < yhi (half-open: a vertex counts once).
-        int r = std::max(0, int(std::floor((frame.maxY - yhi) / ch - 0.5)) - 1);
-        for (; r < rows; ++r) {
-          const double y = frame.centreY(r);
-          if (y >= yhi) continue;
-          if (y < ylo) break;
-          crossings.emplace_back(r, p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y));
-        }
-      }
-    }
-    std::sort(crossings.begin(), crossings.end());
     const float id = float(f.id);
-    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
-      const int r = crossings[k].first;
-      if (crossings[k + 1].first != r) {  // odd count on a row: unclosed geometry, resync
-        --k;
-        continue;
+    polygonCells(frame, f, crossings, [&](int c, int r) {
+      cells[std::size_t(r) * cols + std::size_t(c)] = id;
+      return true;
+    });
+  }
+}
+
+bool marksACell(const Frame& frame, const Feature& feature, ObjectType type) {
+  bool marked = false;
+  auto found = [&](int, int) {
+    marked = true;
+    return false;
+  };
+  switch (type) {
+    case ObjectType::Point:
+      for (const auto& part : feature.parts)
+        for (const Point2& p : part)
+          if (cellOf(frame, p.x, p.y)) return true;
+      return false;
+    case ObjectType::Line:
+      for (const auto& part : feature.parts) {
+        lineCells(frame, part, found);
+        if (marked) return true;
       }
-      const double xa = crossings[k].second, xb = crossings[k + 1].second;
-      // Columns whose centre x satisfies xa <= x < xb.
-      int c = std::max(0, int(std::floor((xa - frame.minX) / cw - 0.5)) - 1);
-      float* row = cells.data() + std::size_t(r) * cols;
-      for (; c < cols; ++c) {
-        const double x = frame.centreX(c);
-        if (x < xa) continue;
-        if (x >= xb) break;
-        row[c] = id;
-      }
+      return false;
+    case ObjectType::Polygon: {
+      std::vector<std::pair<int, double>> crossings;
+      polygonCells(frame, feature, crossings, found);
+      return marked;
     }
   }
+  return false;
 }
 
 }  // namespace gis::vecops

@@ -4,6 +4,7 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "vecgeom.hpp"
@@ -204,5 +205,53 @@ TEST(PolyRas, BurningPolyVecOutputGivesTheRasterBack) {
     std::vector<float> burnt(f.cellCount(), 0);
     burnPolygons(f, burnt, polygonsFromCells(f, cells, std::nullopt));
     EXPECT_EQ(burnt, cells) << "round " << round;
+  }
+}
+
+// Whether a feature marks a cell, told without cells to burn into: by hand on a 3 x 2 frame of
+// cells of 1, then against the burns themselves on features in, across, beside and around a frame.
+TEST(MarksACell, AsTheBurnsMarkCells) {
+  const auto f = frame(3, 2, 0, 3, 0, 2);
+  using gis::ObjectType;
+  auto square = [](double x0, double y0, double x1, double y1) {
+    return std::vector<Point2>{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+  };
+  struct Case {
+    const char* what;
+    ObjectType type;
+    Feature feature;
+    bool marks;
+  };
+  const Case cases[] = {
+      {"point inside", ObjectType::Point, point(1, 1.5, 0.5), true},
+      {"point on the max X edge", ObjectType::Point, point(1, 3, 1), true},
+      {"point off the frame", ObjectType::Point, point(1, 5, 5), false},
+      {"second point of a feature inside", ObjectType::Point, multi(1, {{{5, 5}}, {{0.5, 0.5}}}), true},
+      {"line off the frame", ObjectType::Line, multi(1, {{{4, 4}, {5, 5}}}), false},
+      {"line across, both ends off", ObjectType::Line, multi(1, {{{-1, 1}, {4, 1}}}), true},
+      {"line passing above the frame", ObjectType::Line, multi(1, {{{-1, 2.5}, {4, 2.5}}}), false},
+      {"line from the top-right corner outwards", ObjectType::Line, multi(1, {{{3, 2}, {4, 3}}}), true},
+      {"polygon holding a cell centre", ObjectType::Polygon, multi(1, {square(0.2, 0.2, 0.8, 0.8)}), true},
+      {"polygon inside a cell, no centre", ObjectType::Polygon, multi(1, {square(0.1, 0.1, 0.3, 0.3)}), false},
+      {"polygon off the frame", ObjectType::Polygon, multi(1, {square(4, 4, 6, 6)}), false},
+      {"polygon around the frame", ObjectType::Polygon, multi(1, {square(-1, -1, 4, 3)}), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(marksACell(f, c.feature, c.type), c.marks) << c.what;
+
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> near(-3, 6);
+  for (int round = 0; round < 300; ++round) {
+    const auto type = ObjectType(1 + round % 3);
+    std::vector<Point2> part;
+    const int n = type == ObjectType::Point ? 1 : 2 + int(rng() % 3);
+    for (int i = 0; i < n; ++i) part.push_back({near(rng), near(rng) * 2 / 3});
+    if (type == ObjectType::Polygon) part.push_back(part.front());
+    const Feature feature{7, {part}};
+    std::vector<float> cells(f.cellCount(), 0);
+    if (type == ObjectType::Point) burnPoints(f, cells, {feature}, PointBurn::Identifier);
+    if (type == ObjectType::Line) burnLines(f, cells, {feature});
+    if (type == ObjectType::Polygon) burnPolygons(f, cells, {feature});
+    const bool burnt = std::any_of(cells.begin(), cells.end(), [](float v) { return v != 0; });
+    EXPECT_EQ(marksACell(f, feature, type), burnt) << "round " << round;
   }
 }
