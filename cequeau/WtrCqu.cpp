@@ -325,10 +325,15 @@ TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::W
   connect(btnEnd, &QPushButton::clicked, this, &QWidget::close);
   connect(btnHlp, &QPushButton::clicked, this, guarded(&TfrmWtrCqu::btnHlpClick));
   for (QLineEdit* e : {edtAlt, edtOcp, edtEMt, edtEHd, edtCnc, edtHdrRst, edtHdrLne, edtHdrPlg}) e->installEventFilter(this);
+  // The input layers are only picked: each pick reads what the run needs then (the elevation's
+  // cell side and units, the squares laid around the basin, the rivers and lakes kept slot by
+  // slot), so a name typed over one would show a layer the run does not read. The basin's edit
+  // takes typing only in "Generar", where it names the basin the run makes.
+  for (QLineEdit* e : {edtAlt, edtOcp, edtEMt, edtEHd, edtHdrRst, edtHdrLne, edtHdrPlg}) e->setReadOnly(true);
+  edtCnc->setReadOnly(!rdbCncPrp->isChecked());
 
   if (hydro()) {
-    // The older build: the input layers are only picked, and the pickers' buttons name the kind.
-    for (QLineEdit* e : {edtAlt, edtOcp, edtEMt, edtEHd}) e->setReadOnly(true);
+    // The older build's pickers' buttons name the kind.
     btnAlt->setText(".rst");
     btnOcp->setText(".rst");
     btnCnc->setText(".vct");
@@ -404,6 +409,7 @@ void TfrmWtrCqu::setRelocationEnabled(bool on) {
 
 void TfrmWtrCqu::rdbCncPrpClick() {
   if (!rdbCncPrp->isChecked()) return;
+  edtCnc->setReadOnly(false);
   btnCnc->hide();
   grbIn2->hide();
   grbCdr->hide();
@@ -417,6 +423,7 @@ void TfrmWtrCqu::rdbCncPrpClick() {
 void TfrmWtrCqu::rdbCncYesClick() {
   if (!rdbCncYes->isChecked()) return;
   edtCnc->clear();
+  edtCnc->setReadOnly(true);
   btnCnc->show();
   grbPrp->hide();
   grbIn2->show();

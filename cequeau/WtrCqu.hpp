@@ -122,6 +122,9 @@ class TfrmWtrCqu : public QWidget {
   void fitToContents();
   // Picks a file; false when cancelled. `path` gets folder + bare name, the edit bare name + ext.
   bool pick(int kind, const char* mask, const char* ext, QLineEdit* edit, std::string& path);
+  // The point vector the table-to-points form made, taken as the hydrometric (or meteorological)
+  // stations as a pick of it would take them.
+  void takeTableStations(bool hydrometric, const QString& vector);
   void addLayer(const std::string& file, const std::string& symbol);
   bool hydro() const { return build_ == LinkBuild::Hydrocycle; }
   // The symbol files of the station layers (hydrometric or meteorological) of this build.

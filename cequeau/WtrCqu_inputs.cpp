@@ -16,6 +16,7 @@
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
 #include "tabletools/CnvTblVlx.hpp"
+#include "tabletools/typed_name.hpp"
 
 namespace cequeau {
 
@@ -121,6 +122,25 @@ void TfrmWtrCqu::btnHdrPlgClick() {
   if (pick(37, "*.vct", ".vct", edtHdrPlg, slot)) addLayer(slot + ".vct", "PolySldUniformBlue3");
 }
 
+void TfrmWtrCqu::takeTableStations(bool hydrometric, const QString& vector) {
+  // The run reads the stations' stored path, not the edit: both follow the new vector, found
+  // where the picker would find it (the form writes it into the working folder).
+  const std::string file = tabletools::typedFile(ui::s(vector), {}, {".vct"});
+  if (file.empty()) return;
+  std::string path = file, folder, bare, ext = ".vct";
+  if (!gisattr::PthFNmExt(path, folder, bare, ext)) return;
+  if (hydrometric) {
+    hydroStations = folder + bare;
+    stationsMade_ = {};
+    edtEHd->setText(q(bare + ".vct"));
+    addLayer(hydroStations + ".vct", stationSymbol(true));
+  } else {
+    meteoStations = folder + bare;
+    edtEMt->setText(q(bare + ".vct"));
+    addLayer(meteoStations, stationSymbol(false));
+  }
+}
+
 void TfrmWtrCqu::btnEMtTblClick() { btnEHdTblClick(btnEMtTbl); }
 
 void TfrmWtrCqu::btnEHdTblClick(QPushButton* clicked) {
@@ -134,10 +154,9 @@ void TfrmWtrCqu::btnEHdTblClick(QPushButton* clicked) {
     form->setWindowTitle(QString::fromUtf8("Conversión de una tabla en un vector de puntos") +
                          (hydrometric ? " " : "  "));
     tableForm_ = form;
-    QPointer<QLineEdit> target = hydrometric ? edtEHd : edtEMt;
     QPointer<TfrmWtrCqu> self = this;
-    connect(form, &tabletools::TfrmCnvTblVlx::resultReady, this, [target](const QString& vector) {
-      if (target) target->setText(vector);
+    connect(form, &tabletools::TfrmCnvTblVlx::resultReady, this, [self, hydrometric](const QString& vector) {
+      if (self) self->takeTableStations(hydrometric, vector);
     });
     connect(form, &tabletools::TfrmCnvTblVlx::closed, this, [self] {
       if (!self) return;
@@ -154,10 +173,10 @@ void TfrmWtrCqu::btnEHdTblClick(QPushButton* clicked) {
   form->setAttribute(Qt::WA_DeleteOnClose);
   tableForm_ = form;
   clicked->setEnabled(false);
-  QPointer<QLineEdit> target = clicked == btnEHdTbl ? edtEHd : edtEMt;
+  const bool hydrometric = clicked == btnEHdTbl;
   QPointer<TfrmWtrCqu> self = this;
-  connect(form, &tabletools::TfrmCnvTblVlx::resultReady, this, [target](const QString& vector) {
-    if (target) target->setText(vector);
+  connect(form, &tabletools::TfrmCnvTblVlx::resultReady, this, [self, hydrometric](const QString& vector) {
+    if (self) self->takeTableStations(hydrometric, vector);
   });
   connect(form, &QObject::destroyed, this, [self] {
     if (!self) return;

@@ -341,6 +341,9 @@ TfrmHltMsrBrd::TfrmHltMsrBrd(QWidget* caller) : caller_(caller) {
   edits(edtYLDWgh, &BurdenGrid::setWeights);
   edits(edtYLDLfE, &BurdenGrid::setLastGroupYears);
   for (QLineEdit* e : {edtMrbVlx, edtMrtVlx, edtPplVlx, edtOutVlx}) e->installEventFilter(this);
+  // A collection's tables and fields are read when it is picked, and the run reads what was read
+  // then: a name typed over the pick would show a collection the run does not read.
+  for (QLineEdit* e : {edtMrbVlx, edtMrtVlx, edtPplVlx}) e->setReadOnly(true);
 
   // "como tasa x" starts checked.
   setBox(chbBrdRte, true);

@@ -337,6 +337,9 @@ TfrmHltMsrRte::TfrmHltMsrRte(QWidget* caller) : caller_(caller), root_(std::make
   // Double-clicks on the edits pick, as the buttons beside them do; typing an edit empty forgets
   // the stored entry.
   for (QLineEdit* e : {edtNmrVlx, edtDvdVlx, edtOutVlx, edtSmtRst}) e->installEventFilter(this);
+  // A collection's tables and fields are read when it is picked, and the run reads what was read
+  // then: a name typed over the pick would show a collection the run does not read.
+  for (QLineEdit* e : {edtNmrVlx, edtDvdVlx}) e->setReadOnly(true);
 }
 
 TfrmHltMsrRte::~TfrmHltMsrRte() = default;

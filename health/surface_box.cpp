@@ -63,6 +63,8 @@ SurfaceFrameBox::SurfaceFrameBox(QWidget* form, std::string workingFolder)
   lblUnt->hide();
   chbRst = new QCheckBox("Imagen de referencia :");
   edtRst = new QLineEdit();
+  // The reference raster's frame is read when it is picked: its name is shown, not typed.
+  edtRst->setReadOnly(true);
   btnRst = new QPushButton(".rst");
   btnRst->setFixedWidth(40);
   edtRst->hide();

@@ -25,6 +25,7 @@
 #include "platform/ui/scripted.hpp"
 #include "platform/ui/testing.hpp"
 #include "platform/ui/testing/screen_fit.hpp"
+#include "tabletools/CnvTblVlx.hpp"
 
 namespace {
 
@@ -153,6 +154,69 @@ TEST_F(LinkForm, DoubleClickOnEveryPickerEditPicks) {
   ui.choosePickFile(data() + "Lago1.vct");
   doubleClick(form->edtHdrPlg);
   EXPECT_EQ(form->lakes[0], data() + "Lago1");
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// Each input layer is read as its picker read it (the elevation's side, the squares around the
+// basin, the rivers and lakes slot by slot): its edit takes no typing that the run would not read.
+// The basin's edit is typed in only in "Generar", where it names the basin the run makes.
+TEST_F(LinkForm, InputLayerEditsArePickedOnly) {
+  ui::ScriptedInteraction ui;
+  ui::InteractionScope use(ui);
+  auto form = std::make_unique<cequeau::TfrmWtrCqu>();
+  form->setAttribute(Qt::WA_DeleteOnClose, false);
+  const struct {
+    const char* name;
+    QLineEdit* edit;
+  } edits[] = {{"edtAlt", form->edtAlt},       {"edtOcp", form->edtOcp},       {"edtEMt", form->edtEMt},
+               {"edtEHd", form->edtEHd},       {"edtHdrRst", form->edtHdrRst}, {"edtHdrLne", form->edtHdrLne},
+               {"edtHdrPlg", form->edtHdrPlg}};
+  for (const char* mode : {"Generar", "Existente"}) {
+    if (std::string(mode) == "Existente") {
+      form->rdbCncYes->setChecked(true);
+      form->rdbCncYesClick();
+    }
+    for (const auto& e : edits) EXPECT_TRUE(e.edit->isReadOnly()) << e.name << " in " << mode;
+    EXPECT_EQ(form->edtCnc->isReadOnly(), std::string(mode) == "Existente") << "edtCnc in " << mode;
+  }
+  form->rdbCncPrp->setChecked(true);
+  form->rdbCncPrpClick();
+  EXPECT_FALSE(form->edtCnc->isReadOnly()) << "edtCnc back in Generar";
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// The table-to-points form's vector becomes the stations the run reads, not only the name shown
+// over the stations picked before.
+TEST_F(LinkForm, StationsFromATableAreTheOnesTheRunReads) {
+  ui::ScriptedInteraction ui;
+  ui::InteractionScope use(ui);
+  auto form = std::make_unique<cequeau::TfrmWtrCqu>();
+  form->setAttribute(Qt::WA_DeleteOnClose, false);
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-31n";
+  gis::writeVector(W() + "Tabla.vct", gis::ObjectType::Point, {{7, {{{500300, 4000300}}}}}, doc);
+  const struct {
+    const char* name;
+    QPushButton* button;
+    QLineEdit* edit;
+    std::string picked;
+    const std::string* path;
+  } rows[] = {{"hydrometric", form->btnEHdTbl, form->edtEHd, "EHd.vct", &form->hydroStations},
+              {"meteorological", form->btnEMtTbl, form->edtEMt, "EMt.vct", &form->meteoStations}};
+  for (const auto& r : rows) {
+    ui.choosePickFile(data() + r.picked);
+    doubleClick(r.edit);
+    r.button->click();
+    tabletools::TfrmCnvTblVlx* table = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* t = qobject_cast<tabletools::TfrmCnvTblVlx*>(w)) table = t;
+    ASSERT_NE(table, nullptr) << r.name;
+    emit table->resultReady("Tabla.vct");
+    EXPECT_EQ(r.edit->text().toStdString(), "Tabla.vct") << r.name;
+    EXPECT_EQ(*r.path, W() + "Tabla") << r.name;
+    table->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   EXPECT_EQ(ui.verify(), "");
 }
 

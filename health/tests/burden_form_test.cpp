@@ -128,6 +128,19 @@ TEST_F(BurdenForm, EachLabelOpensTheFormWithItsIndexAndTheInterlocks) {
   g->close();
 }
 
+// The collections' tables and fields, and the reference raster's frame, are read when picked and
+// the run reads those: their edits show the pick and take no typing.
+TEST_F(BurdenForm, CollectionAndReferenceEditsArePickedOnly) {
+  TfrmHltMsrBrd f;
+  const struct {
+    const char* name;
+    QLineEdit* edit;
+  } edits[] = {{"edtMrbVlx", f.edtMrbVlx}, {"edtMrtVlx", f.edtMrtVlx}, {"edtPplVlx", f.edtPplVlx},
+               {"edtRst", f.grbSpt->edtRst}};
+  for (const auto& e : edits) EXPECT_TRUE(e.edit->isReadOnly()) << e.name;
+  EXPECT_FALSE(f.edtOutVlx->isReadOnly());  // the result's name is typed
+}
+
 TEST_F(BurdenForm, ClosingTheMainFormWithBurdenFormsOpenLeavesNoWindow) {
   auto* main = new TfrmHlt;
   main->show();

@@ -347,6 +347,18 @@ TEST_F(RateForm, FrameHandlersKeepTheMaximaOnTheGrid) {
   EXPECT_FALSE(f.grbSpt->isVisible());
 }
 
+// The numerator's and divisor's tables and fields, and the reference raster's frame, are read when
+// picked and the run reads those: their edits show the pick and take no typing.
+TEST_F(RateForm, CollectionAndReferenceEditsArePickedOnly) {
+  TfrmHltMsrRte f;
+  const struct {
+    const char* name;
+    QLineEdit* edit;
+  } edits[] = {{"edtNmrVlx", f.edtNmrVlx}, {"edtDvdVlx", f.edtDvdVlx}, {"edtRst", f.edtRst}};
+  for (const auto& e : edits) EXPECT_TRUE(e.edit->isReadOnly()) << e.name;
+  EXPECT_FALSE(f.edtOutVlx->isReadOnly());  // the result's name is typed
+}
+
 TEST_F(RateForm, StandardisationsRowsAndUneditedStandardRates) {
   TfrmHltMsrRte f;
   ui::testing::ScriptedUi ui;
