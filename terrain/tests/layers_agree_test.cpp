@@ -247,14 +247,14 @@ TEST_F(LayersAgree, EveryTerrainCommandRefusesBeforeItsFirstWrite) {
          r.outputRefSystem = georef + "plane";
          terrain::radarSeries(r);
        },
-       {w + "hrapgeonmr.vct", "\"plane\"", "Sistema georeferencia"}},
+       {"Sistema georeferencia", "es un sistema plano", "no se pueden llevar a él"}},
       {"radarrain: squares in a system the engine does not find",
        [&] {
          auto r = terraintest::demoRadarRequest(w);
          r.outputRefSystem = w + "cuadros_locales";
          terrain::radarSeries(r);
        },
-       {w + "hrapgeonmr.vct", "\"cuadros_locales\""}},
+       {"Sistema georeferencia", "no se encontró el sistema de referencia " + w + "cuadros_locales.ref"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
