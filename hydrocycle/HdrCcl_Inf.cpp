@@ -97,6 +97,7 @@ void TfrmInf::build() {
 
   chbKe = new QCheckBox(QString::fromUtf8("Coeficiente de escorrentía"), grbBGd);
   EdtKeInp = new QLineEdit(grbBGd);
+  EdtKeInp->setReadOnly(true);  // as the other inputs: the run reads the raster its picker chose
   btnKeInp = smallButton(".rst", grbBGd, "Archivo raster");
   EdtKeInp->setVisible(false);
   btnKeInp->setVisible(false);
@@ -137,7 +138,7 @@ void TfrmInf::build() {
   // What a pick shows or hides keeps its place: nothing below moves.
   ui::keepSpaceWhenHidden({lbllsbPrc, lsbPrc, lbllsbEvp, lsbEvp, EdtKeInp, btnKeInp, Label2, edtKe, btnKe, grbPrf});
 
-  for (QLineEdit* e : {edtMna, edtCsu, edtTSu, edtPrc, edtEvp, edtRgn, edtVlxOut, edtKe, edtMdbOut})
+  for (QLineEdit* e : {edtMna, edtCsu, edtTSu, edtPrc, edtEvp, edtRgn, edtVlxOut, edtKe, edtMdbOut, EdtKeInp})
     e->installEventFilter(this);
 
   auto guarded = [this](void (TfrmInf::*slot)()) { return [this, slot] { ui::guard(this, [&] { (this->*slot)(); }); }; };
@@ -169,6 +170,7 @@ bool TfrmInf::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonDblClick) return QWidget::eventFilter(watched, event);
   auto suggest = [](QLineEdit* e) { e->setText(q(engine().SuggestFileName())); };
   if (watched == edtMna) ui::guard(this, [&] { btnMnaClick(); });
+  else if (watched == EdtKeInp) ui::guard(this, [&] { btnKeInpClick(); });
   else if (watched == edtCsu) ui::guard(this, [&] { btnCSuVctClick(); });
   else if (watched == edtTSu) ui::guard(this, [&] { btnTSuVctClick(); });
   else if (watched == edtPrc) ui::guard(this, [&] { btnPrcRstClick(); });

@@ -126,6 +126,8 @@ TEST_F(BalanceForms, InfiltrationStartsAsDesignedAndFitsTheScreen) {
   form.chbKe->setChecked(true);
   form.chbKeClick();
   EXPECT_TRUE(form.EdtKeInp->isVisible());
+  // Picked only, as every input of the form: the run reads the raster its picker chose.
+  EXPECT_TRUE(form.EdtKeInp->isReadOnly());
   EXPECT_FALSE(form.edtMna->isEnabled());
   EXPECT_FALSE(form.btnCSuVct->isEnabled());
   EXPECT_FALSE(form.edtKe->isVisible());
