@@ -334,7 +334,7 @@ void TfrmTblNdt::btnYesAll() {
   // What the table holds on 30 February.
   try {
     db::Value v = input_->scalar("SELECT " + db::quoteId(s(lsbSlcDay->item(29)->text())) + " FROM " +
-                                 db::quoteId(s(cmbInpTbl->currentText())) + " WHERE Val(" +
+                                 db::quoteId(s(cmbInpTbl->currentText())) + " WHERE Num(" +
                                  db::quoteId(s(cmbMth->currentText())) + ") = 2");
     edtNdt->setText(q(v.toText()));
   } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "gisattr/field_numbers.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
@@ -111,8 +112,20 @@ void checkRequest(db::Database& source, const DailyTableRequest& r, const std::s
   if (r.fillMissingDays) {
     if (trimmed(r.yearField).empty() || trimmed(r.monthField).empty())
       throw std::runtime_error("Hay que elegir los campos del año y del mes.");
-    columnNamed(columns, r.yearField, inputTable);
-    columnNamed(columns, r.monthField, inputTable);
+    const std::string& year = columnNamed(columns, r.yearField, inputTable).name;
+    const std::string& month = columnNamed(columns, r.monthField, inputTable).name;
+    // The year and month say which days do not exist: a text that is no number ("n/d") would leave
+    // its row unfilled without a word. A row is named by the first other field (the station, as a
+    // rule) and its year.
+    gisattr::TableRows rows;
+    rows.table = inputTable;
+    for (const auto& f : r.otherFields)
+      if (!db::equalsNoCase(f, year) && !db::equalsNoCase(f, month)) {
+        rows.keys.push_back(columnNamed(columns, f, inputTable).name);
+        break;
+      }
+    rows.keys.push_back(year);
+    if (std::string p = gisattr::numbersProblem(source, rows, {year, month}); !p.empty()) throw std::runtime_error(p);
     if (!isEmptyMark(r.missingDayValue) && !numberOf(r.missingDayValue))
       throw std::runtime_error("El valor para los días inexistentes, \"" + r.missingDayValue +
                                "\", no es un número ni " + kEmptyValue + ".");
@@ -256,7 +269,7 @@ DailyTableResult prepareDailyTable(db::Database& source, const DailyTableRequest
     const std::string& y = columnNamed(columns, r.yearField, *input).name;
     const std::string& m = columnNamed(columns, r.monthField, *input).name;
     db::Value v = isEmptyMark(r.missingDayValue) ? db::Value() : numberValue(*numberOf(r.missingDayValue));
-    const std::string month = "Val(" + quoteId(m) + ")", year = "Val(" + quoteId(y) + ")";
+    const std::string month = "Num(" + quoteId(m) + ")", year = "Num(" + quoteId(y) + ")";
     auto set = [&](int day, const std::string& where) {
       const std::string& field = columnNamed(columns, r.dayFields[size_t(day - 1)], *input).name;
       source.exec("UPDATE " + qualified(schema, a) + " SET " + quoteId(field) + " = ?1 WHERE " + where, {v});

@@ -1,11 +1,13 @@
 #include "tabletools/external_data.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <filesystem>
 #include <stdexcept>
 
+#include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
@@ -201,17 +203,19 @@ std::vector<OutputTable> outputTables(const PrmParameter& tables) {
   return out;
 }
 
-SqlPiece specialValueChain(const std::string& field, bool numeric, const std::vector<SpecialPair>& pairs) {
-  SqlPiece chain{q(field), {}};
+SqlPiece specialValueChain(const std::string& field, bool numeric, const std::vector<SpecialPair>& pairs,
+                           bool asNumber) {
+  const std::string value = asNumber ? "Num(" + q(field) + ")" : q(field);
+  SqlPiece chain{value, {}};
   for (const auto& p : pairs) {
     if (p.output == kRemoveRow) continue;
     SqlPiece test;
     if (isEmptyText(p.input)) {
-      test.sql = q(field) + " IS NULL";
+      test.sql = value + " IS NULL";
     } else if (numeric) {
       std::optional<double> v = base::parseNumber(p.input);
       if (!v) continue;  // a text code never equals a number
-      test.sql = q(field) + " = ?";
+      test.sql = value + " = ?";
       test.params.push_back(boundNumber(p.input, ""));
     } else {
       test.sql = q(field) + " = ?";
@@ -398,6 +402,7 @@ struct FieldColumns {
   std::vector<std::string> workColumns;  // the field columns of the working tables
   std::vector<std::string> names;        // output columns: values, then classes
   std::vector<SqlPiece> aggregates;      // one per output column, over the reduced working table
+  std::vector<std::string> numbers;      // fields of the input table the run reads as numbers
 };
 
 bool isTextAggregateRefused(Aggregate a) { return a == Aggregate::Sum || a == Aggregate::Avg; }
@@ -443,11 +448,13 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
     throw std::runtime_error("Los campos del parámetro \"" + fields.caption +
                              "\" siguen en {*}: elija los campos o las clases; la tabla con todos los campos no está disponible.");
   const std::vector<db::ColumnInfo> columns = input.columns(rq.table);
-  auto item = [&](const std::string& f) -> SqlPiece {
+  // `asNumber`: the field is among those checked to hold numbers, read through Num.
+  auto item = [&](const std::string& f, bool asNumber = false) -> SqlPiece {
     const db::ColumnInfo& c = columnOf(columns, rq.table, f);
-    if (health) return specialValueChain(c.name, isNumericWord(c.typeWord), {{rq.missingInput, rq.missingOutput}});
-    if (!rq.replaceSpecial) return {q(c.name), {}};
-    return specialValueChain(c.name, isNumericWord(c.typeWord), rq.pairs);
+    if (health)
+      return specialValueChain(c.name, isNumericWord(c.typeWord), {{rq.missingInput, rq.missingOutput}}, asNumber);
+    if (!rq.replaceSpecial) return {asNumber ? "Num(" + q(c.name) + ")" : q(c.name), {}};
+    return specialValueChain(c.name, isNumericWord(c.typeWord), rq.pairs, asNumber);
   };
   for (const auto& f : last.entries) {
     const db::ColumnInfo& c = columnOf(columns, rq.table, f);
@@ -460,7 +467,13 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
       out.computed.push_back({c.name, isNumericWord(c.typeWord) ? "DOUBLE" : "TEXT(255) COLLATE NOCASE"});
     out.workColumns.push_back(c.name);
     out.names.push_back(c.name);
-    out.aggregates.push_back({std::string(A) + "(" + q(c.name) + ")", {}});
+    // A sum or a mean reads numbers: the values were checked, a decimal comma is one.
+    if (isTextAggregateRefused(rq.valueAggregate)) {
+      out.numbers.push_back(c.name);
+      out.aggregates.push_back({std::string(A) + "(Num(" + q(c.name) + "))", {}});
+    } else {
+      out.aggregates.push_back({std::string(A) + "(" + q(c.name) + ")", {}});
+    }
   }
   for (const auto& cl : last.classes) {
     // Empty members are skipped; the class is empty only when all of them are.
@@ -469,7 +482,8 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
       const db::ColumnInfo& c = columnOf(columns, rq.table, cl.members[i]);
       if (!isNumericWord(c.typeWord))
         throw std::runtime_error("El campo " + c.name + " de la clase " + cl.name + " es texto: no se puede sumar.");
-      SqlPiece e = item(cl.members[i]);
+      out.numbers.push_back(c.name);
+      SqlPiece e = item(cl.members[i], true);
       allNull.sql += i ? " AND " : "";
       allNull.sql += "(" + e.sql + ") IS NULL";
       allNull.params.insert(allNull.params.end(), e.params.begin(), e.params.end());
@@ -483,7 +497,7 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
       expr = SqlPiece{"", {}};
       for (size_t i = 0; i < cl.members.size(); ++i) {
         expr.sql += i ? " + (" : "(";
-        expr += item(cl.members[i]);
+        expr += item(cl.members[i], true);
         expr.sql += ")";
       }
     } else if (!cl.members.empty()) {
@@ -584,6 +598,21 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
   const FieldColumns F = fieldColumns(input, rq, Fk);
   const SqlPiece C = recordCondition(input, rq.table, rq.tree, false);
   const SqlPiece C0 = recordCondition(input, rq.table, rq.tree, true);
+  // The fields summed or averaged hold numbers on the records the run reads: a text in a numeric
+  // field ("n/d", "<5") would otherwise count as 0.
+  {
+    gisattr::TableRows rows;
+    rows.table = *input.findTable(rq.table);
+    const std::vector<db::ColumnInfo> columns = input.columns(rq.table);
+    for (const std::string& f : spaceFields) rows.keys.push_back(columnOf(columns, rq.table, f).name);
+    rows.keys.insert(rows.keys.end(), Yt.fields.begin(), Yt.fields.end());
+    if (C.sql.rfind(" WHERE ", 0) == 0) rows.where = C.sql.substr(7);
+    rows.params = C.params;
+    std::vector<std::string> numbers;
+    for (const std::string& f : F.numbers)
+      if (std::find(numbers.begin(), numbers.end(), f) == numbers.end()) numbers.push_back(f);
+    if (std::string p = gisattr::numbersProblem(input, rows, numbers); !p.empty()) throw std::runtime_error(p);
+  }
   // The condition of each table on the records kept by C (their table key in "~$~Tbl").
   const char* kTableKey = "~$~Tbl";
   std::vector<SqlPiece> Ct;

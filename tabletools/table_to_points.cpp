@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "gisattr/agreement.hpp"
+#include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
@@ -23,8 +24,12 @@ using db::quoteId;
 
 const char* kScratchTable = "~$~tmp";
 
+// A coordinate field read as a number: a text with a decimal comma is one (the fields are checked
+// before anything is written, so no other text reaches the expression).
+std::string num(const std::string& field) { return "Num(" + quoteId(field) + ")"; }
+
 std::string term(const std::string& sign, const std::string& field) {
-  std::string f = quoteId(field);
+  std::string f = num(field);
   return sign + "*Abs(iif(" + f + " IS NULL,0," + f + "))";
 }
 
@@ -60,7 +65,7 @@ std::string requireColumn(db::Database& d, const std::string& table, const std::
 }  // namespace
 
 std::string coordinateExpression(const AxisSpec& axis, bool isX) {
-  const std::string f1 = quoteId(axis.field1);
+  const std::string f1 = num(axis.field1);
   std::string sign;
   if (!axis.orientation.empty()) {
     std::string o = "UCase(" + quoteId(axis.orientation) + ")";
@@ -230,19 +235,17 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
         if (!a->seconds.empty()) fields.push_back(requireColumn(input, *inputTable, a->seconds));
       }
     }
-    std::string select;
-    for (const std::string& f : fields) select += (select.empty() ? "SELECT " : ", ") + quoteId(f);
-    db::Cursor c = input.query(select + " FROM " + quoteId(*inputTable) + " ORDER BY " + input.rowKey(*inputTable));
-    long long row = 0, kept = 0;
+    gisattr::TableRows rows;
+    rows.table = *inputTable;
+    if (!autoNumber)
+      if (auto link = input.findColumn(*inputTable, L0)) rows.keys.push_back(*link);
+    if (std::string p = gisattr::numbersProblem(input, rows, fields); !p.empty()) throw std::runtime_error(p);
+    const auto none = [](const db::Value& v) { return db::readNumber(v).kind == db::NumberRead::Kind::None; };
+    db::Cursor c = input.query("SELECT " + quoteId(fields[0]) + ", " + quoteId(fields[yAt]) + " FROM " +
+                               quoteId(*inputTable));
+    long long kept = 0;
     while (c.next()) {
-      ++row;
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        const db::Value v = c.value(int(i));
-        if (v.isNull() || v.isNumber() || (v.isText() && base::parseNumber(v.text()))) continue;
-        throw std::runtime_error("El campo " + fields[i] + " no tiene números (fila " + std::to_string(row) + ": \"" +
-                                 v.toText() + "\"): no puede dar coordenadas.");
-      }
-      if (c.value(0).isNull() || c.value(int(yAt)).isNull())
+      if (none(c.value(0)) || none(c.value(1)))
         ++dropped;
       else
         ++kept;
@@ -292,7 +295,7 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   }
 
   // Rows without a coordinate make no point (a missing Y is not 0).
-  s.exec("DELETE FROM " + qT + " WHERE " + quoteId(ax.field1) + " IS NULL OR " + quoteId(ay.field1) + " IS NULL");
+  s.exec("DELETE FROM " + qT + " WHERE " + num(ax.field1) + " IS NULL OR " + num(ay.field1) + " IS NULL");
 
   // Hydrocycle's build always writes the coordinates into LngDcm and LttDcm, added at the end of the
   // table's fields when missing.
@@ -339,8 +342,8 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
     }
     bounds = b;
     if (b)
-      s.exec("DELETE FROM " + qT + " WHERE (" + quoteId(X) + " < ?1) OR (" + quoteId(X) + " > ?2) OR (" +
-                 quoteId(Y) + " < ?3) OR (" + quoteId(Y) + " > ?4)",
+      s.exec("DELETE FROM " + qT + " WHERE (" + num(X) + " < ?1) OR (" + num(X) + " > ?2) OR (" + num(Y) +
+                 " < ?3) OR (" + num(Y) + " > ?4)",
              {(*b)[0], (*b)[1], (*b)[2], (*b)[3]});
   }
 
@@ -356,7 +359,8 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   std::string text;
   long long points = 0;
   {
-    db::Cursor c = s.query("SELECT " + quoteId(X) + ", " + quoteId(Y) + ", " + quoteId(L) + " FROM " + qT +
+    // A text field given as X or Y keeps the coordinate written into it as a text.
+    db::Cursor c = s.query("SELECT " + num(X) + ", " + num(Y) + ", " + quoteId(L) + " FROM " + qT +
                            " ORDER BY " + s.rowKey(T));
     while (c.next()) {
       auto xv = c.value(0).number(), yv = c.value(1).number();

@@ -302,6 +302,41 @@ TEST_F(DailyTable, RefusalsWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(W() + "x.mdb"));
 }
 
+// The year and month say which days do not exist: one that is no number was read as 0 and its row
+// left unfilled without a word. It is refused naming the table, the field, the row and the value,
+// with the output database as it was.
+TEST_F(DailyTable, AYearOrMonthThatIsNoNumberIsRefused) {
+  std::string mdb = makeDatabase();
+  const std::string out = W() + "salida.mdb";
+  {
+    db::Database src = db::open(mdb);
+    auto rq = request("Lluvia", out);
+    rq.fillMissingDays = true;
+    rq.missingDayValue = "0";
+    tabletools::prepareDailyTable(src, rq);
+  }
+  const std::string tail = ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar "
+                           "vacío donde no hay dato.";
+  struct Case {
+    const char* set;
+    std::string refusal;
+  };
+  for (const Case& c : {Case{"\"Mes\" = 'n/d' WHERE \"Est\" = 1 AND \"Anio\" = 1900",
+                             "El campo Mes de la tabla Lluvia tiene \"n/d\" en el registro Est 1, Anio 1900" + tail},
+                        Case{"\"Anio\" = 's/a' WHERE \"Est\" = 2 AND \"Mes\" = 4",
+                             "El campo Anio de la tabla Lluvia tiene \"s/a\" en el registro Est 2, Anio s/a" + tail}}) {
+    SCOPED_TRACE(c.set);
+    std::filesystem::remove(mdb);
+    makeDatabase();
+    db::Database src = db::open(mdb);
+    src.exec(std::string("UPDATE \"Lluvia\" SET ") + c.set);
+    auto rq = request("Lluvia", out);
+    rq.fillMissingDays = true;
+    rq.missingDayValue = "0";
+    expectRefusedAsItWas([&] { tabletools::prepareDailyTable(src, rq); }, c.refusal);
+  }
+}
+
 TEST_F(DailyTable, FailedRunKeepsTheEarlierOutput) {
   std::string mdb = makeDatabase();
   {

@@ -303,6 +303,75 @@ TEST_F(ExternalData, RefusedQuestionLeavesEverythingAsItWas) {
   EXPECT_EQ(ui.verify(), "");
 }
 
+// Counts kept as text in a numeric field, as spreadsheets leave them: a decimal comma is a decimal
+// separator and an empty text no value, in a sum, a mean and a class's sum; a mark that is no number
+// ("n/d") is refused naming the table, the field, the record and the value, before anything is
+// written. Before, "12,5" was summed as 12 and "n/d" or "" as 0.
+TEST_F(ExternalData, NumbersWrittenAsTextInANumericFieldAreReadOrRefused) {
+  ui::testing::ScriptedUi ui;
+  {
+    db::Database d = db::create(data() + "texto.mdb");
+    d.exec("CREATE TABLE \"Casos\" (\"Mun\" INTEGER, \"Edad\" INTEGER, \"Causa\" TEXT, \"Casos\" DOUBLE, "
+           "\"Otros\" DOUBLE)");
+    d.exec("INSERT INTO \"Casos\" VALUES (1, 0, 'A', 3, 1), (1, 5, 'A', '12,5', 2), (2, 0, 'A', 1, ''), "
+           "(2, 5, 'A', 2, '0,5'), (3, 5, 'A', 4, 1)");
+  }
+  input = std::make_unique<db::Database>(db::openSource(data() + "texto.mdb", ".mdb"));
+  TPrmNde t({"U", "E", "C", ""}, {"Mun", "Edad", "Causa", "Casos", "Otros"},
+            [this](const LevelListing& l) { return listLevelValues(*input, "Casos", l); });
+  t.setLevelField("Mun");
+  t.selectParameter(TPrmNde::kTables);
+  t.setLevelField("Causa");
+  t.selectParameter(TPrmNde::kFields);
+  t.chooseFields();
+  t.addSelection({"Casos", "Otros"});
+  t.stepClass(1);
+  t.nameClass("Total");
+  t.addSelection({"Casos", "Otros"});
+  ExternalDataRequest rq = request(t);
+  rq.table = "Casos";
+  rq.valueAggregate = Aggregate::Sum;
+  rq.classAggregate = Aggregate::Sum;
+  prepareExternalData(*input, rq);
+  EXPECT_EQ(table("A")["Casos"], (std::map<long long, double>{{1, 15.5}, {2, 3}, {3, 4}}));
+  EXPECT_EQ(table("A")["Otros"], (std::map<long long, double>{{1, 3}, {2, 0.5}, {3, 1}}));
+  EXPECT_EQ(table("A")["Total"], (std::map<long long, double>{{1, 18.5}, {2, 3.5}, {3, 5}}));
+  // A mean leaves the empty value out: entity 2's "Otros" is 0,5 alone.
+  rq.valueAggregate = Aggregate::Avg;
+  ui.answerOverwrite(ui::Answer::Yes, "salida!A.vlx");
+  prepareExternalData(*input, rq);
+  EXPECT_EQ(table("A")["Otros"], (std::map<long long, double>{{1, 1.5}, {2, 0.5}, {3, 1}}));
+  EXPECT_EQ(ui.verify(), "");
+
+  const std::string tail = ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar "
+                           "vacío donde no hay dato.";
+  struct Case {
+    const char* field;
+    const char* value;
+    Aggregate values;
+    std::string refusal;
+  };
+  for (const Case& c : {Case{"Casos", "n/d", Aggregate::Sum,
+                             "El campo Casos de la tabla Casos tiene \"n/d\" en el registro Mun 2, Causa A" + tail},
+                        // A class's members are summed whatever the operation of the values.
+                        Case{"Otros", "<5", Aggregate::Count,
+                             "El campo Otros de la tabla Casos tiene \"<5\" en el registro Mun 2, Causa A" + tail}}) {
+    SCOPED_TRACE(c.value);
+    input.reset();
+    {
+      db::Database d = db::open(data() + "texto.mdb");
+      d.exec("UPDATE \"Casos\" SET " + db::quoteId(c.field) + " = ? WHERE \"Mun\" = 2 AND \"Edad\" = 5", {c.value});
+    }
+    input = std::make_unique<db::Database>(db::openSource(data() + "texto.mdb", ".mdb"));
+    rq.valueAggregate = c.values;
+    expectRefusedAsItWas([&] { prepareExternalData(*input, rq); }, c.refusal);
+    {
+      db::Database d = db::open(data() + "texto.mdb");
+      d.exec("UPDATE \"Casos\" SET \"Casos\" = 2, \"Otros\" = '0,5' WHERE \"Mun\" = 2 AND \"Edad\" = 5");
+    }
+  }
+}
+
 TEST_F(ExternalData, RefusalsBeforeAnythingIsWritten) {
   ui::testing::ScriptedUi ui;
   auto refused = [&](ExternalDataRequest rq, const std::string& words) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/testing/folders.hpp"
 #include "platform/base/testing/tempdir.hpp"
 #include "platform/gis/engine.hpp"
 
@@ -71,6 +72,22 @@ class WorkFolder : public ::testing::Test {
   std::string W() const { return root_.folder() + "work/"; }
   std::string data() const { return root_.folder() + "data/"; }
   static std::string G() { return std::string(SUITE_SOURCE_DIR) + "/platform/gis/georef/"; }
+
+  // Runs `command`, which must throw `refusal`, and expects the working folder as it was: the same
+  // files with the same bytes, inodes and modification times.
+  template <typename Command>
+  void expectRefusedAsItWas(Command command, const std::string& refusal) {
+    const auto bytes = testsupport::folderBytes(W());
+    const auto identities = testsupport::folderIdentities(W());
+    try {
+      command();
+      ADD_FAILURE() << "ran";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), refusal);
+    }
+    EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())).empty());
+    EXPECT_EQ(testsupport::folderIdentities(W()), identities);
+  }
 
  private:
   testsupport::TempDir root_;

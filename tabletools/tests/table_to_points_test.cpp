@@ -294,6 +294,52 @@ TEST_F(TableToPoints, WhatGivesNoPointIsCountedOrRefusedBeforeWriting) {
   }
 }
 
+// Coordinates held as text, as spreadsheets and other programs leave them: a decimal comma is a
+// decimal separator (in degrees, minutes and seconds too), an empty text is no coordinate, and a mark
+// that is no number is refused naming the table, the field, the row and the value, with the working
+// folder (here holding a collection of that name) as it was.
+TEST_F(TableToPoints, CoordinatesWrittenAsTextAreReadAsNumbersOrRefused) {
+  {
+    db::Database d = db::create(data() + "t.mdb");
+    d.exec("CREATE TABLE \"E\" (\"Clave\" INTEGER, \"Lon\" TEXT, \"Lat\" TEXT, \"Min\" TEXT)");
+    d.exec("INSERT INTO \"E\" VALUES (4, '-99,5', '19,25', '30,6'), (5, '', '19', '0'), (6, ' -98,75 ', '20', '1,2')");
+  }
+  db::Database src = db::openSource(data() + "t.mdb", ".mdb");
+  auto rq = request(W(), G(), "E", "Clave", "Lon", "Lat", "t");
+  convertAndCheck(src, rq, {{-99.5, 19.25, 4}, {-98.75, 20, 6}});
+  EXPECT_EQ(tabletools::convertTableToPoints(src, rq).droppedRows, 1);
+  // Degrees and minutes: 19,25 degrees and 30,6 minutes are 19.76; 20 degrees and 1,2 minutes 20.02.
+  auto dm = request(W(), G(), "E", "Clave", "Lon", "Lat", "dm");
+  dm.y.degrees = true;
+  dm.y.minutes = "Min";
+  convertAndCheck(src, dm, {{-99.5, 19.76, 4}, {-98.75, 20.02, 6}});
+  // A rectangle compares the coordinates as numbers.
+  auto inside = request(W(), G(), "E", "Clave", "Lon", "Lat", "r");
+  inside.rectangle = tabletools::Rectangle{"-99", "-98", "0", "90", "", false};
+  convertAndCheck(src, inside, {{-98.75, 20, 6}});
+
+  struct Case {
+    const char* row;  // the values of Clave 5
+    std::string refusal;
+  };
+  const std::string tail = ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar "
+                           "vacío donde no hay dato.";
+  for (const Case& c : {Case{"('n/d', '19', '0')", "El campo Lon de la tabla E tiene \"n/d\" en el registro Clave 5" + tail},
+                        Case{"('-98', '<19', '0')", "El campo Lat de la tabla E tiene \"<19\" en el registro Clave 5" + tail},
+                        Case{"('-98', '19', '1.234,5')",
+                             "El campo Min de la tabla E tiene \"1.234,5\" en el registro Clave 5" + tail}}) {
+    SCOPED_TRACE(c.row);
+    {
+      db::Database d = db::open(data() + "t.mdb");
+      d.exec("DELETE FROM \"E\" WHERE \"Clave\" = 5");
+      d.exec(std::string("INSERT INTO \"E\" (\"Lon\", \"Lat\", \"Min\") VALUES ") + c.row);
+      d.exec("UPDATE \"E\" SET \"Clave\" = 5 WHERE \"Clave\" IS NULL");
+    }
+    db::Database v = db::openSource(data() + "t.mdb", ".mdb");
+    expectRefusedAsItWas([&] { tabletools::convertTableToPoints(v, dm); }, c.refusal);
+  }
+}
+
 TEST_F(TableToPoints, UnitsTextOfAReferenceFileCannotAddModuleParameters) {
   // A reference-system file whose units line holds a "*": the text goes to the engine as one
   // parameter and is refused by name, never split into parameters of its own.
