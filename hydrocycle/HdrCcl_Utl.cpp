@@ -223,6 +223,12 @@ void TfrmUtl::SplitTblAvl([[maybe_unused]] const std::string& workingFolder, con
       bool isText = false;
       for (const db::ColumnInfo& c : src.columns(*storedTable))
         if (c.name == *column) isText = c.typeWord == "string";
+      // A number column may hold texts too (a decimal comma a spreadsheet kept as text).
+      if (!isText) {
+        db::Cursor texts = src.query("SELECT 1 FROM " + db::quoteId(*storedTable) + " WHERE typeof(" + value +
+                                     ") = 'text' LIMIT 1");
+        isText = texts.next();
+      }
       if (isText) {
         // Numbers held as text (the subfields of a split field, a column typed as text) are copied
         // as numbers: quoted in the values file they would stop the interpolation half-way. Any
@@ -230,12 +236,13 @@ void TfrmUtl::SplitTblAvl([[maybe_unused]] const std::string& workingFolder, con
         db::Cursor c = src.query("SELECT " + db::quoteId(*link) + ", " + value + " FROM " +
                                  db::quoteId(*storedTable) + " WHERE " + value + " IS NOT NULL ORDER BY " + src.rowKey(*storedTable));
         while (c.next()) {
-          const std::string text = c.value(1).toText();
-          if (text.find_first_not_of(' ') != std::string::npos && !base::parseNumber(text))
+          if (db::readNumber(c.value(1)).kind == db::NumberRead::Kind::NotNumber)
             throw std::runtime_error("El campo '" + field + "' de la estación " + c.value(0).toText() + " tiene '" +
-                                     text + "', que no es un número.");
+                                     c.value(1).toText() + "', que no es un número.");
         }
-        value = "CAST(NULLIF(TRIM(" + value + "), '') AS REAL)";
+        // Read as every table's numbers are read: a decimal comma is a decimal separator, and an
+        // empty text no value.
+        value = "Num(" + value + ")";
         computed.push_back({*column, "Float"});
       }
       db::selectInto(src, field,

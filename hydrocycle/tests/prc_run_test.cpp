@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 
 #include "fixture.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
@@ -123,6 +124,63 @@ TEST_F(PrcRun, InterpolOnZoneRasterWithSum) {
   // mask's "identifiers".
   for (const char* map : {"Prc_Ene.rst", "Prc_Feb.rst", "Prc_Total.rst"})
     EXPECT_EQ(gis::readRaster(dir / map).doc.valueUnits, "m") << map;
+}
+
+// Station values written as text, as spreadsheets and text files leave them: a decimal comma is
+// read as the decimal separator, in a text field or a number field; a mark such as "n/d" is refused
+// before anything is written, naming the table, the field, the station and the value.
+TEST_F(PrcRun, StationValuesWrittenAsTextAreReadAsNumbersOrRefused) {
+  auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
+  raster("zonas", f, twoZones);
+  gis::Engine::instance().WriteDocField(w + "zonas.rst", 15, "identifiers");
+  collection("estaciones", stations(), {"Ene", "Feb"});
+  std::vector<Station> expected = stations();
+  const char* texts[] = {"12,5", "30", " 7,25 ", "40", "11", "9,5"};
+  {
+    db::Database d = db::open(dir / "estaciones.mdb", db::Access::ReadWrite);
+    d.exec("ALTER TABLE \"Estaciones\" ADD COLUMN \"Mar\" TEXT");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      d.exec("UPDATE \"Estaciones\" SET \"Mar\" = ?1 WHERE \"IdEst\" = ?2", {std::string(texts[i]), expected[i].id});
+      expected[i].values["Mar"] = std::stod(std::regex_replace(texts[i], std::regex(","), "."));
+    }
+    d.exec("UPDATE \"Estaciones\" SET \"Ene\" = '120,0' WHERE \"IdEst\" = 1");  // text in a number field
+  }
+  PrcRequest r;
+  r.workingFolder = w;
+  r.collection = w + "estaciones.vlx";
+  r.fields = {"Ene", "Mar"};
+  r.zone = {ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+  r.method = InterpolationMethod::Interpol;
+  r.parameter = 2;
+  r.resultDatabase = "lluvia";
+  r.result = "Prc";
+  r.display = false;
+  runPrecipitation(r);
+  const auto table = rows("lluvia.mdb", "Prc");
+  ASSERT_EQ(table.size(), 2u);
+  for (int zone = 1; zone <= 2; ++zone) {
+    double ene = 0, mar = 0;
+    int n = 0;
+    for (int row = 0; row < f.rows; ++row)
+      for (int c = 0; c < f.cols; ++c) {
+        if (twoZones(c, row) != zone) continue;
+        ene += idw(expected, "Ene", f.centreX(c), f.centreY(row), 2);
+        mar += idw(expected, "Mar", f.centreX(c), f.centreY(row), 2);
+        ++n;
+      }
+    EXPECT_NEAR(*table[std::size_t(zone - 1)][1].number(), ene / n, 0.051);
+    EXPECT_NEAR(*table[std::size_t(zone - 1)][2].number(), mar / n, 0.051);
+  }
+
+  {
+    db::Database d = db::open(dir / "estaciones.mdb", db::Access::ReadWrite);
+    d.exec("UPDATE \"Estaciones\" SET \"Mar\" = 'n/d' WHERE \"IdEst\" = 2");
+  }
+  r.result = "Prc2";
+  expectRefusedAsItWas([&] { runPrecipitation(r); },
+                       "El campo Mar de la tabla Estaciones (estaciones.mdb) tiene \"n/d\" en el registro IdEst 2, que "
+                       "no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde "
+                       "no hay dato.");
 }
 
 TEST_F(PrcRun, TrendOnStudyGridGivesThePlaneAtItsCentre) {
