@@ -367,7 +367,10 @@ TEST_F(TablePoints, SplitDateFieldBecomesAValueField) {
     runPrecipitation(r);
     ADD_FAILURE() << "a date text was taken as a value";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("'fecha' de la estación 101 tiene '2001/03/15'"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("El campo fecha de la tabla est (est.mdb) tiene \"2001/03/15\" en el registro "
+                                         "IdEst 101, que no es un número"),
+              std::string::npos)
+        << e.what();
   }
   EXPECT_FALSE(fs::exists(dir / "Fch_Ene.rst"));
 }
