@@ -56,8 +56,9 @@ std::optional<std::string> systemOf(const Layer& l) {
   try {
     if (isVector(*found)) {
       const fs::path vdc = fs::path(*found).replace_extension(".vdc");
-      if (!base::resolveExisting(vdc.string())) return std::nullopt;
-      return gis::readVectorDoc(*base::resolveExisting(vdc.string())).refSystem;
+      const auto doc = base::resolveExisting(vdc.string());
+      if (!doc) return std::nullopt;
+      return gis::readVectorDoc(*doc).refSystem;
     }
     return gis::readRasterFrame(*found).frame.refSystem;
   } catch (const gis::FormatError&) {
@@ -143,9 +144,45 @@ std::optional<std::pair<gis::Vector, gis::Frame>> burntOnto(const Layer& feature
     return std::nullopt;
   }
   if (v.features.empty()) return std::nullopt;
-  if (const auto s = systemOf(grid); s && !gis::vecops::burnableSystems(v.doc.refSystem, *s)) return std::nullopt;
+  if (!gis::vecops::burnableSystems(v.doc.refSystem, frame->refSystem)) return std::nullopt;
   return std::pair{std::move(v), *frame};
 }
+
+// The refusal of points of `v` (read from `points`) that fall in no cell of `frame`, or "".
+std::string pointsOff(const gis::Vector& v, const gis::Frame& frame, const Layer& points, const Layer& grid,
+                      LayerCheck::Points which, const std::string& consequence, const std::string& remedy) {
+  std::vector<std::string> off;
+  const gis::Point2* firstOff = nullptr;
+  bool anyOn = false;
+  for (const gis::Feature& f : v.features) {
+    bool on = false;
+    const gis::Point2* p0 = nullptr;
+    for (const auto& part : f.parts)
+      for (const gis::Point2& p : part) {
+        if (!p0) p0 = &p;
+        on = on || gis::vecops::cellOf(frame, p.x, p.y).has_value();
+      }
+    if (!p0) continue;
+    if (on) {
+      anyOn = true;
+      continue;
+    }
+    if (!firstOff) firstOff = p0;
+    off.push_back(num(f.id));
+  }
+  if (off.empty()) return {};
+  const std::string where =
+      ofWhat(grid.what) + (grid.file.empty() ? "" : " " + grid.file) + " (" + bounds(frame) + ")";
+  const std::string end = consequence + ". " + (remedy.empty() ? "Elija puntos dentro de esos límites." : remedy);
+  if (which == LayerCheck::Points::Some)
+    return anyOn ? std::string() : "Todos los puntos de " + named(points) + " quedan fuera " + where + ": " + end;
+  if (off.size() == 1)
+    return "El punto " + off.front() + " de " + named(points) + " (" + num(firstOff->x) + ", " + num(firstOff->y) +
+           ") queda fuera " + where + ": " + end;
+  return "Los puntos " + base::spanishList(off, kListed) + " de " + named(points) + " quedan fuera " + where + ": " +
+         end;
+}
+
 
 }  // namespace
 
@@ -155,7 +192,10 @@ LayerCheck& LayerCheck::featuresOn(const Layer& features, const Layer& grid, Poi
   const auto layer = burntOnto(features, grid);
   if (!layer) return *this;
   const auto& [v, frame] = *layer;
-  if (v.doc.objectType == gis::ObjectType::Point) return pointsOn(features, grid, which, consequence, remedy);
+  if (v.doc.objectType == gis::ObjectType::Point) {
+    problem_ = pointsOff(v, frame, features, grid, which, consequence, remedy);
+    return *this;
+  }
   std::vector<std::string> off;
   for (const gis::Feature& f : v.features)
     if (!gis::vecops::marksACell(frame, f, v.doc.objectType)) off.push_back(num(f.id));
@@ -177,55 +217,9 @@ LayerCheck& LayerCheck::featuresOn(const Layer& features, const Layer& grid, Poi
 LayerCheck& LayerCheck::pointsOn(const Layer& points, const Layer& grid, Points which,
                                  const std::string& consequence, const std::string& remedy) {
   if (!problem_.empty()) return *this;
-  const auto found = located(points);
-  const auto frame = gridOf(grid);
-  if (!found || !frame) return *this;
-  gis::Vector v;
-  try {
-    v = gis::readVector(*found);
-  } catch (const gis::FormatError&) {
-    return *this;
-  }
-  if (v.doc.objectType != gis::ObjectType::Point || v.features.empty()) return *this;
-  // Points in another system than the grid fall where their numbers say: that is the system
-  // check's refusal, not this one's.
-  if (const auto s = systemOf(grid); s && !gis::vecops::burnableSystems(v.doc.refSystem, *s)) return *this;
-
-  std::vector<std::string> off;
-  const gis::Point2* firstOff = nullptr;
-  bool anyOn = false;
-  for (const gis::Feature& f : v.features) {
-    bool on = false;
-    const gis::Point2* p0 = nullptr;
-    for (const auto& part : f.parts)
-      for (const gis::Point2& p : part) {
-        if (!p0) p0 = &p;
-        on = on || gis::vecops::cellOf(*frame, p.x, p.y).has_value();
-      }
-    if (!p0) continue;
-    if (on) {
-      anyOn = true;
-      continue;
-    }
-    if (!firstOff) firstOff = p0;
-    off.push_back(num(f.id));
-  }
-  if (off.empty()) return *this;
-  const std::string where =
-      ofWhat(grid.what) + (grid.file.empty() ? "" : " " + grid.file) + " (" + bounds(*frame) + ")";
-  const std::string end = consequence + ". " + (remedy.empty() ? "Elija puntos dentro de esos límites." : remedy);
-  if (which == Points::Some) {
-    if (anyOn) return *this;
-    problem_ = "Todos los puntos de " + named(points) + " quedan fuera " + where + ": " + end;
-    return *this;
-  }
-  if (off.size() == 1) {
-    problem_ = "El punto " + off.front() + " de " + named(points) + " (" + num(firstOff->x) + ", " +
-               num(firstOff->y) + ") queda fuera " + where + ": " + end;
-    return *this;
-  }
-  problem_ = "Los puntos " + base::spanishList(off, kListed) + " de " + named(points) + " quedan fuera " + where + ": " +
-             end;
+  const auto layer = burntOnto(points, grid);
+  if (layer && layer->first.doc.objectType == gis::ObjectType::Point)
+    problem_ = pointsOff(layer->first, layer->second, points, grid, which, consequence, remedy);
   return *this;
 }
 
