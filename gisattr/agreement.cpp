@@ -1,5 +1,6 @@
 #include "gisattr/agreement.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <stdexcept>
@@ -68,6 +69,41 @@ std::optional<std::string> systemOf(const Layer& l) {
 
 std::string num(double v) { return base::formatGeneral(v); }
 
+// The reference units a layer's documentation names, with its bounds.
+struct Units {
+  std::string units;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+};
+std::optional<Units> unitsOf(const Layer& l) {
+  if (l.file.empty()) {
+    if (!l.frame) return std::nullopt;
+    return Units{l.frame->refUnits, l.frame->minX, l.frame->maxX, l.frame->minY, l.frame->maxY};
+  }
+  const auto found = located(l);
+  if (!found) return std::nullopt;
+  try {
+    if (isVector(*found)) {
+      const fs::path vdc = fs::path(*found).replace_extension(".vdc");
+      const auto doc = base::resolveExisting(vdc.string());
+      if (!doc) return std::nullopt;
+      const gis::VectorDoc d = gis::readVectorDoc(*doc);
+      return Units{d.refUnits, d.minX, d.maxX, d.minY, d.maxY};
+    }
+    const gis::Frame f = gis::readRasterFrame(*found).frame;
+    return Units{f.refUnits, f.minX, f.maxX, f.minY, f.maxY};
+  } catch (const gis::FormatError&) {
+    return std::nullopt;
+  }
+}
+
+// Whether a layer (in `system`, canonical) gives no ground lengths: latitude/longitude, or units the
+// engine cannot turn into metres.
+bool inDegrees(const Layer& l, const std::string& system) {
+  if (system == "latlong") return true;
+  const auto u = unitsOf(l);
+  return u && !gis::metresPerUnit(u->units);
+}
+
 std::string bounds(const gis::Frame& f) {
   return "X de " + num(f.minX) + " a " + num(f.maxX) + ", Y de " + num(f.minY) + " a " + num(f.maxY);
 }
@@ -85,12 +121,17 @@ std::string systemMismatch(const Layer& layer, const Layer& grid, const std::str
   const auto b = systemOf(grid);
   if (!b || gis::vecops::burnableSystems(*a, *b)) return {};
   const std::string sa = gis::canonicalRefName(*a), sb = gis::canonicalRefName(*b);
-  const std::string name = layer.file.empty() ? layer.what : fs::path(layer.file).filename().string();
+  // The layer to project is the one that leaves both in a system of ground units: projecting into
+  // latitude/longitude only trades this refusal for the next one.
+  const bool reverse = inDegrees(grid, sb) && !inDegrees(layer, sa);
+  const Layer& moved = reverse ? grid : layer;
+  const std::string name = moved.file.empty() ? moved.what : fs::path(moved.file).filename().string();
+  const std::string target = reverse ? sa : sb;
   return capitalised(named(layer)) + (layer.plural ? " están" : " está") + " en el sistema de referencia \"" + sa +
          "\" y " + named(grid) + " en \"" + sb + "\": " +
          (consequence.empty() ? "una capa no se puede situar sobre la otra" : consequence) + ". " +
-         (remedy.empty() ? "Use capas de un mismo sistema de referencia: proyecte " + name + " al sistema \"" + sb +
-                               "\" con el módulo Project, o elija una capa en ese sistema."
+         (remedy.empty() ? "Use capas de un mismo sistema de referencia: proyecte " + name + " al sistema \"" +
+                               target + "\" con el módulo Project, o elija una capa en ese sistema."
                          : remedy);
 }
 
@@ -244,6 +285,34 @@ LayerCheck& LayerCheck::projectable(const Layer& layer, const std::string& syste
               : plane         ? "Use capas en un sistema de referencia con lugar sobre la Tierra (latlong, utm-14n...)."
                               : "Ponga el archivo \"" + failing +
                             ".ref\" en la carpeta de sistemas de referencia o en la de trabajo, o elija otro sistema.");
+  return *this;
+}
+
+std::string groundUnitsProblem(const Layer& layer, const std::string& consequence, const std::string& remedy) {
+  const auto system = systemOf(layer);
+  const auto u = unitsOf(layer);
+  if (!system || !u) return {};
+  const std::string sys = gis::canonicalRefName(*system);
+  if (sys != "latlong" && gis::metresPerUnit(u->units)) return {};
+  const std::string name = layer.file.empty() ? layer.what : fs::path(layer.file).filename().string();
+  // The UTM zone of the layer's centre, when it lies in latitude/longitude on the Earth.
+  std::string zone;
+  const double lon = (u->minX + u->maxX) / 2, lat = (u->minY + u->maxY) / 2;
+  if (sys == "latlong" && lon >= -180 && lon <= 180 && lat >= -80 && lat <= 84) {
+    const int z = std::min(60, int((lon + 180) / 6) + 1);
+    zone = std::string("utm-") + (z < 10 ? "0" : "") + std::to_string(z) + (lat >= 0 ? "n" : "s");
+  }
+  return capitalised(named(layer)) + (layer.plural ? " están" : " está") + " en el sistema de referencia \"" + sys +
+         "\", en unidades \"" + u->units + "\", que no dan distancias ni áreas sobre el terreno: " + consequence +
+         ". " +
+         (!remedy.empty() ? remedy
+                          : "Proyecte " + name + " a un sistema de referencia en metros" +
+                                (zone.empty() ? std::string() : " (\"" + zone + "\", por ejemplo)") +
+                                " con el módulo Project, o elija una capa en un sistema así.");
+}
+
+LayerCheck& LayerCheck::groundUnits(const Layer& layer, const std::string& consequence, const std::string& remedy) {
+  if (problem_.empty()) problem_ = groundUnitsProblem(layer, consequence, remedy);
   return *this;
 }
 

@@ -41,7 +41,9 @@ class LayerCheck {
   // `layer` (a vector burnt onto the grid of `grid`, or a raster laid over it) and `grid` name
   // different reference systems, by the burning's rule (both named and not the same system). The
   // message says what follows (`consequence`, default: the one cannot be laid over the other) and
-  // what to do (`remedy`, default: project the layer into the grid's system).
+  // what to do (`remedy`, default: project the layer into the grid's system; when only the grid is
+  // in latitude/longitude, project the grid into the layer's system, since a layer in degrees is
+  // no remedy).
   LayerCheck& sameSystem(const Layer& layer, const Layer& grid, const std::string& consequence = {},
                          const std::string& remedy = {});
 
@@ -68,6 +70,14 @@ class LayerCheck {
   // by the kind of refusal). A layer whose documentation cannot be read is left alone.
   LayerCheck& projectable(const Layer& layer, const std::string& system, const std::string& consequence,
                           const std::string& remedy = {});
+
+  // `layer` gives no lengths or areas on the ground: its reference units are not a length the
+  // engine converts to metres (the rule of the modules that measure areas, lengths and distances:
+  // "deg", "radians", unknown units) or its system is latitude/longitude. The message names the
+  // layer, its system and units, says what follows (`consequence`) and what to do (`remedy`,
+  // default: project the layer to a system in metres, naming its UTM zone when its bounds give
+  // one). A layer whose documentation cannot be read is left alone.
+  LayerCheck& groundUnits(const Layer& layer, const std::string& consequence, const std::string& remedy = {});
 
   // Another check of the command's own, in its place in the order: `problem` is called only while
   // no refusal has been found, and its text ("" when all is well) becomes the refusal.
@@ -99,5 +109,6 @@ class LayerCheck {
 std::string systemMismatch(const Layer& layer, const Layer& grid, const std::string& consequence = {},
                           const std::string& remedy = {});
 std::string gridMismatch(const std::vector<Layer>& rasters, const std::string& remedy = {});
+std::string groundUnitsProblem(const Layer& layer, const std::string& consequence, const std::string& remedy = {});
 
 }  // namespace gisattr

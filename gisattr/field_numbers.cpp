@@ -101,6 +101,19 @@ std::string rowName(const std::vector<std::string>& keys, const std::vector<db::
 
 std::string notANumberMessage(const TableRows& rows, const std::string& field, const std::string& row,
                               const db::Value& value, long long others, bool emptyAllowed) {
+  if (value.isText() && db::readNumber(value).thousands) {
+    // Say both readings, so that the user sees why neither was taken.
+    std::string digits, decimal;
+    for (char ch : value.text()) {
+      if (ch == ' ' || ch == '\t') continue;
+      if (ch != ',') digits += ch;
+      decimal += ch == ',' ? '.' : ch;
+    }
+    return fieldOfTable(rows, field) + " tiene \"" + value.text() + "\" en el registro " + row +
+           ", que puede ser " + digits + " con separador de miles o " + decimal +
+           " con coma decimal: escriba el número sin separador de miles, o con punto decimal." +
+           othersSentence(others);
+  }
   return fieldOfTable(rows, field) + holds(value, row, "un número") +
          ": el campo debe tener números, con punto o coma decimal" +
          (emptyAllowed ? ", o quedar vacío donde no hay dato." : ".") +

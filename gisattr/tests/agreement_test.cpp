@@ -271,6 +271,57 @@ TEST_F(Agreement, FeaturesOnTheGrid) {
   }
 }
 
+// A layer that must give areas or lengths: refused when the Area module cannot give square
+// kilometres from its units, and in latitude/longitude whatever its units say.
+TEST_F(Agreement, GroundUnitsAsTheAreaModuleJudgesThem) {
+  struct Row {
+    const char* system;
+    const char* units;
+    bool refused;
+    bool moduleRefuses;
+  };
+  const Row rows[] = {
+      {"utm-14n", "m", false, false},
+      {"utm-14n", "km", false, false},
+      {"plane", "ft", false, false},
+      {"latlong", "deg", true, true},
+      {"plane", "radians", true, true},
+      // Degrees whatever the documentation says: the module would take the cells as metres.
+      {"latlong", "m", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.system) + " in " + row.units);
+    gis::Frame f = frame(10, 8, -99.2, 19.1, 0.001, row.system);
+    f.refUnits = row.units;
+    const std::string dem = raster("dem", f);
+    const std::string problem = LayerCheck().groundUnits({"el modelo numérico de altitud", dem}, "el área no se "
+                                                         "puede calcular").problem();
+    EXPECT_EQ(!problem.empty(), row.refused) << problem;
+    EXPECT_EQ(moduleRefuses("Area", {dem, "2", "6", W() + "area.avl"}), row.moduleRefuses);
+    if (row.refused) {
+      EXPECT_EQ(problem, "El modelo numérico de altitud " + dem + " está en el sistema de referencia \"" + row.system +
+                             "\", en unidades \"" + row.units +
+                             "\", que no dan distancias ni áreas sobre el terreno: el área no se puede calcular. "
+                             "Proyecte dem.rst a un sistema de referencia en metros" +
+                             (std::string(row.system) == "latlong" ? " (\"utm-14n\", por ejemplo)" : "") +
+                             " con el módulo Project, o elija una capa en un sistema así.");
+    }
+  }
+}
+
+// The remedy names the layer to project so that both end in ground units: a basin in degrees beside
+// an elevation in metres is projected to the elevation's system, whichever the command names first.
+TEST_F(Agreement, TheRemedyProjectsTheLayerInDegrees) {
+  const std::string dem = raster("dem", frame(10, 8, 400000, 2000000, 30, "utm-14n"));
+  gis::Frame ll = frame(10, 8, -99.2, 19.1, 0.001, "latlong");
+  ll.refUnits = "deg";
+  const std::string basin = raster("cuenca_ll", ll);
+  const std::string a = gisattr::systemMismatch({"el modelo numérico de altitud", dem}, {"la cuenca", basin});
+  EXPECT_NE(a.find("proyecte cuenca_ll.rst al sistema \"utm-14n\""), std::string::npos) << a;
+  const std::string b = gisattr::systemMismatch({"la cuenca", basin}, {"el modelo numérico de altitud", dem});
+  EXPECT_NE(b.find("proyecte cuenca_ll.rst al sistema \"utm-14n\""), std::string::npos) << b;
+}
+
 // The checks run in order and stop at the first refusal; the command's own checks take their turn.
 TEST_F(Agreement, FirstRefusalWins) {
   const std::string dem = raster("dem", frame(10, 8, 400000, 2000000, 30, "utm-14n"));

@@ -32,6 +32,22 @@ const Case kCases[] = {
     {"n/d", Kind::NotNumber, 0, {}},           // "no disponible"
     {"1.234,5", Kind::NotNumber, 0, {}},       // both separators: no one reading
     {"12 5", Kind::NotNumber, 0, {}},
+    // A comma before exactly three digits, after one to three that do not start with 0, may
+    // separate thousands (census figures, coordinates): neither reading is taken.
+    {"10,121", Kind::NotNumber, 0, {}},
+    {"548,200", Kind::NotNumber, 0, {}},
+    {"8,599", Kind::NotNumber, 0, {}},
+    {"-98,575", Kind::NotNumber, 0, {}},
+    {" 1,000 ", Kind::NotNumber, 0, {}},
+    {"0,125", Kind::Number, 0.125, {}},         // a leading 0 is a decimal
+    {"1332,5", Kind::Number, 1332.5, {}},
+    {"1332,500", Kind::Number, 1332.5, {}},     // four digits before the comma: no thousands
+    {"-98,575236", Kind::Number, -98.575236, {}},
+    {"8599,0", Kind::Number, 8599, {}},
+    {"595,0", Kind::Number, 595, {}},
+    {"10,12", Kind::Number, 10.12, {}},
+    {"1,234,567", Kind::NotNumber, 0, {}},
+    {"10.121", Kind::Number, 10.121, {}},       // a point is always decimal
     {"", Kind::None, 0, {}},                   // an empty cell
     {"  ", Kind::None, 0, {}},
     {nullptr, Kind::None, 0, {}},
@@ -107,6 +123,21 @@ TEST_F(FieldNumbersTable, TheFirstValueThatIsNoNumberIsNamed) {
             "debe tener números, con punto o coma decimal, o quedar vacío donde no hay dato.");
   rows.params = {1};
   EXPECT_EQ(gisattr::numbersProblem(d, rows, {"E00_14", "E15_29"}), "");
+}
+
+TEST_F(FieldNumbersTable, ACommaThatMaySeparateThousandsIsNamedWithBothReadings) {
+  {
+    db::Database d = db::create(temp.path() / "censo.mdb");
+    db::createTable(d, "Censo", {{"IdMun", "INTEGER"}, {"Pob", "Text(10)"}});
+    for (const db::Params& p : {db::Params{2, "595,0"}, {3, "10,121"}, {4, "8,599"}})
+      d.exec("INSERT INTO \"Censo\" VALUES (?1, ?2)", p);
+  }
+  db::Database d = db::open(temp.path() / "censo.mdb", db::Access::ReadOnly);
+  const gisattr::TableRows rows{"Censo", "censo.mdb", {"IdMun"}, {}, {}};
+  EXPECT_EQ(gisattr::numbersProblem(d, rows, {"Pob"}),
+            "El campo Pob de la tabla Censo (censo.mdb) tiene \"10,121\" en el registro IdMun 3, que puede ser "
+            "10121 con separador de miles o 10.121 con coma decimal: escriba el número sin separador de miles, o "
+            "con punto decimal. Otro registro más está en el mismo caso.");
 }
 
 TEST_F(FieldNumbersTable, APeriodMustBeAYearAndMonth) {

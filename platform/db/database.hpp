@@ -244,10 +244,16 @@ double jetRound(double x, int decimals);
 // is not a number. The SQL function Num(x) reads values by the same rule: NULL for no value, the
 // number, and Jet's type mismatch for anything else, so a command checks its fields first
 // (gisattr/field_numbers.hpp) and names the value at fault.
+// A comma can also be a thousands separator: census offices and spreadsheets write ten thousand one
+// hundred and twenty-one "10,121". A text whose one separator is a comma followed by exactly three
+// digits, after a whole part of one to three digits that does not start with 0 ("10,121",
+// "-98,575"), reads either way and is not a number (`thousands` says why); "12,5", "0,125",
+// "1332,5" and "-98,575236" are decimals.
 struct NumberRead {
   enum class Kind { None, Number, NotNumber };
   Kind kind = Kind::None;
-  double value = 0;  // the number, when kind is Number
+  double value = 0;        // the number, when kind is Number
+  bool thousands = false;  // NotNumber because the comma may separate thousands
 };
 NumberRead readNumber(const Value& v);
 

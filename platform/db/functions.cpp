@@ -399,6 +399,26 @@ double jetRound(double x, int decimals) {
   return r ? *r : x;
 }
 
+namespace {
+
+// "10,121", "-98,575", " 8,599 ": a whole part of one to three digits not starting with 0, one
+// comma, exactly three digits. Written so, the comma may as well separate thousands.
+bool thousandsOrDecimal(std::string_view t) {
+  const auto first = t.find_first_not_of(" \t");
+  const auto last = t.find_last_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  t = t.substr(first, last - first + 1);
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+  const auto comma = t.find(',');
+  if (comma == std::string_view::npos || comma < 1 || comma > 3 || t.size() != comma + 4) return false;
+  if (t[0] == '0') return false;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (i != comma && (t[i] < '0' || t[i] > '9')) return false;
+  return true;
+}
+
+}  // namespace
+
 NumberRead readNumber(const Value& v) {
   if (v.isNull()) return {};
   if (v.isInteger()) return {NumberRead::Kind::Number, double(v.integer())};
@@ -406,6 +426,7 @@ NumberRead readNumber(const Value& v) {
   if (!v.isText()) return {NumberRead::Kind::NotNumber, 0};
   const std::string& t = v.text();
   if (t.find_first_not_of(" \t") == std::string::npos) return {};
+  if (thousandsOrDecimal(t)) return {NumberRead::Kind::NotNumber, 0, true};
   if (auto d = base::parseTyped(t)) return {NumberRead::Kind::Number, *d};
   return {NumberRead::Kind::NotNumber, 0};
 }
