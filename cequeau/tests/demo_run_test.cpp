@@ -177,6 +177,7 @@ TEST_F(DemoRun, LayersThatDoNotAgree) {
     Road road;
     std::function<void()> alter;
     std::string refusal;
+    std::function<void()> afterBasin = [] {};  // on the basin "Preprocesar" made
   } cases[] = {
       {"rivers in degrees", Road::VectorRivers,
        [&] {
@@ -201,6 +202,18 @@ TEST_F(DemoRun, LayersThatDoNotAgree) {
            "hidrográfica " + W() + "Cnc0x0x0.vct" + utm + "sus celdas no se pueden llevar a los cuadros del modelo. "
            "Use capas de un mismo sistema de referencia: proyecte ocupacion.rst al sistema \"utm-14n\" con el "
            "módulo Project, o elija una capa en ese sistema."},
+      // The basin in degrees: the layer to project is the basin, to the elevation's system; an
+      // elevation projected to latitude/longitude would only be refused next.
+      {"basin in degrees", Road::Existente,
+       [&] {},
+       "La altitud " + W() + "dem.rst está en el sistema de referencia \"utm-14n\" y la cuenca hidrográfica " + W() +
+           "Cnc0x0x0.vct en \"latlong\": sus celdas no se pueden llevar a los cuadros del modelo. Use capas de un "
+           "mismo sistema de referencia: proyecte Cnc0x0x0.vct al sistema \"utm-14n\" con el módulo Project, o elija "
+           "una capa en ese sistema.",
+       [&] {
+         e.WriteDocField(W() + "Cnc0x0x0.vdc", 6, "latlong");
+         e.WriteDocField(W() + "Cnc0x0x0.rdc", 6, "latlong");
+       }},
   };
   const auto demoFiles = testsupport::folderBytes(W());
   for (const auto& c : cases) {
@@ -228,6 +241,7 @@ TEST_F(DemoRun, LayersThatDoNotAgree) {
       form->btnYesClick();  // "Preprocesar": the basin of the stations
       ASSERT_EQ(form->btnYes->text(), "Procesar");
       ASSERT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");
+      c.afterBasin();
       ui.choosePickFile(W() + "ocupacion.rst");
       form->btnOcpClick();
       ui.choosePickFile(W() + "estaciones.vct");

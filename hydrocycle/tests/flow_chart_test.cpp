@@ -227,9 +227,21 @@ TEST_F(FlowChart, AFlowWrittenAsTextIsReadByTheOneRuleForTables) {
     d.exec("UPDATE \"Estaciones\" SET " + db::quoteId(month) + " = ?1", {text});
   };
   const FlowChartRequest r{w, w + "obs.vlx", kMonths, false, {}, {}};
-  setText("Ene", "10,256");
+  setText("Ene", "10,2561");
   FlowValues v = readFlowValues(r);
   EXPECT_DOUBLE_EQ(v.observed[0], 10.26);
+  // Three digits after the comma could as well be thousands: neither reading is taken.
+  setText("Ene", "10,256");
+  try {
+    readFlowValues(r);
+    ADD_FAILURE() << "read";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El campo Ene de la tabla Estaciones (obs.mdb) tiene \"10,256\" en el registro IdEst 8, que puede ser "
+              "10256 con separador de miles o 10.256 con coma decimal: escriba el número sin separador de miles, o "
+              "con punto decimal.");
+  }
+  setText("Ene", "10,2561");
   setText("Feb", "n/d");
   try {
     readFlowValues(r);
