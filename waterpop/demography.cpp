@@ -134,6 +134,7 @@ std::string entityIdentifierProblem(const InputCollection& in) {
          ". Dé a las entidades identificadores de hasta " + limit + " en valor absoluto" + where;
 }
 
+bool makesPopulationSurface(const DemographyRequest& r);
 bool localitiesSurface(const DemographyRequest& r);
 
 // The fields the run reads as numbers, each checked by the one reader before anything is written.
@@ -148,6 +149,13 @@ std::string fieldNumbersProblem(const DemographyRequest& r, const InputCollectio
     fields.push_back({database, row.table, row.field, in.linkField, emptyAllowed});
   };
   if (hasPopulationItems(c)) add(r.rows.at(DemographicRole::Population), !c[IDP]);
+  if (makesPopulationSurface(r)) {
+    // The surface assigns each population to its entity's cells by the link field: the
+    // identifiers are numbers too.
+    const RowSource& row = r.rows.at(DemographicRole::Population);
+    const std::string database = row.database.empty() ? in.databasePath : resolveDatabase(row.database);
+    fields.push_back({database, row.table, in.linkField, in.linkField, false});
+  }
   if (c[ICDEA])
     for (DemographicRole role : {DemographicRole::PopularClass, DemographicRole::MiddleClass,
                                  DemographicRole::ResidentialClass})
@@ -165,12 +173,16 @@ std::string fieldNumbersProblem(const DemographyRequest& r, const InputCollectio
   return numberFieldsProblem(fields);
 }
 
-// Whether the run makes a population surface from the localities: IDP's own surface, or the one
-// IPZA makes ("Crear") when it has none given.
-bool localitiesSurface(const DemographyRequest& r) {
+// Whether the run makes a population surface: IDP's own surface, or the one IPZA makes ("Crear")
+// when it has none given.
+bool makesPopulationSurface(const DemographyRequest& r) {
   const DemographicItems& c = r.items;
-  const bool surfaces = (c[IDP] && !c[IPZA]) || (c[IPZA] && (c[IDP] || r.createPopulation));
-  return surfaces && r.distribution != Distribution::Uniform;
+  return (c[IDP] && !c[IPZA]) || (c[IPZA] && (c[IDP] || r.createPopulation));
+}
+
+// Whether that surface is made from the localities.
+bool localitiesSurface(const DemographyRequest& r) {
+  return makesPopulationSurface(r) && r.distribution != Distribution::Uniform;
 }
 
 // A raster named in the form's lists (a bare name, in the working folder) or picked, as the
@@ -395,13 +407,13 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   {
     db::Cursor c = d().query("SELECT " + col("TmpPblTtl", link_) + ", \"TmpPblTtl\".\"PblTtl\" FROM \"TmpPblTtl\"");
     while (c.next()) {
-      const auto id = c.value(0).number();
-      const auto v = c.value(1).number();
-      if (!id) continue;
-      if (*id != std::floor(*id))
+      // Both read by the one reader, and checked before the run.
+      const db::NumberRead id = db::readNumber(c.value(0)), v = db::readNumber(c.value(1));
+      if (id.kind == db::NumberRead::Kind::None) continue;
+      if (id.kind != db::NumberRead::Kind::Number || id.value != std::floor(id.value) || std::fabs(id.value) >= 9.0e15)
         throw std::runtime_error("El campo de liga " + link_ + " debe tener identificadores enteros (" +
                                  c.value(0).toText() + ").");
-      if (v) populations[static_cast<long long>(*id)] = *v;
+      if (v.kind == db::NumberRead::Kind::Number) populations[static_cast<long long>(id.value)] = v.value;
     }
   }
   gis::writeValues(W_ + "~$~" + field + ".avl", populations);

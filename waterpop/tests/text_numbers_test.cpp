@@ -289,6 +289,68 @@ TEST_F(TextNumbers, EveryRoadReadsOneWay) {
     }
 }
 
+// The population surface after the localities: a locality's population held as text is read by
+// the same reader (the surface of "12,5" is the surface of the number 12.5, that of "" the surface
+// without that locality), or refused before anything is written; the municipalities' identifiers,
+// by which the surface assigns their populations, are numbers too.
+TEST_F(TextNumbers, TheSurfaceAfterTheLocalities) {
+  auto write = [&](const db::Value& people, const db::Value& third) {
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    table("municipios.mdb", "Municipios", {{"IdMun", "Text(10)"}, {"Pob", "Integer"}},
+          {{"1", 100}, {"2", 300}, {third, 600}});
+    collection("municipios", "Municipios", "IdMun", 3);
+    std::vector<gis::Feature> points{{1, {{{2, 5}}}}, {2, {{{14, 3}}}}, {3, {{{18, 8}}}}, {4, {{{25, 5}}}}};
+    gis::VectorDoc doc;
+    doc.objectType = gis::ObjectType::Point;
+    gis::writeVector(dir / "localidades.vct", gis::ObjectType::Point, points, doc);
+    table("localidades.mdb", "Localidades", {{"Clave", "Integer"}, {"Habitantes", "Text(20)"}},
+          {{1, people}, {2, "200"}, {3, "20"}, {4, "500"}});
+    gisattr::CreateVlx(w + "localidades.vlx", "localidades", w + "localidades.mdb", "Localidades", "Clave");
+  };
+  DemographyRequest r = demography(Road::Distribution);
+  r.distribution = waterpop::Distribution::WeightedDistance;
+  r.localities = "localidades";
+  r.localitiesTable = "Localidades";
+  r.localitiesField = "Habitantes";
+  auto surface = [&](const db::Value& people) {
+    write(people, "3");
+    EXPECT_EQ(waterpop::demographyProblem(r), "");
+    waterpop::runDemography(r);
+    return testsupport::readAll(dir / "pob_DstPnd.rst");
+  };
+  // The references: the number itself, and a locality without a value.
+  const std::string number = surface(db::Value(12.5)), none = surface(db::Value());
+  ASSERT_NE(number, none);
+  EXPECT_EQ(surface(db::Value("12,5")), number);
+  EXPECT_EQ(surface(db::Value("")), none);
+  const std::string at = "El campo Habitantes de la tabla Localidades (localidades.mdb)";
+  struct Refused {
+    db::Value people, third;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {db::Value("10,121"), db::Value("3"),
+       at + " tiene \"10,121\" en el registro Clave 1, que puede ser 10121 con separador de miles o 10.121 con coma "
+            "decimal: escriba el número sin separador de miles, o con punto decimal."},
+      {db::Value("n/d"), db::Value("3"),
+       at + " tiene \"n/d\" en el registro Clave 1, que no es un número: el campo debe tener números, con punto o "
+            "coma decimal, o quedar vacío donde no hay dato."},
+      {db::Value("50"), db::Value("M-03"),
+       "El campo IdMun de la tabla Municipios (municipios.mdb) tiene \"M-03\" en el registro IdMun M-03, que no es "
+       "un número: el campo debe tener números, con punto o coma decimal."},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.message);
+    write(c.people, c.third);
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    EXPECT_EQ(waterpop::demographyProblem(r), c.message);
+    EXPECT_THROW(waterpop::runDemography(r), std::runtime_error);
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  }
+}
+
 // The table's extremes that the evaluation form offers as bounds are read by the same reader.
 TEST_F(TextNumbers, TableExtremesReadOneWay) {
   write(Road::Evaluation, "12,5");
