@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
@@ -321,8 +322,8 @@ bool TfrmWtrPplEvl::readRequest(EvaluationRequest& r, bool& named) {
   for (int i = 0; i < 5; ++i)
     for (EvaluationGroupControls* g : {&dmg, &use}) {
       QLineEdit* e = g->edtPso[std::size_t(i)];
-      double w = 0;
-      if (e->isEnabled() && !(parseTyped(s(e->text().trimmed()), w) && w > 0 && w <= 1)) {
+      const auto w = base::parseTyped(s(e->text().trimmed()));
+      if (e->isEnabled() && !(w && *w > 0 && *w <= 1)) {
         ui::validation(kWeightRange);
         return false;
       }
@@ -348,12 +349,15 @@ bool TfrmWtrPplEvl::readRequest(EvaluationRequest& r, bool& named) {
       EvaluationRow row;
       row.row = i + 1;
       row.field = s(g->cmbInc[k]->currentText());
-      parseTyped(s(g->edtPso[k]->text().trimmed()), row.weight);
-      if (!parseTyped(s(g->edtMnm[k]->text().trimmed()), row.min) ||
-          !parseTyped(s(g->edtMxm[k]->text().trimmed()), row.max)) {
+      if (const auto w = base::parseTyped(s(g->edtPso[k]->text().trimmed()))) row.weight = *w;
+      const auto min = base::parseTyped(s(g->edtMnm[k]->text().trimmed()));
+      const auto max = base::parseTyped(s(g->edtMxm[k]->text().trimmed()));
+      if (!min || !max) {
         ui::validation(std::string("Los límites de \"") + (*g->indicators)[k].caption + "\" deben ser números.");
         return false;
       }
+      row.min = *min;
+      row.max = *max;
       group.rows.push_back(row);
     }
   }

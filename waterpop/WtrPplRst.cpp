@@ -39,9 +39,9 @@ QLabel* label(const char* text, QWidget* parent, int x, int y, int w = 60) {
 
 // A typed number, or an error naming the control.
 double typed(const QString& text, const char* what) {
-  double v = 0;
-  if (!parseTyped(s(text.trimmed()), v)) throw std::runtime_error(std::string(what) + ": \"" + s(text) + "\" no es un número.");
-  return v;
+  const auto v = base::parseTyped(s(text.trimmed()));
+  if (!v) throw std::runtime_error(std::string(what) + ": \"" + s(text) + "\" no es un número.");
+  return *v;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "waterpop/WtrPplUse.hpp"
 
+#include <optional>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,12 +12,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/command.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui.hpp"
-#include "waterpop/evaluation.hpp"
 #include "waterpop/form_rows.hpp"
 
 namespace waterpop {
@@ -181,10 +183,12 @@ bool TfrmWtrPplUse::readRequest(WaterUseRequest& r) {
     double* bounds[4] = {&r.incomeMin, &r.incomeMax, &r.lifeMin, &r.lifeMax};
     for (int k = 0; k < 4; ++k) {
       QComboBox* combo = criteria_->after(criteria::kIncomeMinLabel, k);
-      if (!combo || !parseTyped(s(combo->currentText().trimmed()), *bounds[k])) {
+      const auto bound = combo ? base::parseTyped(s(combo->currentText().trimmed())) : std::nullopt;
+      if (!bound) {
         ui::validation(kBoundsProblem);
         return false;
       }
+      *bounds[k] = *bound;
     }
   }
   return true;

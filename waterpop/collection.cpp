@@ -1,8 +1,10 @@
 #include "waterpop/collection.hpp"
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
+#include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "gisattr/vlx_lines.hpp"
 #include "platform/base/files.hpp"
@@ -99,6 +101,49 @@ std::string requireColumn(const db::Database& database, const std::string& table
       if (db::equalsNoCase(c.name, wanted)) return c.name;
   throw std::runtime_error("La tabla " + table + " de " + nameOf(database, schema) + " no tiene el campo " + field +
                            ".");
+}
+
+std::string numberFieldsProblem(const std::vector<NumberField>& fields) {
+  std::map<std::string, db::Database> open;
+  for (const NumberField& f : fields) {
+    auto it = open.find(f.database);
+    if (it == open.end()) {
+      if (db::sniff(f.database) == db::FileKind::Missing)
+        return "No existe la base de datos " + f.database + ".";
+      it = open.emplace(f.database, db::open(f.database, db::Access::ReadOnly)).first;
+    }
+    db::Database& d = it->second;
+    gisattr::TableRows rows;
+    rows.table = requireTable(d, f.table);
+    rows.source = fs::path(f.database).filename().string();
+    const std::string field = requireColumn(d, rows.table, f.field);
+    rows.keys.push_back(requireColumn(d, rows.table, f.key));
+    if (f.emptyAllowed) {
+      if (std::string p = gisattr::numbersProblem(d, rows, {field}); !p.empty()) return p;
+      continue;
+    }
+    // No empty value either: the first value that is not a number, in table order.
+    db::Cursor c = d.query("SELECT " + db::quoteId(rows.keys[0]) + ", " + db::quoteId(field) + " FROM " +
+                           db::quoteId(rows.table) + " ORDER BY " + d.rowKey(rows.table));
+    std::string row;
+    db::Value value;
+    long long found = 0;
+    while (c.next()) {
+      if (db::readNumber(c.value(1)).kind == db::NumberRead::Kind::Number || found++ > 0) continue;
+      row = gisattr::rowName(rows.keys, {c.value(0)}, 0);
+      value = c.value(1);
+    }
+    if (found > 0) return gisattr::notANumberMessage(rows, field, row, value, found - 1, false);
+  }
+  return {};
+}
+
+NumberCopy numberCopy(const db::Database& database, const std::string& table, const std::string& column,
+                      const std::string& qualifiedColumn, const std::string& schema) {
+  std::string type = "Double";
+  for (const db::ColumnInfo& c : database.columns(table, schema))
+    if (c.name == column && c.typeWord == "integer") type = "Integer";
+  return {"Num(" + qualifiedColumn + ")", type};
 }
 
 SourceDatabases::SourceDatabases(db::Database& build, const std::vector<std::string>& paths) {

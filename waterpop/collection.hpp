@@ -3,6 +3,7 @@
 // database, table, link field), read as the lines stand, and the connections their commands open
 // on the databases the user chose.
 #include <string>
+#include <vector>
 
 #include "platform/db/database.hpp"
 
@@ -53,6 +54,32 @@ std::string requireTable(const db::Database& database, const std::string& table,
 // runtime_error naming the field, the table and the database.
 std::string requireColumn(const db::Database& database, const std::string& table, const std::string& field,
                           const std::string& schema = {});
+
+// A field of a user's table that a command reads as numbers: the database (resolved), the table,
+// the field, and the field that names its rows (the collection's link field).
+struct NumberField {
+  std::string database;
+  std::string table;
+  std::string field;
+  std::string key;
+  bool emptyAllowed = true;  // an empty value is no value; else the command cannot do without it
+};
+
+// Before a command writes anything: "" when every value of these fields is a number as the one
+// reader reads it (db::readNumber: a decimal comma read) or, where allowed, empty; otherwise the
+// refusal in Spanish naming the table with its file, the field, the record and the value
+// (gisattr::numbersProblem). A database, table or field that is not there is refused naming it.
+std::string numberFieldsProblem(const std::vector<NumberField>& fields);
+
+// How a copy reads a field that numberFieldsProblem passed: Num(<qualified column>), by the same
+// rule, into a column typed as the field is when that type holds whole numbers, as Double
+// otherwise (a text field holding numbers).
+struct NumberCopy {
+  std::string sql;
+  std::string type;
+};
+NumberCopy numberCopy(const db::Database& database, const std::string& table, const std::string& column,
+                      const std::string& qualifiedColumn, const std::string& schema = {});
 
 // The databases a command reads, seen from the connection on its output build: the suite's own
 // files are attached to it (so that every copy and every computed table is written in the build's

@@ -134,12 +134,55 @@ std::string entityIdentifierProblem(const InputCollection& in) {
          ". Dé a las entidades identificadores de hasta " + limit + " en valor absoluto" + where;
 }
 
-// Whether the run makes a population surface from the localities: IDP's own surface, or the one
-// IPZA makes ("Crear") when it has none given.
-bool localitiesSurface(const DemographyRequest& r) {
+bool makesPopulationSurface(const DemographyRequest& r);
+bool localitiesSurface(const DemographyRequest& r);
+
+// The fields the run reads as numbers, each checked by the one reader before anything is written.
+// An empty value is no value: the entity's result that needs it stays empty (the censuses' rates
+// and projections, the classes, the water, a locality left out of the surface), except for the
+// distribution indicator, whose share of the total would change every other entity's share.
+std::string fieldNumbersProblem(const DemographyRequest& r, const InputCollection& in) {
   const DemographicItems& c = r.items;
-  const bool surfaces = (c[IDP] && !c[IPZA]) || (c[IPZA] && (c[IDP] || r.createPopulation));
-  return surfaces && r.distribution != Distribution::Uniform;
+  std::vector<NumberField> fields;
+  auto add = [&](const RowSource& row, bool emptyAllowed) {
+    const std::string database = row.database.empty() ? in.databasePath : resolveDatabase(row.database);
+    fields.push_back({database, row.table, row.field, in.linkField, emptyAllowed});
+  };
+  if (hasPopulationItems(c)) add(r.rows.at(DemographicRole::Population), !c[IDP]);
+  if (makesPopulationSurface(r)) {
+    // The surface assigns each population to its entity's cells by the link field: the
+    // identifiers are numbers too.
+    const RowSource& row = r.rows.at(DemographicRole::Population);
+    const std::string database = row.database.empty() ? in.databasePath : resolveDatabase(row.database);
+    fields.push_back({database, row.table, in.linkField, in.linkField, false});
+  }
+  if (c[ICDEA])
+    for (DemographicRole role : {DemographicRole::PopularClass, DemographicRole::MiddleClass,
+                                 DemographicRole::ResidentialClass})
+      add(r.rows.at(role), true);
+  if (c[IEH]) add(r.rows.at(DemographicRole::AvailableWater), true);
+  if (c[ICP])
+    for (const RowSource& census : r.censuses) add(census, true);
+  if (localitiesSurface(r)) {
+    InputCollection loc;
+    ReadInputCollection(r.localities, loc);
+    // The localities' identifiers name their points in the engine: numbers too.
+    fields.push_back({loc.databasePath, r.localitiesTable, loc.linkField, loc.linkField, false});
+    fields.push_back({loc.databasePath, r.localitiesTable, r.localitiesField, loc.linkField, true});
+  }
+  return numberFieldsProblem(fields);
+}
+
+// Whether the run makes a population surface: IDP's own surface, or the one IPZA makes ("Crear")
+// when it has none given.
+bool makesPopulationSurface(const DemographyRequest& r) {
+  const DemographicItems& c = r.items;
+  return (c[IDP] && !c[IPZA]) || (c[IPZA] && (c[IDP] || r.createPopulation));
+}
+
+// Whether that surface is made from the localities.
+bool localitiesSurface(const DemographyRequest& r) {
+  return makesPopulationSurface(r) && r.distribution != Distribution::Uniform;
 }
 
 // A raster named in the form's lists (a bare name, in the working folder) or picked, as the
@@ -248,7 +291,13 @@ std::string demographyProblem(const DemographyRequest& r) {
     if (r.project && (r.projections < 1 || r.yearsBetweenProjections < 1))
       return "El número de proyecciones y el tiempo entre ellas deben ser de al menos 1.";
   }
-  return sameDatabaseProblem(outputFiles(withVlxExtension(r.output)).database, inputs);
+  if (std::string p = sameDatabaseProblem(outputFiles(withVlxExtension(r.output)).database, inputs); !p.empty())
+    return p;
+  try {
+    return fieldNumbersProblem(r, in);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
 }
 
 namespace detail {
@@ -286,10 +335,12 @@ void Run::copies(const std::vector<Copy>& copies, int& step, int steps) {
     const std::string rowLink = requireColumn(from, table, in_.linkField, schema);
     const std::string field = requireColumn(from, table, c.source.field, schema);
     const std::string src = quoteId(schema.empty() ? "main" : schema) + "." + quoteId(table);
+    // Checked before the run (demographyProblem): every value a number or empty.
+    const NumberCopy value = numberCopy(from, table, field, src + "." + quoteId(field), schema);
     db::selectInto(from, c.table,
-                   "SELECT " + src + "." + quoteId(rowLink) + " AS " + quoteId(link_) + ", " + src + "." +
-                       quoteId(field) + " AS " + quoteId(c.column) + " FROM " + src,
-                   {}, {}, target);
+                   "SELECT " + src + "." + quoteId(rowLink) + " AS " + quoteId(link_) + ", " + value.sql + " AS " +
+                       quoteId(c.column) + " FROM " + src,
+                   {}, {{c.column, value.type}}, target);
   };
   if (!sources.schema(0).empty()) {
     inputTable = requireTable(out, in_.table, sources.schema(0));
@@ -356,13 +407,13 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   {
     db::Cursor c = d().query("SELECT " + col("TmpPblTtl", link_) + ", \"TmpPblTtl\".\"PblTtl\" FROM \"TmpPblTtl\"");
     while (c.next()) {
-      const auto id = c.value(0).number();
-      const auto v = c.value(1).number();
-      if (!id) continue;
-      if (*id != std::floor(*id))
+      // Both read by the one reader, and checked before the run.
+      const db::NumberRead id = db::readNumber(c.value(0)), v = db::readNumber(c.value(1));
+      if (id.kind == db::NumberRead::Kind::None) continue;
+      if (id.kind != db::NumberRead::Kind::Number || id.value != std::floor(id.value) || std::fabs(id.value) >= 9.0e15)
         throw std::runtime_error("El campo de liga " + link_ + " debe tener identificadores enteros (" +
                                  c.value(0).toText() + ").");
-      if (v) populations[static_cast<long long>(*id)] = *v;
+      if (v.kind == db::NumberRead::Kind::Number) populations[static_cast<long long>(id.value)] = v.value;
     }
   }
   gis::writeValues(W_ + "~$~" + field + ".avl", populations);
@@ -378,7 +429,25 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   // The localities: their populations as points, interpolated over the density's grid.
   InputCollection loc;
   ReadInputCollection(r_.localities, loc);
-  gisattr::CreateAvl(loc.databasePath, r_.localitiesTable, loc.linkField, r_.localitiesField, "~$~");
+  {
+    // Read by the one reader (checked before the run); a locality without a population is left out.
+    db::Database ld = openSourceDatabase(loc.databasePath);
+    const std::string table = requireTable(ld, r_.localitiesTable);
+    const std::string id = requireColumn(ld, table, loc.linkField);
+    const std::string people = requireColumn(ld, table, r_.localitiesField);
+    std::map<long long, double> values;
+    db::Cursor c = ld.query("SELECT " + quoteId(id) + ", " + quoteId(people) + " FROM " + quoteId(table) +
+                            " ORDER BY " + ld.rowKey(table));
+    while (c.next()) {
+      const db::NumberRead key = db::readNumber(c.value(0)), v = db::readNumber(c.value(1));
+      if (v.kind != db::NumberRead::Kind::Number) continue;
+      if (key.kind != db::NumberRead::Kind::Number || key.value != std::floor(key.value) || std::fabs(key.value) >= 9.0e15)
+        throw std::runtime_error("El campo de liga " + id + " de la tabla " + table +
+                                 " debe tener identificadores enteros (" + c.value(0).toText() + ").");
+      values.emplace(static_cast<long long>(key.value), v.value);
+    }
+    gis::writeValues(W_ + "~$~" + r_.localitiesField + ".avl", values);
+  }
   module("VctAssign", {collectionVector(loc), "~$~TtlPpl_Lcl.vct", "~$~" + r_.localitiesField + ".avl"});
   // The density's grid as its documentation gives it.
   auto grid = [&](int code) { return num(gis::rasterDocNumber(W_ + density, code)); };
@@ -586,7 +655,7 @@ void Run::censusJoin() {
   joined_ = true;
   const int n = int(r_.censuses.size());
   std::string cols = col(censusTable(0), link_), from;
-  for (int i = 0; i < n; ++i) cols += ", CAST(" + col(censusTable(i), censusField(i)) + " AS REAL) AS " + quoteId(censusField(i));
+  for (int i = 0; i < n; ++i) cols += ", " + col(censusTable(i), censusField(i));
   from = std::string(std::size_t(n - 1), '(') + quoteId(censusTable(0));
   for (int i = 0; i + 1 < n; ++i)
     from += " INNER JOIN " + quoteId(censusTable(i + 1)) + " ON " + col(censusTable(i), link_) + " = " +
@@ -685,6 +754,26 @@ void Run::icp(PieceSet& resultSet) {
   auto pairField = [&](const char* prefix, int k) {
     return std::string(prefix) + " " + std::to_string(year(k)) + "-" + std::to_string(year(k + 1));
   };
+  // A census without a value for an entity (an empty cell) leaves empty what needs it: say which.
+  for (int i = 0; i < n; ++i) {
+    std::vector<std::string> ids;
+    long long count = 0;
+    db::Cursor c = o.query("SELECT " + col(censusTable(i), link_) + " FROM " + quoteId(censusTable(i)) + " WHERE " +
+                           col(censusTable(i), censusField(i)) + " IS NULL ORDER BY 1");
+    while (c.next())
+      if (count++ < static_cast<long long>(kListed)) ids.push_back(c.value(0).toText());
+    if (count == 0) continue;
+    std::string list;
+    for (const std::string& id : ids) list += (list.empty() ? "" : ", ") + id;
+    if (count > static_cast<long long>(ids.size()))
+      list += " y " + std::to_string(count - static_cast<long long>(ids.size())) + " más";
+    const RowSource& s = r_.censuses[std::size_t(i)];
+    result.emptyCensuses.push_back("El campo " + s.field + " de la tabla " + s.table + " (censo de " +
+                                   std::to_string(year(i)) + ") está vacío en " +
+                                   (count == 1 ? "el registro " : "los registros ") + link_ + " " + list +
+                                   ": las tasas de crecimiento y las proyecciones que usan ese censo quedan vacías " +
+                                   (count == 1 ? "para esa entidad." : "para esas entidades."));
+  }
   std::string table, field;
   if (r_.rate != RateMethod::AutoAdjust) {
     const bool g = r_.rate == RateMethod::Geometric;
@@ -748,10 +837,12 @@ using detail::MadeFiles;
 using detail::Run;
 
 std::string demographyClosingMessage(const DemographyResult& result) {
-  if (result.overflowEntities.empty()) return {};
+  std::string message;
+  for (const std::string& s : result.emptyCensuses) message += (message.empty() ? "" : "\n") + s;
+  if (result.overflowEntities.empty()) return message;
   std::string ids;
   for (std::size_t i = 0; i < result.overflowEntities.size(); ++i) ids += (i ? ", " : "") + result.overflowEntities[i];
-  return "La proyección de " + std::to_string(result.overflowEntities.size()) +
+  return message + (message.empty() ? "" : "\n") + "La proyección de " + std::to_string(result.overflowEntities.size()) +
          " entidad(es) sale del rango de los números reales y queda vacía: " + ids + ".";
 }
 

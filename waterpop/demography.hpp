@@ -90,10 +90,13 @@ struct DemographyResult {
   // Entities (link values) whose arithmetic or geometric projection exceeds the range of a real
   // number: stored empty.
   std::vector<std::string> overflowEntities;
+  // Censuses with empty values (no value): one sentence each, naming the field, the table and the
+  // entities whose rates and projections that use the census are left empty.
+  std::vector<std::string> emptyCensuses;
 };
 
 // The closing message of a run: "" when there is nothing to say, else the entities whose
-// projection was left empty.
+// projection was left empty, for a census without a value or beyond the range of a real.
 std::string demographyClosingMessage(const DemographyResult& result);
 
 // The run. Throws std::runtime_error with demographyProblem's text, the database's or the GIS's

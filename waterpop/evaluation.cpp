@@ -41,8 +41,9 @@ void normalise(const EvaluationGroup& g, const GroupNames& n, const ReadGroup& r
     const std::string column = std::string(n.normalised) + "_" + i;
     const std::string field = requireColumn(from, rg.table, r.field, schema);
     // Not clipped: values beyond the bounds fall below 0 or above 1.
+    // Read by the one reader: checked before the run (evaluationProblem).
     db::selectInto(from, "~" + column,
-                   "SELECT " + quoteId(rg.link) + ", iif(?2 = ?1, 0, Div(" + quoteId(field) + " - ?1, ?2 - ?1)) AS " +
+                   "SELECT " + quoteId(rg.link) + ", iif(?2 = ?1, 0, Div(Num(" + quoteId(field) + ") - ?1, ?2 - ?1)) AS " +
                        quoteId(column) + " FROM " + quoteId(schema) + "." + quoteId(rg.table),
                    {r.min, r.max}, {{column, "Double"}}, target);
   }
@@ -93,13 +94,6 @@ const std::array<EvaluationIndicator, 5> kWaterUseIndicators = {{
     {"Índice social de estrés hídrico", "0", "20", "Adimensional", "ISEHMin", "ISEHMax"},
 }};
 
-bool parseTyped(const std::string& text, double& value) {
-  const auto v = base::parseTyped(text);
-  if (!v) return false;
-  value = *v;
-  return true;
-}
-
 std::string equalWeight(int count) { return count > 0 ? base::formatGeneral(1.0 / count) : std::string(); }
 
 WeightAdjustment adjustWeights(const std::vector<std::string>& weights) {
@@ -111,11 +105,12 @@ WeightAdjustment adjustWeights(const std::vector<std::string>& weights) {
       a.message = "Llenar todos los campos de \"Peso específico\"";
       return a;
     }
-    double x = 0;
-    if (!parseTyped(text, x)) {
+    const auto typed = base::parseTyped(text);
+    if (!typed) {
       a.message = "El \"Peso específico\" " + text + " no es un número.";
       return a;
     }
+    const double x = *typed;
     if (!(x > 0)) {
       a.message = "Los pesos deben ser mayores a cero";
       return a;
@@ -138,9 +133,11 @@ std::pair<std::string, std::string> tableExtremes(const std::string& collection,
   if (!ReadInputCollection(collection, in)) throw std::runtime_error("No existe la colección " + collection + ".");
   db::Database d = openSourceDatabase(in.databasePath);
   const std::string table = requireTable(d, in.table);
+  if (std::string p = numberFieldsProblem({{in.databasePath, in.table, field, in.linkField, true}}); !p.empty())
+    throw std::runtime_error(p);
   const std::string column = quoteId(requireColumn(d, table, field));
-  const db::Value min = d.scalar("SELECT Min(" + column + ") FROM " + quoteId(table));
-  const db::Value max = d.scalar("SELECT Max(" + column + ") FROM " + quoteId(table));
+  const db::Value min = d.scalar("SELECT Min(Num(" + column + ")) FROM " + quoteId(table));
+  const db::Value max = d.scalar("SELECT Max(Num(" + column + ")) FROM " + quoteId(table));
   if (!min.isNumber() || !max.isNumber())
     throw std::runtime_error("El campo " + field + " no tiene valores numéricos en la tabla " + table + ".");
   return {min.toText(), max.toText()};
@@ -173,7 +170,22 @@ std::string evaluationProblem(const EvaluationRequest& r) {
   const std::string name = cut == std::string::npos ? r.output : r.output.substr(cut + 1);
   if (name.empty()) return kFillFields;
   if (std::string p = outputNameProblem(name); !p.empty()) return p;
-  return sameDatabaseProblem(outputFiles(withVlxExtension(r.output)).database, inputs);
+  if (std::string p = sameDatabaseProblem(outputFiles(withVlxExtension(r.output)).database, inputs); !p.empty())
+    return p;
+  // The chosen fields are read as numbers; an empty value is no value, and leaves that entity's
+  // score empty.
+  std::vector<NumberField> fields;
+  for (const EvaluationGroup* g : {&r.demographic, &r.waterUse}) {
+    if (!g->checked) continue;
+    InputCollection in;
+    ReadInputCollection(g->collection, in);
+    for (const EvaluationRow& row : g->rows) fields.push_back({in.databasePath, in.table, row.field, in.linkField, true});
+  }
+  try {
+    return numberFieldsProblem(fields);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
 }
 
 void runEvaluation(const EvaluationRequest& r) {

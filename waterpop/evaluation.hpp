@@ -59,9 +59,6 @@ std::string evaluationProblem(const EvaluationRequest& request);
 // as it was.
 void runEvaluation(const EvaluationRequest& request);
 
-// A number typed by the user: "." or "," as decimal separator, blanks around allowed.
-bool parseTyped(const std::string& text, double& value);
-
 // "(igualar)": 1/k as decimal text for each of k weights ("0.333333333333333" for three).
 std::string equalWeight(int count);
 

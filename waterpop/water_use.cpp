@@ -115,7 +115,24 @@ std::string waterUseProblem(const WaterUseRequest& r) {
     return kBoundsProblem;
   std::vector<std::string> inputs{in.databasePath};
   for (const auto& [role, row] : r.rows) inputs.push_back(rowDatabase(row, in));
-  return sameDatabaseProblem(outputFiles(withVlxExtension(r.output)).database, inputs);
+  if (std::string p = sameDatabaseProblem(outputFiles(withVlxExtension(r.output)).database, inputs); !p.empty())
+    return p;
+  // Every row is read as numbers; an empty value is no value, and leaves empty the indicators of
+  // that entity that need it.
+  std::vector<NumberField> fields;
+  for (const Copy& c : copiesOf(r)) {
+    const RowSource& row = r.rows.at(c.role);
+    const NumberField f{rowDatabase(row, in), row.table, row.field, in.linkField, true};
+    const bool seen = std::any_of(fields.begin(), fields.end(), [&](const NumberField& g) {
+      return g.database == f.database && g.table == f.table && g.field == f.field;
+    });
+    if (!seen) fields.push_back(f);
+  }
+  try {
+    return numberFieldsProblem(fields);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
 }
 
 void runWaterUse(const WaterUseRequest& r) {
@@ -152,10 +169,12 @@ void runWaterUse(const WaterUseRequest& r) {
       const std::string table = requireTable(from, row.table, schema);
       const std::string rowLink = requireColumn(from, table, in.linkField, schema);
       const std::string field = requireColumn(from, table, row.field, schema);
+      // Checked before the run (waterUseProblem): every value a number or empty.
+      const NumberCopy value = numberCopy(from, table, field, quoteId(field), schema);
       db::selectInto(from, c.table,
-                     "SELECT " + quoteId(rowLink) + " AS " + quoteId(link) + ", " + quoteId(field) + " AS " +
+                     "SELECT " + quoteId(rowLink) + " AS " + quoteId(link) + ", " + value.sql + " AS " +
                          quoteId(c.column) + " FROM " + quoteId(schema.empty() ? "main" : schema) + "." + quoteId(table),
-                     {}, {}, target);
+                     {}, {{c.column, value.type}}, target);
     };
     if (!sources.schema(0).empty()) {
       inputTable = requireTable(d, in.table, sources.schema(0));

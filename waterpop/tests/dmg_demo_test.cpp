@@ -181,6 +181,68 @@ TEST_F(DmgDemo, GrowthOverFiveCensusesWithProjections) {
   EXPECT_GE(checkedTowns, 30);
 }
 
+// The growth over the demo's five censuses with a census held as text, as a spreadsheet keeps it,
+// by both rates: municipality 5's census of 2000 written "8599,0" gives every row 8599 gives; "n/d"
+// is refused in front of the form, naming the field, the record and the value, before anything is
+// written.
+TEST_F(DmgDemo, ACensusWrittenAsText) {
+  auto census = [&](const db::Value& v) {
+    db::Database d = db::open(dir / "datosdemograficos.mdb");
+    d.exec("UPDATE \"Demografia\" SET \"P2000\" = ?1 WHERE \"IdMun\" = 5", {v});
+  };
+  auto everyTable = [&](const std::string& database) {
+    std::map<std::string, std::vector<Row>> all;
+    for (const std::string& t : tables(database)) all[t] = rows(database, t);
+    return all;
+  };
+  for (const char* rate : {"Geométrica", "Autoajustar"}) {
+    SCOPED_TRACE(rate);
+    const auto demo = testsupport::folderBytes(dir);
+    ui::testing::ScriptedUi ui;
+    TfrmWtrPplDmg f;
+    f.show();
+    ui.choosePickFile(w + "datosdemograficos.vlx");
+    f.btnBrwVlxClick();
+    f.CLBInxInc->item(ICP)->setCheckState(Qt::Checked);
+    f.speCns[0]->setValue(5);
+    f.speCns[1]->setValue(10);
+    f.cmbClcMth[2]->setCurrentText("1980");
+    f.NmrCns();
+    f.cmbClcMth[3]->setCurrentText(QString::fromUtf8(rate));
+    ASSERT_EQ(f.cmbClcMth[3]->currentText(), QString::fromUtf8(rate));
+    for (int k = 0; k < 5; ++k) {
+      f.spePplYrs->setValue(1980 + 10 * k);
+      choose(f, 0, ("P" + std::to_string(1980 + 10 * k)).c_str());
+    }
+    f.chbMth[4]->click();
+    f.speCns[5]->setValue(2);
+    f.speCns[6]->setValue(10);
+    f.cmbClcMth[7]->setCurrentText(QString::fromUtf8("Mínimos cuadrados"));
+    f.edtSveVlx->setText("numeros");
+    f.bttOKClick();
+    ASSERT_TRUE(fs::exists(dir / "numeros.vlx"));
+    const auto numbers = everyTable("numeros.mdb");
+    ASSERT_EQ(numbers.at("CrcDmgAgu").size(), 30u);
+    ASSERT_EQ(db::open(dir / "datosdemograficos.mdb", db::Access::ReadOnly)
+                  .scalar("SELECT \"P2000\" FROM \"Demografia\" WHERE \"IdMun\" = 5")
+                  .number(),
+              8599);
+    census(db::Value("8599,0"));
+    f.edtSveVlx->setText("texto");
+    f.bttOKClick();
+    ASSERT_TRUE(fs::exists(dir / "texto.vlx"));
+    EXPECT_EQ(everyTable("texto.mdb"), numbers);
+    census(db::Value("n/d"));
+    f.edtSveVlx->setText("nd");
+    expectRefused(f, ui,
+                  "El campo P2000 de la tabla Demografia (datosdemograficos.mdb) tiene \"n/d\" en el registro IdMun 5, "
+                  "que no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde "
+                  "no hay dato.");
+    f.close();
+    restore(demo);
+  }
+}
+
 // Municipalities 5 and 6 relabelled, in the vector and in the Demografia table. Every road that
 // burns the entities into their identifier raster refuses identifiers a 4-byte real cell does not
 // keep as themselves (beyond 16777216, or not whole), in front of the form and before anything is

@@ -289,6 +289,17 @@ TEST_F(WaterUse, AFailedRunKeepsTheEarlierOutput) {
   EXPECT_EQ(testsupport::readAll(dir / "salida.vlx"), vlx);
   EXPECT_EQ(testsupport::readAll(dir / "salida.mdb"), mdb);
   EXPECT_EQ(files(), before);
+
+  // A run that fails after its check: the collection names a table its database lacks, while the
+  // rows read another one.
+  r.rows[Role::PeopleWithWater].field = "PobAgua";
+  gisattr::CreateVlx(w + "municipios.vlx", "municipios", w + "municipios.mdb", "NoExiste", "Clave");
+  const auto collection = files();
+  EXPECT_EQ(waterpop::waterUseProblem(r), "");
+  EXPECT_THROW(waterpop::runWaterUse(r), std::exception);
+  EXPECT_EQ(testsupport::readAll(dir / "salida.vlx"), vlx);
+  EXPECT_EQ(testsupport::readAll(dir / "salida.mdb"), mdb);
+  EXPECT_EQ(files(), collection);
 }
 
 }  // namespace
