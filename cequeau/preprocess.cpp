@@ -306,13 +306,12 @@ ModelWritten finalizeModel(const FinalizeRequest& r) {
   }
   // The principal station, first in the station table: the gauge below every other.
   const PrincipalStation principal = principalStation(r);
-  const std::optional<long long> outlet = principal.station;
   // The stations are first looked for on the whole squares, whose layer the grid made in both
   // modes; the quarters of divided squares exist only once the physiography has made them, so
   // their stations are read again then, before any file is committed.
   ModelFilesRequest wholeSquares = r.files;
   wholeSquares.wholeSquares = true;
-  auto hyd = readHydrometricStations(wholeSquares, outlet);
+  auto hyd = readHydrometricStations(wholeSquares, principal.station);
   if (hyd.empty()) throw std::runtime_error(kNoHydrometricStation);
   PendingFiles pending;
   const std::string F = CquCreatePrj(r.files, pending);
@@ -320,7 +319,7 @@ ModelWritten finalizeModel(const FinalizeRequest& r) {
   phy.folder = F;
   CquCreatePhy(phy, pending);
   if (!r.files.wholeSquares) {
-    hyd = readHydrometricStations(r.files, outlet);
+    hyd = readHydrometricStations(r.files, principal.station);
     if (hyd.empty()) throw std::runtime_error(kNoHydrometricStation);
   }
   CquCreateBv(r.files, F, hyd, pending);
@@ -329,7 +328,7 @@ ModelWritten finalizeModel(const FinalizeRequest& r) {
   commitModelFiles(pending);
   linkCdrEnt(phy);
   ModelWritten written{F, {}};
-  if (!outlet && hyd.size() > 1) written.note = noPrincipalNote(principal, hyd.front().id);
+  if (!principal.station && hyd.size() > 1) written.note = noPrincipalNote(principal, hyd.front().id);
   return written;
 }
 
