@@ -764,7 +764,7 @@ void TfrmWtrCqu::CquProcesar() {
   phy.north = g.north;
   phy.columns = g.columns;
   phy.rows = g.rows;
-  std::string F;
+  ModelWritten written;
   command.run([&] {
     ui::progress("Archivos para CEQUeau", 0, 0);
     // While the question was open the folder was free: another window or program may have
@@ -774,12 +774,14 @@ void TfrmWtrCqu::CquProcesar() {
     requireStationsOnSquares(fin, g, hydro());
     buildGrid(g);
     if (hydro()) fin.stations = wholeNumberStations(fin.files.workingFolder, fin.stations);
-    F = finalizeModel(fin);
+    written = finalizeModel(fin);
   });
   engine().DisplayFile(g.workingFolder + "CdrEnt.CdrEnt", "PolyOutUniformRed2", 1, 1, 1, 1, 0, -1, "CdrEnt.CdrEnt");
   engine().AddLayer(basin + ".vct", "PolyOutUniformBlue2", 1, 0, 255);
   engine().AddLayer(g.workingFolder + "CquFlj" + g.subFolder + ".vct", "LineWdeQualW4", 1, 0, 255);
-  ui::message("Archivos para CEQUeau generados en la carpeta " + F);
+  std::string closing = "Archivos para CEQUeau generados en la carpeta " + written.folder;
+  if (!written.note.empty()) closing += "\n\n" + written.note;
+  ui::message(closing);
 }
 
 void TfrmWtrCqu::requireOwnProducts(bool ofStations, bool ofElevation, bool ofBasin) const {

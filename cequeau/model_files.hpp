@@ -96,7 +96,7 @@ extern const char* const kNoHydrometricStation;
 
 // The hydrometric stations under "~$~EHd.rst" with their squares (Extract on the square layer), in
 // the order of their identifiers but for the principal station, first: the station numbered
-// `principal` when it is among them (the basin's outlet), else the lowest identifier. The first
+// `principal` when it is among them (the gauge below every other), else the lowest identifier. The first
 // gets the basin's area in km2 (Area on "~$~Cnc.rst", class 1): the model's basin file names it,
 // and the station index lists it first. Empty when none.
 std::vector<HydrometricStation> readHydrometricStations(const ModelFilesRequest& r,

@@ -217,7 +217,7 @@ void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bo
   }
 }
 
-std::optional<long long> basinOutlet(const FinalizeRequest& r) {
+PrincipalStation principalStation(const FinalizeRequest& r) {
   namespace hydro = gis::hydro;
   gis::Raster dem = gis::readRaster(r.workingElevation + ".rst");
   const gis::Frame frame = dem.frame();
@@ -237,40 +237,60 @@ std::optional<long long> basinOutlet(const FinalizeRequest& r) {
   hydro::fillDepressions(frame, dem.cells);
   base::BigBuffer<std::int8_t> dir(frame.cellCount());
   hydro::d8Directions(frame, dem.cells, dir);
-  // The basin's stations seed the labelling, which takes the directions: where each station cell
-  // drains to is noted first. The labels take the elevations' place.
-  struct Seed {
-    float id;
-    std::ptrdiff_t next;  // the cell it drains to, -1 none
-  };
-  std::vector<Seed> seeds;
-  std::span<float> labels(dem.cells);
-  std::fill(labels.begin(), labels.end(), 0.0f);
+  // The basin's stations by cell, in the elevations' place (a later one in a cell replaces an
+  // earlier, as the burning does).
+  std::span<float> at(dem.cells);
+  std::fill(at.begin(), at.end(), 0.0f);
+  std::vector<std::size_t> cells;
   for (const auto& [cell, id] : stations)
     if (basin[cell] != 0) {
-      seeds.push_back({id, hydro::receiverOf(frame, cell, dir[cell])});
-      labels[cell] = id;
+      if (at[cell] == 0) cells.push_back(cell);
+      at[cell] = id;
     }
-  if (seeds.empty()) return std::nullopt;
-  hydro::labelWatersheds(frame, dir, labels);
-  // Each cell now holds the first station its water meets. A basin cell that meets none drains
-  // out past them all.
-  for (std::size_t i = 0; i < basin.size(); ++i)
-    if (basin[i] != 0 && labels[i] == 0) return std::nullopt;
-  // A station cell whose water goes on without meeting another station is the last station on the
-  // way of every cell that drains to it; when one station alone has such cells, every cell of the
-  // basin drains through it.
-  std::optional<float> outlet;
-  for (const Seed& s : seeds) {
-    if (s.next >= 0 && labels[std::size_t(s.next)] != 0) continue;
-    if (outlet && *outlet != s.id) return std::nullopt;
-    outlet = s.id;
+  PrincipalStation out;
+  if (cells.empty()) return out;
+  // Each station's water, followed down from its cell, meets another station of the basin or none.
+  // The stations whose water meets none are the last on the way of every station above them: when
+  // one station alone is last, the water of every other station passes it. The basin may reach
+  // below it (a basin delimited at a confluence or a reservoir further down): the cells there drain
+  // past every gauge and say nothing of which gauge is below the others.
+  std::vector<float> last;
+  const std::size_t most = frame.cellCount();
+  for (const std::size_t cell : cells) {
+    std::ptrdiff_t next = hydro::receiverOf(frame, cell, dir[cell]);
+    for (std::size_t steps = 0; next >= 0 && at[std::size_t(next)] == 0 && steps < most; ++steps)
+      next = hydro::receiverOf(frame, std::size_t(next), dir[std::size_t(next)]);
+    if (next >= 0 && at[std::size_t(next)] != 0) continue;
+    if (std::find(last.begin(), last.end(), at[cell]) == last.end()) last.push_back(at[cell]);
   }
-  if (!outlet) return std::nullopt;
-  return static_cast<long long>(std::trunc(*outlet));
+  std::sort(last.begin(), last.end());
+  for (const float id : last) out.lastOnTheirWay.push_back(static_cast<long long>(std::trunc(id)));
+  if (out.lastOnTheirWay.size() == 1) out.station = out.lastOnTheirWay.front();
+  return out;
 }
 
-std::string finalizeModel(const FinalizeRequest& r) {
+namespace {
+
+// The closing message's word when no gauge is below every other: `taken` stands first instead.
+std::string noPrincipalNote(const PrincipalStation& p, const std::string& taken) {
+  std::vector<std::string> last;
+  for (const long long id : p.lastOnTheirWay) last.push_back(std::to_string(id));
+  std::string s = "Ninguna estación hidrométrica drena toda la cuenca: ";
+  if (last.size() > 1)
+    s += "el agua de las estaciones " + base::spanishList(last) +
+         " no pasa por ninguna otra estación, así que ninguna queda aguas abajo de todas las demás. ";
+  else
+    s += "ninguna queda aguas abajo de todas las demás. ";
+  return s + "Se tomó como estación principal la " + taken +
+         ", la de identificador más bajo: el archivo de cuenca (.Bv) le da el área de toda la cuenca y el índice "
+         "de estaciones (.Dhm) la pone primera, aunque el agua de las otras estaciones no pase por ella. Para "
+         "que el modelo tenga una estación principal a la salida, añada una estación aguas abajo de las demás o "
+         "elija una cuenca que desagüe por una de ellas.";
+}
+
+}  // namespace
+
+ModelWritten finalizeModel(const FinalizeRequest& r) {
   if (const std::string problem = finalizeInputsProblem(r, r.physiography.basin); !problem.empty())
     throw std::runtime_error(problem);
   const std::string& W = r.files.workingFolder;
@@ -284,14 +304,14 @@ std::string finalizeModel(const FinalizeRequest& r) {
     engine().runModule("Initial", {W + "~$~EHd.rst", "1", "1", "0", "1", cdr, "m"});
     engine().runModule("Rastervector", {"1", "1", r.stations + ".vct", W + "~$~EHd.rst", "1"});
   }
-  // The principal station, first in the station table: the basin's outlet.
-  const std::optional<long long> outlet = basinOutlet(r);
+  // The principal station, first in the station table: the gauge below every other.
+  const PrincipalStation principal = principalStation(r);
   // The stations are first looked for on the whole squares, whose layer the grid made in both
   // modes; the quarters of divided squares exist only once the physiography has made them, so
   // their stations are read again then, before any file is committed.
   ModelFilesRequest wholeSquares = r.files;
   wholeSquares.wholeSquares = true;
-  auto hyd = readHydrometricStations(wholeSquares, outlet);
+  auto hyd = readHydrometricStations(wholeSquares, principal.station);
   if (hyd.empty()) throw std::runtime_error(kNoHydrometricStation);
   PendingFiles pending;
   const std::string F = CquCreatePrj(r.files, pending);
@@ -299,7 +319,7 @@ std::string finalizeModel(const FinalizeRequest& r) {
   phy.folder = F;
   CquCreatePhy(phy, pending);
   if (!r.files.wholeSquares) {
-    hyd = readHydrometricStations(r.files, outlet);
+    hyd = readHydrometricStations(r.files, principal.station);
     if (hyd.empty()) throw std::runtime_error(kNoHydrometricStation);
   }
   CquCreateBv(r.files, F, hyd, pending);
@@ -307,7 +327,9 @@ std::string finalizeModel(const FinalizeRequest& r) {
   CquCreateDhm(r.files, F, hyd, met, pending);
   commitModelFiles(pending);
   linkCdrEnt(phy);
-  return F;
+  ModelWritten written{F, {}};
+  if (!principal.station && hyd.size() > 1) written.note = noPrincipalNote(principal, hyd.front().id);
+  return written;
 }
 
 }  // namespace cequeau

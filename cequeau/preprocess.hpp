@@ -95,21 +95,34 @@ std::string finalizeInputsProblem(const FinalizeRequest& r, const std::string& b
 // finalisation leaves them. A station layer given as a raster is not burnt, nor checked.
 void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bool wholeNumberIds);
 
-// The hydrometric station the basin drains out through: the one every cell of the basin drains
-// through, by the drainage "Preprocesar" built the basin with (the working elevation's depressions
-// filled, each cell draining to its steepest lower neighbour and across flats to their exits), on
-// the working elevation's own grid, with the stations and the basin as the finalisation takes
-// them. Every cell of the basin must reach one of the basin's stations, and only one of those may
-// have a cell whose water goes on without meeting another. nullopt when no one station is the
-// outlet: stations on separate rivers, or a basin with cells that drain past every station.
-std::optional<long long> basinOutlet(const FinalizeRequest& r);
+// The principal station of the model: the hydrometric station of the basin that the water of
+// every other station of the basin passes, by the drainage "Preprocesar" built the basin with (the
+// working elevation's depressions filled, each cell draining to its steepest lower neighbour and
+// across flats to their exits), on the working elevation's own grid, with the stations and the
+// basin as the finalisation takes them. The basin may reach below it (delimited at a confluence or
+// a reservoir further down): only the stations' own ways count.
+struct PrincipalStation {
+  std::optional<long long> station;     // none when no station is below every other
+  std::vector<long long> lastOnTheirWay;  // the stations whose water meets no other, by identifier
+};
+// `station` is unset when the basin holds no station on that grid, or when the water of two or
+// more stations (on separate rivers) goes on without meeting another.
+PrincipalStation principalStation(const FinalizeRequest& r);
+
+// What the finalisation wrote: the output folder F, and a word for the closing message ("" when
+// none): when no station is below every other, which station stands first instead and why.
+struct ModelWritten {
+  std::string folder;
+  std::string note;
+};
 
 // Cuts the elevation, working elevation, land cover and hydrometric stations to the grid, then
 // writes the project, physiography, basin, parameter and station-index files and CdrEnt; all of
-// them replace the earlier ones only when every one was made. The basin's outlet (basinOutlet) is
-// the principal station; where there is none, the lowest identifier. Returns the output folder F.
+// them replace the earlier ones only when every one was made. The station below every other
+// (principalStation) is the principal station; where there is none, the lowest identifier, and
+// the note says so. Returns the output folder F and the note.
 // Throws std::runtime_error with the Spanish message when no hydrometric station lies on the
 // grid, before anything is written.
-std::string finalizeModel(const FinalizeRequest& r);
+ModelWritten finalizeModel(const FinalizeRequest& r);
 
 }  // namespace cequeau

@@ -160,7 +160,7 @@ TEST_F(Valley, FromTheElevationToTheModelFiles) {
   fin.workingElevation = res.workingElevation;
   fin.landCover = data() + "Ocp";
   fin.stations = res.stations;
-  const std::string F = cequeau::finalizeModel(fin);
+  const std::string F = cequeau::finalizeModel(fin).folder;
   for (const char* ext : {".prj", ".Phy", ".Bv", ".Pah", ".Dhm"})
     EXPECT_TRUE(fs::exists(F + "VALLE4" + ext)) << ext;
   auto base = db::open(W() + "CdrEnt.mdb", db::Access::ReadOnly);

@@ -9,13 +9,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "cequeau/WtrCqu.hpp"
 #include "cequeau/basin_grid.hpp"
+#include "cequeau/model_files.hpp"
 #include "cequeau/tests/fixture.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
@@ -895,15 +898,15 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
       {"FueraDeLaCuenca", false, {{3, {{{x, kSouth + kSize * kSide + 100}}}}, {7, {{{x, y}}}}},
        "La estación hidrométrica 3 de " + file("FueraDeLaCuenca") + outsideBasin},
       // Downstream of the outlet of the basin of the station high up, in a square of that basin; inside
-      // hydrocycle's basin, the whole elevation.
+      // hydrocycle's basin, the whole elevation, where 7's water passes 9: 9 is the principal station.
       {"AguasAbajo", false, {{7, {{{x, y}}}}, {9, {{{x, centreY(kHigh.row + 1)}}}}},
-       "La estación hidrométrica 9 de " + file("AguasAbajo") + outsideBasin, "STADEB2   9 ", ""},
+       "La estación hidrométrica 9 de " + file("AguasAbajo") + outsideBasin, "STADEB1   9 ", "", " A 9 "},
       // The outlet's gauge 8 where the basin of the station high up drains out, and gauge 2 up a side
       // slope whose water runs down the valley to it: the principal station is 8, first in the
-      // station index. hydrocycle's basin is the whole elevation, whose lower valley drains past
-      // both gauges: no one station is its outlet, and the lowest identifier stays first.
+      // station index. hydrocycle's basin is the whole elevation, whose lower valley drains on past
+      // both gauges: 2's water still passes 8, and 8 is first there too.
       {"SalidaYAfluente", false, {{2, {{{centreX(12), centreY(3)}}}}, {8, {{{x, y}}}}}, "", "STADEB1   8 ", "=",
-       " A 8 ", "STADEB1   2 ", " A 2 "},
+       " A 8 "},
       // Burnt as they are by cequeaulink's build (16777215.6 kept by a cell as 16777216), read back as 8
       // and 16777216 by hydrocycle's.
       {"Decimales", false, {{7.5, {{{x, y}}}}, {16777215.6, {{{x, centreY(5)}}}}},
@@ -959,6 +962,138 @@ TEST_F(TwoWindows, ProcesarRefusesStationsThatWouldNotComeOutOfTheSquaresAsThems
       EXPECT_EQ(testsupport::folderBytes(model), modelBytes);
       EXPECT_EQ(testsupport::folderIdentities(model), modelIdentities);
       EXPECT_TRUE(form->btnYes->isEnabled());
+    }
+  }
+}
+
+// A valley where rivers A (from the north-west) and B (from the north-east) meet in the middle and
+// C goes on south to the outlet on the south edge, on the grid of the valley above (30 x 30 cells of
+// 25 m, row 0 to the north): river cells A (r, r) and B (r, 30 - r) for rows r < 15, C (r, 15) for
+// rows 15 to 29, the confluence (15, 15). z = 100 + 2 (29 - r) + 2 d, d the cells across to the
+// nearest river of the row. Down a river the fall is 2 a row, diagonally along A and B (2 over
+// sqrt 2 a cell's width) and straight along C (2), where a cell beside the next river cell lies
+// level with it: each river cell drains to the next one down its river, and C leaves the grid at
+// (29, 15). Off the rivers every cell drains into the nearest one.
+//
+// The principal station is the gauge that the water of every other gauge passes, first in the .Bv
+// and the .Dhm, whatever its identifier and however far the basin reaches below it: the basin of
+// "Preprocesar" (the gauges' own watershed, which drains out through the lowest gauge), and a
+// basin delimited elsewhere, the whole valley down to the outlet on the south edge, given on
+// "Existente" (cequeaulink) and on "Modelink" (hydrocycle's build). Where the gauges are on
+// separate rivers (A and B, none on C), the lowest identifier stands first and the closing
+// message says which station was taken and that no gauge drains the whole basin.
+TEST_F(TwoWindows, ThePrincipalStationIsTheGaugeThatTheWaterOfEveryOtherGaugePasses) {
+  constexpr int kConfluence = 15;
+  {
+    const gis::Raster valley = gis::readRaster(data() + "Alt.rst");
+    std::vector<float> dem(valley.cells.size());
+    for (int r = 0; r < kSize; ++r)
+      for (int c = 0; c < kSize; ++c) {
+        const int d = r < kConfluence ? std::min(std::abs(c - r), std::abs(c - (2 * kConfluence - r)))
+                                      : std::abs(c - kConfluence);
+        dem[std::size_t(r) * kSize + c] = float(100 + 2 * (29 - r) + 2 * d);
+      }
+    gis::writeRaster(data() + "Alt.rst", valley.frame(), gis::DataType::Real, dem);
+  }
+  struct Gauge {
+    int id, row, column;
+  };
+  const Gauge onA{2, 8, 8}, onB{3, 8, 22}, atConfluence{4, kConfluence, kConfluence}, onC{5, 22, kConfluence};
+  const std::string drainsNone = "Ninguna estación hidrométrica drena toda la cuenca";
+  const struct Layout {
+    const char* name;
+    std::vector<Gauge> gauges;
+    int principal;
+    std::string note;  // of the closing message, "" for none
+  } layouts[] = {
+      {"DebajoDeLaConfluencia", {onA, onC}, 5, ""},
+      {"EnLaConfluencia", {onA, onB, atConfluence}, 4, ""},
+      {"EnLosTresRios", {onA, onB, onC}, 5, ""},
+      {"SoloAfluentes", {onA, onB}, 2,
+       drainsNone + ": el agua de las estaciones 2 y 3 no pasa por ninguna otra estación, así que ninguna queda "
+                    "aguas abajo de todas las demás. Se tomó como estación principal la 2, la de identificador más "
+                    "bajo: el archivo de cuenca (.Bv) le da el área de toda la cuenca y el índice de estaciones "
+                    "(.Dhm) la pone primera, aunque el agua de las otras estaciones no pase por ella. Para que el "
+                    "modelo tenga una estación principal a la salida, añada una estación aguas abajo de las demás o "
+                    "elija una cuenca que desagüe por una de ellas."},
+  };
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-31n";
+  for (const Layout& l : layouts) {
+    std::vector<gis::Feature> points;
+    for (const Gauge& g : l.gauges) points.push_back({double(g.id), {{{centreX(g.column), centreY(g.row)}}}});
+    gis::writeVector(data() + l.name + ".vct", gis::ObjectType::Point, points, doc);
+  }
+  enum class Basin { Preprocesar, Existente, Modelink };
+  for (const Basin basin : {Basin::Preprocesar, Basin::Existente, Basin::Modelink}) {
+    SCOPED_TRACE(basin == Basin::Preprocesar ? "cequeaulink, the basin of \"Preprocesar\""
+                 : basin == Basin::Existente ? "cequeaulink, \"Existente\" with the whole valley"
+                                             : "hydrocycle's \"Modelink\" with the whole valley");
+    for (const Layout& l : layouts) {
+      SCOPED_TRACE(l.name);
+      const Station picked{l.name, 0, "", 0};
+      QuestionUi ui;
+      std::unique_ptr<TfrmWtrCqu> form;
+      if (basin == Basin::Modelink) {
+        form = hydrocycleForm(ui, Opening::Model, picked);
+      } else {
+        form = cequeaulinkForm(ui, picked);
+        if (basin == Basin::Preprocesar) {
+          form->btnYes->click();
+        } else {
+          form->rdbCncYes->setChecked(true);
+          form->rdbCncYesClick();
+          ui.choosePickFile(data() + "Cnc.vct");
+          form->btnCncClick();
+        }
+        existente(ui, *form);
+      }
+      fs::remove_all(home() + "/Cqu");
+      const std::string bv = process(ui, *form);
+      EXPECT_EQ(ui.verify(), "");
+      // The principal station's square, counted from the grid's south-west corner (whole squares).
+      const Gauge& principal =
+          *std::find_if(l.gauges.begin(), l.gauges.end(), [&](const Gauge& g) { return g.id == l.principal; });
+      const double side = form->edtCdrRsl->text().toDouble();
+      const int column = form->speCdrCl1->value() +
+                         int(std::floor((centreX(principal.column) - form->edtCdrXmn->text().toDouble()) / side));
+      const int row = form->speCdrRw1->value() +
+                      int(std::floor((centreY(principal.row) - form->edtCdrYmn->text().toDouble()) / side));
+      char line[64];
+      std::snprintf(line, sizeof line, "STAPRIN   %3d%3d A %-8d", column, row, l.principal);
+      if (basin == Basin::Preprocesar) {
+        EXPECT_TRUE(begins(bv, line));
+      } else {
+        // The whole valley: 900 cells of 25 m x 25 m, 0.5625 km2.
+        EXPECT_EQ(bv, std::string(line) + "  0.5625" + cequeau::rightJustified(std::to_string(l.gauges.size() - 1), 7));
+      }
+      // The station index: the principal station, then the others by identifier.
+      std::vector<int> order{l.principal};
+      for (const Gauge& g : l.gauges)
+        if (g.id != l.principal) order.push_back(g.id);
+      std::sort(order.begin() + 1, order.end());
+      std::vector<std::string> stadeb;
+      for (const std::string& text : base::readTextLines(home() + "/Cqu/work/10/work10.Dhm"))
+        if (text.rfind("STADEB", 0) == 0) stadeb.push_back(text.substr(0, 18));
+      std::vector<std::string> expected;
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        char head[32];
+        std::snprintf(head, sizeof head, "STADEB%-4zu%-8d", k + 1, order[k]);
+        expected.push_back(head);
+      }
+      EXPECT_EQ(stadeb, expected);
+      const auto messages = ui.shown(ui::Kind::Message);
+      ASSERT_FALSE(messages.empty());
+      const std::string& closing = messages.back().text;
+      EXPECT_EQ(closing.rfind("Archivos para CEQUeau generados en la carpeta " + home() + "/Cqu/work/10/", 0), 0u)
+          << closing;
+      if (l.note.empty())
+        EXPECT_EQ(closing.find(drainsNone), std::string::npos) << closing;
+      else
+        EXPECT_EQ(closing.substr(closing.find("\n\n") == std::string::npos ? closing.size()
+                                                                           : closing.find("\n\n") + 2),
+                  l.note)
+            << closing;
     }
   }
 }
