@@ -226,7 +226,8 @@ void splitFields(const std::string& newDatabase, const std::vector<std::pair<std
   std::vector<std::string> columns;
   for (const auto& [field, outName] : named) {
     const auto column = src.findColumn(*storedTable, field);
-    if (!column) throw std::runtime_error("La tabla " + table + " de " + sourceDatabase + " no tiene el campo " + field + ".");
+    if (!column)
+      throw std::runtime_error("La tabla " + table + " de " + sourceDatabase + " no tiene el campo " + field + ".");
     columns.push_back(*column);
   }
   // Nothing is written before every value reads: the commands check the station table first, and

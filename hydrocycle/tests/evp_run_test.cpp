@@ -491,7 +491,8 @@ TEST_F(EvpRun, MonthlyStationTemperaturesWrittenAsTextAreReadOrRefused) {
       if (s.values.at(c.field) == -99999) continue;
       const double lat = std::round(s.y * 100) / 100;
       for (std::size_t m = 0; m < 12; ++m)
-        s.values[kMonths[m]] = oneDecimal(hargreavesMonth(lat, std::round(s.values.at(kMonths[m]) * 1e4) / 1e4, int(m)));
+        s.values[kMonths[m]] =
+            oneDecimal(hargreavesMonth(lat, std::round(s.values.at(kMonths[m]) * 1e4) / 1e4, int(m)));
       eto.push_back(s);
     }
     const auto table = rows("balance.mdb", "Eto");

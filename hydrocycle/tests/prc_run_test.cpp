@@ -259,7 +259,10 @@ TEST_F(PrcRun, StationIdentifiersWrittenAsTextAreReadOrRefused) {
       double ma = 0, me = 0;
       for (std::size_t i = 0; i < alt.size(); ++i) ma += alt[i] / 6, me += ene[i] / 6;
       double sxy = 0, sxx = 0;
-      for (std::size_t i = 0; i < alt.size(); ++i) sxy += (alt[i] - ma) * (ene[i] - me), sxx += (alt[i] - ma) * (alt[i] - ma);
+      for (std::size_t i = 0; i < alt.size(); ++i) {
+        sxy += (alt[i] - ma) * (ene[i] - me);
+        sxx += (alt[i] - ma) * (alt[i] - ma);
+      }
       b = sxy / sxx;
       a = me - b * ma;
     }
