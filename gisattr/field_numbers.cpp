@@ -120,6 +120,16 @@ std::string notANumberMessage(const TableRows& rows, const std::string& field, c
          othersSentence(others);
 }
 
+std::string notAnIdentifierMessage(const TableRows& rows, const std::string& field, const std::string& row,
+                                   const db::Value& value, long long others) {
+  const db::NumberRead n = db::readNumber(value);
+  if (n.thousands) return notANumberMessage(rows, field, row, value, others, false);
+  return fieldOfTable(rows, field) +
+         holds(value, row, n.kind == db::NumberRead::Kind::Number ? "un número entero" : "un número") +
+         ": el campo debe tener los identificadores de los objetos del vector, números enteros." +
+         othersSentence(others);
+}
+
 std::string notAYearMonthMessage(const TableRows& rows, const std::string& field, const std::string& row,
                                  const db::Value& value, long long others) {
   return fieldOfTable(rows, field) + holds(value, row, "un año y un mes") +
@@ -134,6 +144,18 @@ std::string numbersProblem(db::Database& d, const TableRows& rows, const std::ve
   });
   if (f.count == 0) return {};
   return notANumberMessage(rows, f.field, f.row, f.value, f.count - 1);
+}
+
+std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field) {
+  const auto whole = [](const db::NumberRead& n) {
+    return n.kind != db::NumberRead::Kind::Number || (std::isfinite(n.value) && std::trunc(n.value) == n.value);
+  };
+  const Found f = scan(d, rows, {field}, [&](const db::Value& v) {
+    const db::NumberRead n = db::readNumber(v);
+    return n.kind == db::NumberRead::Kind::NotNumber || !whole(n);
+  });
+  if (f.count == 0) return {};
+  return notAnIdentifierMessage(rows, f.field, f.row, f.value, f.count - 1);
 }
 
 std::string yearMonthProblem(db::Database& d, const TableRows& rows, const std::string& field) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "gisattr/cleanup.hpp"
+#include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "gisattr/vlx_lines.hpp"
 #include "hydrocycle/names.hpp"
@@ -195,14 +196,25 @@ void TfrmUtl::MergeRstPolygons(const std::string& output, const std::string& fol
   engine().runModule("Convert", {w + "~$~" + output + ".vxp", w + output + ".vct", "V", "2", "2", "2"});
 }
 
-void TfrmUtl::SplitTblAvl([[maybe_unused]] const std::string& workingFolder, const std::string& newDatabase,
-                          const std::vector<std::string>& fields, const std::string& sourceDatabase,
-                          const std::string& table, const std::string& linkField, const std::string& missingValue) {
+namespace {
+
+// Whether a column is typed as text or holds a text (a decimal comma a spreadsheet kept as text).
+bool holdsTexts(db::Database& d, const std::string& table, const std::string& column) {
+  for (const db::ColumnInfo& c : d.columns(table))
+    if (c.name == column && c.typeWord == "string") return true;
+  db::Cursor texts = d.query("SELECT 1 FROM " + db::quoteId(table) + " WHERE typeof(" + db::quoteId(column) +
+                             ") = 'text' LIMIT 1");
+  return texts.next();
+}
+
+// The fields and values files of SplitTblAvl: each field copied into its table of the new
+// database, then its values file written from there.
+void splitFields(const std::string& newDatabase, const std::vector<std::pair<std::string, std::string>>& named,
+                 const std::string& sourceDatabase, const std::string& table, const std::string& linkField,
+                 const std::string& missingValue) {
   auto missing = base::parseTyped(missingValue);
   if (!missing) throw std::runtime_error("Datos faltantes '" + missingValue + "': no es un número.");
-  std::error_code ec;
-  if (auto existing = base::resolveExisting(newDatabase)) fs::remove(*existing, ec);
-  gisattr::CreateMdb(newDatabase);
+  for (const auto& [field, outName] : named) requireFileName(field, "Campo");
   // The station database is only read; an SQLite file is opened for writing only because the
   // new database attached to it would otherwise be read-only too.
   const bool sqlite = db::sniff(sourceDatabase) == db::FileKind::SQLite;
@@ -211,50 +223,101 @@ void TfrmUtl::SplitTblAvl([[maybe_unused]] const std::string& workingFolder, con
   if (!storedTable) throw std::runtime_error("La base de datos " + sourceDatabase + " no tiene la tabla " + table + ".");
   const auto link = src.findColumn(*storedTable, linkField);
   if (!link) throw std::runtime_error("La tabla " + table + " de " + sourceDatabase + " no tiene el campo " + linkField + ".");
+  std::vector<std::string> columns;
+  for (const auto& [field, outName] : named) {
+    const auto column = src.findColumn(*storedTable, field);
+    if (!column)
+      throw std::runtime_error("La tabla " + table + " de " + sourceDatabase + " no tiene el campo " + field + ".");
+    columns.push_back(*column);
+  }
+  // Nothing is written before every value reads: the commands check the station table first, and
+  // a table read here from elsewhere gets the same refusal.
+  if (const std::string p =
+          stationValuesProblem(src, fs::path(sourceDatabase).filename().string(), *storedTable, *link, columns);
+      !p.empty())
+    throw std::runtime_error(p);
+
+  std::error_code ec;
+  if (auto existing = base::resolveExisting(newDatabase)) fs::remove(*existing, ec);
+  gisattr::CreateMdb(newDatabase);
   {
     db::Attachment out = src.attach(newDatabase, "out");
-    for (const std::string& field : fields) {
-      if (db::equalsNoCase(field, linkField)) continue;
-      requireFileName(field, "Campo");
-      const auto column = src.findColumn(*storedTable, field);
-      if (!column) throw std::runtime_error("La tabla " + table + " de " + sourceDatabase + " no tiene el campo " + field + ".");
-      std::string value = db::quoteId(*column);
-      std::vector<db::ColumnDef> computed;
-      bool isText = false;
-      for (const db::ColumnInfo& c : src.columns(*storedTable))
-        if (c.name == *column) isText = c.typeWord == "string";
-      // A number column may hold texts too (a decimal comma a spreadsheet kept as text).
-      if (!isText) {
-        db::Cursor texts = src.query("SELECT 1 FROM " + db::quoteId(*storedTable) + " WHERE typeof(" + value +
-                                     ") = 'text' LIMIT 1");
-        isText = texts.next();
-      }
-      if (isText) {
-        // Numbers held as text (the subfields of a split field, a column typed as text) are copied
-        // as numbers: quoted in the values file they would stop the interpolation half-way. Any
-        // other text stops the run here, naming the station.
-        db::Cursor c = src.query("SELECT " + db::quoteId(*link) + ", " + value + " FROM " +
-                                 db::quoteId(*storedTable) + " WHERE " + value + " IS NOT NULL ORDER BY " + src.rowKey(*storedTable));
-        while (c.next()) {
-          if (db::readNumber(c.value(1)).kind == db::NumberRead::Kind::NotNumber)
-            throw std::runtime_error("El campo '" + field + "' de la estación " + c.value(0).toText() + " tiene '" +
-                                     c.value(1).toText() + "', que no es un número.");
-        }
-        // Read as every table's numbers are read: a decimal comma is a decimal separator, and an
-        // empty text no value.
+    // Identifiers held as text are copied as numbers, as the engine reads them; a record without
+    // one names no station.
+    std::string id = db::quoteId(*link);
+    std::vector<db::ColumnDef> computed;
+    if (holdsTexts(src, *storedTable, *link)) {
+      id = "Num(" + id + ")";
+      computed.push_back({*link, "INTEGER"});
+    }
+    for (std::size_t i = 0; i < named.size(); ++i) {
+      const std::string& field = named[i].first;
+      std::string value = db::quoteId(columns[i]);
+      std::vector<db::ColumnDef> types = computed;
+      // Numbers held as text (the subfields of a split field, a column typed as text) are copied
+      // as numbers: quoted in the values file they would stop the interpolation half-way. An
+      // empty text is no value, as an empty cell.
+      if (holdsTexts(src, *storedTable, columns[i])) {
         value = "Num(" + value + ")";
-        computed.push_back({*column, "Float"});
+        types.push_back({columns[i], "Float"});
       }
       db::selectInto(src, field,
-                     "SELECT " + db::quoteId(*link) + ", " + value + " AS " + db::quoteId(*column) + " FROM " +
-                         db::quoteId(*storedTable) + " WHERE " + value + " <> ?1",
-                     {*missing}, computed, out.schema());
+                     "SELECT " + id + " AS " + db::quoteId(*link) + ", " + value + " AS " + db::quoteId(columns[i]) +
+                         " FROM " + db::quoteId(*storedTable) + " WHERE " + value + " <> ?1 AND " + id +
+                         " IS NOT NULL",
+                     {*missing}, types, out.schema());
     }
   }
-  for (const std::string& field : fields) {
-    if (db::equalsNoCase(field, linkField)) continue;
-    gisattr::CreateAvl(newDatabase, field, linkField, field, "~$~" + field);
+  for (const auto& [field, outName] : named) gisattr::CreateAvl(newDatabase, field, linkField, field, outName);
+}
+
+}  // namespace
+
+void TfrmUtl::SplitTblAvl([[maybe_unused]] const std::string& workingFolder, const std::string& newDatabase,
+                          const std::vector<std::string>& fields, const std::string& sourceDatabase,
+                          const std::string& table, const std::string& linkField, const std::string& missingValue) {
+  std::vector<std::pair<std::string, std::string>> named;
+  for (const std::string& field : fields)
+    if (!db::equalsNoCase(field, linkField)) named.emplace_back(field, "~$~" + field);
+  splitFields(newDatabase, named, sourceDatabase, table, linkField, missingValue);
+}
+
+void TfrmUtl::SplitFieldAvl(const std::string& newDatabase, const std::string& field, const std::string& outName,
+                            const std::string& sourceDatabase, const std::string& table, const std::string& linkField,
+                            const std::string& missingValue) {
+  splitFields(newDatabase, {{field, outName}}, sourceDatabase, table, linkField, missingValue);
+}
+
+std::string stationValuesProblem(db::Database& stations, const std::string& databaseFile, const std::string& table,
+                                 const std::string& linkField, const std::vector<std::string>& fields) {
+  const auto stored = stations.findTable(table);
+  if (!stored) return {};
+  const auto link = stations.findColumn(*stored, linkField);
+  if (!link) return {};
+  // A bad identifier is named by the record's place: its value is the one in question.
+  gisattr::TableRows rows{*stored, databaseFile, {}, "", {}};
+  if (std::string p = gisattr::identifiersProblem(stations, rows, *link); !p.empty()) return p;
+  std::vector<std::string> columns;
+  for (const std::string& f : fields)
+    if (!db::equalsNoCase(f, *link))
+      if (const auto c = stations.findColumn(*stored, f)) columns.push_back(*c);
+  rows.keys = {*link};
+  return gisattr::numbersProblem(stations, rows, columns);
+}
+
+std::string stationValuesProblem(const std::string& vlxFile, const std::vector<std::string>& fields) {
+  std::string file = vlxFile, folder, bare, ext = ".vlx";
+  gisattr::PthFNmExt(file, folder, bare, ext);
+  std::string vector, database, table, link;
+  try {
+    TfrmUtl().ReadVlxInfo(file, vector, database, table, link);
+  } catch (const std::exception&) {
+    return {};
   }
+  const auto stationFile = base::resolveExisting(folder + database + ".mdb");
+  if (!stationFile) return {};
+  db::Database d = db::open(*stationFile, db::Access::ReadOnly);
+  return stationValuesProblem(d, stationFile->filename().string(), table, link, fields);
 }
 
 void TfrmUtl::ExtentGrid(const std::string& vlxFile, std::string& units, std::string& refSystem, int& columns,

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace db {
+class Database;
+}
+
 namespace hydrocycle {
 
 class TfrmUtl {
@@ -48,16 +52,38 @@ class TfrmUtl {
                         const std::vector<std::string>& lines);
 
   // Copies each field of a table (the link field excepted) into its own table of a new database,
-  // leaving out the records whose value is the missing value or empty, and writes
-  // W + "~$~" + field + ".avl". The missing value must be a number; it is bound, never pasted.
+  // leaving out the records whose value is the missing value or empty, and the records without
+  // an identifier, and writes W + "~$~" + field + ".avl". Values and identifiers held as text are
+  // read by the one rule for users' tables (db::readNumber: a decimal comma too); one that is not
+  // a number, or an identifier that is not whole, is refused before anything is written
+  // (stationValuesProblem). The missing value must be a number; it is bound, never pasted.
   void SplitTblAvl(const std::string& workingFolder, const std::string& newDatabase,
                    const std::vector<std::string>& fields, const std::string& sourceDatabase,
                    const std::string& table, const std::string& linkField, const std::string& missingValue);
+
+  // SplitTblAvl of one field into the values file W + outName + ".avl" (and its table `field` of
+  // the new database).
+  void SplitFieldAvl(const std::string& newDatabase, const std::string& field, const std::string& outName,
+                     const std::string& sourceDatabase, const std::string& table, const std::string& linkField,
+                     const std::string& missingValue);
 
   // A raster grid of about 1,000 cells on the longer side over the extent of a collection's
   // vector. A vector without extent gets cell size 1 and one column and row.
   void ExtentGrid(const std::string& vlxFile, std::string& units, std::string& refSystem, int& columns, int& rows,
                   double& cellSize, double& minX, double& maxX, double& minY, double& maxY);
 };
+
+// The refusal of the first value of a station table that a run cannot hand to the engine, or "":
+// the link field holds whole numbers (the identifiers of the vector's points) or nothing, and each
+// of `fields` numbers or nothing, read by the one rule for users' tables (a decimal comma is a
+// decimal separator, an empty cell no value). The refusal names the table and its database file,
+// the field, the record (by its identifier, or by its place for a bad identifier) and the value.
+// The commands ask it before they write anything. `fields` may name the link field (passed over)
+// or fields the table lacks (left to the run to report).
+std::string stationValuesProblem(db::Database& stations, const std::string& databaseFile, const std::string& table,
+                                 const std::string& linkField, const std::vector<std::string>& fields);
+// The same for a collection named by its vector link file; a collection whose link file, database
+// or table is missing is left to the run to report.
+std::string stationValuesProblem(const std::string& vlxFile, const std::vector<std::string>& fields);
 
 }  // namespace hydrocycle

@@ -202,6 +202,14 @@ void GetStationLatitudes(const StationFields& s) {
   auto missing = base::parseTyped(s.missingValue);
   if (!missing) throw std::runtime_error("Datos faltantes '" + s.missingValue + "': no es un número.");
   requireFileName(s.vector, "Vector");
+  // Temperatures and identifiers are read as numbers: one that is not is refused before anything
+  // is written (the command asks the same first).
+  if (const auto stationFile = base::resolveExisting(s.stationDatabase)) {
+    db::Database d = db::open(*stationFile, db::Access::ReadOnly);
+    if (const std::string p = stationValuesProblem(d, stationFile->filename().string(), s.table, s.linkField, s.months);
+        !p.empty())
+      throw std::runtime_error(p);
+  }
   const std::string scratch = w + "~$~DtsTmp.mdb";
   std::error_code ec;
   if (auto existing = base::resolveExisting(scratch)) fs::remove(*existing, ec);
@@ -271,9 +279,12 @@ void GetStationLatitudes(const StationFields& s) {
       const std::string k = db::quoteId(*link);
       std::string sql = "SELECT \"tmpLtt\"." + k + ", \"tmpLtt\".\"Ltt\"";
       for (const std::string& c : monthColumns) sql += ", " + t + "." + db::quoteId(c);
-      sql += " FROM " + t + " INNER JOIN \"out\".\"tmpLtt\" ON " + t + "." + k + " = \"tmpLtt\"." + k + " WHERE ";
+      // Identifiers and temperatures held as text are read by the one rule for users' tables (the
+      // command checked them first): a decimal comma is a decimal separator, and an empty
+      // temperature no value, which leaves the station out as the missing value does.
+      sql += " FROM " + t + " INNER JOIN \"out\".\"tmpLtt\" ON Num(" + t + "." + k + ") = \"tmpLtt\"." + k + " WHERE ";
       for (std::size_t i = 0; i < monthColumns.size(); ++i)
-        sql += (i ? " AND " : "") + t + "." + db::quoteId(monthColumns[i]) + " <> ?1";
+        sql += (i ? " AND " : "") + std::string("Num(") + t + "." + db::quoteId(monthColumns[i]) + ") <> ?1";
       sql += " ORDER BY \"tmpLtt\".rowid";
       db::dropTable(src, "LttTem", "out");
       db::selectInto(src, "LttTem", sql, {*missing}, {}, "out");

@@ -59,9 +59,11 @@ struct StationFields {
 };
 
 // Latitudes of the stations (projected to geographic coordinates when the vector is not),
-// joined by identifier to the stations whose twelve months all hold a value: table LttTem of
-// W + "~$~DtsTmp.mdb", W + "~$~Ltt.avl" and W + "~$~" + f + ".avl" per month field. The
-// station database is only read.
+// joined by identifier to the stations whose twelve months all hold a value (neither the missing
+// value nor an empty cell): table LttTem of W + "~$~DtsTmp.mdb", W + "~$~Ltt.avl" and
+// W + "~$~" + f + ".avl" per month field. Temperatures and identifiers held as text are read by
+// the one rule for users' tables; one that is not a number is refused before anything is written
+// (stationValuesProblem). The station database is only read.
 void GetStationLatitudes(const StationFields& stations);
 
 // The monthly values of every station of "~$~Ltt.avl" into W + "~$~Et0_" + f + ".avl" and

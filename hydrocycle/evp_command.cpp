@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include "gisattr/gisattr.hpp"
@@ -101,22 +100,14 @@ void runMonthly(const EvpRequest& r, const std::string& database, const std::str
 }
 
 // A values file of one field of a collection, the stations holding the missing value (or none)
-// left out, as for the month fields.
+// left out, as for the month fields; numbers held as text are read as the month fields' are.
 std::string fieldValues(const EvpRequest& r, const Collection& c, const std::string& field, const std::string& name) {
   requireFileName(field, "Campo");
-  gisattr::CreateAvl(c.databaseFile(), c.table, c.link, field, name);
-  const double missing = *base::parseTyped(r.missingValue);
-  const std::string file = r.workingFolder + name + ".avl";
-  std::vector<std::string> kept;
-  for (const std::string& line : base::readTextLines(file)) {
-    std::istringstream in(line);
-    std::string id, value;
-    in >> id >> value;
-    auto v = base::parseNumber(value);
-    if (!id.empty() && v && *v != missing) kept.push_back(line);
-  }
-  base::writeTextLines(file, kept);
-  return file;
+  const auto stations = base::resolveExisting(c.databaseFile());
+  if (!stations) throw std::runtime_error("No se encontró la base de datos de estaciones " + c.databaseFile() + ".");
+  TfrmUtl().SplitFieldAvl(r.workingFolder + "~$~DtsTmp.mdb", field, name, stations->string(), c.table, c.link,
+                          r.missingValue);
+  return r.workingFolder + name + ".avl";
 }
 
 // The raster of an annual input: the picked raster, or the field's station values interpolated
@@ -257,6 +248,14 @@ void requireEvpInputsAgree(const EvpRequest& r) {
   if (r.mode == EvpMode::Monthly) collections.push_back(r.collection);
   for (const EvpInput* in : {&r.temperature, &r.precipitation})
     if (r.mode != EvpMode::Monthly && in->collection) collections.push_back(in->file);
+  // The station values the run reads, and the stations' identifiers, read as numbers.
+  if (r.mode == EvpMode::Monthly) {
+    if (const std::string p = stationValuesProblem(r.collection, r.months); !p.empty()) throw std::runtime_error(p);
+  } else {
+    for (const EvpInput* in : {&r.temperature, &r.precipitation})
+      if (in->collection)
+        if (const std::string p = stationValuesProblem(in->file, {in->field}); !p.empty()) throw std::runtime_error(p);
+  }
   for (const std::string& vlx : collections)
     requireZoneStations(w, readCollection(vlx).vectorFile(), r.zone, r.grid,
                         r.interpolation == InterpolationMethod::Trend);

@@ -34,20 +34,21 @@ std::optional<FirstRecord> readFirstRecord(const std::string& vlxFile, const std
   db::Cursor c = d.query(sql);
   if (!c.next()) return std::nullopt;
   FirstRecord record;
-  auto id = c.value(0).number();
-  if (!id || *id != std::floor(*id))
-    throw std::runtime_error("El campo de enlace " + link + " de " + bare + ".vlx no tiene un número entero (" +
-                             c.value(0).toText() + ").");
-  record.id = static_cast<long long>(*id);
+  // Read by the one rule for users' tables: a text with a decimal comma is its number, an
+  // identifier written as text ("3") too.
+  gisattr::TableRows rows;
+  rows.table = table;
+  rows.source = fs::path(dbFile).filename().string();
+  const db::NumberRead id = db::readNumber(c.value(0));
+  if (id.kind != db::NumberRead::Kind::Number || !std::isfinite(id.value) || id.value != std::floor(id.value) ||
+      std::fabs(id.value) > 9.0e15)
+    throw std::runtime_error(gisattr::notAnIdentifierMessage(rows, link, "1", c.value(0)));
+  record.id = static_cast<long long>(id.value);
+  rows.keys = {link};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    // Read by the one rule for users' tables: a text with a decimal comma is its number.
     const db::Value value = c.value(int(i) + 1);
     const db::NumberRead v = db::readNumber(value);
     if (v.kind == db::NumberRead::Kind::NotNumber) {
-      gisattr::TableRows rows;
-      rows.table = table;
-      rows.source = fs::path(dbFile).filename().string();
-      rows.keys = {link};
       throw std::runtime_error(
           gisattr::notANumberMessage(rows, fields[i], gisattr::rowName(rows.keys, {c.value(0)}, 1), value, 0, false));
     }

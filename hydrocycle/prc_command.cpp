@@ -4,7 +4,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/names.hpp"
@@ -113,17 +112,9 @@ void requirePrcInputsAgree(const PrcRequest& r) {
   gisattr::PthFNmExt(vlx, folder, bare, ext);
   std::string vector, stationDb, table, link;
   TfrmUtl().ReadVlxInfo(vlx, vector, stationDb, table, link);
-  // Every chosen field holds numbers (a decimal comma is one) or nothing, station by station.
-  if (const auto stationFile = base::resolveExisting(folder + stationDb + ".mdb")) {
-    db::Database d = db::open(*stationFile, db::Access::ReadOnly);
-    if (const auto stored = d.findTable(table)) {
-      std::vector<std::string> fields;
-      for (const std::string& f : r.fields)
-        if (!db::equalsNoCase(f, link) && d.findColumn(*stored, f)) fields.push_back(*d.findColumn(*stored, f));
-      const gisattr::TableRows rows{*stored, stationFile->filename().string(), {link}, "", {}};
-      if (const std::string p = gisattr::numbersProblem(d, rows, fields); !p.empty()) throw std::runtime_error(p);
-    }
-  }
+  // Every chosen field holds numbers (a decimal comma is one) or nothing, station by station, and
+  // the stations' identifiers are whole numbers, as the values files hand them to the engine.
+  if (const std::string p = stationValuesProblem(vlx, r.fields); !p.empty()) throw std::runtime_error(p);
   // The surface and the regression take each station's values from its cell of the station
   // raster, by identifier.
   requireZoneStations(r.workingFolder, folder + vector + ".vct", r.zone, r.grid,

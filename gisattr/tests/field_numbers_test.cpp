@@ -140,6 +140,46 @@ TEST_F(FieldNumbersTable, ACommaThatMaySeparateThousandsIsNamedWithBothReadings)
             "con punto decimal. Otro registro más está en el mismo caso.");
 }
 
+// The identifiers a command hands to the engine: whole numbers as the one reader reads them
+// (written as text too), or nothing; a code, a mark or a fraction refused naming the record by its
+// place, since its key is the value in question.
+TEST_F(FieldNumbersTable, AnIdentifierMustBeAWholeNumber) {
+  const struct {
+    db::Value stored;
+    std::string refusal;  // after "... tiene", "" when it reads
+  } cases[] = {
+      {7, ""},
+      {7.0, ""},
+      {"7", ""},
+      {" 7,0 ", ""},
+      {"", ""},
+      {nullptr, ""},
+      {"E-03", " \"E-03\" en el registro 2, que no es un número"},
+      {"n/d", " \"n/d\" en el registro 2, que no es un número"},
+      {"7,5", " \"7,5\" en el registro 2, que no es un número entero"},
+      {7.5, " \"7.5\" en el registro 2, que no es un número entero"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("identifier '" + c.stored.toText() + "'");
+    {
+      db::Database d = db::create(temp.path() / "estaciones.mdb");
+      db::createTable(d, "Estaciones", {{"IdEst", "INTEGER"}, {"Ene", "Float"}});
+      for (const db::Params& p : {db::Params{1, 20.5}, {c.stored, 18}, {3, 16}})
+        d.exec("INSERT INTO \"Estaciones\" VALUES (?1, ?2)", p);
+    }
+    {
+      db::Database d = db::open(temp.path() / "estaciones.mdb", db::Access::ReadOnly);
+      const gisattr::TableRows rows{"Estaciones", "estaciones.mdb", {}, {}, {}};
+      EXPECT_EQ(gisattr::identifiersProblem(d, rows, "IdEst"),
+                c.refusal.empty() ? std::string()
+                                  : "El campo IdEst de la tabla Estaciones (estaciones.mdb) tiene" + c.refusal +
+                                        ": el campo debe tener los identificadores de los objetos del vector, "
+                                        "números enteros.");
+    }
+    fs::remove(temp.path() / "estaciones.mdb");
+  }
+}
+
 TEST_F(FieldNumbersTable, APeriodMustBeAYearAndMonth) {
   {
     db::Database d = db::open(file);

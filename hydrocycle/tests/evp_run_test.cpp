@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "fixture.hpp"
 #include "hydrocycle/evapotranspiration.hpp"
@@ -353,6 +356,161 @@ TEST_F(EvpRun, AnnualTurcFromStationFields) {
   EXPECT_TRUE(has(names, "Turc.vlx"));  // the zone raster has a background
   EXPECT_TRUE(has(names, "Turc.vct"));
   EXPECT_TRUE(leftovers(names).empty());
+}
+
+// A station value as the values file holds it: printed with one decimal.
+double oneDecimal(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", v);
+  return std::strtod(text, nullptr);
+}
+
+// Turc's annual evapotranspiration written out here from its formula: L = 300 + 25 T + 0.05 T^3,
+// ETr = P / sqrt(0.9 + P^2 / L^2), and never more than P.
+double turcByHand(double t, double p) {
+  const double l = 300 + 25 * t + 0.05 * t * t * t;
+  const double etr = p / std::sqrt(0.9 + (p * p) / (l * l));
+  return etr < p ? etr : p;
+}
+
+// Station values held as text, as spreadsheets and imported tables leave them, on the annual
+// road (Turc from two station fields): read by the one rule for users' tables, a decimal comma as
+// the decimal separator and an empty cell as no value (the station left out of that field, as the
+// missing value leaves it); any other text, in a value or in the stations' identifiers, refused
+// before anything is written, naming the table, the field, the record and the value.
+TEST_F(EvpRun, AnnualStationValuesWrittenAsTextAreReadOrRefused) {
+  const gis::Frame f = zoneFrame();
+  raster("zonas", f, twoZones);
+  const std::string notANumber =
+      ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde no hay "
+      "dato.";
+  const struct Case {
+    const char* name;
+    const char* field;
+    long long station;
+    db::Value stored;
+    std::optional<double> read;  // the value the run must take; -99999 for none
+    std::string refusal;         // "" when the run computes
+  } cases[] = {
+      {"a decimal comma in a precipitation", "PAnual", 3, "16,8", 16.8, ""},
+      {"a larger one", "PAnual", 3, "400,5", 400.5, ""},
+      {"a decimal comma in a temperature", "TAnual", 2, "16,8", 16.8, ""},
+      {"an empty precipitation", "PAnual", 3, "", -99999, ""},
+      {"a mark in a precipitation", "PAnual", 3, "n/d", {},
+       "El campo PAnual de la tabla Estaciones (anual.mdb) tiene \"n/d\" en el registro IdEst 3" + notANumber},
+      {"a comma that may separate thousands", "PAnual", 4, "1,250", {},
+       "El campo PAnual de la tabla Estaciones (anual.mdb) tiene \"1,250\" en el registro IdEst 4, que puede ser "
+       "1250 con separador de miles o 1.250 con coma decimal: escriba el número sin separador de miles, o con punto "
+       "decimal."},
+      {"an identifier written as a code", "IdEst", 3, "E-03", {},
+       "El campo IdEst de la tabla Estaciones (anual.mdb) tiene \"E-03\" en el registro 3, que no es un número: el "
+       "campo debe tener los identificadores de los objetos del vector, números enteros."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "anual.mdb");
+    collection("anual", stations(), allFields(), "latlong");
+    {
+      db::Database d = db::open(dir / "anual.mdb", db::Access::ReadWrite);
+      d.exec("UPDATE \"Estaciones\" SET " + db::quoteId(c.field) + " = ?1 WHERE \"IdEst\" = ?2", {c.stored, c.station});
+    }
+    EvpRequest r = annual({ZoneKind::Raster, w, "zonas", w + "zonas.rst"}, {w + "anual.vlx", true, "TAnual"},
+                          {w + "anual.vlx", true, "PAnual"});
+    if (!c.refusal.empty()) {
+      expectRefusedAsItWas([&] { RunEvp(r); }, c.refusal);
+      continue;
+    }
+    RunEvp(r);
+    std::vector<Station> st = stations();
+    st[std::size_t(c.station - 1)].values[c.field] = *c.read;
+    const auto table = rows("balance.mdb", "Turc");
+    ASSERT_EQ(table.size(), 2u);
+    for (int zone = 1; zone <= 2; ++zone) {
+      double sum = 0;
+      int n = 0;
+      for (int row = 0; row < f.rows; ++row)
+        for (int col = 0; col < f.cols; ++col) {
+          if (twoZones(col, row) != zone) continue;
+          sum += turcByHand(idw(st, "TAnual", f.centreX(col), f.centreY(row), 1),
+                            idw(st, "PAnual", f.centreX(col), f.centreY(row), 1));
+          ++n;
+        }
+      EXPECT_NEAR(*table[std::size_t(zone - 1)][1].number(), sum / n, 0.06) << zone;
+    }
+    EXPECT_TRUE(leftovers(files()).empty());
+  }
+}
+
+// The same on the monthly road (Hargreaves-Samani at the stations): an empty month leaves the
+// station out of every month, as the missing value does; a mark in a month or in an identifier is
+// refused before the result database, the scratch databases and the latitudes are written.
+TEST_F(EvpRun, MonthlyStationTemperaturesWrittenAsTextAreReadOrRefused) {
+  const gis::Frame f = zoneFrame();
+  raster("zonas", f, twoZones);
+  const struct Case {
+    const char* name;
+    const char* field;
+    long long station;
+    db::Value stored;
+    std::optional<double> read;  // the value the run must take; -99999 leaves the station out
+    std::string refusal;
+  } cases[] = {
+      {"a decimal comma", "TJun", 3, "16,8", 16.8, ""},
+      {"an empty month", "TJun", 3, "", -99999, ""},
+      {"a mark in a month", "TJun", 3, "n/d", {},
+       "El campo TJun de la tabla Estaciones (clima.mdb) tiene \"n/d\" en el registro IdEst 3, que no es un número: "
+       "el campo debe tener números, con punto o coma decimal, o quedar vacío donde no hay dato."},
+      {"a mark in an identifier", "IdEst", 5, "n/d", {},
+       "El campo IdEst de la tabla Estaciones (clima.mdb) tiene \"n/d\" en el registro 5, que no es un número: el "
+       "campo debe tener los identificadores de los objetos del vector, números enteros."},
+      {"an identifier that is not whole", "IdEst", 5, "5,5", {},
+       "El campo IdEst de la tabla Estaciones (clima.mdb) tiene \"5,5\" en el registro 5, que no es un número "
+       "entero: el campo debe tener los identificadores de los objetos del vector, números enteros."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "clima.mdb");
+    collection("clima", stations(), allFields(), "latlong");
+    {
+      db::Database d = db::open(dir / "clima.mdb", db::Access::ReadWrite);
+      d.exec("UPDATE \"Estaciones\" SET " + db::quoteId(c.field) + " = ?1 WHERE \"IdEst\" = ?2", {c.stored, c.station});
+    }
+    EvpRequest r = monthly({ZoneKind::Raster, w, "zonas", w + "zonas.rst"});
+    r.parameter = 2;
+    if (!c.refusal.empty()) {
+      expectRefusedAsItWas([&] { RunEvp(r); }, c.refusal);
+      continue;
+    }
+    RunEvp(r);
+    // Each station's months by the method, from its temperatures as the values files hold them
+    // (four decimals), at its latitude rounded to two decimals; a station left out takes no part
+    // in any month.
+    std::vector<Station> eto;
+    for (Station s : stations()) {
+      if (s.id == c.station) s.values[c.field] = *c.read;
+      if (s.values.at(c.field) == -99999) continue;
+      const double lat = std::round(s.y * 100) / 100;
+      for (std::size_t m = 0; m < 12; ++m)
+        s.values[kMonths[m]] =
+            oneDecimal(hargreavesMonth(lat, std::round(s.values.at(kMonths[m]) * 1e4) / 1e4, int(m)));
+      eto.push_back(s);
+    }
+    const auto table = rows("balance.mdb", "Eto");
+    ASSERT_EQ(table.size(), 2u);
+    for (int zone = 1; zone <= 2; ++zone) {
+      std::array<double, 12> sum{};
+      int n = 0;
+      for (int row = 0; row < f.rows; ++row)
+        for (int col = 0; col < f.cols; ++col) {
+          if (twoZones(col, row) != zone) continue;
+          for (std::size_t m = 0; m < 12; ++m) sum[m] += idw(eto, kMonths[m], f.centreX(col), f.centreY(row), 2);
+          ++n;
+        }
+      for (std::size_t m = 0; m < 12; ++m)
+        EXPECT_NEAR(*table[std::size_t(zone - 1)][m + 1].number(), sum[m] / n, 0.051) << zone << " " << kMonths[m];
+    }
+    EXPECT_TRUE(leftovers(files()).empty());
+  }
 }
 
 // A temperature field on the study grid with a precipitation raster: only the temperature is

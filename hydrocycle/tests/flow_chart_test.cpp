@@ -252,3 +252,25 @@ TEST_F(FlowChart, AFlowWrittenAsTextIsReadByTheOneRuleForTables) {
               "número: el campo debe tener números, con punto o coma decimal.");
   }
 }
+
+// The charted record's identifier, read by the one rule for users' tables: written as text it is
+// the station's number; a code is refused naming the table, the field, the record and the value.
+TEST_F(FlowChart, TheIdentifierWrittenAsTextIsReadByTheOneRuleForTables) {
+  collection("obs", {{8, 0, 0, monthly(std::vector<double>(12, 1))}}, kMonths);
+  auto setIdentifier = [&](const char* text) {
+    db::Database d = db::open(dir / "obs.mdb");
+    d.exec("UPDATE \"Estaciones\" SET \"IdEst\" = ?1", {text});
+  };
+  const FlowChartRequest r{w, w + "obs.vlx", kMonths, false, {}, {}};
+  setIdentifier("8,0");
+  EXPECT_EQ(readFlowValues(r).id, 8);
+  setIdentifier("E-08");
+  try {
+    readFlowValues(r);
+    ADD_FAILURE() << "read";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El campo IdEst de la tabla Estaciones (obs.mdb) tiene \"E-08\" en el registro 1, que no es un número: "
+              "el campo debe tener los identificadores de los objetos del vector, números enteros.");
+  }
+}

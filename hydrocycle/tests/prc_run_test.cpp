@@ -17,6 +17,7 @@
 using namespace hydrocycle;
 using hctest::idw;
 using hctest::Station;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -181,6 +182,104 @@ TEST_F(PrcRun, StationValuesWrittenAsTextAreReadAsNumbersOrRefused) {
                        "El campo Mar de la tabla Estaciones (estaciones.mdb) tiene \"n/d\" en el registro IdEst 2, que "
                        "no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde "
                        "no hay dato.");
+}
+
+// The stations' identifiers go to the engine as numbers in the values files: written as text
+// they are read by the one rule for users' tables, and a record without one names no station;
+// a code such as "E-03", a mark or a number that is not whole is refused before anything is
+// written, naming the table, the field, the record and the value, in "Precipitación" and in
+// "Datos climatológicos" (the regression on altitude).
+TEST_F(PrcRun, StationIdentifiersWrittenAsTextAreReadOrRefused) {
+  const auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
+  raster("zonas", f, twoZones);
+  raster("mna", f, [](int c, int r) { return float(1000 + 50 * c + 20 * r); });
+  const std::string notWhole =
+      ": el campo debe tener los identificadores de los objetos del vector, números enteros.";
+  const struct Case {
+    const char* name;
+    std::vector<std::string> changes;  // statements on the station database
+    bool regression;
+    std::string refusal;  // "" when the maps are made
+  } cases[] = {
+      {"a code", {{"UPDATE \"Estaciones\" SET \"IdEst\" = 'E-03' WHERE \"IdEst\" = 3"}}, false,
+       "El campo IdEst de la tabla Estaciones (estaciones.mdb) tiene \"E-03\" en el registro 3, que no es un "
+       "número" + notWhole},
+      {"a mark, with the regression", {{"UPDATE \"Estaciones\" SET \"IdEst\" = 'n/d' WHERE \"IdEst\" = 5"}}, true,
+       "El campo IdEst de la tabla Estaciones (estaciones.mdb) tiene \"n/d\" en el registro 5, que no es un "
+       "número" + notWhole},
+      {"a number that is not whole", {{"UPDATE \"Estaciones\" SET \"IdEst\" = 3.5 WHERE \"IdEst\" = 3"}}, false,
+       "El campo IdEst de la tabla Estaciones (estaciones.mdb) tiene \"3.5\" en el registro 3, que no es un "
+       "número entero" + notWhole},
+      {"numbers written as text in a text field",
+       {{"CREATE TABLE \"Texto\" (\"IdEst\" TEXT, \"Ene\" Float, \"Feb\" Float)"},
+        {"INSERT INTO \"Texto\" SELECT CASE WHEN \"IdEst\" = 3 THEN '3,0' ELSE ' ' || \"IdEst\" END, \"Ene\", "
+         "\"Feb\" FROM \"Estaciones\""},
+        {"DROP TABLE \"Estaciones\""},
+        {"ALTER TABLE \"Texto\" RENAME TO \"Estaciones\""}},
+       false, ""},
+      {"a record without an identifier", {{"INSERT INTO \"Estaciones\" VALUES (NULL, 12.5, 7.5)"}}, false, ""},
+      {"a record without an identifier, with the regression",
+       {{"INSERT INTO \"Estaciones\" VALUES (NULL, 12.5, 7.5)"}}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "estaciones.mdb");
+    collection("estaciones", stations(), {"Ene", "Feb"});
+    {
+      db::Database d = db::open(dir / "estaciones.mdb", db::Access::ReadWrite);
+      for (const std::string& sql : c.changes) d.exec(sql);
+    }
+    PrcRequest r;
+    r.workingFolder = w;
+    r.collection = w + "estaciones.vlx";
+    r.fields = {"Ene"};
+    r.zone = {ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+    r.parameter = 2;
+    r.regression = c.regression;
+    r.dem = w + "mna.rst";
+    r.resultDatabase = "lluvia";
+    r.result = "Prc";
+    r.display = false;
+    if (!c.refusal.empty()) {
+      expectRefusedAsItWas([&] { runPrecipitation(r); }, c.refusal);
+      continue;
+    }
+    runPrecipitation(r);
+    const auto table = rows("lluvia.mdb", "Prc");
+    ASSERT_EQ(table.size(), 2u);
+    // The six stations, and only they, by their identifiers.
+    double a = 0, b = 0;
+    if (c.regression) {
+      // The least-squares line of January on the altitude of the stations' cells.
+      std::vector<double> alt, ene;
+      for (const Station& st : stations()) {
+        alt.push_back(1000 + 50 * int(st.x / 100) + 20 * int((1000 - st.y) / 100));
+        ene.push_back(st.values.at("Ene"));
+      }
+      double ma = 0, me = 0;
+      for (std::size_t i = 0; i < alt.size(); ++i) ma += alt[i] / 6, me += ene[i] / 6;
+      double sxy = 0, sxx = 0;
+      for (std::size_t i = 0; i < alt.size(); ++i) {
+        sxy += (alt[i] - ma) * (ene[i] - me);
+        sxx += (alt[i] - ma) * (alt[i] - ma);
+      }
+      b = sxy / sxx;
+      a = me - b * ma;
+    }
+    for (int zone = 1; zone <= 2; ++zone) {
+      double sum = 0;
+      int n = 0;
+      for (int row = 0; row < f.rows; ++row)
+        for (int col = 0; col < f.cols; ++col) {
+          if (twoZones(col, row) != zone) continue;
+          sum += c.regression ? a + b * (1000 + 50 * col + 20 * row)
+                              : idw(stations(), "Ene", f.centreX(col), f.centreY(row), 2);
+          ++n;
+        }
+      EXPECT_NEAR(*table[std::size_t(zone - 1)][1].number(), sum / n, 0.051) << zone;
+    }
+    EXPECT_TRUE(leftovers(files()).empty());
+  }
 }
 
 TEST_F(PrcRun, TrendOnStudyGridGivesThePlaneAtItsCentre) {
