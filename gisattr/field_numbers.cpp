@@ -120,6 +120,15 @@ std::string notANumberMessage(const TableRows& rows, const std::string& field, c
          othersSentence(others);
 }
 
+std::string notAnIdentifierMessage(const TableRows& rows, const std::string& field, const std::string& row,
+                                   const db::Value& value, long long others, bool emptyAllowed) {
+  if (value.isText() && db::readNumber(value).thousands)
+    return notANumberMessage(rows, field, row, value, others, emptyAllowed);
+  return fieldOfTable(rows, field) + holds(value, row, "un número entero") +
+         ": el campo debe tener identificadores, números enteros" +
+         (emptyAllowed ? ", o quedar vacío donde no hay dato." : ".") + othersSentence(others);
+}
+
 std::string notAYearMonthMessage(const TableRows& rows, const std::string& field, const std::string& row,
                                  const db::Value& value, long long others) {
   return fieldOfTable(rows, field) + holds(value, row, "un año y un mes") +
@@ -134,6 +143,24 @@ std::string numbersProblem(db::Database& d, const TableRows& rows, const std::ve
   });
   if (f.count == 0) return {};
   return notANumberMessage(rows, f.field, f.row, f.value, f.count - 1);
+}
+
+namespace {
+
+// A whole number as the one reader reads it ("17", "17,0", 17.0), or no value where allowed.
+bool isIdentifier(const db::Value& v, bool emptyAllowed) {
+  const db::NumberRead r = db::readNumber(v);
+  if (r.kind == db::NumberRead::Kind::None) return emptyAllowed;
+  return r.kind == db::NumberRead::Kind::Number && std::isfinite(r.value) && std::trunc(r.value) == r.value &&
+         std::fabs(r.value) < 9.2e18;
+}
+
+}  // namespace
+
+std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field, bool emptyAllowed) {
+  const Found f = scan(d, rows, {field}, [&](const db::Value& v) { return !isIdentifier(v, emptyAllowed); });
+  if (f.count == 0) return {};
+  return notAnIdentifierMessage(rows, f.field, f.row, f.value, f.count - 1, emptyAllowed);
 }
 
 std::string yearMonthProblem(db::Database& d, const TableRows& rows, const std::string& field) {
