@@ -121,13 +121,13 @@ std::string notANumberMessage(const TableRows& rows, const std::string& field, c
 }
 
 std::string notAnIdentifierMessage(const TableRows& rows, const std::string& field, const std::string& row,
-                                   const db::Value& value, long long others) {
+                                   const db::Value& value, long long others, bool emptyAllowed) {
   const db::NumberRead n = db::readNumber(value);
-  if (n.thousands) return notANumberMessage(rows, field, row, value, others, false);
+  if (n.thousands) return notANumberMessage(rows, field, row, value, others, emptyAllowed);
   return fieldOfTable(rows, field) +
          holds(value, row, n.kind == db::NumberRead::Kind::Number ? "un número entero" : "un número") +
-         ": el campo debe tener los identificadores de los objetos del vector, números enteros." +
-         othersSentence(others);
+         ": el campo debe tener identificadores, números enteros" +
+         (emptyAllowed ? ", o quedar vacío donde no hay dato." : ".") + othersSentence(others);
 }
 
 std::string notAYearMonthMessage(const TableRows& rows, const std::string& field, const std::string& row,
@@ -146,16 +146,22 @@ std::string numbersProblem(db::Database& d, const TableRows& rows, const std::ve
   return notANumberMessage(rows, f.field, f.row, f.value, f.count - 1);
 }
 
-std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field) {
-  const auto whole = [](const db::NumberRead& n) {
-    return n.kind != db::NumberRead::Kind::Number || (std::isfinite(n.value) && std::trunc(n.value) == n.value);
-  };
-  const Found f = scan(d, rows, {field}, [&](const db::Value& v) {
-    const db::NumberRead n = db::readNumber(v);
-    return n.kind == db::NumberRead::Kind::NotNumber || !whole(n);
-  });
+namespace {
+
+// A whole number as the one reader reads it ("17", "17,0", 17.0), or no value where allowed.
+bool isIdentifier(const db::Value& v, bool emptyAllowed) {
+  const db::NumberRead r = db::readNumber(v);
+  if (r.kind == db::NumberRead::Kind::None) return emptyAllowed;
+  return r.kind == db::NumberRead::Kind::Number && std::isfinite(r.value) && std::trunc(r.value) == r.value &&
+         std::fabs(r.value) < 9.2e18;
+}
+
+}  // namespace
+
+std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field, bool emptyAllowed) {
+  const Found f = scan(d, rows, {field}, [&](const db::Value& v) { return !isIdentifier(v, emptyAllowed); });
   if (f.count == 0) return {};
-  return notAnIdentifierMessage(rows, f.field, f.row, f.value, f.count - 1);
+  return notAnIdentifierMessage(rows, f.field, f.row, f.value, f.count - 1, emptyAllowed);
 }
 
 std::string yearMonthProblem(db::Database& d, const TableRows& rows, const std::string& field) {

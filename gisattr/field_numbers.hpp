@@ -37,11 +37,13 @@ struct TableRows {
 // order, saying how many more there are.
 std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields);
 
-// "" when every value of `field` on those rows is a whole number or holds no value, as
-// db::readNumber reads it: the identifiers a command hands to the engine as numbers (a
-// collection's link field, which names the vector's objects; a row without one names no object
-// and is left out). Otherwise the refusal of the first one that is not, in table order.
-std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field);
+// "" when every value of `field` on those rows is a whole number as db::readNumber reads it ("17",
+// "17,0", 17.0), or holds no value where `emptyAllowed`; otherwise the refusal of the first one that
+// is not. For the fields that identify an entity, a station or a point: the engine keeps
+// identifiers as whole numbers, and a text ("E-03", "n/d") or a fraction would be matched to no
+// entity, or to the wrong one.
+std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field,
+                               bool emptyAllowed = false);
 
 // "" when `field` holds a year and month AAAAMM on every one of those rows; otherwise the refusal
 // of the first row that does not (an empty period included).
@@ -52,10 +54,8 @@ std::string yearMonthProblem(db::Database& d, const TableRows& rows, const std::
 // empty value (the message then says the field may stay empty).
 std::string notANumberMessage(const TableRows& rows, const std::string& field, const std::string& row,
                               const db::Value& value, long long others = 0, bool emptyAllowed = true);
-// An identifier (identifiersProblem) that is not a whole number, or no value where the command
-// needs one.
 std::string notAnIdentifierMessage(const TableRows& rows, const std::string& field, const std::string& row,
-                                   const db::Value& value, long long others = 0);
+                                   const db::Value& value, long long others = 0, bool emptyAllowed = false);
 std::string notAYearMonthMessage(const TableRows& rows, const std::string& field, const std::string& row,
                                  const db::Value& value, long long others = 0);
 

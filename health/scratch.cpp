@@ -39,8 +39,11 @@ bool textAffinity(const std::string& declaredType) {
          up.find("TEXT") != std::string::npos;
 }
 
-// The counts of a group are numbers: a text that is none ("<5", "n/d") is refused before the
-// scratch database changes, naming the table, the field, the entity and the value.
+// The counts of a group are numbers: a text that is none ("<5", "n/d", a thousands-ambiguous
+// "10,121") is refused before the scratch database changes, naming the table, the field, the entity
+// and the value. The link field says which entity a row counts for: the polygons' identifiers are
+// whole numbers, and a row whose link is empty or no whole number ("E-03", "3,5") would count for
+// no entity, yet in the totals and the standards.
 std::string groupNumbersProblem(const ScratchGroup& g) {
   db::Database source = db::open(g.database, db::Access::ReadOnly);
   const auto table = source.findTable(g.table);
@@ -48,7 +51,11 @@ std::string groupNumbersProblem(const ScratchGroup& g) {
   gisattr::TableRows rows;
   rows.table = *table;
   rows.source = fs::path(g.database).filename().string();
-  if (auto link = source.findColumn(*table, g.linkField)) rows.keys.push_back(*link);
+  if (auto link = source.findColumn(*table, g.linkField)) {
+    gisattr::TableRows places = rows;
+    if (std::string p = gisattr::identifiersProblem(source, places, *link); !p.empty()) return p;
+    rows.keys.push_back(*link);
+  }
   std::vector<std::string> fields;
   for (const std::string& f : g.fields) {
     auto c = source.findColumn(*table, f);

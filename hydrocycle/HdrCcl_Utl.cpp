@@ -296,7 +296,7 @@ std::string stationValuesProblem(db::Database& stations, const std::string& data
   if (!link) return {};
   // A bad identifier is named by the record's place: its value is the one in question.
   gisattr::TableRows rows{*stored, databaseFile, {}, "", {}};
-  if (std::string p = gisattr::identifiersProblem(stations, rows, *link); !p.empty()) return p;
+  if (std::string p = gisattr::identifiersProblem(stations, rows, *link, true); !p.empty()) return p;
   std::vector<std::string> columns;
   for (const std::string& f : fields)
     if (!db::equalsNoCase(f, *link))

@@ -651,6 +651,8 @@ bool TfrmCnvTblVlx::btnYesClick() {
     ui::Command command(this, btnYes, [this] { btnYesAll(); });
     TableToPoints rq = request();
     if (const std::string p = rectangleSystemProblem(rq); !p.empty()) throw std::runtime_error(p);
+    // The table's values are read before any question: a value the run would refuse asks nothing.
+    if (const std::string p = tableRowsProblem(*input_, rq); !p.empty()) throw std::runtime_error(p);
     // Boxes that would move points without a word are asked about first.
     for (const std::string& question : coordinateQuestions(*input_, rq))
       if (ui::question(question, "Confirmar", ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes) return;

@@ -66,24 +66,38 @@ std::string qualified(const std::string& schema, const std::string& table) {
   return quoteId(schema) + "." + quoteId(table);
 }
 
-// The test that a value of column c equals a pair's input, with its bound parameters; nullopt when
-// the input can never match the column (a text against a numeric column).
+// A piece of SQL with its bound parameters, in the order of its "?" markers.
 struct Test {
   std::string sql;
   db::Params params;
 };
 
-std::optional<Test> inputTest(const db::ColumnInfo& c, const std::string& input) {
-  std::string col = quoteId(c.name);
-  if (isEmptyMark(input)) return Test{col + " IS NULL", {}};
+// The test that a value of column c equals a pair's input, with its bound parameters; nullopt when
+// the input can never match the column (a text against a numeric column). `value` is the value
+// tested: the column itself, or what a treatment before made of it.
+std::optional<Test> inputTest(const db::ColumnInfo& c, const std::string& input, const Test& value) {
+  const std::string col = value.sql == quoteId(c.name) ? value.sql : "(" + value.sql + ")";
+  const db::Params& v = value.params;
+  auto with = [&](std::string sql, std::initializer_list<const db::Params*> parts) {
+    Test t{std::move(sql), {}};
+    for (const db::Params* p : parts) t.params.insert(t.params.end(), p->begin(), p->end());
+    return t;
+  };
+  if (isEmptyMark(input)) return with(col + " IS NULL", {&v});
   std::optional<double> number = numberOf(input);
+  const db::Params text{trimmed(input)};
   if (isNumeric(c)) {
     if (!number) return std::nullopt;
-    return Test{col + " = ?", {numberValue(*number)}};
+    const db::Params n{numberValue(*number)};
+    return with(col + " = ?", {&v, &n});
   }
-  if (c.typeWord == "string") return Test{"TRIM(CAST(" + col + " AS TEXT)) = ?", {trimmed(input)}};
-  if (number) return Test{"(" + col + " = ? OR TRIM(CAST(" + col + " AS TEXT)) = ?)", {numberValue(*number), trimmed(input)}};
-  return Test{"TRIM(CAST(" + col + " AS TEXT)) = ?", {trimmed(input)}};
+  if (c.typeWord == "string" || !number) return with("TRIM(CAST(" + col + " AS TEXT)) = ?", {&v, &text});
+  const db::Params n{numberValue(*number)};
+  return with("(" + col + " = ? OR TRIM(CAST(" + col + " AS TEXT)) = ?)", {&v, &n, &v, &text});
+}
+
+std::optional<Test> inputTest(const db::ColumnInfo& c, const std::string& input) {
+  return inputTest(c, input, Test{quoteId(c.name), {}});
 }
 
 // A pair's output in the column's type: Null, a number for numeric columns, else the text.
@@ -93,6 +107,114 @@ db::Value outputValue(const db::ColumnInfo& c, const std::string& output) {
   if (isNumeric(c)) return numberValue(*number);  // checked before the run
   if (c.typeWord == "string" || !number) return output;
   return numberValue(*number);
+}
+
+// Treatment 1 on a value of day `day` (1 to 31): the value for the days that do not exist where
+// its month has no such day (month and year read as numbers, as the treatment reads them).
+Test afterMissingDays(const DailyTableRequest& r, const std::vector<db::ColumnInfo>& columns,
+                      const std::string& table, int day, Test value) {
+  if (!r.fillMissingDays || day < 29) return value;
+  const std::string m = "Num(" + quoteId(columnNamed(columns, r.monthField, table).name) + ")";
+  const std::string y = "Num(" + quoteId(columnNamed(columns, r.yearField, table).name) + ")";
+  std::string when;
+  if (day == 31) when = m + " IN (2, 4, 6, 9, 11)";
+  if (day == 30) when = m + " = 2";
+  if (day == 29)
+    when = m + " = 2 AND NOT ((Mod(" + y + ", 4) = 0 AND Mod(" + y + ", 100) <> 0) OR Mod(" + y + ", 400) = 0)";
+  Test out{"CASE WHEN " + when + " THEN ? ELSE " + value.sql + " END", {}};
+  out.params.push_back(isEmptyMark(r.missingDayValue) ? db::Value() : numberValue(*numberOf(r.missingDayValue)));
+  out.params.insert(out.params.end(), value.params.begin(), value.params.end());
+  return out;
+}
+
+// Treatment 2's replacements on a value of column c, the highest pair first.
+Test afterSpecialValues(const DailyTableRequest& r, const db::ColumnInfo& c, const Test& value) {
+  if (!r.replaceSpecial) return value;
+  Test out{"CASE", {}};
+  for (size_t k = r.pairs.size(); k-- > 0;) {
+    const SpecialPair& p = r.pairs[k];
+    if (trimmed(p.output) == kRemoveRow) continue;
+    std::optional<Test> t = inputTest(c, p.input, value);
+    if (!t) continue;
+    out.sql += " WHEN " + t->sql + " THEN ?";
+    out.params.insert(out.params.end(), t->params.begin(), t->params.end());
+    out.params.push_back(outputValue(c, p.output));
+  }
+  if (out.sql == "CASE") return value;
+  out.sql += " ELSE " + value.sql + " END";
+  out.params.insert(out.params.end(), value.params.begin(), value.params.end());
+  return out;
+}
+
+// The flip reads every day as a number (ValDia holds numbers): each value that would reach it, after
+// the days that do not exist and the special values, on the rows no special value removes, is read
+// through the one reader. A decimal comma is a number, an empty value none; any other text ("n/d",
+// a thousands-ambiguous "1,250") is refused naming the table, the day field, the row and the value,
+// before anything is written.
+void checkFlippedDays(db::Database& source, const DailyTableRequest& r, const std::string& inputTable,
+                      const std::vector<db::ColumnInfo>& columns) {
+  auto valueOf = [&](const db::ColumnInfo& c, int day) {
+    return afterSpecialValues(r, c, afterMissingDays(r, columns, inputTable, day, {quoteId(c.name), {}}));
+  };
+  std::vector<int> dayOf(columns.size(), 0);
+  for (size_t i = 0; i < columns.size(); ++i)
+    for (size_t d = 0; d < r.dayFields.size(); ++d)
+      if (db::equalsNoCase(columns[i].name, r.dayFields[d])) dayOf[i] = int(d) + 1;
+  gisattr::TableRows rows;
+  rows.table = inputTable;
+  // A row is named by its station (the first other field, as a rule), year and month.
+  const std::string year = trimmed(r.yearField), month = trimmed(r.monthField);
+  for (const auto& f : r.otherFields)
+    if (!db::equalsNoCase(f, year) && !db::equalsNoCase(f, month)) {
+      rows.keys.push_back(columnNamed(columns, f, inputTable).name);
+      break;
+    }
+  for (const std::string* f : {&year, &month})
+    if (!f->empty())
+      for (const auto& c : columns)
+        if (db::equalsNoCase(c.name, *f)) rows.keys.push_back(c.name);
+  std::string sql = "SELECT ";
+  db::Params params;
+  for (const auto& k : rows.keys) sql += quoteId(k) + ", ";
+  for (size_t d = 0; d < r.dayFields.size(); ++d) {
+    const Test v = valueOf(columnNamed(columns, r.dayFields[d], inputTable), int(d) + 1);
+    sql += (d ? ", " : "") + v.sql;
+    params.insert(params.end(), v.params.begin(), v.params.end());
+  }
+  // Rows where any field holds the input of a "<Quitar línea>" pair, after the replacements, go:
+  // they are read with a mark, so that a row keeps its place in the table.
+  std::string removed;
+  if (r.replaceSpecial)
+    for (const auto& p : r.pairs) {
+      if (trimmed(p.output) != kRemoveRow) continue;
+      for (size_t i = 0; i < columns.size(); ++i)
+        if (std::optional<Test> t = inputTest(columns[i], p.input, valueOf(columns[i], dayOf[i]))) {
+          removed += (removed.empty() ? "" : " OR ") + t->sql;
+          params.insert(params.end(), t->params.begin(), t->params.end());
+        }
+    }
+  sql += ", " + (removed.empty() ? std::string("0") : "coalesce(" + removed + ", 0)") + " FROM " +
+         quoteId(inputTable) + " ORDER BY " + quoteId(source.rowKey(inputTable));
+  db::Cursor c = source.query(sql, params);
+  const int nk = int(rows.keys.size()), days = int(r.dayFields.size());
+  long long place = 0, count = 0;
+  std::string field, row;
+  db::Value value;
+  while (c.next()) {
+    ++place;
+    if (c.value(nk + days).integer() != 0) continue;
+    for (int d = 0; d < days; ++d) {
+      const db::Value v = c.value(nk + d);
+      if (db::readNumber(v).kind != db::NumberRead::Kind::NotNumber) continue;
+      if (count++ > 0) continue;
+      std::vector<db::Value> keys;
+      for (int k = 0; k < nk; ++k) keys.push_back(c.value(k));
+      field = columnNamed(columns, r.dayFields[size_t(d)], inputTable).name;
+      row = gisattr::rowName(rows.keys, keys, place);
+      value = v;
+    }
+  }
+  if (count > 0) throw std::runtime_error(gisattr::notANumberMessage(rows, field, row, value, count - 1));
 }
 
 void checkRequest(db::Database& source, const DailyTableRequest& r, const std::string& inputTable,
@@ -167,6 +289,7 @@ void checkRequest(db::Database& source, const DailyTableRequest& r, const std::s
     if (inputTable.rfind(kWorkPrefix, 0) == 0)
       throw std::runtime_error("La tabla " + inputTable + " es una tabla de trabajo que se borra al empezar: cópiela con otro nombre.");
   }
+  if (r.flipDays) checkFlippedDays(source, r, inputTable, columns);
 }
 
 // One prepared statement of the flip, re-bound per row.
@@ -223,7 +346,21 @@ long long flipDays(db::Database& source, const std::string& schema, const std::s
     for (int i = 0; i < n; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
     for (int day = 1; day <= 31; ++day) {
       sqlite3_bind_int(write.get(), n + 1, day);
-      sqlite3_bind_value(write.get(), n + 2, sqlite3_column_value(read.get(), n + day - 1));
+      // A day is a number: one written as text ("12,5") goes in as the number it reads as, an empty
+      // text as no value (the check before the run refused any other text).
+      sqlite3_value* v = sqlite3_column_value(read.get(), n + day - 1);
+      if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const db::NumberRead x = db::readNumber(db::Value(std::string_view(
+            reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)))));
+        if (x.kind == db::NumberRead::Kind::NotNumber)
+          throw std::runtime_error("El día " + std::to_string(day) + " de la tabla " + from + " no es un número.");
+        if (x.kind == db::NumberRead::Kind::Number)
+          sqlite3_bind_double(write.get(), n + 2, x.value);
+        else
+          sqlite3_bind_null(write.get(), n + 2);
+      } else {
+        sqlite3_bind_value(write.get(), n + 2, v);
+      }
       if (sqlite3_step(write.get()) != SQLITE_DONE)
         throw db::Error(sqlite3_errcode(source.handle()), sqlite3_errmsg(source.handle()), write.sql());
       sqlite3_reset(write.get());

@@ -448,27 +448,35 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
     throw std::runtime_error("Los campos del parámetro \"" + fields.caption +
                              "\" siguen en {*}: elija los campos o las clases; la tabla con todos los campos no está disponible.");
   const std::vector<db::ColumnInfo> columns = input.columns(rq.table);
-  // `asNumber`: the field is among those checked to hold numbers, read through Num.
+  // `asNumber`: the field is among those checked to hold numbers, read through Num, its special
+  // values compared and replaced as numbers whatever the field's type (a text column of a CSV file
+  // or a TEXT field of a database holds numbers as text).
   auto item = [&](const std::string& f, bool asNumber = false) -> SqlPiece {
     const db::ColumnInfo& c = columnOf(columns, rq.table, f);
-    if (health)
-      return specialValueChain(c.name, isNumericWord(c.typeWord), {{rq.missingInput, rq.missingOutput}}, asNumber);
+    const bool numeric = isNumericWord(c.typeWord) || asNumber;
+    if (health) return specialValueChain(c.name, numeric, {{rq.missingInput, rq.missingOutput}}, asNumber);
     if (!rq.replaceSpecial) return {asNumber ? "Num(" + q(c.name) + ")" : q(c.name), {}};
-    return specialValueChain(c.name, isNumericWord(c.typeWord), rq.pairs, asNumber);
+    return specialValueChain(c.name, numeric, rq.pairs, asNumber);
   };
+  // A column of a field whose values are aggregated into a number (every operation but "Cuenta")
+  // reads the field as numbers: a text field holding "12,5" and 3 sums to 15.5, a mark ("n/d") is
+  // refused naming its record before anything is written.
+  const bool valuesAsNumbers = rq.valueAggregate != Aggregate::Count;
   for (const auto& f : last.entries) {
     const db::ColumnInfo& c = columnOf(columns, rq.table, f);
-    if (!isNumericWord(c.typeWord) && isTextAggregateRefused(rq.valueAggregate))
-      throw std::runtime_error("El campo " + c.name + " es texto: no se puede sumar ni promediar.");
-    SqlPiece e = item(f);
+    // A field of numbers keeps its values as they are in the records; a text field read as numbers
+    // is turned into numbers there.
+    const bool textAsNumber = valuesAsNumbers && !isNumericWord(c.typeWord);
+    SqlPiece e = item(f, textAsNumber);
     out.selectItems.push_back(e.sql + " AS " + q(c.name));
     out.selectParams.push_back(e.params);
-    if (rq.replaceSpecial || health)
-      out.computed.push_back({c.name, isNumericWord(c.typeWord) ? "DOUBLE" : "TEXT(255) COLLATE NOCASE"});
+    if (rq.replaceSpecial || health || textAsNumber)
+      out.computed.push_back(
+          {c.name, isNumericWord(c.typeWord) || textAsNumber ? "DOUBLE" : "TEXT(255) COLLATE NOCASE"});
     out.workColumns.push_back(c.name);
     out.names.push_back(c.name);
-    // A sum or a mean reads numbers: the values were checked, a decimal comma is one.
-    if (isTextAggregateRefused(rq.valueAggregate)) {
+    // The values were checked: a decimal comma is a number, an empty text none.
+    if (valuesAsNumbers) {
       out.numbers.push_back(c.name);
       out.aggregates.push_back({std::string(A) + "(Num(" + q(c.name) + "))", {}});
     } else {
@@ -480,8 +488,6 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
     SqlPiece allNull{"CASE WHEN ", {}}, sum{"", {}};
     for (size_t i = 0; i < cl.members.size(); ++i) {
       const db::ColumnInfo& c = columnOf(columns, rq.table, cl.members[i]);
-      if (!isNumericWord(c.typeWord))
-        throw std::runtime_error("El campo " + c.name + " de la clase " + cl.name + " es texto: no se puede sumar.");
       out.numbers.push_back(c.name);
       SqlPiece e = item(cl.members[i], true);
       allNull.sql += i ? " AND " : "";

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "gisattr/field_numbers.hpp"
 #include "platform/db/database.hpp"
 
 namespace tabletools {
@@ -14,8 +15,15 @@ SpatialKey spatialKey(db::Database& input, const std::string& table, const std::
       if (db::equalsNoCase(c.name, name)) return c;
     throw std::runtime_error("La tabla " + table + " no tiene el campo " + name + ".");
   };
+  // Each level is read through the one reader, and holds whole numbers or nothing: a text ("n/d",
+  // "E-03") or a fraction ("12,5") would count its record to no entity, or to another one.
+  gisattr::TableRows rows;
+  rows.table = input.findTable(table).value_or(table);
+  for (const std::string& l : levels)
+    if (std::string p = gisattr::identifiersProblem(input, rows, column(l).name, true); !p.empty())
+      throw std::runtime_error(p);
   SpatialKey key;
-  key.expression = "(" + db::quoteId(column(levels[0]).name) + " * 1)";
+  key.expression = "(Num(" + db::quoteId(column(levels[0]).name) + ") * 1)";
   std::string names = levels[0];
   for (size_t i = 1; i < levels.size(); ++i) {
     const db::ColumnInfo& c = column(levels[i]);
@@ -31,7 +39,7 @@ SpatialKey spatialKey(db::Database& input, const std::string& table, const std::
     long long factor = 1;
     for (int d = 0; d < digits; ++d) factor *= 10;
     key.widths.push_back(digits);
-    key.expression = "(" + key.expression + " * " + std::to_string(factor) + " + " + f + ")";
+    key.expression = "(" + key.expression + " * " + std::to_string(factor) + " + Num(" + f + "))";
     names += ", " + levels[i];
   }
   db::Cursor range = input.query("SELECT Min(" + key.expression + "), Max(" + key.expression + ") FROM " + db::quoteId(table));

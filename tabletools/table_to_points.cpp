@@ -140,8 +140,10 @@ std::vector<std::string> coordinateQuestions(db::Database& input, const TableToP
                                  quoteId(*table) + " ORDER BY rowid");
     std::vector<std::pair<double, std::string>> rows;  // value (NaN when none), link value
     while (cur.next()) {
-      auto v = base::parseTyped(cur.value(0).toText());
-      rows.emplace_back(v ? *v : std::nan(""), link.empty() ? std::string() : cur.value(1).toText());
+      // Read by the one reader, as the conversion reads it (a value that is none asks nothing).
+      const db::NumberRead v = db::readNumber(cur.value(0));
+      rows.emplace_back(v.kind == db::NumberRead::Kind::Number ? v.value : std::nan(""),
+                        link.empty() ? std::string() : cur.value(1).toText());
     }
     const std::string axisName = isX ? "X" : "Y";
     const bool fixed = axis->orientation.empty() && axis->positive != axis->negative;
@@ -190,6 +192,48 @@ std::vector<std::string> coordinateQuestions(db::Database& input, const TableToP
   return out;
 }
 
+std::string tableRowsProblem(db::Database& input, const TableToPoints& rq) {
+  if (rq.x.field1.empty() || rq.y.field1.empty()) return "Llenar todos los campos en blanco.";
+  auto inputTable = input.findTable(rq.table);
+  if (!inputTable) return "No existe la tabla " + rq.table + ".";
+  // A table without rows, or whose rows all lack a coordinate, would make an empty collection in
+  // place of an existing one; a field whose values are not numbers cannot be a coordinate.
+  if (input.rowCount(*inputTable) == 0)
+    return "La tabla " + *inputTable + " no tiene registros: no hay puntos que convertir.";
+  std::vector<std::string> fields;
+  std::size_t yAt = 0;  // where Y's first field stands in `fields`
+  for (const AxisSpec* a : {&rq.x, &rq.y}) {
+    if (a == &rq.y) yAt = fields.size();
+    fields.push_back(requireColumn(input, *inputTable, a->field1));
+    if (a->degrees && !a->minutes.empty()) {
+      fields.push_back(requireColumn(input, *inputTable, a->minutes));
+      if (!a->seconds.empty()) fields.push_back(requireColumn(input, *inputTable, a->seconds));
+    }
+  }
+  const bool autoNumber =
+      rq.build != Build::Hydrocycle && (rq.linkField.empty() || rq.linkField == kAutoNumber);
+  gisattr::TableRows rows;
+  rows.table = *inputTable;
+  std::optional<std::string> link;
+  if (!autoNumber) link = input.findColumn(*inputTable, rq.linkField);
+  if (link) rows.keys.push_back(*link);
+  if (std::string p = gisattr::numbersProblem(input, rows, fields); !p.empty()) return p;
+  const std::string x = num(fields[0]), y = num(fields[yAt]);
+  const std::string withXY = x + " IS NOT NULL AND " + y + " IS NOT NULL";
+  if (input.scalar("SELECT count(*) FROM " + quoteId(*inputTable) + " WHERE " + withXY).integer() == 0)
+    return "Ningún registro de la tabla " + *inputTable + " tiene X y Y: no hay puntos que convertir.";
+  // The link field gives the points their identifiers, which the vector holds as whole numbers: on
+  // every row that makes a point it holds one ("17", "17,0"); a text ("E-03") or an empty value would
+  // make a point without identifier.
+  if (link) {
+    gisattr::TableRows points;
+    points.table = *inputTable;
+    points.where = withXY;
+    if (std::string p = gisattr::identifiersProblem(input, points, *link); !p.empty()) return p;
+  }
+  return {};
+}
+
 TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoints& rq) {
   const std::string W = rq.workingFolder;
   const std::string name = rq.outputName;
@@ -218,40 +262,16 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   auto inputTable = input.findTable(rq.table);
   if (!inputTable) throw std::runtime_error("No existe la tabla " + rq.table + ".");
 
-  // The table is read once here, before anything is written: a table without rows, or whose rows
-  // all lack a coordinate, would make an empty collection in place of an existing one; a field
-  // whose values are not numbers cannot be a coordinate.
-  if (input.rowCount(*inputTable) == 0)
-    throw std::runtime_error("La tabla " + *inputTable + " no tiene registros: no hay puntos que convertir.");
+  // The table is read here, before anything is written.
+  if (std::string p = tableRowsProblem(input, rq); !p.empty()) throw std::runtime_error(p);
   long long dropped = 0;
   {
-    std::vector<std::string> fields;
-    std::size_t yAt = 0;  // where Y's first field stands in `fields`
-    for (const AxisSpec* a : {&rq.x, &rq.y}) {
-      if (a == &rq.y) yAt = fields.size();
-      fields.push_back(requireColumn(input, *inputTable, a->field1));
-      if (a->degrees && !a->minutes.empty()) {
-        fields.push_back(requireColumn(input, *inputTable, a->minutes));
-        if (!a->seconds.empty()) fields.push_back(requireColumn(input, *inputTable, a->seconds));
-      }
-    }
-    gisattr::TableRows rows;
-    rows.table = *inputTable;
-    if (!autoNumber)
-      if (auto link = input.findColumn(*inputTable, L0)) rows.keys.push_back(*link);
-    if (std::string p = gisattr::numbersProblem(input, rows, fields); !p.empty()) throw std::runtime_error(p);
     const auto none = [](const db::Value& v) { return db::readNumber(v).kind == db::NumberRead::Kind::None; };
-    db::Cursor c = input.query("SELECT " + quoteId(fields[0]) + ", " + quoteId(fields[yAt]) + " FROM " +
+    db::Cursor c = input.query("SELECT " + quoteId(requireColumn(input, *inputTable, rq.x.field1)) + ", " +
+                               quoteId(requireColumn(input, *inputTable, rq.y.field1)) + " FROM " +
                                quoteId(*inputTable));
-    long long kept = 0;
-    while (c.next()) {
-      if (none(c.value(0)) || none(c.value(1)))
-        ++dropped;
-      else
-        ++kept;
-    }
-    if (kept == 0)
-      throw std::runtime_error("Ningún registro de la tabla " + *inputTable + " tiene X y Y: no hay puntos que convertir.");
+    while (c.next())
+      if (none(c.value(0)) || none(c.value(1))) ++dropped;
   }
 
   gis::Engine& gis = gis::Engine::instance();
@@ -352,6 +372,9 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   if (nulls > 0)
     throw std::runtime_error("El campo clave " + L + " está vacío en " + std::to_string(nulls) +
                              " registros: no se puede usar como identificador de los puntos.");
+  // Identifiers written as text ("17", "17,0") become the numbers they read as.
+  s.exec("UPDATE " + qT + " SET " + quoteId(L) + " = Num(" + quoteId(L) + ") WHERE typeof(" + quoteId(L) +
+         ") = 'text'");
   db::alterColumnType(s, T, L, "int");
 
   // Point text "x y id", six decimals.

@@ -85,6 +85,13 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
 // the file's documentation alone. The form asks it before its questions; the run asks it again.
 std::string rectangleSystemProblem(const TableToPoints& request);
 
+// "" when the table can give points: it has rows; every coordinate field (degrees, minutes and
+// seconds included) holds numbers or nothing, as db::readNumber reads them ("12,5" is 12.5, a
+// thousands-ambiguous "548,200" is refused); one row at least has both X and Y; and the link field
+// holds a whole number on every row that makes a point. Else the Spanish refusal naming the table,
+// the field, the row and the value. The form asks it before its questions; the run asks it again.
+std::string tableRowsProblem(db::Database& input, const TableToPoints& request);
+
 // The questions to ask before converting, in Spanish, each naming its case and the first row it
 // concerns, when the form's boxes would move points without a word: a hemisphere box that changes
 // the sign of values that carry their own (or of projected coordinates), or degrees given alone

@@ -140,43 +140,48 @@ TEST_F(FieldNumbersTable, ACommaThatMaySeparateThousandsIsNamedWithBothReadings)
             "con punto decimal. Otro registro más está en el mismo caso.");
 }
 
-// The identifiers a command hands to the engine: whole numbers as the one reader reads them
-// (written as text too), or nothing; a code, a mark or a fraction refused naming the record by its
-// place, since its key is the value in question.
-TEST_F(FieldNumbersTable, AnIdentifierMustBeAWholeNumber) {
-  const struct {
+// Identifiers of entities, stations and points: whole numbers as the one reader reads them; a text,
+// a fraction or a thousands-ambiguous comma is refused naming the row and the value, an empty one
+// where the command needs every row to have its entity.
+TEST_F(FieldNumbersTable, AnIdentifierIsAWholeNumber) {
+  struct Case {
     db::Value stored;
-    std::string refusal;  // after "... tiene", "" when it reads
-  } cases[] = {
-      {7, ""},
-      {7.0, ""},
-      {"7", ""},
-      {" 7,0 ", ""},
-      {"", ""},
-      {nullptr, ""},
-      {"E-03", " \"E-03\" en el registro 2, que no es un número"},
-      {"n/d", " \"n/d\" en el registro 2, que no es un número"},
-      {"7,5", " \"7,5\" en el registro 2, que no es un número entero"},
-      {7.5, " \"7.5\" en el registro 2, que no es un número entero"},
+    bool emptyAllowed;
+    std::string refusal;  // "" when read as an identifier
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("identifier '" + c.stored.toText() + "'");
+  const std::string whole = ": el campo debe tener identificadores, números enteros";
+  const Case cases[] = {
+      {17, false, ""},
+      {"17", false, ""},
+      {" 17 ", false, ""},
+      {"17,0", false, ""},
+      {17.0, false, ""},
+      {"E-03", false, "El campo Est de la tabla Red (red.mdb) tiene \"E-03\" en el registro 2, que no es un número" +
+                          whole + "."},
+      {"n/d", true, "El campo Est de la tabla Red (red.mdb) tiene \"n/d\" en el registro 2, que no es un número" +
+                        whole + ", o quedar vacío donde no hay dato."},
+      {"12,5", false, "El campo Est de la tabla Red (red.mdb) tiene \"12,5\" en el registro 2, que no es un número "
+                      "entero" + whole + "."},
+      {2.5, false, "El campo Est de la tabla Red (red.mdb) tiene \"2.5\" en el registro 2, que no es un número "
+                   "entero" + whole + "."},
+      {"10,121", false, "El campo Est de la tabla Red (red.mdb) tiene \"10,121\" en el registro 2, que puede ser "
+                        "10121 con separador de miles o 10.121 con coma decimal: escriba el número sin separador de "
+                        "miles, o con punto decimal."},
+      {"", false, "El campo Est de la tabla Red (red.mdb) está vacío en el registro 2" + whole + "."},
+      {nullptr, false, "El campo Est de la tabla Red (red.mdb) está vacío en el registro 2" + whole + "."},
+      {"", true, ""},
+      {nullptr, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("value '" + c.stored.toText() + "'");
     {
-      db::Database d = db::create(temp.path() / "estaciones.mdb");
-      db::createTable(d, "Estaciones", {{"IdEst", "INTEGER"}, {"Ene", "Float"}});
-      for (const db::Params& p : {db::Params{1, 20.5}, {c.stored, 18}, {3, 16}})
-        d.exec("INSERT INTO \"Estaciones\" VALUES (?1, ?2)", p);
+      db::Database d = db::open(file);
+      d.exec("DROP TABLE IF EXISTS \"Red\"");
+      db::createTable(d, "Red", {{"Est", "Text(10)"}});
+      for (const db::Value& v : {db::Value(1), c.stored, db::Value("3")}) d.exec("INSERT INTO \"Red\" VALUES (?1)", {v});
     }
-    {
-      db::Database d = db::open(temp.path() / "estaciones.mdb", db::Access::ReadOnly);
-      const gisattr::TableRows rows{"Estaciones", "estaciones.mdb", {}, {}, {}};
-      EXPECT_EQ(gisattr::identifiersProblem(d, rows, "IdEst"),
-                c.refusal.empty() ? std::string()
-                                  : "El campo IdEst de la tabla Estaciones (estaciones.mdb) tiene" + c.refusal +
-                                        ": el campo debe tener los identificadores de los objetos del vector, "
-                                        "números enteros.");
-    }
-    fs::remove(temp.path() / "estaciones.mdb");
+    db::Database d = db::open(file, db::Access::ReadOnly);
+    EXPECT_EQ(gisattr::identifiersProblem(d, {"Red", "red.mdb", {}, {}, {}}, "Est", c.emptyAllowed), c.refusal);
   }
 }
 

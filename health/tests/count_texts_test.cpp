@@ -87,4 +87,112 @@ TEST_F(CountTexts, ADecimalCommaIsCounted) {
   EXPECT_DOUBLE_EQ(*table(w + "OutDef.mdb", "Tasas").at(1)[1].number(), db::jetRound(15.0 / 1500 * 100, 2));
 }
 
+// The population of the adjusted rate as a census office writes it, in a text field: "595,0" and
+// "12,5" are read as 595 and 12.5 (the crude and the direct rates of every municipality against a
+// computation by hand), an empty cell is no value, and a thousands-ambiguous "10,121" or a mark
+// "n/d" are refused naming the table, the field, the municipality and the value, never read as
+// 10.121, with the folder as it was. A municipality identifier that is no whole number ("E-03")
+// would count for no polygon yet in the standard: refused the same way.
+TEST_F(CountTexts, AdjustedRateReadsThePopulationThroughTheOneReader) {
+  polygons("Mun", {box(1, 0, 0, 10, 10), box(2, 10, 0, 20, 10), box(3, 20, 0, 30, 10)});
+  const std::vector<std::string> ages{"E00_14", "E15_29"};
+  const std::map<long long, std::vector<double>> deaths{{1, {4, 7}}, {2, {3, 9}}, {3, {2, 5}}};
+  std::map<long long, std::vector<std::optional<double>>> n;
+  for (const auto& [id, d] : deaths) n[id] = {d[0], d[1]};
+  collection("Def", "Mun", "Defunciones", ages, n);
+  struct Case {
+    const char* value;      // municipality 3's population aged 15 to 29
+    std::optional<double> read;  // as a number, by hand
+    std::string refusal;
+  };
+  const std::string must =
+      ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde no "
+      "hay dato.";
+  const Case cases[] = {
+      {"595,0", 595, ""},
+      {"12,5", 12.5, ""},
+      {"", std::nullopt, ""},
+      {"10,121", std::nullopt,
+       "El campo E15_29 de la tabla Poblacion (Pob.mdb) tiene \"10,121\" en el registro IdMun 3, que puede ser 10121 "
+       "con separador de miles o 10.121 con coma decimal: escriba el número sin separador de miles, o con punto "
+       "decimal."},
+      {"n/d", std::nullopt,
+       "El campo E15_29 de la tabla Poblacion (Pob.mdb) tiene \"n/d\" en el registro IdMun 3" + must},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    fs::remove(dir / "Pob.mdb");
+    textCollection("Pob", "Poblacion", ages, {{1, {"1200", "900"}}, {2, {"800", "1100"}}, {3, {"400", c.value}}});
+    if (!c.refusal.empty()) {
+      const auto bytes = testsupport::folderBytes(dir);
+      const auto identities = testsupport::folderIdentities(dir);
+      try {
+        scratch(ages, ages, ages);
+        ADD_FAILURE() << "rebuilt";
+      } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), c.refusal);
+      }
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+      EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+      continue;
+    }
+    scratch(ages, ages, ages);
+    // By hand: the populations, the standard (each age group's share of the whole population in
+    // 100000 persons) and the rates per 1000.
+    const std::map<long long, std::vector<std::optional<double>>> people{
+        {1, {1200, 900}}, {2, {800, 1100}}, {3, {400, c.read}}};
+    if (!c.read) {
+      auto q = request(ages);
+      q.factor = "1000";
+      health::runRates(q);
+      const auto rows = table(w + "OutDef.mdb", "Tasas");
+      EXPECT_TRUE(rows.at(3)[1].isNull()) << "an empty population gives no rate";
+      EXPECT_DOUBLE_EQ(*rows.at(1)[1].number(), db::jetRound(11.0 / 2100 * 1000, 2));
+      continue;
+    }
+    // Each entity's total is a whole number of persons (412.5 to even: 412), and the standard is
+    // over the sum of those totals.
+    double groups[2] = {0, 0}, persons = 0;
+    for (const auto& [id, p] : people) {
+      for (int a = 0; a < 2; ++a) groups[a] += *p[a];
+      persons += std::nearbyint(*p[0] + *p[1]);
+    }
+    std::vector<long long> standard;
+    for (int a = 0; a < 2; ++a) standard.push_back(std::llround(groups[a] * 100000 / persons));
+    EXPECT_EQ(health::buildDirectStandard(scratchDb, "Población", "IdMun", ages), standard);
+    auto q = request(ages);
+    q.factor = "1000";
+    q.direct = true;
+    for (long long v : standard) q.directCells.push_back(std::to_string(v));
+    health::runRates(q);
+    const auto rows = table(w + "OutDef.mdb", "Tasas");
+    for (const auto& [id, p] : people) {
+      SCOPED_TRACE(id);
+      const std::vector<double>& d = deaths.at(id);
+      const double total = std::nearbyint(*p[0] + *p[1]);
+      EXPECT_DOUBLE_EQ(*rows.at(id)[2].number(), db::jetRound((d[0] + d[1]) / total * 1000, 2));
+      const double direct =
+          (d[0] / *p[0] * double(standard[0]) + d[1] / *p[1] * double(standard[1])) / double(standard[0] + standard[1]);
+      EXPECT_NEAR(*rows.at(id)[1].number(), db::jetRound(direct * 1000, 2), 1e-9);
+    }
+    // Municipality 3 with "595,0": 7 deaths in 995 persons, 7.04 per 1000.
+    if (*c.read == 595) EXPECT_DOUBLE_EQ(*rows.at(3)[2].number(), 7.04);
+  }
+
+  // A municipality identifier that is no whole number.
+  fs::remove(dir / "Pob.mdb");
+  textCollection("Pob", "Poblacion", ages, {{1, {"1200", "900"}}, {2, {"800", "1100"}}, {3, {"400", "595"}}});
+  set("Pob", "Poblacion", "IdMun", 3, "E-03");
+  const auto bytes = testsupport::folderBytes(dir);
+  try {
+    scratch(ages, ages, ages);
+    ADD_FAILURE() << "rebuilt";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El campo IdMun de la tabla Poblacion (Pob.mdb) tiene \"E-03\" en el registro 3, que no es un número "
+              "entero: el campo debe tener identificadores, números enteros.");
+  }
+  EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+}
+
 }  // namespace

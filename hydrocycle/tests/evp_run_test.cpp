@@ -404,7 +404,7 @@ TEST_F(EvpRun, AnnualStationValuesWrittenAsTextAreReadOrRefused) {
        "decimal."},
       {"an identifier written as a code", "IdEst", 3, "E-03", {},
        "El campo IdEst de la tabla Estaciones (anual.mdb) tiene \"E-03\" en el registro 3, que no es un número: el "
-       "campo debe tener los identificadores de los objetos del vector, números enteros."},
+       "campo debe tener identificadores, números enteros, o quedar vacío donde no hay dato."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,10 +462,10 @@ TEST_F(EvpRun, MonthlyStationTemperaturesWrittenAsTextAreReadOrRefused) {
        "el campo debe tener números, con punto o coma decimal, o quedar vacío donde no hay dato."},
       {"a mark in an identifier", "IdEst", 5, "n/d", {},
        "El campo IdEst de la tabla Estaciones (clima.mdb) tiene \"n/d\" en el registro 5, que no es un número: el "
-       "campo debe tener los identificadores de los objetos del vector, números enteros."},
+       "campo debe tener identificadores, números enteros, o quedar vacío donde no hay dato."},
       {"an identifier that is not whole", "IdEst", 5, "5,5", {},
        "El campo IdEst de la tabla Estaciones (clima.mdb) tiene \"5,5\" en el registro 5, que no es un número "
-       "entero: el campo debe tener los identificadores de los objetos del vector, números enteros."},
+       "entero: el campo debe tener identificadores, números enteros, o quedar vacío donde no hay dato."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -271,6 +271,6 @@ TEST_F(FlowChart, TheIdentifierWrittenAsTextIsReadByTheOneRuleForTables) {
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()),
               "El campo IdEst de la tabla Estaciones (obs.mdb) tiene \"E-08\" en el registro 1, que no es un número: "
-              "el campo debe tener los identificadores de los objetos del vector, números enteros.");
+              "el campo debe tener identificadores, números enteros.");
   }
 }

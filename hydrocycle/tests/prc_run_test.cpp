@@ -194,7 +194,7 @@ TEST_F(PrcRun, StationIdentifiersWrittenAsTextAreReadOrRefused) {
   raster("zonas", f, twoZones);
   raster("mna", f, [](int c, int r) { return float(1000 + 50 * c + 20 * r); });
   const std::string notWhole =
-      ": el campo debe tener los identificadores de los objetos del vector, números enteros.";
+      ": el campo debe tener identificadores, números enteros, o quedar vacío donde no hay dato.";
   const struct Case {
     const char* name;
     std::vector<std::string> changes;  // statements on the station database

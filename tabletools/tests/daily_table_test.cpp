@@ -337,6 +337,84 @@ TEST_F(DailyTable, AYearOrMonthThatIsNoNumberIsRefused) {
   }
 }
 
+// The flip makes every day a value of ValDia, a number field: a day written as text (a CSV column
+// holding "1,25" among numbers) is read through the one reader, after the days that do not exist
+// and the special values. "1,25" is 1.25 and an empty day no value; "n/d" and a thousands-ambiguous
+// "1,250" are refused naming the table, the field, the row and the value, before anything is written,
+// unless a special value replaces them or removes their row, or their day does not exist. Before,
+// the text went into ValDia as it stood.
+TEST_F(DailyTable, TheFlipReadsEveryDayAsANumber) {
+  struct Case {
+    const char* what;
+    int month;           // of station 2's row
+    int day;             // the day written as text in station 2's row
+    const char* value;
+    std::vector<SpecialPair> pairs;
+    std::optional<double> valDia;  // ValDia of that day, by hand (nullopt: no value)
+    long long rows;                // rows of the result
+    std::string refusal;           // instead of a result
+  };
+  const std::string tail = ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar "
+                           "vacío donde no hay dato.";
+  const std::vector<Case> cases = {
+      {"a decimal comma", 4, 5, "1,25", {}, 1.25, 62, ""},
+      {"an empty day", 4, 5, "", {}, std::nullopt, 62, ""},
+      {"a blank day", 4, 5, " ", {}, std::nullopt, 62, ""},
+      {"a thousands comma", 4, 5, "1,250", {}, {}, 0,
+       "El campo D5 de la tabla lluvia#csv tiene \"1,250\" en el registro Est 2, Anio 2001, Mes 4, que puede ser 1250 "
+       "con separador de miles o 1.250 con coma decimal: escriba el número sin separador de miles, o con punto "
+       "decimal."},
+      {"a mark", 4, 5, "n/d", {}, {}, 0,
+       "El campo D5 de la tabla lluvia#csv tiene \"n/d\" en el registro Est 2, Anio 2001, Mes 4" + tail},
+      {"a mark a pair empties", 4, 5, "n/d", {{"n/d", "<Vacío>"}}, std::nullopt, 62, ""},
+      {"a mark a pair replaces", 4, 5, "n/d", {{"n/d", "0,5"}}, 0.5, 62, ""},
+      {"a mark whose row goes", 4, 5, "n/d", {{"n/d", "<Quitar línea>"}}, {}, 31, ""},
+      {"a mark on a day April has not", 4, 31, "n/d", {}, std::nullopt, 62, ""},
+      {"a mark on a day May has", 5, 31, "n/d", {}, {}, 0,
+       "El campo D31 de la tabla lluvia#csv tiene \"n/d\" en el registro Est 2, Anio 2001, Mes 5" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Station 1 holds day + 0.5 on every day; station 2 the same but for the day written as text.
+    std::ostringstream csv;
+    csv << "Est,Anio,Mes";
+    for (int i = 1; i <= 31; ++i) csv << ",D" << i;
+    csv << "\n1,2000,3";
+    for (int i = 1; i <= 31; ++i) csv << "," << i << ".5";
+    csv << "\n2,2001," << c.month;
+    for (int i = 1; i <= 31; ++i) csv << "," << (i == c.day ? "\"" + std::string(c.value) + "\"" : std::to_string(i) + ".5");
+    csv << "\n";
+    std::ofstream(data() + "lluvia.csv", std::ios::trunc) << csv.str();
+    std::filesystem::remove(W() + "salida.mdb");
+    db::Database src = db::openSource(data() + "lluvia.csv", ".csv");
+    auto rq = request("lluvia#csv", W() + "salida.mdb");
+    rq.fillMissingDays = true;
+    rq.missingDayValue = "<Vacío>";
+    rq.replaceSpecial = !c.pairs.empty();
+    rq.pairs = c.pairs;
+    rq.flipDays = true;
+    if (!c.refusal.empty()) {
+      expectRefusedAsItWas([&] { tabletools::prepareDailyTable(src, rq); }, c.refusal);
+      continue;
+    }
+    tabletools::prepareDailyTable(src, rq);
+    db::Database d = db::open(W() + "salida.mdb");
+    EXPECT_EQ(d.columns("LluviaNdt")[4].typeWord, "real");
+    EXPECT_EQ(d.rowCount("LluviaNdt"), c.rows);
+    EXPECT_EQ(d.scalar("SELECT \"ValDia\" FROM \"LluviaNdt\" WHERE \"Est\" = 1 AND \"Dia\" = ?1", {c.day}),
+              db::Value(c.day + 0.5));
+    if (c.rows < 62) continue;
+    const db::Value v =
+        d.scalar("SELECT \"ValDia\" FROM \"LluviaNdt\" WHERE \"Est\" = 2 AND \"Dia\" = ?1", {c.day});
+    if (c.valDia)
+      EXPECT_EQ(v, db::Value(*c.valDia));
+    else
+      EXPECT_TRUE(v.isNull()) << v.toText();
+    // Every other day of station 2 is its number, as a number.
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM \"LluviaNdt\" WHERE typeof(\"ValDia\") = 'text'").integer(), 0);
+  }
+}
+
 TEST_F(DailyTable, FailedRunKeepsTheEarlierOutput) {
   std::string mdb = makeDatabase();
   {

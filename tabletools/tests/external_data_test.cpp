@@ -372,6 +372,141 @@ TEST_F(ExternalData, NumbersWrittenAsTextInANumericFieldAreReadOrRefused) {
   }
 }
 
+// A field whose type is text (a TEXT field of a database, a CSV column with one quoted "12,5") is read
+// as a number field is, through the one reader, in both preparations: summed as a field column and
+// as a class member, "12,5" is 12.5 and an empty text no value; a mark or a thousands-ambiguous
+// comma is refused naming the table, the field, the record and the value, with the working folder
+// as it was. Before, the whole field was refused as text.
+TEST_F(ExternalData, TextFieldsAreReadThroughTheOneReader) {
+  const std::string tail = ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar "
+                           "vacío donde no hay dato.";
+  const std::string tenThousand =
+      "El campo Casos de la tabla Casos tiene \"10,121\" en el registro Mun 1, Causa A, que puede ser 10121 con "
+      "separador de miles o 10.121 con coma decimal: escriba el número sin separador de miles, o con punto decimal.";
+  struct Case {
+    Preparation preparation;
+    const char* value;  // "Casos" of municipality 1's second record, beside 3 in its first
+    // By hand: the sum of Casos per municipality and the class Total (Casos + Otros) of municipality 1.
+    double casos1, total1;
+    std::string refusal;  // instead of the numbers
+  };
+  const Case cases[] = {
+      // Datastruct: a class skips an empty member; (3 + 1) + (12.5 + 2).
+      {Preparation::Datastruct, "12,5", 15.5, 18.5, ""},
+      {Preparation::Datastruct, "", 3, 6, ""},
+      {Preparation::Datastruct, "n/d", 0, 0, "El campo Casos de la tabla Casos tiene \"n/d\" en el registro Mun 1, Causa A" + tail},
+      {Preparation::Datastruct, "10,121", 0, 0, tenThousand},
+      // Health: a class is the plain sum of its members, empty when one is.
+      {Preparation::Health, "12,5", 15.5, 18.5, ""},
+      {Preparation::Health, "", 3, 4, ""},
+      {Preparation::Health, "n/d", 0, 0, "El campo Casos de la tabla Casos tiene \"n/d\" en el registro Mun 1, Causa A" + tail},
+      {Preparation::Health, "10,121", 0, 0, tenThousand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.preparation == Preparation::Health ? "health " : "datastruct ") + c.value);
+    ui::testing::ScriptedUi ui;
+    input.reset();
+    fs::remove(data() + "texto.mdb");
+    {
+      db::Database d = db::create(data() + "texto.mdb");
+      d.exec("CREATE TABLE \"Casos\" (\"Mun\" INTEGER, \"Edad\" INTEGER, \"Causa\" TEXT, \"Casos\" TEXT, "
+             "\"Otros\" TEXT)");
+      d.exec("INSERT INTO \"Casos\" VALUES (1, 0, 'A', '3', '1'), (1, 5, 'A', ?1, '2'), (2, 0, 'A', '1', '0,5'), "
+             "(3, 5, 'A', '4', '1')",
+             {c.value});
+    }
+    input = std::make_unique<db::Database>(db::openSource(data() + "texto.mdb", ".mdb"));
+    TPrmNde t({"U", "E", "C", ""}, {"Mun", "Edad", "Causa", "Casos", "Otros"},
+              [this](const LevelListing& l) { return listLevelValues(*input, "Casos", l); });
+    t.setLevelField("Mun");
+    t.selectParameter(TPrmNde::kTables);
+    t.setLevelField("Causa");
+    t.selectParameter(TPrmNde::kFields);
+    t.chooseFields();
+    t.addSelection({"Casos", "Otros"});
+    t.stepClass(1);
+    t.nameClass("Total");
+    t.addSelection({"Casos", "Otros"});
+    ExternalDataRequest rq = request(t);
+    rq.preparation = c.preparation;
+    rq.table = "Casos";
+    rq.valueAggregate = Aggregate::Sum;
+    rq.classAggregate = Aggregate::Sum;
+    for (const char* f : {"salida.mdb", "salida!A.vlx"}) fs::remove(W() + f);
+    if (!c.refusal.empty()) {
+      expectRefusedAsItWas([&] { prepareExternalData(*input, rq); }, c.refusal);
+      continue;
+    }
+    prepareExternalData(*input, rq);
+    EXPECT_EQ(table("A")["Casos"], (std::map<long long, double>{{1, c.casos1}, {2, 1}, {3, 4}}));
+    EXPECT_EQ(table("A")["Otros"], (std::map<long long, double>{{1, 3}, {2, 0.5}, {3, 1}}));
+    EXPECT_EQ(table("A")["Total"], (std::map<long long, double>{{1, c.total1}, {2, 1.5}, {3, 5}}));
+    EXPECT_EQ(ui.verify(), "");
+  }
+
+  // A CSV column with one quoted "12,5" among whole numbers: a mean, a minimum and a maximum read
+  // it as 12.5 too (by hand, municipality 1 holds 3 and 12.5).
+  std::ofstream(data() + "citado.csv") << "Mun,Causa,Casos\n1,A,3\n1,A,\"12,5\"\n2,A,1\n";
+  input = std::make_unique<db::Database>(db::openSource(data() + "citado.csv", ".csv"));
+  TPrmNde t({"U", "E", "C", ""}, {"Mun", "Causa", "Casos"},
+            [this](const LevelListing& l) { return listLevelValues(*input, "citado#csv", l); });
+  t.setLevelField("Mun");
+  t.selectParameter(TPrmNde::kTables);
+  t.setLevelField("Causa");
+  t.selectParameter(TPrmNde::kFields);
+  t.chooseFields();
+  t.addSelection({"Casos"});
+  for (const auto& [aggregate, expected] : {std::pair{Aggregate::Sum, 15.5}, std::pair{Aggregate::Avg, 7.75},
+                                            std::pair{Aggregate::Min, 3.0}, std::pair{Aggregate::Max, 12.5}}) {
+    SCOPED_TRACE(aggregateFunction(aggregate));
+    ui::testing::ScriptedUi ui;
+    ExternalDataRequest rq = request(t);
+    rq.table = "citado#csv";
+    rq.valueAggregate = aggregate;
+    for (const char* f : {"salida.mdb", "salida!A.vlx"}) fs::remove(W() + f);
+    prepareExternalData(*input, rq);
+    EXPECT_EQ(table("A")["Casos"], (std::map<long long, double>{{1, expected}, {2, 1}, {3, 0}}));
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
+// The spatial key identifies the entity of each record: a text or a fraction in it would count the
+// record to no entity (or to the one whose number it starts with). It is refused naming the table,
+// the field, the record and the value, before anything is written; "2,0" is entity 2.
+TEST_F(ExternalData, ASpatialKeyThatIsNoWholeNumberIsRefused) {
+  const std::string whole = ", que no es un número entero: el campo debe tener identificadores, números enteros, o "
+                            "quedar vacío donde no hay dato.";
+  struct Case {
+    const char* key;  // the second record's municipality
+    std::string refusal;
+  };
+  for (const Case& c : {Case{"2,0", ""}, Case{"E-03", "El campo Mun de la tabla claves#csv tiene \"E-03\" en el registro 2" + whole},
+                        Case{"2,5", "El campo Mun de la tabla claves#csv tiene \"2,5\" en el registro 2" + whole}}) {
+    SCOPED_TRACE(c.key);
+    ui::testing::ScriptedUi ui;
+    std::ofstream(data() + "claves.csv", std::ios::trunc)
+        << "Mun,Edad,Causa\n1,0,A\n\"" << c.key << "\",5,A\n3,5,A\n";
+    input = std::make_unique<db::Database>(db::openSource(data() + "claves.csv", ".csv"));
+    TPrmNde t({"U", "E", "C", ""}, {"Mun", "Edad", "Causa"},
+              [this](const LevelListing& l) { return listLevelValues(*input, "claves#csv", l); });
+    t.setLevelField("Mun");
+    t.selectParameter(TPrmNde::kFields);
+    t.setLevelField("Edad");
+    t.selectParameter(TPrmNde::kTables);
+    t.setLevelField("Causa");
+    ExternalDataRequest rq = request(t);
+    rq.table = "claves#csv";
+    for (const char* f : {"salida.mdb", "salida!A.vlx"}) fs::remove(W() + f);
+    if (!c.refusal.empty()) {
+      expectRefusedAsItWas([&] { prepareExternalData(*input, rq); }, c.refusal);
+      continue;
+    }
+    prepareExternalData(*input, rq);
+    EXPECT_EQ(table("A")["5"], (std::map<long long, double>{{1, 0}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(ui.verify(), "");
+  }
+}
+
 TEST_F(ExternalData, RefusalsBeforeAnythingIsWritten) {
   ui::testing::ScriptedUi ui;
   auto refused = [&](ExternalDataRequest rq, const std::string& words) {

@@ -313,4 +313,28 @@ TEST_F(HydrocycleBuild, AHemisphereOnProjectedCoordinatesIsAskedFirst) {
   EXPECT_TRUE(f.btnYes->isEnabled());
 }
 
+// A value the run refuses asks nothing first: an easting "548,200" (thousands or a decimal comma?)
+// under "Oeste" on projected coordinates is refused naming it before the hemisphere question, which
+// would have read it as 548.2.
+TEST_F(HydrocycleBuild, AValueTheRunRefusesIsRefusedBeforeAnyQuestion) {
+  const std::string mdb = stations("(1, 'A', '548,200', 0, 2100000), (2, 'B', 515000, 0, 2150000)");
+  ui::testing::ScriptedUi ui;
+  TfrmCnvTblVlx f(nullptr, Build::Hydrocycle);
+  ASSERT_TRUE(f.openInput(mdb));
+  f.edtInpRfS->setText("utm-14n.ref");
+  f.edtInpRfSExit();
+  f.edtOutRfS->setText("utm-14n.ref");
+  f.edtOutRfSExit();
+  f.X.chb1->setChecked(true);
+  f.Y.chb1->setChecked(true);
+  f.X.cmb1->setCurrentText("GLon");
+  f.Y.cmb1->setCurrentText("GLat");
+  f.edtOutVlx->setText("ptos");
+  ui.expectError("El campo GLon de la tabla Estaciones tiene \"548,200\" en el registro Clave 1, que puede ser 548200 "
+                 "con separador de miles o 548.200 con coma decimal");
+  f.btnYesClick();
+  EXPECT_FALSE(base::resolveExisting(W() + "ptos.vlx").has_value());
+  EXPECT_FALSE(base::resolveExisting(W() + "ptos.mdb").has_value());
+}
+
 }  // namespace

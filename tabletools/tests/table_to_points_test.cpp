@@ -340,6 +340,56 @@ TEST_F(TableToPoints, CoordinatesWrittenAsTextAreReadAsNumbersOrRefused) {
   }
 }
 
+// A comma before three digits may separate thousands: an easting "548,200" is refused naming both
+// readings (never put at X = 548.2), and so is a northing "2,150"; "548200,5" is a decimal. The link
+// field gives the points their identifiers, whole numbers: "17,0" is 17; "E-03", "2,5" and an empty
+// one are refused naming the row and the value. Each refusal leaves the working folder as it was.
+TEST_F(TableToPoints, AThousandsCommaAndAnIdentifierThatIsNoWholeNumberAreRefused) {
+  struct Case {
+    const char* clave;  // the second row's values, as text
+    const char* este;
+    const char* norte;
+    std::vector<Point> points;  // by hand, when converted
+    std::string refusal;
+  };
+  const std::string whole = ", que no es un número entero: el campo debe tener identificadores, números enteros.";
+  const std::vector<Case> cases = {
+      {"17", "548200,5", "2150000", {{512000, 2100000, 4}, {548200.5, 2150000, 17}}, ""},
+      {"17,0", "548200", "2150000", {{512000, 2100000, 4}, {548200, 2150000, 17}}, ""},
+      {"17", "548,200", "2150000", {},
+       "El campo Este de la tabla E tiene \"548,200\" en el registro Clave 17, que puede ser 548200 con separador de "
+       "miles o 548.200 con coma decimal: escriba el número sin separador de miles, o con punto decimal."},
+      {"17", "548200", "2,150", {},
+       "El campo Norte de la tabla E tiene \"2,150\" en el registro Clave 17, que puede ser 2150 con separador de "
+       "miles o 2.150 con coma decimal: escriba el número sin separador de miles, o con punto decimal."},
+      {"E-03", "548200", "2150000", {}, "El campo Clave de la tabla E tiene \"E-03\" en el registro 2" + whole},
+      {"2,5", "548200", "2150000", {}, "El campo Clave de la tabla E tiene \"2,5\" en el registro 2" + whole},
+      {"", "548200", "2150000", {},
+       "El campo Clave de la tabla E está vacío en el registro 2: el campo debe tener identificadores, números "
+       "enteros."},
+      // A row without coordinates makes no point: its identifier is not read.
+      {"", "", "2150000", {{512000, 2100000, 4}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clave) + " " + c.este + " " + c.norte);
+    std::filesystem::remove(data() + "p.mdb");
+    {
+      db::Database d = db::create(data() + "p.mdb");
+      d.exec("CREATE TABLE \"E\" (\"Clave\" TEXT, \"Este\" TEXT, \"Norte\" TEXT)");
+      d.exec("INSERT INTO \"E\" VALUES ('4', '512000', '2100000'), (?1, ?2, ?3)", {c.clave, c.este, c.norte});
+    }
+    db::Database src = db::openSource(data() + "p.mdb", ".mdb");
+    auto rq = request(W(), G(), "E", "Clave", "Este", "Norte", "p");
+    rq.inputRef = rq.outputRef = G() + "utm-14n.ref";
+    if (c.refusal.empty()) {
+      convertAndCheck(src, rq, c.points);
+      continue;
+    }
+    EXPECT_EQ(tabletools::tableRowsProblem(src, rq), c.refusal);
+    expectRefusedAsItWas([&] { tabletools::convertTableToPoints(src, rq); }, c.refusal);
+  }
+}
+
 TEST_F(TableToPoints, UnitsTextOfAReferenceFileCannotAddModuleParameters) {
   // A reference-system file whose units line holds a "*": the text goes to the engine as one
   // parameter and is refused by name, never split into parameters of its own.
