@@ -31,6 +31,10 @@ std::string squaresLayersProblem(const FinalizeRequest& r, const std::string& ba
   if (const auto meteo = base::resolveExisting(r.files.meteoStations + ".rst"))
     check.sameSystem({"las estaciones meteorológicas", meteo->string(), std::nullopt, true}, squares, cut);
   if (polygons) check.sameSystem({"la cuenca hidrográfica", basin + ".rst"}, squares, cut);
+  // The squares' side is the elevation's cell side times the factor, taken as metres: the model's
+  // files give it, and the basin's area, in kilometres.
+  const std::string inKm = "el lado de los cuadros y el área de la cuenca se dan en kilómetros";
+  check.inMetres({"la altitud", r.elevation + ".rst"}, inKm).inMetres(squares, inKm);
   return check.problem();
 }
 

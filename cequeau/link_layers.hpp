@@ -15,8 +15,10 @@ std::string preprocessLayersProblem(const PreprocessRequest& request);
 
 // "Procesar": the rasters cut to the squares (the elevation, the working elevation, the land cover,
 // a station layer given as a raster) and the basin's raster name the reference system of the
-// basin's polygons, which is the squares': Window takes their cells by their coordinates. `basin`
-// is the basin's folder and name. "" when they agree, else the Spanish refusal naming the files.
+// basin's polygons, which is the squares': Window takes their cells by their coordinates. The
+// elevation and the basin are in metres (gisattr::LayerCheck::inMetres): the squares' side and the
+// basin's area are written in kilometres. `basin` is the basin's folder and name. "" when they
+// agree, else the Spanish refusal naming the files.
 std::string squaresLayersProblem(const FinalizeRequest& request, const std::string& basin);
 
 }  // namespace cequeau

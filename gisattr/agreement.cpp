@@ -73,11 +73,12 @@ std::string num(double v) { return base::formatGeneral(v); }
 struct Units {
   std::string units;
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  double unitDist = 1;
 };
 std::optional<Units> unitsOf(const Layer& l) {
   if (l.file.empty()) {
     if (!l.frame) return std::nullopt;
-    return Units{l.frame->refUnits, l.frame->minX, l.frame->maxX, l.frame->minY, l.frame->maxY};
+    return Units{l.frame->refUnits, l.frame->minX, l.frame->maxX, l.frame->minY, l.frame->maxY, l.frame->unitDist};
   }
   const auto found = located(l);
   if (!found) return std::nullopt;
@@ -87,10 +88,10 @@ std::optional<Units> unitsOf(const Layer& l) {
       const auto doc = base::resolveExisting(vdc.string());
       if (!doc) return std::nullopt;
       const gis::VectorDoc d = gis::readVectorDoc(*doc);
-      return Units{d.refUnits, d.minX, d.maxX, d.minY, d.maxY};
+      return Units{d.refUnits, d.minX, d.maxX, d.minY, d.maxY, d.unitDist};
     }
     const gis::Frame f = gis::readRasterFrame(*found).frame;
-    return Units{f.refUnits, f.minX, f.maxX, f.minY, f.maxY};
+    return Units{f.refUnits, f.minX, f.maxX, f.minY, f.maxY, f.unitDist};
   } catch (const gis::FormatError&) {
     return std::nullopt;
   }
@@ -288,31 +289,72 @@ LayerCheck& LayerCheck::projectable(const Layer& layer, const std::string& syste
   return *this;
 }
 
-std::string groundUnitsProblem(const Layer& layer, const std::string& consequence, const std::string& remedy) {
+namespace {
+
+// A layer's units and system when it gives no ground lengths (groundUnits), or no metres
+// (`metres`); nothing when it does, or when its documentation cannot be read.
+struct UnitsFault {
+  std::string system;
+  Units units;
+  bool length = false;  // a length the engine converts, but not metres
+};
+std::optional<UnitsFault> unitsFault(const Layer& layer, bool metres) {
   const auto system = systemOf(layer);
   const auto u = unitsOf(layer);
-  if (!system || !u) return {};
+  if (!system || !u) return std::nullopt;
   const std::string sys = gis::canonicalRefName(*system);
-  if (sys != "latlong" && gis::metresPerUnit(u->units)) return {};
-  const std::string name = layer.file.empty() ? layer.what : fs::path(layer.file).filename().string();
-  // The UTM zone of the layer's centre, when it lies in latitude/longitude on the Earth.
-  std::string zone;
+  const auto perUnit = gis::metresPerUnit(u->units);
+  if (sys != "latlong" && perUnit && (!metres || (*perUnit == 1 && u->unitDist == 1))) return std::nullopt;
+  return UnitsFault{sys, *u, sys != "latlong" && perUnit.has_value()};
+}
+
+std::string unitsProblem(const Layer& layer, const std::string& consequence, const std::string& remedy, bool metres) {
+  const auto fault = unitsFault(layer, metres);
+  if (!fault) return {};
+  const std::string units = "en unidades \"" + fault->units.units + "\"" +
+                            (fault->units.unitDist == 1 ? std::string() : " de distancia unitaria " + num(fault->units.unitDist));
+  return capitalised(named(layer)) + (layer.plural ? " están" : " está") + " en el sistema de referencia \"" +
+         fault->system + "\", " +
+         (fault->length ? units + ", y el cálculo toma sus coordenadas como metros: "
+                        : units + ", que no dan distancias ni áreas sobre el terreno: ") +
+         consequence + ". " +
+         (!remedy.empty() ? remedy : projectIntoMetres(layer) + ", o elija una capa en un sistema así.");
+}
+
+}  // namespace
+
+std::string utmZoneOf(const Layer& layer) {
+  const auto system = systemOf(layer);
+  const auto u = unitsOf(layer);
+  if (!system || !u || gis::canonicalRefName(*system) != "latlong") return {};
   const double lon = (u->minX + u->maxX) / 2, lat = (u->minY + u->maxY) / 2;
-  if (sys == "latlong" && lon >= -180 && lon <= 180 && lat >= -80 && lat <= 84) {
-    const int z = std::min(60, int((lon + 180) / 6) + 1);
-    zone = std::string("utm-") + (z < 10 ? "0" : "") + std::to_string(z) + (lat >= 0 ? "n" : "s");
-  }
-  return capitalised(named(layer)) + (layer.plural ? " están" : " está") + " en el sistema de referencia \"" + sys +
-         "\", en unidades \"" + u->units + "\", que no dan distancias ni áreas sobre el terreno: " + consequence +
-         ". " +
-         (!remedy.empty() ? remedy
-                          : "Proyecte " + name + " a un sistema de referencia en metros" +
-                                (zone.empty() ? std::string() : " (\"" + zone + "\", por ejemplo)") +
-                                " con el módulo Project, o elija una capa en un sistema así.");
+  if (!(lon >= -180 && lon <= 180 && lat >= -80 && lat <= 84)) return {};
+  const int z = std::min(60, int((lon + 180) / 6) + 1);
+  return std::string("utm-") + (z < 10 ? "0" : "") + std::to_string(z) + (lat >= 0 ? "n" : "s");
+}
+
+std::string projectIntoMetres(const Layer& layer) {
+  const std::string name = layer.file.empty() ? layer.what : fs::path(layer.file).filename().string();
+  const std::string zone = utmZoneOf(layer);
+  return "Proyecte " + name + " a un sistema de referencia en metros" +
+         (zone.empty() ? std::string() : " (\"" + zone + "\", por ejemplo)") + " con el módulo Project";
+}
+
+std::string groundUnitsProblem(const Layer& layer, const std::string& consequence, const std::string& remedy) {
+  return unitsProblem(layer, consequence, remedy, false);
+}
+
+std::string metresProblem(const Layer& layer, const std::string& consequence, const std::string& remedy) {
+  return unitsProblem(layer, consequence, remedy, true);
 }
 
 LayerCheck& LayerCheck::groundUnits(const Layer& layer, const std::string& consequence, const std::string& remedy) {
   if (problem_.empty()) problem_ = groundUnitsProblem(layer, consequence, remedy);
+  return *this;
+}
+
+LayerCheck& LayerCheck::inMetres(const Layer& layer, const std::string& consequence, const std::string& remedy) {
+  if (problem_.empty()) problem_ = metresProblem(layer, consequence, remedy);
   return *this;
 }
 

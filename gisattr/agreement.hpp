@@ -79,6 +79,12 @@ class LayerCheck {
   // one). A layer whose documentation cannot be read is left alone.
   LayerCheck& groundUnits(const Layer& layer, const std::string& consequence, const std::string& remedy = {});
 
+  // As groundUnits, for a command that takes the layer's coordinates as metres (lengths given in m
+  // or, divided by 1000, in km; a frame of whole metres): a layer in another length ("km", "ft")
+  // or with a unit distance other than 1 is refused too, saying that the command takes its
+  // coordinates as metres.
+  LayerCheck& inMetres(const Layer& layer, const std::string& consequence, const std::string& remedy = {});
+
   // Another check of the command's own, in its place in the order: `problem` is called only while
   // no refusal has been found, and its text ("" when all is well) becomes the refusal.
   template <class F>
@@ -110,5 +116,15 @@ std::string systemMismatch(const Layer& layer, const Layer& grid, const std::str
                           const std::string& remedy = {});
 std::string gridMismatch(const std::vector<Layer>& rasters, const std::string& remedy = {});
 std::string groundUnitsProblem(const Layer& layer, const std::string& consequence, const std::string& remedy = {});
+std::string metresProblem(const Layer& layer, const std::string& consequence, const std::string& remedy = {});
+
+// The UTM zone of the layer's centre ("utm-14n"), when it lies in latitude/longitude on the Earth;
+// "" otherwise.
+std::string utmZoneOf(const Layer& layer);
+
+// The default remedy of groundUnits and inMetres without its end: "Proyecte dem.rst a un sistema de
+// referencia en metros ("utm-14n", por ejemplo) con el módulo Project", naming the UTM zone of the
+// layer's centre when it lies in latitude/longitude. For a remedy that goes on to the next step.
+std::string projectIntoMetres(const Layer& layer);
 
 }  // namespace gisattr

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "gisattr/agreement.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/made_files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
@@ -136,7 +138,54 @@ std::vector<Weight> neighbourWeights(const gis::Raster& plg, const std::vector<l
   return out;
 }
 
+// The scratch table that records, for each neighbourhood table, the inputs it was made from and
+// its count of polygons without cells. Its prefix is the neighbourhood tables': it is dropped with
+// them and kept out of the totals rows' move.
+const char* const kNeighbourhoodInputs = "~$~NghInputs";
+
+// A 64-bit FNV-1a digest of a text.
+std::uint64_t textDigest(const std::string& text) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The digest of a file's bytes, "-" when it is missing.
+std::string fileInput(const std::string& file) {
+  const auto found = base::resolveExisting(file);
+  return found ? std::to_string(base::fileDigest(*found)) : std::string("-");
+}
+
+// What a neighbourhood table is made from: its kind and size, the frame, the polygons (their vector
+// and its documentation, by their bytes), the population per cell (likewise) and the divisor's
+// totals.
+std::string neighbourhoodInputs(const SmoothingRequest& r, const std::string& divisorHeader, const std::string& key,
+                                const std::string& totals) {
+  const gis::Frame& f = r.frame;
+  std::string s = std::string(r.kind == NeighbourhoodKind::Order ? "Orden " : "Distancia ") + std::to_string(r.k);
+  s += "|" + std::to_string(f.cols) + " " + std::to_string(f.rows) + " " + formatGeneral(f.minX) + " " +
+       formatGeneral(f.maxX) + " " + formatGeneral(f.minY) + " " + formatGeneral(f.maxY) + " " + f.refSystem + " " +
+       f.refUnits + " " + formatGeneral(f.unitDist);
+  s += "|" + r.divisorVector + " " + fileInput(r.divisorVector + ".vct") + " " + fileInput(r.divisorVector + ".vdc");
+  if (!r.populationRaster.empty())
+    s += "|" + r.populationRaster + " " + fileInput(r.populationRaster + ".rst") + " " +
+         fileInput(r.populationRaster + ".rdc");
+  s += "|" + divisorHeader + " " + key + " " + std::to_string(textDigest(totals));
+  return s;
+}
+
 }  // namespace
+
+std::string neighbourhoodUnitsProblem(const SmoothingRequest& r) {
+  if (r.global) return {};
+  const gisattr::Layer polygons{"el vector de las entidades", r.divisorVector + ".vct"};
+  return gisattr::groundUnitsProblem(
+      polygons, "la vecindad de la suavización local se mide en celdas sobre el terreno",
+      gisattr::projectIntoMetres(polygons) + " y use el vector proyectado en la colección.");
+}
 
 std::string populationSystemProblem(const SmoothingRequest& r) {
   if (r.populationRaster.empty()) return {};
@@ -186,9 +235,32 @@ void writeSelectionValues(const std::string& w, long long id) {
 
 int SmtNgh(const std::string& w, const std::string& scratch, const std::string& name,
            const std::string& divisorHeader, const std::string& key, const SmoothingRequest& r) {
+  std::unordered_map<long long, double> totals;
+  std::string totalsText;
   {
     db::Database s = db::open(scratch, db::Access::ReadOnly);
-    if (s.findTable(name)) return 0;
+    db::Cursor c = s.query("SELECT " + quoteId(key) + ", \"Ttl\" FROM " + quoteId("~$~" + divisorHeader) +
+                           " ORDER BY 1");
+    while (c.next()) {
+      const auto id = c.value(0).number();
+      const auto t = c.value(1).number();
+      if (id && t) {
+        totals.emplace(std::llround(*id), *t);
+        totalsText += formatGeneral(*id) + " " + formatGeneral(*t) + "\n";
+      }
+    }
+  }
+  // The table stands for the inputs it was made from: a table of this name made from others (or
+  // left by a build of the program that kept no record of them) is made again.
+  const std::string inputs = neighbourhoodInputs(r, divisorHeader, key, totalsText);
+  {
+    db::Database s = db::open(scratch, db::Access::ReadOnly);
+    if (s.findTable(name) && s.findTable(kNeighbourhoodInputs)) {
+      db::Cursor c = s.query("SELECT \"Without\" FROM " + quoteId(kNeighbourhoodInputs) +
+                                 " WHERE \"Name\" = ?1 AND \"Inputs\" = ?2",
+                             {name, inputs});
+      if (c.next()) return int(c.value(0).integer());
+    }
   }
   ui::progress("Vecindad " + name);
   const gis::Frame& f = r.frame;
@@ -201,16 +273,6 @@ int SmtNgh(const std::string& w, const std::string& scratch, const std::string& 
   const double res = plg.frame().cellWidth();
   const double b = r.kind == NeighbourhoodKind::Order ? res + 1 : r.k * res + 1;
 
-  std::unordered_map<long long, double> totals;
-  {
-    db::Database s = db::open(scratch, db::Access::ReadOnly);
-    db::Cursor c = s.query("SELECT " + quoteId(key) + ", \"Ttl\" FROM " + quoteId("~$~" + divisorHeader));
-    while (c.next()) {
-      const auto id = c.value(0).number();
-      const auto t = c.value(1).number();
-      if (id && t) totals.emplace(std::llround(*id), *t);
-    }
-  }
   std::vector<float> population;
   const std::vector<float>* pop = nullptr;
   if (r.kind == NeighbourhoodKind::Distance) {
@@ -239,10 +301,16 @@ int SmtNgh(const std::string& w, const std::string& scratch, const std::string& 
   db::Database s = openScratch(scratch);
   db::Transaction t = s.transaction();
   db::dropTable(s, "~$~Slc");
+  db::dropTable(s, name);
   db::createTable(s, name, {{key, "int"}, {"Ctr", "int"}, {"w", "float"}});
   const std::string insert =
       "INSERT INTO " + quoteId(name) + " (" + quoteId(key) + ", \"Ctr\", \"w\") VALUES (?1, ?2, ?3)";
   for (const Weight& x : weights) s.exec(insert, {x.polygon, x.centre, x.w});
+  if (!s.findTable(kNeighbourhoodInputs))
+    db::createTable(s, kNeighbourhoodInputs, {{"Name", "Text(255)"}, {"Inputs", "Memo"}, {"Without", "int"}});
+  s.exec("DELETE FROM " + quoteId(kNeighbourhoodInputs) + " WHERE \"Name\" = ?1", {name});
+  s.exec("INSERT INTO " + quoteId(kNeighbourhoodInputs) + " (\"Name\", \"Inputs\", \"Without\") VALUES (?1, ?2, ?3)",
+         {name, inputs, withoutCells});
   t.commit();
   return withoutCells;
 }

@@ -28,16 +28,25 @@ struct SmoothingRequest {
 // naming both files, both systems and what to do. Reads the documentation alone.
 std::string populationSystemProblem(const SmoothingRequest& request);
 
+// "" for global smoothing, and for local smoothing when the divisor's polygons give lengths on the
+// ground (gisattr::LayerCheck::groundUnits): their neighbourhoods are measured in cells of a frame of
+// whole units, about 1000 on the longer side. Else the Spanish refusal naming the vector, its system
+// and units, and the UTM zone to project it to. Reads the documentation alone.
+std::string neighbourhoodUnitsProblem(const SmoothingRequest& request);
+
 // "~$~NghOrd<k>" or "~$~NghDst<k>".
 std::string neighbourhoodName(const SmoothingRequest& request);
 
-// The neighbourhood table `name` in the scratch database, built unless a table of that name is
-// there. The polygons are rasterised on the request's frame ("~$~Plg.rst"); the buffer of a
+// The neighbourhood table `name` in the scratch database, built unless a table of that name made
+// from the same inputs is there: the kind and size, the frame, the bytes of the divisor's vector
+// and of the population per cell, and the divisor's totals, recorded beside it in [~$~NghInputs]
+// with its count of polygons without cells (a table without that record is built again). The polygons are rasterised on the request's frame ("~$~Plg.rst"); the buffer of a
 // polygon reaches the cells whose centres lie within b of one of its cells' centres (b = cell
 // size + 1 for "Orden", k x cell size + 1 for "Distancia"). Weights: "Orden", the divisor total
 // of each polygon the buffer reaches; "Distancia", the population of the cells of each polygon
 // inside the buffer (the user's per-cell population, or each polygon's divisor total spread evenly
-// over its cells). Returns the number of polygons that cover no cell centre.
+// over its cells). Returns the number of polygons that cover no cell centre (the recorded count
+// when the table is reused).
 int SmtNgh(const std::string& workingFolder, const std::string& scratch, const std::string& name,
            const std::string& divisorHeader, const std::string& key, const SmoothingRequest& request);
 

@@ -24,12 +24,17 @@ SurfaceKind surfaceKindOf(const std::string& item) {
 
 std::string surfaceSystemProblem(const SurfaceRequest& r) {
   // The frame takes its system from the reference raster picked in "Espacialización", or else
-  // from the vector.
-  return gisattr::systemMismatch({"el vector de las entidades", r.divisorVector + ".vct"},
-                                 {"el marco de \"Espacialización\"", "", r.frame},
-                                 "los polígonos no se pueden situar en sus celdas",
-                                 "Elija en \"Espacialización\" una imagen de referencia en el sistema de referencia "
-                                 "del vector, o ninguna.");
+  // from the vector; it is proposed in cells of whole units (resolutions of 10 to 5000), which
+  // in degrees would be one cell of a degree.
+  const gisattr::Layer polygons{"el vector de las entidades", r.divisorVector + ".vct"};
+  return gisattr::LayerCheck()
+      .sameSystem(polygons, {"el marco de \"Espacialización\"", "", r.frame},
+                  "los polígonos no se pueden situar en sus celdas",
+                  "Elija en \"Espacialización\" una imagen de referencia en el sistema de referencia del vector, o "
+                  "ninguna.")
+      .groundUnits(polygons, "las celdas del marco de \"Espacialización\" se miden sobre el terreno",
+                   gisattr::projectIntoMetres(polygons) + " y use el vector proyectado en la colección.")
+      .problem();
 }
 
 std::string makeSurface([[maybe_unused]] const std::string& w, const SurfaceRequest& r, const std::string& total,

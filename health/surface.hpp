@@ -27,8 +27,10 @@ struct SurfaceRequest {
 };
 
 // "" when the polygons of `request.divisorVector` can be burnt onto the request's frame: the
-// reference systems agree by the burning's rule (gisattr::LayerCheck). Else the Spanish refusal,
-// naming the vector, both systems and what to do. Reads the vector's documentation alone.
+// reference systems agree by the burning's rule (gisattr::LayerCheck), and the polygons give
+// lengths on the ground (not latitude/longitude: the frame is one of whole units). Else the
+// Spanish refusal, naming the vector, its systems or units and what to do. Reads the vector's
+// documentation alone.
 std::string surfaceSystemProblem(const SurfaceRequest& request);
 
 // Runs the surface chain for the total column `total`, whose values file "~$~<total>.avl" the

@@ -670,9 +670,17 @@ std::string wshPrmProblem(const WshPrmRequest& r) {
   if (!v || *v != std::trunc(*v) || inc.find_first_of(".eE") != std::string::npos)
     return "'" + inc + "' is not a valid integer value";
   if (*v <= 0) return "Incremento en altitud '" + inc + "': debe ser mayor que 0.";
+  // The channel's length and straight length are the model's coordinates taken as metres, and the
+  // areas and perimeters come from its cells: a model in degrees (as elevation models are often
+  // distributed, and as the delimitation takes them) gives no lengths on the ground.
+  const gisattr::Layer dem{"el modelo numérico de altitud", r.dem, {}};
+  gisattr::LayerCheck check;
+  check.inMetres(dem, "el área y el perímetro de las cuencas y la longitud de sus cauces se miden en metros",
+                 gisattr::projectIntoMetres(dem) +
+                     " y delimite las cuencas sobre el modelo proyectado con \"Delimitación de cuencas\".");
   // Each watershed's cells are laid over the elevation model's, cell by cell: the region raster,
   // or every raster of the group, must be on the model's grid.
-  std::vector<gisattr::Layer> rasters{{"el modelo numérico de altitud", r.dem, {}}};
+  std::vector<gisattr::Layer> rasters{dem};
   const std::string what = "el límite de cuenca";
   if (base::equalsNoCase(r.regionKind, ".rgf")) {
     if (base::resolveExisting(r.regionFile))
@@ -681,8 +689,12 @@ std::string wshPrmProblem(const WshPrmRequest& r) {
   } else {
     rasters.push_back({what, r.regionFile, {}});
   }
-  return gisattr::gridMismatch(rasters, "Use un límite de cuenca de la rejilla del modelo numérico de altitud, por "
-                                        "ejemplo el que da \"Delimitación de cuencas\" con ese modelo.");
+  check.sameGrid(rasters, "Use un límite de cuenca de la rejilla del modelo numérico de altitud, por ejemplo el que "
+                          "da \"Delimitación de cuencas\" con ese modelo.");
+  // The areas and perimeters are measured on the region's own documentation.
+  for (std::size_t k = 1; k < rasters.size(); ++k)
+    check.groundUnits(rasters[k], "el área y el perímetro de cada cuenca se miden sobre el terreno");
+  return check.problem();
 }
 
 WshPrmResult RunWshPrm(const WshPrmRequest& r) {

@@ -50,9 +50,10 @@ struct WshPrmResult {
   std::vector<std::string> ids;  // identifier texts of the watersheds, in run order
 };
 
-// The first problem of the typed names and the increment, or of a region raster (every raster of a
-// group) not on the elevation model's grid (gisattr::gridMismatch), or "" (checked before anything
-// runs).
+// The first problem of the typed names and the increment, of an elevation model whose coordinates
+// are not metres (latitude/longitude, other units: gisattr::LayerCheck::inMetres), of a region
+// raster (every raster of a group) not on the model's grid or in units that give no areas, or ""
+// (checked before anything runs).
 std::string wshPrmProblem(const WshPrmRequest& request);
 // The run: every watershed's hypsometric table and bitmap, channel vector and profile bitmap; the
 // parameter table, the collection and its map layer. The temporary files of W are removed at the end.

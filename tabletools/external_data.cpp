@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "gisattr/agreement.hpp"
 #include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
@@ -15,6 +16,7 @@
 #include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/grid_frame.hpp"
+#include "platform/gis/refsys.hpp"
 #include "platform/gis/values.hpp"
 #include "platform/gis/vxp.hpp"
 #include "platform/ui/ui.hpp"
@@ -239,6 +241,52 @@ SqlPiece specialValueChain(const std::string& field, bool numeric, const std::ve
     chain = std::move(next);
   }
   return chain;
+}
+
+std::string extentUnitsProblem(const SpatialEntities& spatial) {
+  if (spatial.extraction != Extraction::Intersect && spatial.extraction != Extraction::Clip) return {};
+  gis::Engine& gis = engine();
+  std::string E = spatial.extentFile;
+  const bool raster = base::lowerCase(extOf(E)) == ".rst" || base::lowerCase(extOf(E)) == ".rdc";
+  if (raster) E = folderOf(E) + bareOf(E) + ".rst";
+  std::string extRef;
+  try {
+    extRef = raster ? gis.ReadRasterDocField(E, 6) : gis.ReadVectorDocField(E, 6);
+  } catch (const std::exception&) {
+    return {};  // the run says what it cannot read
+  }
+  const std::string& outRef = spatial.outputRefSystem;
+  const bool same = db::equalsNoCase(outRef, extRef);
+  // A raster in the results' system is marked on its own grid (extentGrid).
+  if (raster && same) return {};
+  const gisattr::Layer extent{"la extensión", E};
+  const std::string consequence = "la extracción marca la extensión en una rejilla de celdas sobre el terreno";
+  // A system to suggest: the UTM zone of an extent in degrees, or the extent's own when it is one
+  // of ground lengths.
+  std::string suggested = gisattr::utmZoneOf(extent);
+  if (suggested.empty() && !same && gisattr::groundUnitsProblem(extent, "-").empty())
+    suggested = gis::canonicalRefName(base::normalizeSeparators(extRef));
+  const std::string remedy = "Elija un sistema de salida en metros" +
+                             (suggested.empty() ? std::string() : " (\"" + suggested + "\", por ejemplo)") +
+                             ", o una extensión raster en el sistema de salida.";
+  if (same) return gisattr::groundUnitsProblem(extent, consequence, remedy);
+  // Otherwise the extent is projected into the results' system first, and takes its units.
+  gis::Frame projected;
+  try {
+    const gis::Settings& settings = gis.settings();
+    gis::RefSearch where;
+    where.georefFolder = settings.georefFolder;
+    where.workingFolder = settings.workingFolder;
+    for (const auto& r : settings.resourceFolders) where.resourceFolders.emplace_back(r);
+    const gis::RefSystem system = gis::resolveRefSystem(base::normalizeSeparators(outRef), where);
+    if (system.isPlane()) return {};
+    projected.refSystem = gis::canonicalRefName(base::normalizeSeparators(outRef));
+    projected.refUnits = system.units;
+  } catch (const std::exception&) {
+    return {};  // the projection says what it cannot find
+  }
+  return gisattr::groundUnitsProblem({"la extensión " + E + " proyectada al sistema de salida", "", projected},
+                                     consequence, remedy);
 }
 
 SpatialPlan planSpatialEntities(const SpatialEntities& spatial, const std::string& database) {
@@ -594,6 +642,7 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
   }
   if (db::sniff(rq.outputDatabase) == db::FileKind::Jet)
     throw std::runtime_error("La base de datos " + rq.outputDatabase + " es un archivo de Access: solo se puede leer.");
+  if (std::string p = extentUnitsProblem(rq.spatial); !p.empty()) throw std::runtime_error(p);
 
   const SpatialKey K = spatialKey(input, rq.table, spaceFields);
   const std::vector<OutputTable> outs = outputTables(tables);

@@ -91,6 +91,14 @@ struct SpatialEntities {
   std::string extentFile;               // full path of the ".rst" or ".vct" extent
 };
 
+// "" unless the spatial extraction (intersect or clip) marks its extent on a grid of whole units of
+// the results' reference system (a vector extent, or a raster in another system than the results':
+// tabletools::extentGrid over it, about 1000 cells on the longer side) and that system gives no
+// lengths on the ground (latitude/longitude, other units: gisattr::groundUnitsProblem), in which
+// case the grid would be cells of a whole degree. Then the Spanish refusal naming the extent,
+// the system and its units. Reads documentation alone.
+std::string extentUnitsProblem(const SpatialEntities& spatial);
+
 // What the spatial steps settle before any writing: the vector in hand, its reference system, the
 // output vector, the link field and, for a collection, its database and table.
 struct SpatialPlan {

@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 // The database's rounding to 2 decimals (halves to even).
 double round2(double v) { return std::nearbyint(v * 100) / 100; }
 
-bool metres(std::string units) {
-  std::transform(units.begin(), units.end(), units.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return units == "m" || units == "meters" || units == "metres" || units == "meter" || units == "metre";
-}
-
 // x and y of the first line of a point text.
 std::pair<double, double> firstPoint(const std::string& file) {
   std::ifstream in(file);
@@ -49,9 +44,6 @@ std::string mainStreamProblem(const MainStreamRequest& r) {
   if (!threshold || *threshold <= 0) return "Valor del umbral para corrientes : número positivo.";
   if (r.name.find_first_of("/\\*:?\"<>|") != std::string::npos || r.name == "." || r.name == "..")
     return "El nombre de la corriente principal \"" + r.name + "\" debe ser un nombre de archivo sin carpeta.";
-  const std::string units = gis::Engine::instance().ReadRasterDocField(r.dem.substr(0, r.dem.size() - 4) + ".rdc", 7);
-  if (!metres(units))
-    return "El modelo de altitud " + r.dem + " debe estar en metros (unidades de referencia: " + units + ").";
   return mainStreamLayersProblem(r);
 }
 
@@ -62,6 +54,8 @@ std::string mainStreamLayersProblem(const MainStreamRequest& r) {
   const gisattr::Layer dem{"el modelo numérico de altitud", r.dem};
   const gisattr::Layer station{"la estación hidrométrica", r.station};
   gisattr::LayerCheck check;
+  // The stream's lengths are the model's coordinates taken as metres, written in kilometres.
+  check.inMetres(dem, "la longitud de la corriente principal se mide en metros");
   if (r.stationVector) {
     // The stream is traced from the station's cell, and its straight length measured from the
     // first point: a point off the model would leave the stream without its start.

@@ -22,12 +22,12 @@ struct MainStreamRequest {
 };
 
 // The first problem of the request as a message for the user, or "": fields left empty, a
-// threshold that is not a positive number, a name that is not a plain file name, an elevation
-// model whose reference units are not metres; then mainStreamLayersProblem.
+// threshold that is not a positive number, a name that is not a plain file name; then
+// mainStreamLayersProblem.
 std::string mainStreamProblem(const MainStreamRequest& r);
 
-// The user's layers that do not agree, as a message naming their files, or "": a station or a
-// basin limit vector in another reference system than the elevation model, a station point off
+// The user's layers that do not agree, as a message naming their files, or "": an elevation model
+// whose coordinates are not metres (gisattr::LayerCheck::inMetres), a station or a basin limit vector in another reference system than the elevation model, a station point off
 // the model, a station or basin limit raster on another grid, a station raster without a cell.
 // Reads documentation and the station's points only.
 std::string mainStreamLayersProblem(const MainStreamRequest& r);

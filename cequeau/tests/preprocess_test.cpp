@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <filesystem>
+#include <functional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
+#include "platform/base/testing/folders.hpp"
 
 namespace {
 
@@ -216,6 +218,60 @@ TEST_F(Valley, NoStationOnTheGridWritesNothing) {
   cequeau::FinalizeRequest noMeteo = fin;
   noMeteo.files.meteoStations.clear();
   EXPECT_EQ(cequeau::finalizeInputsProblem(noMeteo, fin.physiography.basin).rfind("Faltan las estaciones meteorológicas", 0), 0u);
+}
+
+// The squares' side is the elevation's cells times the factor taken as metres, and the model's
+// files give it and the basin's area in kilometres: an elevation in degrees (with the land cover
+// and the basin, so that the systems agree) or in kilometres is refused before any module runs,
+// naming the file, its system and units.
+TEST_F(Valley, ElevationNotInMetresIsRefusedBeforeAnyModule) {
+  gis::Engine& e = gis::Engine::instance();
+  cequeau::FinalizeRequest fin;
+  fin.files.workingFolder = W();
+  fin.files.home = home();
+  fin.files.basin = "VALLE";
+  fin.elevation = data() + "Alt";
+  fin.workingElevation = data() + "Alt";
+  fin.landCover = data() + "Ocp";
+  fin.stations = data() + "EHd";
+  fin.files.meteoStations = data() + "EMt";
+  fin.physiography.basin = data() + "Rio";
+  ASSERT_EQ(cequeau::finalizeInputsProblem(fin, fin.physiography.basin), "");
+  const std::string inKm = "el lado de los cuadros y el área de la cuenca se dan en kilómetros. Proyecte Alt.rst a un "
+                           "sistema de referencia en metros";
+  const struct {
+    const char* name;
+    std::function<void()> alter;
+    std::string refusal;
+  } rows[] = {
+      {"in kilometres", [&] { e.WriteDocField(data() + "Alt.rdc", 7, "km"); },
+       "La altitud " + data() + "Alt.rst está en el sistema de referencia \"utm-31n\", en unidades \"km\", y el cálculo "
+       "toma sus coordenadas como metros: " + inKm + " con el módulo Project, o elija una capa en un sistema así."},
+      {"in degrees",
+       [&] {
+         for (const char* r : {"Alt.rdc", "Ocp.rdc", "Rio.rdc"}) {
+           e.WriteDocField(data() + r, 6, "latlong");
+           e.WriteDocField(data() + r, 7, "deg");
+         }
+       },
+       "La altitud " + data() + "Alt.rst está en el sistema de referencia \"latlong\", en unidades \"deg\", que no dan "
+       "distancias ni áreas sobre el terreno: " + inKm + " con el módulo Project, o elija una capa en un sistema así."},
+  };
+  const auto before = testsupport::folderBytes(data());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::restoreFolder(data(), before);
+    row.alter();
+    EXPECT_EQ(cequeau::finalizeInputsProblem(fin, fin.physiography.basin), row.refusal);
+    try {
+      cequeau::finalizeModel(fin);
+      ADD_FAILURE() << "ran";
+    } catch (const std::runtime_error& x) {
+      EXPECT_EQ(std::string(x.what()), row.refusal);
+    }
+    EXPECT_FALSE(fs::exists(W() + "~$~Alt.rst"));  // no module ran
+    EXPECT_FALSE(fs::exists(home() + "/Cqu"));
+  }
 }
 
 TEST_F(Valley, TheFormFromGenerarToTheModelFiles) {

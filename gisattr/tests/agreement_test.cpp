@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "gisattr/tests/fixture.hpp"
+#include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
@@ -307,6 +309,64 @@ TEST_F(Agreement, GroundUnitsAsTheAreaModuleJudgesThem) {
                              " con el módulo Project, o elija una capa en un sistema así.");
     }
   }
+}
+
+// A layer whose coordinates a command takes as metres (a profile's distances divided by 1000 to
+// give kilometres, a frame of whole metres): refused in any other length and with a unit distance
+// other than 1, besides what groundUnits refuses. The engine's Profile gives its distances in the
+// layer's own units: 3 units along a line of a layer in kilometres is 3, which taken as metres
+// would be 0.003 km.
+TEST_F(Agreement, MetresAsTheCommandsThatTakeCoordinatesAsMetresNeedThem) {
+  struct Row {
+    const char* system;
+    const char* units;
+    double unitDist;
+    std::string refusal;  // after the file; "" when taken
+  };
+  const std::string asMetres = ", y el cálculo toma sus coordenadas como metros: las longitudes se dan en "
+                               "kilómetros. Proyecte dem.rst a un sistema de referencia en metros con el módulo "
+                               "Project, o elija una capa en un sistema así.";
+  const Row rows[] = {
+      {"utm-14n", "m", 1, ""},
+      {"utm-14n", "meters", 1, ""},
+      {"utm-14n", "km", 1, " está en el sistema de referencia \"utm-14n\", en unidades \"km\"" + asMetres},
+      {"plane", "ft", 1, " está en el sistema de referencia \"plane\", en unidades \"ft\"" + asMetres},
+      {"utm-14n", "m", 2,
+       " está en el sistema de referencia \"utm-14n\", en unidades \"m\" de distancia unitaria 2" + asMetres},
+      {"latlong", "deg", 1,
+       " está en el sistema de referencia \"latlong\", en unidades \"deg\", que no dan distancias ni áreas sobre el "
+       "terreno: las longitudes se dan en kilómetros. Proyecte dem.rst a un sistema de referencia en metros "
+       "(\"utm-14n\", por ejemplo) con el módulo Project, o elija una capa en un sistema así."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.system) + " in " + row.units);
+    const bool degrees = std::string(row.system) == "latlong";
+    gis::Frame f = degrees ? frame(10, 8, -99.2, 19.1, 0.001, row.system) : frame(10, 8, 0, 0, 1, row.system);
+    f.refUnits = row.units;
+    f.unitDist = row.unitDist;
+    const std::string dem = raster("dem", f);
+    const Layer layer{"el modelo numérico de altitud", dem};
+    const std::string problem = LayerCheck().inMetres(layer, "las longitudes se dan en kilómetros").problem();
+    EXPECT_EQ(problem, row.refusal.empty() ? "" : "El modelo numérico de altitud " + dem + row.refusal);
+    EXPECT_EQ(gisattr::metresProblem(layer, "las longitudes se dan en kilómetros"), problem);
+    // What groundUnits takes: every length the engine converts, whatever its unit distance.
+    EXPECT_EQ(gisattr::groundUnitsProblem(layer, "x").empty(), !degrees);
+  }
+  // Profile's distance along 3 cells of a layer in kilometres: 3, in the layer's units.
+  gis::Frame km = frame(10, 8, 0, 0, 1, "utm-14n");
+  km.refUnits = "km";
+  const std::string dem = raster("dem", km);
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-14n";
+  doc.refUnits = "km";
+  gis::writeVector(W() + "linea.vct", gis::ObjectType::Line, {{1, {{{0.5, 4.5}, {3.5, 4.5}}}}}, doc);
+  gis::engine().runModule("Profile", {"1", W() + "linea.vct", dem, "Y", W() + "perfil.ipf"});
+  const std::vector<std::string> lines = base::readTextLines(W() + "perfil.ipf");
+  ASSERT_GT(lines.size(), 4u);
+  std::istringstream last(lines.back());
+  double distance = 0;
+  last >> distance;
+  EXPECT_EQ(distance, 3.0) << lines.back();
 }
 
 // The remedy names the layer to project so that both end in ground units: a basin in degrees beside

@@ -2,6 +2,7 @@
 // that selects, windows and buffers one polygon at a time, and the rate surface end to end.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -183,13 +184,93 @@ TEST_F(Smoothing, NeighbourhoodWeightsEqualThePolygonByPolygonChain) {
       EXPECT_EQ(reached, (std::set<long long>{1, 2, 3, 4}));
     }
   }
-  // The table is reused as it is while it exists, and dropped when the frame changes.
+  // The table is reused while its inputs are the same, with its count of polygons without cells,
+  // and dropped when the frame changes.
   auto s = smoothing(frame);
-  EXPECT_EQ(health::SmtNgh(w, scratchDb, "~$~NghOrd2", "Población", "IdMun", s), 0);
+  s.k = 2;
+  EXPECT_EQ(health::SmtNgh(w, scratchDb, "~$~NghOrd2", "Población", "IdMun", s), 1);
   health::dropNeighbourhoodTables(scratchDb);
   db::Database x = db::open(scratchDb, db::Access::ReadOnly);
   EXPECT_TRUE(x.tablesWithPrefix("~$~Ngh").empty());
   EXPECT_TRUE(x.findTable("~$~Población"));
+}
+
+// The neighbourhood table is kept for the inputs it was made from: the same inputs reuse it and
+// give its count of polygons without cells again (a second run says what the first said); another
+// vector, frame, size or population per cell, or a table without the record of its inputs (left by
+// an earlier build's run), make it again. A row that the build would not write marks a reused table.
+TEST_F(Smoothing, NeighbourhoodTableIsReusedOnlyForItsInputs) {
+  // Polygon 6 covers no cell centre of the 1-unit grid.
+  std::vector<gis::Feature> mun{box(1, 0, 0, 10, 10), box(2, 10, 0, 20, 10), box(3, 20, 0, 30, 10),
+                                box(4, 30, 0, 40, 10), box(5, 40, 0, 50, 10), box(6, 50.1, 5.1, 50.4, 5.4)};
+  polygons("Mun", mun);
+  std::map<long long, std::vector<std::optional<double>>> n, d;
+  for (int i = 1; i <= 6; ++i) n[i] = {double(i)}, d[i] = {100.0 * i};
+  collection("Def", "Mun", "Defunciones", {"c"}, n);
+  collection("Pob", "Mun", "Poblacion", {"p"}, d);
+  scratch({"c"}, {"p"}, {"a"});
+  const gis::Frame frame = extentGrid(0, 50.4, 0, 10);
+  // Two runs say the same: one polygon without cells.
+  for (int run = 1; run <= 2; ++run) {
+    auto q = request({"a"});
+    q.smoothing = smoothing(frame);
+    EXPECT_EQ(health::runRates(q).polygonsWithoutCells, 1) << "run " << run;
+  }
+  const std::string name = "~$~NghOrd1";
+  auto mark = [&] {
+    db::Database x = db::open(scratchDb);
+    x.exec("INSERT INTO " + db::quoteId(name) + " VALUES (99, 99, 1)");
+  };
+  auto reused = [&] {
+    db::Database x = db::open(scratchDb, db::Access::ReadOnly);
+    return x.scalar("SELECT Count(*) FROM " + db::quoteId(name) + " WHERE \"Ctr\" = 99").integer() == 1;
+  };
+  gis::Frame finer = frame;
+  finer.cols *= 2;
+  finer.rows *= 2;
+  struct Row {
+    const char* change;
+    std::function<void(health::SmoothingRequest&)> apply;
+    bool reuse;
+    int without;
+  };
+  const Row rows[] = {
+      {"nothing", [](health::SmoothingRequest&) {}, true, 1},
+      {"the frame", [&](health::SmoothingRequest& r) { r.frame = finer; }, false, 0},
+      {"the size", [&](health::SmoothingRequest& r) { r.k = 2; }, false, 1},
+      {"the vector's polygons",
+       [&](health::SmoothingRequest&) {
+         std::vector<gis::Feature> bigger = mun;
+         bigger.back() = box(6, 50, 0, 60, 10);
+         polygons("Mun", bigger);
+       },
+       false, 0},
+      {"the population per cell",
+       [&](health::SmoothingRequest& r) {
+         gis::writeRaster(dir / "PobCll.rst", frame, gis::DataType::Real, std::vector<float>(frame.cellCount(), 2.0f));
+         r.kind = health::NeighbourhoodKind::Distance;
+         r.populationRaster = w + "PobCll";
+       },
+       false, 1},
+      {"no record of its inputs",
+       [&](health::SmoothingRequest&) {
+         db::Database x = db::open(scratchDb);
+         db::dropTable(x, "~$~NghInputs");
+       },
+       false, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    polygons("Mun", mun);
+    fs::remove(dir / "PobCll.rst");
+    fs::remove(dir / "PobCll.rdc");
+    auto r = smoothing(frame);
+    ASSERT_EQ(health::SmtNgh(w, scratchDb, name, "Población", "IdMun", r), 1);
+    mark();
+    row.apply(r);
+    EXPECT_EQ(health::SmtNgh(w, scratchDb, name, "Población", "IdMun", r), row.without);
+    EXPECT_EQ(reused(), row.reuse);
+  }
 }
 
 TEST_F(Smoothing, SelectionValuesAreWrittenByteForByte) {
@@ -415,6 +496,86 @@ TEST_F(Smoothing, LayersAgreeWithThePolygonsByTheBurningsRule) {
       continue;
     }
     EXPECT_EQ(health::rateRequestProblem(q), row.refusal);
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    try {
+      health::runRates(q);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), row.refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  }
+}
+
+// Municipalities in latitude and longitude, as statistics offices distribute them: the frame of
+// whole units over them is one cell of a degree, so that local smoothing would find every
+// neighbourhood empty and the surface would be one cell. Both are refused before anything is
+// written, naming the vector, its system and units and the UTM zone to project it to; global
+// smoothing measures nothing on the ground and runs.
+TEST_F(Smoothing, NeighbourhoodsAndSurfacesInDegreesAreRefusedFirst) {
+  std::vector<gis::Feature> f;
+  for (int i = 0; i < 6; ++i) f.push_back(box(i + 1, -99.3 + 0.05 * i, 19.2, -99.25 + 0.05 * i, 19.25));
+  gis::VectorDoc doc;
+  doc.objectType = gis::ObjectType::Polygon;
+  doc.refSystem = "latlong";
+  doc.refUnits = "deg";
+  gis::writeVector(dir / "Mun.vct", gis::ObjectType::Polygon, f, doc);
+  std::map<long long, std::vector<std::optional<double>>> n, d;
+  for (int i = 1; i <= 6; ++i) n[i] = {double(i)}, d[i] = {100.0 * i};
+  collection("Def", "Mun", "Defunciones", {"c"}, n);
+  collection("Pob", "Mun", "Poblacion", {"p"}, d);
+  scratch({"c"}, {"p"}, {"a"});
+  gis::Frame grid = extentGrid(-99.3, -99.0, 19.2, 19.25);
+  ASSERT_EQ(grid.cols * grid.rows, 1);
+  grid.refSystem = "latlong";
+  grid.refUnits = "deg";
+  const std::string said = "El vector de las entidades " + w + "Mun.vct está en el sistema de referencia \"latlong\", "
+                           "en unidades \"deg\", que no dan distancias ni áreas sobre el terreno: ";
+  const std::string remedy = ". Proyecte Mun.vct a un sistema de referencia en metros (\"utm-14n\", por ejemplo) con el "
+                             "módulo Project y use el vector proyectado en la colección.";
+  const std::string neighbourhood = said + "la vecindad de la suavización local se mide en celdas sobre el terreno" + remedy;
+  struct Row {
+    const char* name;
+    std::function<void(health::RateRequest&)> set;
+    std::string refusal;  // "" when the run goes on
+  };
+  const Row rows[] = {
+      {"local empirical Bayes, order 1", [&](health::RateRequest& q) { q.smoothing = smoothing(grid); }, neighbourhood},
+      {"local moving average, distance 3",
+       [&](health::RateRequest& q) {
+         q.smoothing = smoothing(grid);
+         q.smoothing->method = health::SmoothingMethod::MovingAverage;
+         q.smoothing->kind = health::NeighbourhoodKind::Distance;
+         q.smoothing->k = 3;
+       },
+       neighbourhood},
+      {"surface",
+       [&](health::RateRequest& q) {
+         health::SurfaceRequest surface;
+         surface.frame = grid;
+         surface.divisorVector = w + "Mun";
+         q.surface = surface;
+       },
+       said + "las celdas del marco de \"Espacialización\" se miden sobre el terreno" + remedy},
+      {"global smoothing",
+       [&](health::RateRequest& q) {
+         q.smoothing = smoothing(grid);
+         q.smoothing->global = true;
+       },
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto q = request({"a"});
+    row.set(q);
+    EXPECT_EQ(health::rateRequestProblem(q), row.refusal);
+    if (row.refusal.empty()) {
+      EXPECT_EQ(health::runRates(q).polygonsWithoutCells, 0);
+      EXPECT_EQ(table(w + "OutDef.mdb", "Tasas").size(), 6u);
+      continue;
+    }
     const auto bytes = testsupport::folderBytes(dir);
     const auto identities = testsupport::folderIdentities(dir);
     try {

@@ -46,6 +46,12 @@ class LayerAgreement : public hctest::WorkFolder {
     for (const char* r : {"cuenca", "zona2"})
       e.RunModule("Window", w + r + ".rst*" + w + r + "_280.rst*2*541000*2154000*569000*2131000*0");
     base::writeTextLines(dir / "cuencas_280.rgf", {"2", "zona1", "zona2_280"});
+    // The model, its basin and the group of sub-basins in latitude and longitude, as elevation
+    // models are often distributed: Project onto one frame of degrees over the demo's valley.
+    for (const char* r : {"dem", "cuenca", "zona1", "zona2", "zona3"})
+      e.RunModule("Project", "1*" + w + r + ".rst*utm-14n.ref*" + w + r + "_ll.rst*latlong.ref*-98.62*-98.33*19.26*"
+                             "19.49*290*230*0*1");
+    base::writeTextLines(dir / "zonas_ll.rgf", {"3", "zona1_ll", "zona2_ll", "zona3_ll"});
     // The demo's three outlets and a fourth 30 km east of the model.
     gis::Vector outlets = gis::readVector(dir / "salidas.vct");
     outlets.features.push_back({4.0, {{{600000, 2140000}}}});
@@ -74,10 +80,10 @@ class LayerAgreement : public hctest::WorkFolder {
     d.display = false;
     return d;
   }
-  WshPrmRequest parameters(const std::string& region, const std::string& kind) const {
+  WshPrmRequest parameters(const std::string& region, const std::string& kind, const std::string& dem = "dem") const {
     WshPrmRequest p;
     p.workingFolder = w;
-    p.dem = w + "dem.rst";
+    p.dem = w + dem + ".rst";
     p.regionKind = kind;
     p.regionFile = w + region + kind;
     p.regionFolder = w;
@@ -110,6 +116,14 @@ class LayerAgreement : public hctest::WorkFolder {
            fs::path(file).filename().string() + " al sistema \"utm-14n\" con el módulo Project, o elija una capa en "
            "ese sistema.";
   }
+  // The refusal of an elevation model in degrees for the basin parameters.
+  std::string inDegrees(const std::string& dem) const {
+    return "El modelo numérico de altitud " + w + dem + " está en el sistema de referencia \"latlong\", en unidades "
+           "\"deg\", que no dan distancias ni áreas sobre el terreno: el área y el perímetro de las cuencas y la "
+           "longitud de sus cauces se miden en metros. Proyecte " + dem + " a un sistema de referencia en metros "
+           "(\"utm-14n\", por ejemplo) con el módulo Project y delimite las cuencas sobre el modelo proyectado con "
+           "\"Delimitación de cuencas\".";
+  }
   std::string withFolder(std::string s) const {
     for (std::size_t at; (at = s.find("/DEM")) != std::string::npos;) s.replace(at, 4, w + "dem.rst");
     return s;
@@ -135,6 +149,10 @@ TEST_F(LayerAgreement, LayersThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
       {"parameters of a group with a raster cut to 280 x 230", [&] { RunWshPrm(parameters("cuencas_280", ".rgf")); },
        "Las rejillas del modelo numérico de altitud " + w + "dem.rst (" + kDemGrid +
            ") y del límite de cuenca " + w + "zona2_280.rst (" + kCutGrid + ") " + gridRemedy},
+      {"parameters on a model and basin in latitude and longitude",
+       [&] { RunWshPrm(parameters("cuenca_ll", ".rst", "dem_ll")); }, inDegrees("dem_ll.rst")},
+      {"parameters of a group in latitude and longitude",
+       [&] { RunWshPrm(parameters("zonas_ll", ".rgf", "dem_ll")); }, inDegrees("dem_ll.rst")},
       {"outlets in latitude and longitude",
        [&] { RunWshDlm(delimitation("salidas_ll", WshMethod::Accumulative)); },
        withFolder(latlong("Los elementos para la delimitación", w + "salidas_ll.vct",
@@ -175,6 +193,12 @@ TEST_F(LayerAgreement, LayersThatDoNotAgreeAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(wshPrmProblem(parameters("zonas", ".rgf")), "");
   for (WshMethod m : {WshMethod::Accumulative, WshMethod::Independent, WshMethod::BothSides})
     EXPECT_EQ(wshDlmProblem(delimitation("salidas", m)), "");
+  // The delimitation takes a model in degrees: it measures nothing on the ground.
+  {
+    WshDlmRequest d = delimitation("salidas_ll", WshMethod::Independent);
+    d.dem = w + "dem_ll.rst";
+    EXPECT_EQ(wshDlmProblem(d), "");
+  }
   EXPECT_EQ(infProblem(infiltration("cobertura.rst", "tiposuelo.vct")), "");
   EXPECT_EQ(infProblem(infiltration("tiposuelo.vct", "tiposuelo.rst")), "");
 }
@@ -213,6 +237,20 @@ TEST_F(LayerAgreement, FormsRefuseBeforeTheirQuestion) {
             "cuenca_280.rst (" + kCutGrid + ") no coinciden: el cálculo combina sus celdas una a una. Use un límite de "
             "cuenca de la rejilla del modelo numérico de altitud, por ejemplo el que da \"Delimitación de cuencas\" "
             "con ese modelo.");
+  }
+  {
+    SCOPED_TRACE("Parámetros de cuenca on a model in degrees");
+    TfrmWshPrm form;
+    asItWas(
+        [&](ui::testing::ScriptedUi& ui) {
+          ui.choosePickFile(w + "dem_ll.rst").choosePickFile(w + "cuenca_ll.rst");
+          form.btnAltClick();
+          form.btnRgnRstClick();
+          form.edtVlxOut->setText("prmw");
+          form.edtImgCP->setText("cauce");
+          form.edtImgCHp->setText("curva");
+        },
+        [&] { form.btnYesClick(); }, inDegrees("dem_ll.rst"));
   }
   {
     SCOPED_TRACE("Delimitación de cuencas");

@@ -18,6 +18,7 @@
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 #include "tabletools/external_data.hpp"
+#include "platform/base/testing/folders.hpp"
 
 namespace {
 
@@ -802,6 +803,70 @@ TEST_F(HealthData, FieldModeCountsTheMissingValueAsItsOutput) {
 }  // namespace
 
 namespace {
+
+// An extraction whose extent would be marked on a grid of whole degrees: the results in latitude
+// and longitude with a vector extent (in degrees already, or projected into them) or a raster extent
+// in another system. Refused before anything is asked or written, naming the extent, the system and
+// its units and suggesting a system in metres; with the results in a UTM zone the same extents run.
+TEST_F(ExternalData, ExtractionOnAGridOfDegreesIsRefusedFirst) {
+  gis::VectorDoc doc;
+  doc.refSystem = "utm-14n";
+  doc.refUnits = "m";
+  auto utm = [](double id, double x0) { return square(id, 500000 + x0 * 1000, 2000000, 10000); };
+  gis::writeVector(data() + "munutm.vct", gis::ObjectType::Polygon, {utm(1, 0), utm(2, 10), utm(3, 20)}, doc);
+  gis::writeVector(data() + "zonautm.vct", gis::ObjectType::Polygon, {square(1, 499000, 1999000, 20000)}, doc);
+  gis::Engine::instance().RunModule("Project", "2*" + data() + "zonautm.vct*utm-14n*" + data() + "zonall.vct*latlong");
+  gis::Frame f;
+  f.cols = 30;
+  f.rows = 10;
+  f.minX = 500000;
+  f.maxX = 530000;
+  f.minY = 2000000;
+  f.maxY = 2010000;
+  f.refSystem = "utm-14n";
+  gis::writeRaster(data() + "zona.rst", f, gis::DataType::Real, std::vector<float>(f.cellCount(), 1.0f));
+  const std::string grid = "la extracción marca la extensión en una rejilla de celdas sobre el terreno. Elija un "
+                           "sistema de salida en metros (\"utm-14n\", por ejemplo), o una extensión raster en el "
+                           "sistema de salida.";
+  auto projected = [&](const std::string& extent) {
+    return "La extensión " + data() + extent + " proyectada al sistema de salida está en el sistema de referencia "
+           "\"latlong\", en unidades \"deg\", que no dan distancias ni áreas sobre el terreno: " + grid;
+  };
+  const struct {
+    const char* extent;
+    Extraction extraction;
+    std::string refusal;
+  } rows[] = {
+      {"zonautm.vct", Extraction::Intersect, projected("zonautm.vct")},
+      {"zona.rst", Extraction::Clip, projected("zona.rst")},
+      {"zonall.vct", Extraction::Clip,
+       "La extensión " + data() + "zonall.vct está en el sistema de referencia \"latlong\", en unidades \"deg\", que no "
+       "dan distancias ni áreas sobre el terreno: " + grid},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.extent);
+    ExternalDataRequest rq = request(standardTree(), "munutm.vct");
+    rq.spatial.outputRefSystem = "latlong";
+    rq.spatial.extraction = row.extraction;
+    rq.spatial.extentFile = data() + row.extent;
+    EXPECT_EQ(extentUnitsProblem(rq.spatial), row.refusal);
+    const auto work = testsupport::folderBytes(W());
+    const auto inputs = testsupport::folderBytes(data());
+    ui::testing::ScriptedUi ui;
+    try {
+      prepareExternalData(*input, rq);
+      ADD_FAILURE() << "ran";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), row.refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(work, testsupport::folderBytes(W())), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderDifferences(inputs, testsupport::folderBytes(data())), std::vector<std::string>{});
+    EXPECT_EQ(ui.verify(), "");
+    // In metres the same extent is taken.
+    rq.spatial.outputRefSystem = "utm-14n";
+    EXPECT_EQ(extentUnitsProblem(rq.spatial), "");
+  }
+}
 
 // A raster extent: used as it is in the results' reference system (a real raster made whole
 // first), turned into polygons and projected in another.

@@ -224,6 +224,45 @@ TEST_F(MainStream, FormAsksBeforeReusingADatabaseAndRuns) {
   delete form;
 }
 
+// The stream's lengths are the model's coordinates taken as metres, written in kilometres: a model
+// documented in latitude and longitude (whatever units it names), in kilometres or in feet is
+// refused before anything is written, naming the file, its system and units, and saying to
+// project it.
+TEST_F(MainStream, AModelWhoseCoordinatesAreNotMetresIsRefusedFirst) {
+  valley(false);
+  gis::Engine& e = gis::Engine::instance();
+  const std::string project = ": la longitud de la corriente principal se mide en metros. Proyecte alt.rst a un "
+                              "sistema de referencia en metros con el módulo Project, o elija una capa en un sistema así.";
+  const std::string model = "El modelo numérico de altitud " + w + "alt.rst está en el sistema de referencia ";
+  const struct {
+    const char* system;
+    const char* units;
+    std::string refusal;
+  } rows[] = {
+      {"latlong", "m", model + "\"latlong\", en unidades \"m\", que no dan distancias ni áreas sobre el terreno" + project},
+      {"latlong", "deg",
+       model + "\"latlong\", en unidades \"deg\", que no dan distancias ni áreas sobre el terreno" + project},
+      {"utm-14n", "km", model + "\"utm-14n\", en unidades \"km\", y el cálculo toma sus coordenadas como metros" + project},
+      {"utm-14n", "ft", model + "\"utm-14n\", en unidades \"ft\", y el cálculo toma sus coordenadas como metros" + project},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.system) + " " + row.units);
+    e.WriteDocField(w + "alt.rdc", 6, row.system);
+    e.WriteDocField(w + "alt.rdc", 7, row.units);
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    EXPECT_EQ(terrain::mainStreamProblem(request("rio")), row.refusal);
+    try {
+      terrain::traceMainStream(request("rio"));
+      ADD_FAILURE() << "ran";
+    } catch (const std::runtime_error& x) {
+      EXPECT_EQ(std::string(x.what()), row.refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  }
+}
+
 // A station in another reference system, or off the model, is refused before the question about
 // the existing database, and the folder stays as it was.
 TEST_F(MainStream, FormRefusesLayersThatDisagreeBeforeItsQuestion) {
