@@ -102,6 +102,23 @@ class LayerCheck {
   LayerCheck& featuresOn(const Layer& features, const Layer& grid, Points which, const std::string& consequence,
                          const std::string& remedy = {});
 
+  // Points of `points` whose cell on the grid of `grid` lies outside the limit `limit`, as the
+  // basin masks take a limit: a raster limit (on that grid) by the value of the cell, a polygon
+  // limit by the value burning it onto that grid with PolyRas leaves in the cell (the identifier of
+  // the last polygon holding the cell's centre, 0 where none does); a cell is outside when that
+  // value is in [0, 1), which the mask's reclassification makes 0. The points are those of a point
+  // layer (each point's cell, gis::vecops::cellOf) or the cells of a raster on the grid that are
+  // not 0, named by their value. Every point must lie inside: the message names the points, the
+  // limit and, for one point, why its cell is outside, then says what follows (`consequence`) and
+  // what to do (`remedy`, default: choose points inside the limit, or a limit that holds them). A
+  // vector limit that is not of polygons is refused, since the limit is burnt as polygons. Points
+  // off the grid, layers in another reference system than the grid, and rasters on another grid
+  // are the other checks' refusals, and are left alone here, as are files that cannot be read.
+  // Reads the points, the limit's polygons and, of a raster limit, the cells up to the last row of
+  // a point.
+  LayerCheck& pointsWithin(const Layer& points, const Layer& limit, const Layer& grid, const std::string& consequence,
+                           const std::string& remedy = {});
+
   // The first refusal, "" when everything agrees.
   const std::string& problem() const { return problem_; }
   // Throws std::runtime_error with the first refusal, if any.

@@ -86,6 +86,13 @@ std::string mainStreamLayersProblem(const MainStreamRequest& r) {
       check.sameSystem(watershed, dem, "la cuenca no se puede marcar en sus celdas");
     else
       check.sameGrid({dem, watershed});
+    // The streams are looked for inside the limit and the stream is traced from the station's
+    // cell: a station outside it would give a stream of no length.
+    check.pointsWithin(station, watershed, dem,
+                       "la corriente principal parte de la celda de la estación y corre por las celdas del límite",
+                       "Elija el límite de la cuenca de esa estación (el que da \"Delimitación de cuencas\" desde "
+                       "ella, por ejemplo) o una estación dentro de ese límite; sin límite de cuenca, la cuenca se "
+                       "delimita desde la estación.");
   }
   return check.problem();
 }

@@ -29,7 +29,9 @@ std::string mainStreamProblem(const MainStreamRequest& r);
 // The user's layers that do not agree, as a message naming their files, or "": an elevation model
 // whose coordinates are not metres (gisattr::LayerCheck::inMetres), a station or a basin limit vector in another reference system than the elevation model, a station point off
 // the model, a station or basin limit raster on another grid, a station raster without a cell.
-// Reads documentation and the station's points only.
+// Then a station outside the basin limit, as the run's mask takes the limit (pointsWithin). Reads
+// documentation, the station's points and, with a basin limit, the station raster's cells, the
+// limit's polygons or the limit raster's cells down to the station's row.
 std::string mainStreamLayersProblem(const MainStreamRequest& r);
 
 struct MainStreamRow {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/smoke.hpp"
 #include "cequeau/basin_grid.hpp"
 #include "cequeau/preprocess.hpp"
 #include "platform/gis/engine.hpp"
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-constexpr int kSide = 6000;
+const int kSide = bench::sized(6000, 600);
 constexpr double kCell = 25, kMinX = 500000, kMinY = 4000000;
 
 double peakMiB() {

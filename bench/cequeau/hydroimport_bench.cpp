@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/smoke.hpp"
 #include "cequeau/hydroimport/hydro_import.hpp"
 #include "platform/base/files.hpp"
 #include "platform/gis/engine.hpp"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-constexpr int kStations = 300, kYears = 30, kSide = 1000;
+const int kStations = bench::sized(300, 5), kYears = bench::sized(30, 2), kSide = bench::sized(1000, 100);
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/smoke.hpp"
 #include "gisattr/gisattr.hpp"
 #include "module_times.hpp"
 #include "hydrocycle/evapotranspiration.hpp"
@@ -36,7 +37,7 @@ using bench::Clock;
 using bench::since;
 
 const char* const kMonths[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
-constexpr int kZones = 50, kGroup = 10;
+const int kZones = bench::sized(50, 5), kGroup = bench::sized(10, 2);
 
 // Every run through the engine is counted per module name.
 void wrapModules() {
@@ -142,8 +143,8 @@ Data makeData(int size) {
     gis::writeRaster(d.dir / (members.back() + ".rst"), f, gis::DataType::Integer, one);
   }
   gis::writeGroup(d.dir / "zonas.rgf", members);
-  writeStations(d, "estaciones", 1000, rng);
-  writeStations(d, "muchas", 10000, rng);
+  writeStations(d, "estaciones", bench::sized(1000, 50), rng);
+  writeStations(d, "muchas", bench::sized(10000, 200), rng);
   return d;
 }
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/smoke.hpp"
 #include "gisattr/gisattr.hpp"
 #include "health/burden_run.hpp"
 #include "health/rates.hpp"
@@ -64,6 +65,7 @@ std::vector<std::string> ageFields() {
 // n municipalities as a side x side lattice of squares of `cell` metres; deaths and population
 // tables with `tables` yearly tables each.
 void collections(const Folder& f, int side, double cell, int tables) {
+  side = bench::sized(side, 6);
   std::vector<gis::Feature> polys;
   for (int j = 0, id = 1; j < side; ++j)
     for (int i = 0; i < side; ++i, ++id) {
@@ -155,9 +157,10 @@ void ratesCase() {
 
 void yearlyCase() {
   Folder f;
-  collections(f, 55, 1000, 30);
+  const int years = bench::sized(30, 2);
+  collections(f, 55, 1000, years);
   const auto t0 = Clock::now();
-  for (int y = 0; y < 30; ++y) {
+  for (int y = 0; y < years; ++y) {
     rebuild(f, 2000 + y);
     auto q = request(f, true);
     q.interval = true;
@@ -200,7 +203,7 @@ void surfaceCase() {
     health::SurfaceRequest s;
     s.kind = kind;
     s.divisorVector = f.w + "Mun";
-    s.frame.cols = 5000, s.frame.rows = 4000;
+    s.frame.cols = bench::sized(5000, 250), s.frame.rows = bench::sized(4000, 200);
     s.frame.minX = 0, s.frame.maxX = 50000, s.frame.minY = 0, s.frame.maxY = 40000;
     q.surface = s;
     const auto t0 = Clock::now();

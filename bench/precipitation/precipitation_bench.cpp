@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/smoke.hpp"
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "module_times.hpp"
@@ -36,7 +37,7 @@ using bench::Clock;
 using bench::since;
 
 const char* const kMonths[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"};
-constexpr int kZones = 50, kStations = 300, kGroup = 10;
+const int kZones = bench::sized(50, 5), kStations = bench::sized(300, 30), kGroup = bench::sized(10, 2);
 
 using bench::ModuleTimes;
 using bench::report;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/smoke.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   doc.refUnits = "deg";
   gis::writeVector(w + "hrapgeonmr.vct", gis::ObjectType::Point, points, doc);
   std::vector<float> values(static_cast<std::size_t>(cells));
-  for (int day = 1; day <= 31; ++day)
+  // Every hour of July; of its first two days in the small run, the others missing.
+  for (int day = 1; day <= bench::sized(31, 2); ++day)
     for (int h = 0; h < 24; ++h) {
       for (int k = 0; k < cells; ++k) values[std::size_t(k)] = float(((k * 7919 + day * 131 + h * 17) % 97) * 0.1);
       char name[32];
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
   r.xMax = "-100";
   r.yMin = "28";
   r.yMax = "30";
-  r.columns = r.rows = 20;
+  r.columns = r.rows = bench::sized(20, 4);
   r.firstColumn = r.firstRow = 10;
   r.outputRefSystem = gis::Engine::instance().GetGeorefFolder() + "latlong";
   Clock::time_point t0 = Clock::now(), seriesStart{};
@@ -72,11 +74,12 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   // A year of series: the month's rasters copied to every month of 2008 (the 31st kept only
-  // where the month has one).
+  // where the month has one); July and August in the small run.
+  const int firstMonth = bench::sized(1, 7), lastMonth = bench::sized(12, 8);
   std::vector<fs::path> july;
   for (const auto& e : fs::directory_iterator(folder / "U14"))
     if (e.path().extension() == ".rst") july.push_back(e.path());
-  for (int m = 1; m <= 12; ++m)
+  for (int m = firstMonth; m <= lastMonth; ++m)
     if (m != 7)
       for (const fs::path& p : july) {
         const fs::directory_entry e(p);
@@ -89,8 +92,8 @@ int main(int argc, char** argv) {
       }
   r.convert = false;
   r.radarFolder = w + "U14/";
-  r.firstMonth = 1;
-  r.lastMonth = 12;
+  r.firstMonth = firstMonth;
+  r.lastMonth = lastMonth;
   const Clock::time_point t2 = Clock::now();
   terrain::radarSeries(r);
   std::printf("a year of series for 400 squares: %.2f s\n", std::chrono::duration<double>(Clock::now() - t2).count());

@@ -18,6 +18,7 @@
 #include <gdal_alg.h>
 #include <gdal_utils.h>
 
+#include "bench/smoke.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/surface/distance.hpp"
 #include "platform/gis/modules/surface/interpol.hpp"
@@ -46,14 +47,17 @@ double best(int runs, Fn&& fn) {
   return t;
 }
 
-gis::Frame frameOf(int cols, int rows, double cell) { return gistest::cellFrame(cols, rows, cell, 400000, 4500000); }
+// The frame of cols x rows cells; a twentieth of each side in the small run.
+gis::Frame frameOf(int cols, int rows, double cell) {
+  return gistest::cellFrame(bench::sized(cols, cols / 20), bench::sized(rows, rows / 20), cell, 400000, 4500000);
+}
 
 void benchInterpol(unsigned threads) {
   const gis::Frame f = frameOf(2000, 2000, 50);
   std::mt19937 rng(2024);
   std::uniform_real_distribution<double> ux(f.minX - 2000, f.maxX + 2000), uy(f.minY - 2000, f.maxY + 2000),
       uv(0, 250);
-  std::vector<gis::Station> stations(1000);
+  std::vector<gis::Station> stations(bench::sized(1000, 50));
   std::vector<double> x, y, z;
   for (auto& s : stations) {
     s = {ux(rng), uy(rng), uv(rng)};

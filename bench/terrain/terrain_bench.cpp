@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -56,10 +57,17 @@ void relocate(const fs::path& dir, int size) {
       dem[std::size_t(r) * f.cols + c] =
           float(300 + 0.5 * (f.rows - r) + 0.2 * std::abs(c % 200 - 100) + 0.1 * ((c * 7 + r * 13) % 5));
   gis::writeRaster(dir / "altr.rst", f, gis::DataType::Real, dem);
+  // 2,000 stations three cells east of the valley floors, from the north edge down: on thirty
+  // valleys at 6000 cells, on as many as the model has when it is smaller.
   std::vector<gis::Feature> points;
+  const int valleys = std::max(1, std::min(30, size / 200));
+  const double rowStep = 2.9 * (size - 100) / 5900.0;
   for (int k = 0; k < 2000; ++k)
-    points.push_back({double(k + 1), {{{f.minX + (100 + 200 * (k % 30) + 3) * 25.0, f.maxY - (50 + 2.9 * k) * 25.0}}}});
-  gis::writeVector(dir / "estaciones.vct", gis::ObjectType::Point, points, gis::VectorDoc{});
+    points.push_back(
+        {double(k + 1), {{{f.minX + (100 + 200 * (k % valleys) + 3) * 25.0, f.maxY - (50 + rowStep * k) * 25.0}}}});
+  gis::VectorDoc doc;
+  doc.refSystem = f.refSystem;  // the model's system, as the shared check requires
+  gis::writeVector(dir / "estaciones.vct", gis::ObjectType::Point, points, doc);
   terrain::RelocateRequest r;
   r.workingFolder = (dir / "").string();
   r.input = (dir / "estaciones").string();

@@ -68,7 +68,7 @@ void writeOutlets(const fs::path& dir, const gis::Frame& f, int count, int gap) 
                     [&](std::size_t a, std::size_t b) { return acc.cells[a] > acc.cells[b]; });
   std::vector<gis::Feature> points;
   std::vector<std::pair<int, int>> taken;
-  for (std::size_t k = 0; k < 200000 && int(points.size()) < count; ++k) {
+  for (std::size_t k = 0; k < std::min<std::size_t>(order.size(), 200000) && int(points.size()) < count; ++k) {
     const int c = int(order[k] % std::size_t(f.cols)), r = int(order[k] / std::size_t(f.cols));
     bool far = true;
     for (const auto& [tc, tr] : taken) far = far && std::max(std::abs(tc - c), std::abs(tr - r)) >= gap;

@@ -4,11 +4,13 @@
 // take. Each command refuses in Spanish, naming the user's file, and leaves the folder as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "cequeau/deepening.hpp"
 #include "fixture.hpp"
 #include "platform/base/testing/folders.hpp"
+#include "platform/gis/modules/vector/vector_ops.hpp"
 #include "platform/gis/vector.hpp"
 #include "terrain/prf_command.hpp"
 #include "terrain/rdr_command.hpp"
@@ -40,6 +42,12 @@ class LayersAgree : public terraintest::WorkFolder {
     gis::Vector station = gis::readVector(dir / "estacion1.vct");
     for (auto& p : station.features.at(0).parts.at(0)) p.x += 30000;
     gis::writeVector(dir / "estacion_lejos.vct", gis::ObjectType::Point, station.features, station.doc);
+    // The limits of the sub-basins above the outlet's station (1, the western tributary) and of
+    // its own (3), as rasters and as polygons, and the station as a raster.
+    for (const char* zone : {"zona1", "zona3"})
+      e.RunModule("PolyVec", w + zone + ".rst*1*" + w + zone + ".vct*Y*0");
+    e.RunModule("Initial", w + "estacion1_r.rst*1*1*0*1*" + w + "dem.rst*m");
+    e.RunModule("PointRas", w + "estacion1.vct*" + w + "estacion1_r.rst*1");
     // A station raster that marks no cell.
     e.RunModule("Initial", w + "estacion_vacia.rst*1*1*0*1*" + w + "dem.rst*m");
     // A model in a system of its own that no ".ref" file defines.
@@ -155,6 +163,48 @@ TEST_F(LayersAgree, EveryTerrainCommandRefusesBeforeItsFirstWrite) {
          terrain::traceMainStream(m);
        },
        {w + "estacion_vacia.rst", "no marca ninguna celda"}},
+      {"mainstream: a basin limit raster that does not hold the station",
+       [&] {
+         auto m = mainStream();
+         m.useWatershed = true;
+         m.watershed = w + "zona1.rst";
+         m.watershedVector = false;
+         terrain::traceMainStream(m);
+       },
+       {"El punto 1 de la estación hidrométrica " + w + "estacion1.vct", "queda fuera del límite de cuenca " + w +
+        "zona1.rst (su celda vale 0 en el límite)"}},
+      {"mainstream: a basin limit of polygons that does not hold the station",
+       [&] {
+         auto m = mainStream();
+         m.useWatershed = true;
+         m.watershed = w + "zona1.vct";
+         terrain::traceMainStream(m);
+       },
+       {"El punto 1 de la estación hidrométrica " + w + "estacion1.vct", "queda fuera del límite de cuenca " + w +
+        "zona1.vct (ningún polígono cubre el centro de su celda)", "Delimitación de cuencas"}},
+      {"mainstream: a station raster outside the basin limit raster",
+       [&] {
+         auto m = mainStream();
+         m.station = w + "estacion1_r.rst";
+         m.stationVector = false;
+         m.useWatershed = true;
+         m.watershed = w + "zona1.rst";
+         m.watershedVector = false;
+         terrain::traceMainStream(m);
+       },
+       {"El punto 1 de la estación hidrométrica " + w + "estacion1_r.rst", "queda fuera del límite de cuenca " + w +
+        "zona1.rst"}},
+      {"mainstream: a station raster outside the basin limit of polygons",
+       [&] {
+         auto m = mainStream();
+         m.station = w + "estacion1_r.rst";
+         m.stationVector = false;
+         m.useWatershed = true;
+         m.watershed = w + "zona1.vct";
+         terrain::traceMainStream(m);
+       },
+       {"El punto 1 de la estación hidrométrica " + w + "estacion1_r.rst", "queda fuera del límite de cuenca " + w +
+        "zona1.vct"}},
       {"pointshift: the stations in latitude/longitude beside the weight in utm-14n",
        [&] {
          auto r = relocation();
@@ -272,6 +322,44 @@ TEST_F(LayersAgree, EveryTerrainCommandRefusesBeforeItsFirstWrite) {
     EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
     EXPECT_EQ(testsupport::folderIdentities(dir), identities);
     EXPECT_EQ(terraintest::entries(dir), entries);
+  }
+}
+
+// The limit of the station's own sub-basin, as a raster and as polygons, with the station as a
+// point and as a raster: the stream runs inside it, from the station's cell.
+TEST_F(LayersAgree, MainStreamRunsWithinTheStationsSubBasin) {
+  const gis::Raster zone = read("zona3");
+  const gis::Point2 station = gis::readVector(dir / "estacion1.vct").features.at(0).parts.at(0).at(0);
+  const struct {
+    const char* station;
+    const char* limit;
+  } runs[] = {{"estacion1.vct", "zona3.rst"}, {"estacion1.vct", "zona3.vct"}, {"estacion1_r.rst", "zona3.rst"},
+              {"estacion1_r.rst", "zona3.vct"}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.station) + " " + run.limit);
+    auto m = mainStream();
+    m.station = w + run.station;
+    m.stationVector = std::string(run.station).ends_with(".vct");
+    m.useWatershed = true;
+    m.watershed = w + run.limit;
+    m.watershedVector = std::string(run.limit).ends_with(".vct");
+    const terrain::MainStreamRow row = terrain::traceMainStream(m).row;
+    ASSERT_TRUE(row.le);
+    EXPECT_GT(*row.le, 1);
+    EXPECT_GT(row.ld, 1);
+    const gis::Vector stream = gis::readVector(dir / "principal.vct");
+    const auto& line = stream.features.at(0).parts.at(0);
+    const gis::Frame& f = zone.frame();
+    for (const gis::Point2& p : line) {
+      const auto cell = gis::vecops::cellOf(f, p.x, p.y);
+      ASSERT_TRUE(cell);
+      EXPECT_EQ(zone.at(cell->first, cell->second), 3) << p.x << " " << p.y;
+    }
+    const gis::Point2 near = std::hypot(line.front().x - station.x, line.front().y - station.y) <
+                                     std::hypot(line.back().x - station.x, line.back().y - station.y)
+                                 ? line.front()
+                                 : line.back();
+    EXPECT_LE(std::hypot(near.x - station.x, near.y - station.y), 71);  // the station's cell centre
   }
 }
 

@@ -145,12 +145,14 @@ void lineCells(const Frame& frame, const std::vector<Point2>& part, Mark&& mark)
 }
 
 // Calls mark(column, row) for each cell whose centre lies inside the polygon (its rings combined
-// even-odd), as PolyRas marks them, row by row; stops at the first mark that returns false.
-// `crossings` is working space kept between polygons.
+// even-odd), as PolyRas marks them, row by row; stops at the first mark that returns false. Only
+// the rows firstRow to endRow - 1 are looked at: each row is worked out on its own, so that a row
+// gets the same cells whichever rows are looked at with it. `crossings` is working space kept
+// between polygons.
 template <class Mark>
 void polygonCells(const Frame& frame, const Feature& f, std::vector<std::pair<int, double>>& crossings,
-                  Mark&& mark) {
-  const int cols = frame.cols, rows = frame.rows;
+                  Mark&& mark, int firstRow = 0, int endRow = std::numeric_limits<int>::max()) {
+  const int cols = frame.cols, rows = std::min(frame.rows, endRow);
   const double ch = frame.cellHeight(), cw = frame.cellWidth();
   crossings.clear();  // row, x where a ring crosses the row's centre line
   for (const auto& ring : f.parts) {
@@ -161,7 +163,7 @@ void polygonCells(const Frame& frame, const Feature& f, std::vector<std::pair<in
       if (p.y == q.y) continue;
       const double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
       // Rows whose centre line y satisfies ylo <= y < yhi (half-open: a vertex counts once).
-      int r = std::max(0, int(std::floor((frame.maxY - yhi) / ch - 0.5)) - 1);
+      int r = std::max({0, firstRow, int(std::floor((frame.maxY - yhi) / ch - 0.5)) - 1});
       for (; r < rows; ++r) {
         const double y = frame.centreY(r);
         if (y >= yhi) continue;
@@ -207,14 +209,28 @@ void burnLines(const Frame& frame, std::span<float> cells, const std::vector<Fea
 void burnPolygons(const Frame& frame, std::span<float> cells,
                   const std::vector<Feature>& polygons) {
   checkSize(frame, cells);
+  burnPolygonRows(frame, 0, cells, polygons);
+}
+
+void burnPolygonRows(const Frame& frame, int firstRow, std::span<float> cells,
+                     const std::vector<Feature>& polygons) {
   const std::size_t cols = std::size_t(frame.cols);
+  if (frame.cols <= 0 || firstRow < 0 || cells.size() % cols != 0 ||
+      std::size_t(firstRow) + cells.size() / cols > std::size_t(std::max(frame.rows, 0)))
+    throw ModuleError("rows " + std::to_string(firstRow) + " and on of a raster of " + std::to_string(frame.cols) +
+                      "x" + std::to_string(frame.rows) + " cells cannot hold " + std::to_string(cells.size()) +
+                      " values");
+  const int endRow = firstRow + int(cells.size() / cols);
   std::vector<std::pair<int, double>> crossings;
   for (const Feature& f : polygons) {
     const float id = float(f.id);
-    polygonCells(frame, f, crossings, [&](int c, int r) {
-      cells[std::size_t(r) * cols + std::size_t(c)] = id;
-      return true;
-    });
+    polygonCells(
+        frame, f, crossings,
+        [&](int c, int r) {
+          cells[std::size_t(r - firstRow) * cols + std::size_t(c)] = id;
+          return true;
+        },
+        firstRow, endRow);
   }
 }
 

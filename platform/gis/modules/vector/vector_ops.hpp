@@ -66,6 +66,11 @@ void burnLines(const Frame& frame, std::span<float> cells, const std::vector<Fea
 // PolyRas: every cell whose centre lies inside a polygon (rings combined even-odd, so holes stay
 // out and islands in holes come back) takes its id; later polygons overwrite earlier ones.
 void burnPolygons(const Frame& frame, std::span<float> cells, const std::vector<Feature>& polygons);
+// PolyRas on a band of whole rows of the frame, from `firstRow` on: `cells` holds those rows and
+// takes what burnPolygons writes there, row for row. For a check that needs a few rows of a
+// large frame.
+void burnPolygonRows(const Frame& frame, int firstRow, std::span<float> cells,
+                     const std::vector<Feature>& polygons);
 // Whether burning the feature as a `type` (PointRas, LineRas or PolyRas) marks at least one cell of
 // the frame, by the very cell rules of those burns, without cells to write into: a point or a line
 // off the frame, or a polygon that holds no cell centre, marks none.

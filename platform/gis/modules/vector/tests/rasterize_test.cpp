@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/gis/errors.hpp"
 #include "vecgeom.hpp"
 
 using gis::Feature;
@@ -193,6 +194,44 @@ TEST(PolyRas, AgreesWithGdalRasterize) {
     for (std::size_t k = 0; k < ours.size(); ++k) differ += ours[k] != theirs[k];
     EXPECT_EQ(differ, 0) << "round " << round;
   }
+}
+
+// A band of rows burnt alone takes GDAL's cells of those rows, whichever rows the band holds; a
+// band beyond the frame is refused.
+TEST(PolyRas, ABandOfRowsAsGdalsRows) {
+  const auto f = frame(23, 17, 300, 300 + 23 * 3.0, 10, 10 + 17 * 3.0);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Feature> polys;
+    std::vector<std::unique_ptr<OGRPolygon>> geoms;
+    std::vector<OGRGeometry*> raw;
+    std::vector<double> ids;
+    for (int n = 0; n < 3; ++n) {
+      const double cx = f.minX + unit(rng) * 69, cy = f.minY + unit(rng) * 51;
+      const int k = 4 + int(rng() % 5);
+      std::vector<Point2> ring;
+      for (int i = 0; i <= k; ++i) {
+        const double a = 2 * M_PI * (i % k) / k, r = 5 + 20 * unit(rng);
+        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+      }
+      ring.back() = ring.front();
+      polys.push_back({double(n + 1), {ring}});
+      geoms.push_back(vectest::ogrPolygon(polys.back()));
+      raw.push_back(geoms.back().get());
+      ids.push_back(n + 1);
+    }
+    const auto theirs = gdalBurn(f, std::vector<float>(f.cellCount(), 0), raw, ids, false);
+    const int first = int(rng() % 17), count = 1 + int(rng() % std::uint32_t(17 - first));
+    std::vector<float> band(std::size_t(count) * 23, 0);
+    burnPolygonRows(f, first, band, polys);
+    EXPECT_TRUE(std::equal(band.begin(), band.end(), theirs.begin() + first * 23))
+        << "round " << round << ", rows " << first << " to " << first + count - 1;
+  }
+  std::vector<float> beyond(2 * 23);
+  EXPECT_THROW(burnPolygonRows(f, 16, beyond, {}), gis::ModuleError);
+  std::vector<float> partRow(30);
+  EXPECT_THROW(burnPolygonRows(f, 0, partRow, {}), gis::ModuleError);
 }
 
 TEST(PolyRas, BurningPolyVecOutputGivesTheRasterBack) {
