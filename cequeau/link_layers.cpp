@@ -38,7 +38,9 @@ std::string squaresLayersProblem(const FinalizeRequest& r, const std::string& ba
 
 std::string squaresCoverProblem(const FinalizeRequest& r, const GridRequest& g) {
   // The basin's cells on the squares: its raster windowed when there is one, else its polygons burnt.
+  // It is named by its polygons, the file the user chose, when there are some.
   const bool raster = fs::is_regular_file(g.basin + ".rst");
+  const bool polygons = fs::is_regular_file(g.basin + ".vct");
   // The squares take the reference system of the basin's polygons: without their documentation the
   // grid cannot be built, which the run reports.
   std::optional<gis::Frame> squares;
@@ -47,7 +49,8 @@ std::string squaresCoverProblem(const FinalizeRequest& r, const GridRequest& g) 
   } catch (const std::exception&) {
     return {};
   }
-  const gisattr::Area basin{{"la cuenca hidrográfica", g.basin + (raster ? ".rst" : ".vct")}, squares};
+  const gisattr::Area basin{{"la cuenca hidrográfica", g.basin + (polygons ? ".vct" : ".rst")}, squares,
+                            raster ? g.basin + ".rst" : g.basin + ".vct"};
   const std::string zero = "el modelo las tomaría con una altitud de 0 m";
   const bool working = !r.workingElevation.empty() && r.workingElevation != r.elevation;
   gisattr::LayerCheck check;

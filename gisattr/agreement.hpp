@@ -43,6 +43,9 @@ struct Area {
   // The grid the command works on, when it lays the area onto another grid than the raster's own
   // (a grid it makes itself, not made yet); polygons need it.
   std::optional<gis::Frame> on = std::nullopt;
+  // The file whose cells make the area when it is not the one named: the raster the command reads
+  // beside the polygons the user chose.
+  std::string cells = {};
 };
 
 // Collects the checks of one command in order and keeps the first refusal; the checks after a

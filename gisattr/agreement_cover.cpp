@@ -52,7 +52,7 @@ struct AreaDoc {
 };
 
 std::optional<AreaDoc> areaDoc(const Area& area) {
-  const auto found = located(area.layer.file);
+  const auto found = located(area.cells.empty() ? area.layer.file : area.cells);
   if (!found) return std::nullopt;
   AreaDoc d;
   d.file = *found;

@@ -317,7 +317,7 @@ TEST_F(DemoRun, RastersSampledOverTheBasinCoverIt) {
   ASSERT_GT(outside, 0u);
   const auto n = [](double v) { return base::formatGeneral(v); };
   const std::string shortOf = " (X de 541000 a 569000, Y de 2131000 a 2154000) no cubre la cuenca hidrográfica " +
-                              basinFile + ": " + std::to_string(outside) + " de sus " + std::to_string(cells) +
+                              W() + "Cnc0x0x0.vct: " + std::to_string(outside) + " de sus " + std::to_string(cells) +
                               " celdas quedan fuera, y el modelo las tomaría ";
   const std::string remedy = ". Elija un raster que cubra al menos X de " + n(540000 + 100 * col0) + " a " +
                              n(540000 + 100 * (col1 + 1)) + ", Y de " + n(2155000 - 100 * (row1 + 1)) + " a " +
@@ -413,11 +413,13 @@ TEST_F(DemoRun, RastersSampledOverTheBasinCoverIt) {
         ui.duringQuestion = c.alter;
         ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
         ui.expectError(c.refusal);
-        form->btnYes->click();
+        EXPECT_NO_THROW(form->btnYes->click());
         EXPECT_EQ(ui.verify(), "");
         const std::vector<ui::Shown> boxes = ui.shown(ui::Kind::Error);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.refusal);
+        EXPECT_EQ(boxes.size(), 1u);
+        if (!boxes.empty()) {
+          EXPECT_EQ(boxes[0].text, c.refusal);
+        }
         EXPECT_FALSE(fs::exists(home() + "/Cqu")) << "no model folder";
         EXPECT_FALSE(fs::exists(W() + "CdrEnt.mdb"));
         continue;
@@ -426,8 +428,10 @@ TEST_F(DemoRun, RastersSampledOverTheBasinCoverIt) {
       EXPECT_NO_THROW(form->btnYesClick());
       EXPECT_EQ(ui.verify(), "");
       const std::vector<ui::Shown> boxes = ui.shown(ui::Kind::Validation);
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, c.refusal);
+      EXPECT_EQ(boxes.size(), 1u);
+      if (!boxes.empty()) {
+        EXPECT_EQ(boxes[0].text, c.refusal);
+      }
       EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())), std::vector<std::string>{});
       EXPECT_EQ(testsupport::folderIdentities(W()), identities);
       EXPECT_FALSE(fs::exists(home() + "/Cqu")) << "no model folder";

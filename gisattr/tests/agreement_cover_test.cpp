@@ -133,6 +133,15 @@ TEST_F(Cover, NamesRasterAreaCountAndTheExtentToCover) {
             "La ocupación del suelo " + file + " (X de 400000 a 400270, Y de 2000000 a 2000240) no cubre la cuenca " +
                 area + ": 7 de sus 63 celdas quedan fuera, y tomarían el valor 0. Elija un raster que cubra al menos X "
                 "de 400030 a 400300, Y de 2000000 a 2000210, la extensión de la cuenca.");
+  // Named by the polygons the user chose, its cells those of the raster read beside them.
+  const std::string chosen = polygons("cuenca", {{1, {{{400100, 2000100}, {400100, 2000130}, {400130, 2000130},
+                                                      {400130, 2000100}, {400100, 2000100}}}}});
+  EXPECT_EQ(
+      LayerCheck().covers({"la ocupación del suelo", file}, {{"la cuenca", chosen}, kGrid, area}, "tomarían el valor 0")
+          .problem(),
+      "La ocupación del suelo " + file + " (X de 400000 a 400270, Y de 2000000 a 2000240) no cubre la cuenca " + chosen +
+          ": 7 de sus 63 celdas quedan fuera, y tomarían el valor 0. Elija un raster que cubra al menos X de 400030 a "
+          "400300, Y de 2000000 a 2000210, la extensión de la cuenca.");
   // One cell, and a remedy of the command's own.
   std::vector<float> one(kGrid.cellCount(), 0.0f);
   one[std::size_t(3) * kGrid.cols + 9] = 4;
