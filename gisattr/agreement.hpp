@@ -45,7 +45,7 @@ struct Area {
   std::optional<gis::Frame> on = std::nullopt;
   // The file whose cells make the area when it is not the one named: the raster the command reads
   // beside the polygons the user chose.
-  std::string cells = {};
+  std::string cellsFrom = {};
 };
 
 // Collects the checks of one command in order and keeps the first refusal; the checks after a

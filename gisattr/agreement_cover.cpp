@@ -52,7 +52,7 @@ struct AreaDoc {
 };
 
 std::optional<AreaDoc> areaDoc(const Area& area) {
-  const auto found = located(area.cells.empty() ? area.layer.file : area.cells);
+  const auto found = located(area.cellsFrom.empty() ? area.layer.file : area.cellsFrom);
   if (!found) return std::nullopt;
   AreaDoc d;
   d.file = *found;

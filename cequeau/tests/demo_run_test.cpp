@@ -22,6 +22,7 @@
 #include "cequeau/WtrCqu.hpp"
 #include "cequeau/cequeauparams/parameters.hpp"
 #include "cequeau/hydroimport/hydro_import.hpp"
+#include "cequeau/link_layers.hpp"
 #include "cequeau/preprocess.hpp"
 #include "cequeau/resultgraph/graphic_headers.hpp"
 #include "cequeau/tests/drainage_chain.hpp"
@@ -436,6 +437,33 @@ TEST_F(DemoRun, RastersSampledOverTheBasinCoverIt) {
       EXPECT_EQ(testsupport::folderIdentities(W()), identities);
       EXPECT_FALSE(fs::exists(home() + "/Cqu")) << "no model folder";
     }
+
+  // A working elevation (the deepened one "Preprocesar" makes) short of the basin loses the drainage
+  // of its cells; the elevation, then, only their altitude.
+  testsupport::restoreFolder(W(), demoFiles);
+  e.runModule("Window", {W() + "dem.rst", W() + "AltMdf.rst", "2", "541000", "2154000", "569000", "2131000", "0"});
+  const gis::VectorDoc doc = gis::readVectorDoc(W() + "Cnc0x0x0.vdc");
+  const auto placed = cequeau::gridOrigin({doc.minX, doc.maxX, doc.minY, doc.maxY}, 100, 10);
+  ASSERT_TRUE(placed);
+  cequeau::GridRequest g;
+  g.workingFolder = W();
+  g.basin = W() + "Cnc0x0x0";
+  g.west = double(placed->west), g.south = double(placed->south), g.east = placed->east, g.north = placed->north;
+  g.columns = int(placed->columns), g.rows = int(placed->rows);
+  cequeau::FinalizeRequest fin;
+  fin.elevation = W() + "dem";
+  fin.workingElevation = W() + "AltMdf";
+  fin.landCover = W() + "ocupacion";
+  EXPECT_EQ(cequeau::squaresCoverProblem(fin, g),
+            "La altitud de trabajo " + W() + "AltMdf.rst" + shortOf +
+                "con una altitud de 0 m al trazar el drenaje de sus cuadros" + remedy);
+  fin.elevation = W() + "AltMdf";
+  fin.workingElevation = W() + "dem";
+  EXPECT_EQ(cequeau::squaresCoverProblem(fin, g),
+            "La altitud " + W() + "AltMdf.rst" + shortOf + "con una altitud de 0 m en la altitud media de sus cuadros" +
+                remedy);
+  fin.elevation = fin.workingElevation;
+  EXPECT_EQ(cequeau::squaresCoverProblem(fin, g), "");
 }
 
 // The README's worked examples of hydroimport, resultgraph and cequeauparams on the demo's own
