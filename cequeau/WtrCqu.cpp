@@ -739,6 +739,11 @@ void TfrmWtrCqu::CquProcesar() {
   g.rows = int(v.rows);
   g.factor = v.factor;
   g.olderBuild = hydro();
+  // Every raster sampled over the basin holds its cells on the squares, before the grid is built.
+  if (const std::string problem = squaresCoverProblem(fin, g); !problem.empty()) {
+    ui::validation(problem);
+    return;
+  }
   ui::Command command(this, btnYes, [this] { edtChange(); });
   GridResult grid;
   command.run([&] {
@@ -772,6 +777,7 @@ void TfrmWtrCqu::CquProcesar() {
     // may have made its own basin, elevation or stations of this form's names, which it refuses.
     requireOwnProducts(true, true, true);
     requireStationsOnSquares(fin, g, hydro());
+    if (const std::string problem = squaresCoverProblem(fin, g); !problem.empty()) throw std::runtime_error(problem);
     buildGrid(g);
     if (hydro()) fin.stations = wholeNumberStations(fin.files.workingFolder, fin.stations);
     written = finalizeModel(fin);

@@ -21,4 +21,12 @@ std::string preprocessLayersProblem(const PreprocessRequest& request);
 // agree, else the Spanish refusal naming the files.
 std::string squaresLayersProblem(const FinalizeRequest& request, const std::string& basin);
 
+// "Procesar": the rasters sampled over the basin's cells on the squares (the elevation, the working
+// elevation, the land cover), each windowed onto the squares at the elevation's resolution, hold
+// every cell of the basin there (the basin as basinOnSquares lays it on them), so that none is
+// taken as 0 there. Checked before the grid is built; reads the basin's cells only when a raster
+// does not hold its bounds. "" when they cover it, else the Spanish refusal naming the raster, the
+// basin and how many of its cells lie outside.
+std::string squaresCoverProblem(const FinalizeRequest& request, const GridRequest& grid);
+
 }  // namespace cequeau

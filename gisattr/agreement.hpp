@@ -34,6 +34,20 @@ struct Layer {
 // "de la zona de estudio", "del modelo numérico de altitud": `what` after "de".
 std::string ofWhat(const std::string& what);
 
+// An area a command describes, as the cells it works on: the cells of a grid that are not 0 once
+// the area's layer is laid onto that grid by the engine's rules (a raster windowed, Window's cell
+// under each centre; polygons burnt, PolyRas's cells whose centre they hold).
+struct Area {
+  // The raster (other than 0 inside) or polygons whose cells make the area, as the messages name it.
+  Layer layer;
+  // The grid the command works on, when it lays the area onto another grid than the raster's own
+  // (a grid it makes itself, not made yet); polygons need it.
+  std::optional<gis::Frame> on = std::nullopt;
+  // The file whose cells make the area when it is not the one named: the raster the command reads
+  // beside the polygons the user chose.
+  std::string cellsFrom = {};
+};
+
 // Collects the checks of one command in order and keeps the first refusal; the checks after a
 // refusal read nothing.
 class LayerCheck {
@@ -118,6 +132,18 @@ class LayerCheck {
   // a point.
   LayerCheck& pointsWithin(const Layer& points, const Layer& limit, const Layer& grid, const std::string& consequence,
                            const std::string& remedy = {});
+
+  // Cells of `area` whose centres fall in no cell of the raster `raster` by Window's rule
+  // (gis::algebra::columnUnder, rowUnder: the west and north edges inside, the east and south ones
+  // outside), which a command that samples the raster over the area would take as 0. The message
+  // names the raster with its bounds, the area, how many of its cells lie outside, says what
+  // follows (`consequence`) and what to do (`remedy`, default: choose a raster that covers the
+  // extent of the area's cells, which it gives). Only documentation is read while the raster holds
+  // every cell centre of the grid within the area's documented bounds; the area's cells are read
+  // only when it does not. A layer that cannot be read, an area of lines or points, and a raster in
+  // another reference system than the area (the system check's refusal) are left alone.
+  LayerCheck& covers(const Layer& raster, const Area& area, const std::string& consequence,
+                     const std::string& remedy = {});
 
   // The first refusal, "" when everything agrees.
   const std::string& problem() const { return problem_; }

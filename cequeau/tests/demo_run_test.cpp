@@ -9,21 +9,27 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cequeau/WtrCqu.hpp"
 #include "cequeau/cequeauparams/parameters.hpp"
 #include "cequeau/hydroimport/hydro_import.hpp"
+#include "cequeau/link_layers.hpp"
+#include "cequeau/preprocess.hpp"
 #include "cequeau/resultgraph/graphic_headers.hpp"
 #include "cequeau/tests/drainage_chain.hpp"
 #include "cequeau/tests/fixture.hpp"
+#include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
 #include "platform/base/testing/folders.hpp"
 #include "platform/db/database.hpp"
 #include "platform/gis/raster.hpp"
@@ -261,6 +267,203 @@ TEST_F(DemoRun, LayersThatDoNotAgree) {
     EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())), std::vector<std::string>{});
     EXPECT_EQ(testsupport::folderIdentities(W()), identities);
   }
+}
+
+// Boxes as the scripted interaction answers them, and something another window or program does
+// while the squares question is open.
+class QuestionHook : public ui::ScriptedInteraction {
+ public:
+  std::function<void()> duringQuestion;
+  ui::Answer show(const ui::Box& box) override {
+    if (box.kind == ui::Kind::Question && duringQuestion) std::exchange(duringQuestion, {})();
+    return ScriptedInteraction::show(box);
+  }
+};
+
+// Rasters sampled over the basin in "Procesar" (both builds; the basin "Preprocesar" makes, and one
+// picked in "Existente"): a land cover or an elevation cut 1 km short of the basin (Window to
+// 541000..569000 x 2131000..2154000) would give the basin's cells outside it 0: refused in front of
+// the form, naming the raster, the basin and how many of its cells lie outside, with the working
+// folder and the model folder as they were. A land cover shifted by half a cell, or on a grid of
+// 200 m cells, still holds every cell of the basin: the model is written.
+TEST_F(DemoRun, RastersSampledOverTheBasinCoverIt) {
+  gis::Engine& e = gis::Engine::instance();
+  enum class Road { Generated, Existente, Modelink };
+  // The basin of the demo's stations, as "Preprocesar" makes it without deepening or relocation.
+  cequeau::PreprocessRequest pre;
+  pre.workingFolder = W();
+  pre.elevation = W() + "dem";
+  pre.stations = W() + "hidrometricas";
+  pre.basinEdit = "Cnc0x0x0.vct";
+  cequeau::preprocessBasin(pre);
+  gisattr::DeleteTmp(W(), "~$~");
+  const std::string basinFile = W() + "Cnc0x0x0.rst";
+  const gis::Raster basin = gis::readRaster(basinFile);
+  // By hand: the squares lie on the elevation's 100 m cells, so the basin's cells on them are its
+  // own; those whose centres lie outside 541000..569000 x 2131000..2154000, and the extent of all.
+  const gis::Frame& f = basin.frame();
+  ASSERT_EQ(f.minX, 540000);
+  ASSERT_EQ(f.maxY, 2155000);
+  ASSERT_EQ(f.cellWidth(), 100);
+  std::size_t cells = 0, outside = 0;
+  int col0 = f.cols, col1 = -1, row0 = f.rows, row1 = -1;
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c) {
+      if (basin.at(c, r) == 0) continue;
+      const double x = 540050 + 100 * c, y = 2154950 - 100 * r;
+      ++cells;
+      outside += x < 541000 || x > 569000 || y < 2131000 || y > 2154000;
+      col0 = std::min(col0, c), col1 = std::max(col1, c), row0 = std::min(row0, r), row1 = std::max(row1, r);
+    }
+  ASSERT_GT(outside, 0u);
+  const auto n = [](double v) { return base::formatGeneral(v); };
+  const std::string shortOf = " (X de 541000 a 569000, Y de 2131000 a 2154000) no cubre la cuenca hidrográfica " +
+                              W() + "Cnc0x0x0.vct: " + std::to_string(outside) + " de sus " + std::to_string(cells) +
+                              " celdas quedan fuera, y el modelo las tomaría ";
+  const std::string remedy = ". Elija un raster que cubra al menos X de " + n(540000 + 100 * col0) + " a " +
+                             n(540000 + 100 * (col1 + 1)) + ", Y de " + n(2155000 - 100 * (row1 + 1)) + " a " +
+                             n(2155000 - 100 * row0) + ", la extensión de la cuenca hidrográfica.";
+  // Replaces a layer of the demo with what a module line makes of it.
+  const auto replace = [&](const std::string& name, const std::vector<std::string>& line) {
+    e.runModule(line.front(), std::vector<std::string>(line.begin() + 1, line.end()));
+    fs::rename(W() + "nuevo.rst", W() + name + ".rst");
+    fs::rename(W() + "nuevo.rdc", W() + name + ".rdc");
+  };
+  const auto cut = [&](const std::string& name) {
+    replace(name, {"Window", W() + name + ".rst", W() + "nuevo.rst", "2", "541000", "2154000", "569000", "2131000", "0"});
+  };
+  const struct {
+    const char* name;
+    std::vector<Road> roads;
+    std::function<void()> alter;
+    std::string refusal;  // "" when the model is written
+    bool duringQuestion = false;  // the layer changes while the squares question is open
+  } cases[] = {
+      {"land cover 1 km short", {Road::Generated, Road::Existente, Road::Modelink}, [&] { cut("ocupacion"); },
+       "La ocupación del suelo " + W() + "ocupacion.rst" + shortOf + "sin lagos, bosques ni pantanos" + remedy},
+      {"elevation 1 km short", {Road::Generated, Road::Existente, Road::Modelink}, [&] { cut("dem"); },
+       "La altitud " + W() + "dem.rst" + shortOf +
+           "con una altitud de 0 m en la altitud media de sus cuadros y al trazar su drenaje" + remedy},
+      {"land cover cut while the squares question is open", {Road::Existente}, [&] { cut("ocupacion"); },
+       "La ocupación del suelo " + W() + "ocupacion.rst" + shortOf + "sin lagos, bosques ni pantanos" + remedy, true},
+      {"land cover shifted by half a cell", {Road::Existente},
+       [&] {
+         e.WriteDocField(W() + "ocupacion.rdc", 9, "540050");
+         e.WriteDocField(W() + "ocupacion.rdc", 10, "570050");
+         e.WriteDocField(W() + "ocupacion.rdc", 11, "2130050");
+         e.WriteDocField(W() + "ocupacion.rdc", 12, "2155050");
+       },
+       ""},
+      {"land cover on a grid of 200 m cells", {Road::Modelink},
+       [&] {
+         e.runModule("Initial", {W() + "plantilla.rst", "1", "1", "0", "2", "151", "126", "utm-14n", "m", "539900",
+                                 "570100", "2129900", "2155100", "1", "undefined"});
+         replace("ocupacion", {"Window", W() + "ocupacion.rst", W() + "nuevo.rst", "3", W() + "plantilla.rst"});
+       },
+       ""},
+  };
+  const auto demoFiles = testsupport::folderBytes(W());
+  for (const auto& c : cases)
+    for (const Road road : c.roads) {
+      SCOPED_TRACE(std::string(c.name) + (road == Road::Generated   ? ", Generar"
+                                          : road == Road::Existente ? ", Existente"
+                                                                    : ", hydrocycle's Modelink"));
+      testsupport::restoreFolder(W(), demoFiles);
+      fs::remove_all(home() + "/Cqu");
+      QuestionHook ui;
+      ui::InteractionScope use(ui);
+      auto form = std::make_unique<cequeau::TfrmWtrCqu>(
+          nullptr, road == Road::Modelink ? cequeau::LinkBuild::Hydrocycle : cequeau::LinkBuild::Cequeaulink);
+      form->setAttribute(Qt::WA_DeleteOnClose, false);
+      if (road == Road::Modelink) form->adjustAsModel();
+      if (road == Road::Existente) {
+        form->rdbCncYes->setChecked(true);
+        form->rdbCncYesClick();
+      }
+      ui.choosePickFile(W() + "dem.rst");
+      form->btnAltClick();
+      ui.choosePickFile(W() + "hidrometricas.vct");
+      form->btnEHdClick();
+      if (road == Road::Generated) {
+        form->btnYesClick();  // "Preprocesar": the basin of the stations, then "Existente"
+        ASSERT_EQ(form->btnYes->text(), "Procesar");
+        ASSERT_EQ(form->edtCnc->text(), "Cnc0x0x0.vct");
+      } else {
+        ui.choosePickFile(W() + "Cnc0x0x0.vct");
+        form->btnCncClick();
+      }
+      // The user's layer as it is when "Procesar" reads it.
+      if (!c.duringQuestion) c.alter();
+      ui.choosePickFile(W() + "ocupacion.rst");
+      form->btnOcpClick();
+      ui.choosePickFile(W() + "estaciones.vct");
+      form->btnEMtClick();
+      ASSERT_TRUE(form->btnYes->isEnabled());
+      const auto bytes = testsupport::folderBytes(W());
+      const auto identities = testsupport::folderIdentities(W());
+      if (c.refusal.empty()) {
+        ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+        ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + home() + "/Cqu/work/10/");
+        form->btnYesClick();
+        EXPECT_EQ(ui.verify(), "");
+        EXPECT_TRUE(fs::exists(home() + "/Cqu/work/10/work10.Phy"));
+        continue;
+      }
+      if (c.duringQuestion) {
+        // The grid is built and the question asked; the run after it reads the layer again.
+        ui.duringQuestion = c.alter;
+        ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+        ui.expectError(c.refusal);
+        EXPECT_NO_THROW(form->btnYes->click());
+        EXPECT_EQ(ui.verify(), "");
+        const std::vector<ui::Shown> boxes = ui.shown(ui::Kind::Error);
+        EXPECT_EQ(boxes.size(), 1u);
+        if (!boxes.empty()) {
+          EXPECT_EQ(boxes[0].text, c.refusal);
+        }
+        EXPECT_FALSE(fs::exists(home() + "/Cqu")) << "no model folder";
+        EXPECT_FALSE(fs::exists(W() + "CdrEnt.mdb"));
+        continue;
+      }
+      ui.expectValidation(c.refusal);
+      EXPECT_NO_THROW(form->btnYesClick());
+      EXPECT_EQ(ui.verify(), "");
+      const std::vector<ui::Shown> boxes = ui.shown(ui::Kind::Validation);
+      EXPECT_EQ(boxes.size(), 1u);
+      if (!boxes.empty()) {
+        EXPECT_EQ(boxes[0].text, c.refusal);
+      }
+      EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(W())), std::vector<std::string>{});
+      EXPECT_EQ(testsupport::folderIdentities(W()), identities);
+      EXPECT_FALSE(fs::exists(home() + "/Cqu")) << "no model folder";
+    }
+
+  // A working elevation (the deepened one "Preprocesar" makes) short of the basin loses the drainage
+  // of its cells; the elevation, then, only their altitude.
+  testsupport::restoreFolder(W(), demoFiles);
+  e.runModule("Window", {W() + "dem.rst", W() + "AltMdf.rst", "2", "541000", "2154000", "569000", "2131000", "0"});
+  const gis::VectorDoc doc = gis::readVectorDoc(W() + "Cnc0x0x0.vdc");
+  const auto placed = cequeau::gridOrigin({doc.minX, doc.maxX, doc.minY, doc.maxY}, 100, 10);
+  ASSERT_TRUE(placed);
+  cequeau::GridRequest g;
+  g.workingFolder = W();
+  g.basin = W() + "Cnc0x0x0";
+  g.west = double(placed->west), g.south = double(placed->south), g.east = placed->east, g.north = placed->north;
+  g.columns = int(placed->columns), g.rows = int(placed->rows);
+  cequeau::FinalizeRequest fin;
+  fin.elevation = W() + "dem";
+  fin.workingElevation = W() + "AltMdf";
+  fin.landCover = W() + "ocupacion";
+  EXPECT_EQ(cequeau::squaresCoverProblem(fin, g),
+            "La altitud de trabajo " + W() + "AltMdf.rst" + shortOf +
+                "con una altitud de 0 m al trazar el drenaje de sus cuadros" + remedy);
+  fin.elevation = W() + "AltMdf";
+  fin.workingElevation = W() + "dem";
+  EXPECT_EQ(cequeau::squaresCoverProblem(fin, g),
+            "La altitud " + W() + "AltMdf.rst" + shortOf + "con una altitud de 0 m en la altitud media de sus cuadros" +
+                remedy);
+  fin.elevation = fin.workingElevation;
+  EXPECT_EQ(cequeau::squaresCoverProblem(fin, g), "");
 }
 
 // The README's worked examples of hydroimport, resultgraph and cequeauparams on the demo's own

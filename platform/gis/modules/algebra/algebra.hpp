@@ -133,7 +133,15 @@ std::optional<CellRange> windowByCoordinates(const Frame& frame, double upperLef
                                              double lowerRightY);
 Frame cutFrame(const Frame& frame, const CellRange& range);
 std::vector<float> cutCells(std::span<const float> cells, const Frame& frame, const CellRange& range);
-// Each cell of the template's frame takes the input cell that holds its centre, 0 outside.
+// The column of `frame` that holds the X of a point (a cell centre of another grid), as Window
+// takes it: floor((x - minX) / cell width) where that lies in [0, cols), else -1: the west edge
+// belongs to the first column, the east edge to no column.
+int columnUnder(const Frame& frame, double x);
+// The row that holds a Y, the same way from the top: the north edge belongs to the first row, the
+// south edge to no row; -1 outside.
+int rowUnder(const Frame& frame, double y);
+// Each cell of the template's frame takes the input cell that holds its centre (columnUnder,
+// rowUnder), 0 outside.
 std::vector<float> resampleToFrame(std::span<const float> cells, const Frame& frame,
                                    const Frame& target);
 

@@ -98,19 +98,25 @@ std::vector<float> cutCells(std::span<const float> cells, const Frame& f, const 
   return out;
 }
 
+int columnUnder(const Frame& f, double x) {
+  const double u = (x - f.minX) / f.cellWidth();
+  return (u >= 0 && u < f.cols) ? int(std::floor(u)) : -1;
+}
+
+int rowUnder(const Frame& f, double y) {
+  const double v = (f.maxY - y) / f.cellHeight();
+  return (v >= 0 && v < f.rows) ? int(std::floor(v)) : -1;
+}
+
 std::vector<float> resampleToFrame(std::span<const float> cells, const Frame& f, const Frame& t) {
   std::vector<float> out(t.cellCount(), 0.0f);
-  const double cw = f.cellWidth(), ch = f.cellHeight();
   // Source column of each target column, -1 outside; computed once per column.
   std::vector<int> col(std::size_t(t.cols));
-  for (int c = 0; c < t.cols; ++c) {
-    const double x = (t.centreX(c) - f.minX) / cw;
-    col[std::size_t(c)] = (x >= 0 && x < f.cols) ? int(std::floor(x)) : -1;
-  }
+  for (int c = 0; c < t.cols; ++c) col[std::size_t(c)] = columnUnder(f, t.centreX(c));
   for (int r = 0; r < t.rows; ++r) {
-    const double y = (f.maxY - t.centreY(r)) / ch;
-    if (!(y >= 0 && y < f.rows)) continue;
-    const float* src = cells.data() + std::size_t(std::floor(y)) * f.cols;
+    const int row = rowUnder(f, t.centreY(r));
+    if (row < 0) continue;
+    const float* src = cells.data() + std::size_t(row) * f.cols;
     float* dst = out.data() + std::size_t(r) * t.cols;
     for (int c = 0; c < t.cols; ++c)
       if (col[std::size_t(c)] >= 0) dst[c] = src[col[std::size_t(c)]];
