@@ -189,8 +189,8 @@ TEST_F(CountTexts, AdjustedRateReadsThePopulationThroughTheOneReader) {
     ADD_FAILURE() << "rebuilt";
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()),
-              "El campo IdMun de la tabla Poblacion (Pob.mdb) tiene \"E-03\" en el registro 3, que no es un número "
-              "entero: el campo debe tener identificadores, números enteros.");
+              "El campo IdMun de la tabla Poblacion (Pob.mdb) tiene \"E-03\" en el registro 3, que no es un número: "
+              "el campo debe tener identificadores, números enteros.");
   }
   EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
 }

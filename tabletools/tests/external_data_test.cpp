@@ -481,7 +481,8 @@ TEST_F(ExternalData, ASpatialKeyThatIsNoWholeNumberIsRefused) {
     const char* key;  // the second record's municipality
     std::string refusal;
   };
-  for (const Case& c : {Case{"2,0", ""}, Case{"E-03", "El campo Mun de la tabla claves#csv tiene \"E-03\" en el registro 2" + whole},
+  for (const Case& c : {Case{"2,0", ""}, Case{"E-03", "El campo Mun de la tabla claves#csv tiene \"E-03\" en el registro 2, que no es un número" +
+                                                  whole.substr(whole.find(':'))},
                         Case{"2,5", "El campo Mun de la tabla claves#csv tiene \"2,5\" en el registro 2" + whole}}) {
     SCOPED_TRACE(c.key);
     ui::testing::ScriptedUi ui;

@@ -362,7 +362,8 @@ TEST_F(TableToPoints, AThousandsCommaAndAnIdentifierThatIsNoWholeNumberAreRefuse
       {"17", "548200", "2,150", {},
        "El campo Norte de la tabla E tiene \"2,150\" en el registro Clave 17, que puede ser 2150 con separador de "
        "miles o 2.150 con coma decimal: escriba el número sin separador de miles, o con punto decimal."},
-      {"E-03", "548200", "2150000", {}, "El campo Clave de la tabla E tiene \"E-03\" en el registro 2" + whole},
+      {"E-03", "548200", "2150000", {},
+       "El campo Clave de la tabla E tiene \"E-03\" en el registro 2, que no es un número" + whole.substr(whole.find(':'))},
       {"2,5", "548200", "2150000", {}, "El campo Clave de la tabla E tiene \"2,5\" en el registro 2" + whole},
       {"", "548200", "2150000", {},
        "El campo Clave de la tabla E está vacío en el registro 2: el campo debe tener identificadores, números "
