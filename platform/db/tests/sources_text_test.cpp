@@ -228,4 +228,56 @@ TEST(TextSource, ABinaryFileIsNotATextTable) {
   }
 }
 
+// A program's own table read as written: the separator it is given, every field the text written
+// (no type guessed nor stated), an empty field an empty text and a column the line does not reach
+// NULL, as many columns as the longest line. The same file read as the user's table stays typed.
+TEST(TextSource, AProgramsTableIsReadAsWritten) {
+  TempDir tmp;
+  // A Schema.ini that states another separator, no header and a type: the layout the program knows
+  // wins; its character set still counts.
+  writeAll(tmp / "Schema.ini",
+           "[hid.dat]\nColNameHeader=False\nFormat=Delimited(|)\nCharacterSet=ANSI\nCol1=Est Long\n"
+           "[hid.csv]\nColNameHeader=False\nFormat=Delimited(;)\nCol1=Est Long\n");
+  const std::string text =
+      "Estaci\xF3n;A\xF1o;Mes;D1\r\n"
+      "007;1900; 3 ;1,3;;\"2,5\";n/d;1,300\r\n"
+      "12;1900;3\r\n";
+  writeAll(tmp / "hid.dat", text);
+  std::vector<std::string> warnings;
+  db::Database d = db::openDelimitedText(tmp / "hid.dat", db::TextLayout{';', true}, {}, &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  ASSERT_EQ(d.tables(), std::vector<std::string>{"hid#dat"});
+  const auto cols = d.columns("hid#dat");
+  ASSERT_EQ(cols.size(), 8u);
+  const std::vector<std::string> names = {"Estación", "Año", "Mes", "D1", "F5", "F6", "F7", "F8"};
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    EXPECT_EQ(cols[c].name, names[c]);
+    EXPECT_EQ(cols[c].typeWord, "string") << c;
+  }
+  const auto rows = srctest::readAll(d, "hid#dat");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<db::Value>{"007", "1900", "3", "1,3", "", "2,5", "n/d", "1,300"}));
+  EXPECT_EQ(rows[1], (std::vector<db::Value>{"12", "1900", "3", nullptr, nullptr, nullptr, nullptr, nullptr}));
+
+  // The same bytes as the user's table, as its Schema.ini says: no header, the stated type.
+  writeAll(tmp / "hid.csv", text);
+  db::Database typed = db::openSource(tmp / "hid.csv", ".csv");
+  const auto typedRows = srctest::readAll(typed, "hid#csv");
+  ASSERT_EQ(typedRows.size(), 3u);
+  EXPECT_EQ(typedRows[1][0], db::Value(7));
+  // Read as written too, each reading its own image of the one file.
+  db::Database written = db::openDelimitedText(tmp / "hid.csv", db::TextLayout{';', true});
+  EXPECT_EQ(srctest::readAll(written, "hid#csv")[0][0], db::Value("007"));
+  EXPECT_EQ(srctest::readAll(db::openSource(tmp / "hid.csv", ".csv"), "hid#csv")[1][0], db::Value(7));
+
+  // The separator given, not the sniffed one: a tab table read at its tabs, a blank one at its
+  // blanks (two in a row an empty field).
+  writeAll(tmp / "tab.txt", "a\tb\n1,5\t2\n");
+  EXPECT_EQ(srctest::readAll(db::openDelimitedText(tmp / "tab.txt", db::TextLayout{'\t', true}), "tab#txt")[0],
+            (std::vector<db::Value>{"1,5", "2"}));
+  writeAll(tmp / "blancos.txt", "a b c\n1  2\n");
+  EXPECT_EQ(srctest::readAll(db::openDelimitedText(tmp / "blancos.txt", db::TextLayout{' ', true}), "blancos#txt")[0],
+            (std::vector<db::Value>{"1", "", "2"}));
+}
+
 }  // namespace
