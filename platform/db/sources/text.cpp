@@ -379,10 +379,15 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
     }
   }
 
+  // A decimal comma that the file's first line suggested, and no Schema.ini states, reads a text
+  // that a thousands separator may have written ("1,300") as no number: the column stays text, and
+  // the one number reader names the value to the command that reads it.
+  const bool sniffedComma = decimal == ',' && !schema.found;
   std::string scratch;
   auto asNumber = [&](std::string_view s) -> std::optional<double> {
     if (decimal == '.') return base::parseNumber(s);
     if (s.find('.') != std::string_view::npos) return std::nullopt;
+    if (sniffedComma && thousandsOrDecimal(s)) return std::nullopt;
     scratch.assign(s);
     std::replace(scratch.begin(), scratch.end(), decimal, '.');
     return base::parseNumber(scratch);

@@ -280,4 +280,31 @@ TEST(TextSource, AProgramsTableIsReadAsWritten) {
             (std::vector<db::Value>{"1", "", "2"}));
 }
 
+// A ";" table with no Schema.ini is read with a decimal comma; a text that a thousands separator may
+// have written ("1,300", as census offices write thirteen hundred) is then no number, and its
+// column stays text for the one number reader to name. Stated in a Schema.ini, the decimal comma
+// reads it as 1.3.
+TEST(TextSource, ASniffedDecimalCommaLeavesThousandsToTheNumberReader) {
+  TempDir tmp;
+  const std::string text = "Mun;Pob;Tasa\r\n1;1,300;12,5\r\n2;800;0,125\r\n";
+  writeAll(tmp / "censo.csv", text);
+  db::Database d = db::openSource(tmp / "censo.csv", ".csv");
+  const auto cols = d.columns("censo#csv");
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_EQ(cols[1].typeWord, "string");
+  EXPECT_EQ(cols[2].typeWord, "real");
+  const auto rows = srctest::readAll(d, "censo#csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], db::Value("1,300"));
+  EXPECT_TRUE(db::readNumber(rows[0][1]).thousands);
+  EXPECT_EQ(rows[1][1], db::Value("800"));
+  EXPECT_EQ(rows[0][2], db::Value(12.5));
+  EXPECT_EQ(rows[1][2], db::Value(0.125));
+
+  writeAll(tmp / "Schema.ini", "[estado.csv]\nFormat=Delimited(;)\nDecimalSymbol=,\n");
+  writeAll(tmp / "estado.csv", text);
+  const auto stated = srctest::readAll(db::openSource(tmp / "estado.csv", ".csv"), "estado#csv");
+  EXPECT_EQ(stated[0][1], db::Value(1.3));
+}
+
 }  // namespace
