@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -71,23 +72,25 @@ std::string shownSeparator(char c) {
   return "\"" + std::string(1, c) + "\"";
 }
 
-// The monthly-row table as written: per record the station, year and month texts and the 31 days
-// (NULL where the line ends before the day's column).
+// The monthly-row table as written, read record by record from its image: per record the station,
+// year and month texts and, for the records an import reads, the 31 days (NULL where the line ends
+// before the day's column).
 constexpr std::size_t kColumns = 34;  // station, year, month, days 1 to 31
 
 struct MonthRecord {
-  std::vector<db::Value> fields;  // the first kColumns columns
-  std::size_t written = 0;        // fields the line has
-  bool moreWritten = false;       // a field after the 31 days that is not empty
+  std::vector<db::Value> fields = std::vector<db::Value>(kColumns);  // the first kColumns columns
+  std::size_t written = 0;   // fields the line has (once its days are read)
+  bool moreWritten = false;  // a field after the 31 days that is not empty (likewise)
   long long year = 0, month = 0;
   const db::Value& station() const { return fields[0]; }
   const db::Value& day(int d) const { return fields[std::size_t(d + 2)]; }
 };
 
 struct MonthTable {
+  db::Database image;
   gisattr::TableRows rows;           // the table as the messages name it
   std::vector<std::string> columns;  // the names of the first kColumns columns
-  std::vector<MonthRecord> records;
+  long long records = 0;
   bool endsInLineBreak = true;
 };
 
@@ -108,91 +111,111 @@ std::optional<long long> wholeText(const db::Value& v) {
 
 // Whether the last bytes of the file end a line (a file cut in the middle of a line does not).
 bool endsInLineBreak(const fs::path& file) {
-  const std::string bytes = base::readFileBytes(file);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return true;
+  const std::streamoff tail = std::min<std::streamoff>(size, 4);
+  std::string bytes(std::size_t(tail), '\0');
+  in.seekg(size - tail);
+  in.read(bytes.data(), tail);
   std::size_t n = bytes.size();
   while (n > 0 && bytes[n - 1] == '\0') --n;  // a two-byte character set
   return n == 0 || bytes[n - 1] == '\n' || bytes[n - 1] == '\r';
 }
 
-// Reads the table through the table sources, the first line naming the columns, every field as
-// written; refuses a record whose year or month is no whole number (every record: a table that
-// cannot say its months cannot be imported), before anything is written.
-MonthTable readMonthTable(const ImportRequest& r) {
+// Opens the table through the table sources, the first line naming the columns, every field as
+// written.
+MonthTable openMonthTable(const ImportRequest& r) {
   const fs::path file = *base::resolveExisting(r.table);
-  db::Database d = db::openDelimitedText(file, db::TextLayout{r.separator[0], true});
-  MonthTable t;
-  t.rows.table = d.tables().front();
+  MonthTable t{db::openDelimitedText(file, db::TextLayout{r.separator[0], true})};
+  t.rows.table = t.image.tables().front();
   t.rows.source = r.table;
   t.rows.keys = kRecordKeys;
-  const std::vector<db::ColumnInfo> columns = d.columns(t.rows.table);
+  const std::vector<db::ColumnInfo> columns = t.image.columns(t.rows.table);
   for (std::size_t c = 0; c < kColumns; ++c)
     t.columns.push_back(c < columns.size() ? columns[c].name : "F" + std::to_string(c + 1));
-  db::Cursor cursor = d.query("SELECT * FROM " + db::quoteId(t.rows.table) + " ORDER BY " + d.rowKey(t.rows.table));
-  const int n = cursor.columnCount();
-  while (cursor.next()) {
-    MonthRecord rec;
-    rec.fields.resize(kColumns);
-    bool ended = false;
-    for (int c = 0; c < n; ++c) {
-      db::Value v = cursor.value(c);
-      if (v.isNull()) ended = true;
-      if (!ended) ++rec.written;
-      if (std::size_t(c) < kColumns)
-        rec.fields[std::size_t(c)] = std::move(v);
-      else if (!v.isNull() && !v.text().empty())
-        rec.moreWritten = true;
-    }
-    t.records.push_back(std::move(rec));
-  }
+  t.records = t.image.rowCount(t.rows.table);
   t.endsInLineBreak = endsInLineBreak(file);
-
-  for (std::size_t i = 0; i < t.records.size(); ++i) {
-    MonthRecord& rec = t.records[i];
-    const auto year = wholeText(rec.fields[1]), month = wholeText(rec.fields[2]);
-    if (year && month && *month >= 1 && *month <= 12) {
-      rec.year = *year;
-      rec.month = *month;
-      continue;
-    }
-    // Columns written with another separator than the one chosen: the station, year and month
-    // hold it (a line of one column, or a ";" table with decimal commas read at its commas), and the
-    // record is named by its place.
-    std::string other;
-    for (const char c : std::string(";\t,|"))
-      if (c != r.separator[0])
-        for (std::size_t f = 0; f < 3 && other.empty(); ++f)
-          if (rec.fields[f].isText() && rec.fields[f].text().find(c) != std::string::npos) other = shownSeparator(c);
-    std::string refusal = "El registro " + (other.empty() ? recordName(rec, (long long)i + 1) : std::to_string(i + 1)) +
-                          " de " + tableName(t) +
-                          " no tiene un año y un mes válidos en las columnas 2 y 3: el año debe ser un número "
-                          "entero y el mes un número entero de 1 a 12.";
-    if (!other.empty())
-      refusal += " Sus columnas no parecen separadas por " + shownSeparator(r.separator[0]) +
-                 " (el separador de columnas elegido) sino por " + other + ": elija ese separador.";
-    throw std::runtime_error(refusal);
-  }
   return t;
 }
 
-// Calls take(record, place, day, value) for each day of the period (within its month) that a
-// record of one of `stations` gives, whatever its value.
+// The refusal of a record whose year or month is no whole number.
+std::string yearMonthRefusal(const MonthTable& t, const MonthRecord& rec, long long place, char separator) {
+  // Columns written with another separator than the one chosen: the station, year and month hold
+  // it (a line of one column, or a ";" table with decimal commas read at its commas), and the
+  // record is named by its place.
+  std::string other;
+  for (const char c : std::string(";\t,|"))
+    if (c != separator)
+      for (std::size_t f = 0; f < 3 && other.empty(); ++f)
+        if (rec.fields[f].isText() && rec.fields[f].text().find(c) != std::string::npos) other = shownSeparator(c);
+  std::string refusal = "El registro " + (other.empty() ? recordName(rec, place) : std::to_string(place)) + " de " +
+                        tableName(t) +
+                        " no tiene un año y un mes válidos en las columnas 2 y 3: el año debe ser un número "
+                        "entero y el mes un número entero de 1 a 12.";
+  if (!other.empty())
+    refusal += " Sus columnas no parecen separadas por " + shownSeparator(separator) +
+               " (el separador de columnas elegido) sino por " + other + ": elija ese separador.";
+  return refusal;
+}
+
+// Steps through the records in table order: refuses one whose year or month is no whole number
+// (every record: a table that cannot say its months cannot be imported), and calls
+// visit(record, place, readDays) with its station, year and month read; readDays() reads the rest.
+template <typename Visit>
+void forEachRecord(const MonthTable& t, char separator, Visit visit) {
+  db::Cursor c = t.image.query("SELECT * FROM " + db::quoteId(t.rows.table) + " ORDER BY " +
+                               t.image.rowKey(t.rows.table));
+  const int n = c.columnCount();
+  MonthRecord rec;
+  long long place = 0;
+  auto readDays = [&] {
+    rec.written = 0;
+    rec.moreWritten = false;
+    bool ended = false;
+    for (int i = 0; i < n; ++i) {
+      db::Value v = i < 3 ? rec.fields[std::size_t(i)] : c.value(i);
+      if (v.isNull()) ended = true;
+      if (!ended) ++rec.written;
+      if (std::size_t(i) < kColumns)
+        rec.fields[std::size_t(i)] = std::move(v);
+      else if (!v.isNull() && !v.text().empty())
+        rec.moreWritten = true;
+    }
+    for (std::size_t i = std::size_t(n); i < kColumns; ++i) rec.fields[i] = db::Value();
+  };
+  while (c.next()) {
+    ++place;
+    for (int i = 0; i < 3; ++i) rec.fields[std::size_t(i)] = i < n ? c.value(i) : db::Value();
+    const auto year = wholeText(rec.fields[1]), month = wholeText(rec.fields[2]);
+    if (!year || !month || *month < 1 || *month > 12)
+      throw std::runtime_error(yearMonthRefusal(t, rec, place, separator));
+    rec.year = *year;
+    rec.month = *month;
+    visit(rec, place, readDays);
+  }
+}
+
+// Calls take.record(record, place, station) for each record of one of `stations` in the period's
+// years, then take.day(record, place, station, day, value) for each day of the period (within its
+// month) that it gives, whatever its value.
 template <typename Take>
 void forEachDay(const MonthTable& t, const std::set<long long>& stations, const ImportRequest& r, Take& take) {
   const long long startKey = dateKey(r.startYear, r.startMonth, r.startDay);
   const long long endKey = dateKey(r.endYear, r.endMonth, r.endDay);
-  for (std::size_t i = 0; i < t.records.size(); ++i) {
-    const MonthRecord& rec = t.records[i];
+  forEachRecord(t, r.separator[0], [&](const MonthRecord& rec, long long place, auto& readDays) {
     const auto id = wholeText(rec.station());
-    if (!id || !stations.count(*id)) continue;
-    if (rec.year < r.startYear || rec.year > r.endYear) continue;
-    take.record(rec, (long long)i + 1, *id);
+    if (!id || !stations.count(*id)) return;
+    if (rec.year < r.startYear || rec.year > r.endYear) return;
+    readDays();
+    take.record(rec, place, *id);
     const int days = monthLength(int(rec.year), int(rec.month));
     for (int d = 1; d <= days; ++d) {
       const long long k = dateKey(int(rec.year), int(rec.month), d);
       if (k < startKey || k > endKey) continue;
-      take.day(rec, (long long)i + 1, *id, d, rec.day(d));
+      take.day(rec, place, *id, d, rec.day(d));
     }
-  }
+  });
 }
 
 // The value of a day: none when the line does not reach it, when it is the marker or when it is
@@ -399,9 +422,9 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
                                "Ejecute de nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") "
                                "y esta carpeta de salida.");
 
-  // The table, read whole and its days checked before anything is written.
+  // The table, its years and months and the days read checked before anything is written.
   ui::progress("Leyendo " + r.table + "...");
-  const MonthTable table = readMonthTable(r);
+  const MonthTable table = openMonthTable(r);
   requireDayNumbers(table, stations, r);
 
   if (r.vectorRoute) {
@@ -458,7 +481,7 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
       // Missing columns are missing values; the closing message names such records, and a
       // station-month met again.
       if (rec.written < std::size_t(monthLength(int(rec.year), int(rec.month))) + 3) {
-        if (std::size_t(place) == t.records.size() && !t.endsInLineBreak)
+        if (place == t.records && !t.endsInLineBreak)
           result.cutAtEnd = recordName(rec, place);
         else
           result.shortRecords.push_back(recordName(rec, place));
