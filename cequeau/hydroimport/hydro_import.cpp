@@ -4,19 +4,23 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
 #include <stdexcept>
 
-#include "cequeau/columns.hpp"
 #include "cequeau/station_cells.hpp"
+#include "gisattr/field_numbers.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/folder_hold.hpp"
 #include "platform/base/numtext.hpp"
+#include "platform/db/database.hpp"
+#include "platform/db/sources/table_source.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/gis/raster.hpp"
+#include "platform/gis/vector.hpp"
 #include "platform/gis/zone_listing.hpp"
 #include "platform/ui/ui.hpp"
 
@@ -61,6 +65,219 @@ bool holdsAnyStation(const fs::path& rst, const std::set<long long>& stations) {
 
 std::string two(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
 
+// The separator as the form's combo shows it.
+std::string shownSeparator(char c) {
+  if (c == ' ') return "<espacio>";
+  if (c == '\t') return "<tabulador>";
+  return "\"" + std::string(1, c) + "\"";
+}
+
+// The monthly-row table as written, read record by record from its image: per record the station,
+// year and month texts and, for the records an import reads, the 31 days (NULL where the line ends
+// before the day's column).
+constexpr std::size_t kColumns = 34;  // station, year, month, days 1 to 31
+
+struct MonthRecord {
+  std::vector<db::Value> fields = std::vector<db::Value>(kColumns);  // the first kColumns columns
+  std::size_t written = 0;   // fields the line has (once its days are read)
+  bool moreWritten = false;  // a field after the 31 days that is not empty (likewise)
+  long long year = 0, month = 0;
+  const db::Value& station() const { return fields[0]; }
+  const db::Value& day(int d) const { return fields[std::size_t(d + 2)]; }
+};
+
+struct MonthTable {
+  db::Database image;
+  gisattr::TableRows rows;           // the table as the messages name it
+  std::vector<std::string> columns;  // the names of the first kColumns columns
+  long long records = 0;
+  bool endsInLineBreak = true;
+};
+
+const std::vector<std::string> kRecordKeys = {"estación", "año", "mes"};
+
+std::string recordName(const MonthRecord& rec, long long place) {
+  return gisattr::rowName(kRecordKeys, {rec.fields[0], rec.fields[1], rec.fields[2]}, place);
+}
+
+std::string tableName(const MonthTable& t) { return "la tabla " + t.rows.table + " (" + t.rows.source + ")"; }
+
+// The whole number a station, year or month is written as ("007" is 7); none for anything else.
+std::optional<long long> wholeText(const db::Value& v) {
+  long long n = 0;
+  if (v.isText() && integerText(v.text(), n)) return n;
+  return std::nullopt;
+}
+
+// Whether the last bytes of the file end a line (a file cut in the middle of a line does not).
+bool endsInLineBreak(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return true;
+  const std::streamoff tail = std::min<std::streamoff>(size, 4);
+  std::string bytes(std::size_t(tail), '\0');
+  in.seekg(size - tail);
+  in.read(bytes.data(), tail);
+  std::size_t n = bytes.size();
+  while (n > 0 && bytes[n - 1] == '\0') --n;  // a two-byte character set
+  return n == 0 || bytes[n - 1] == '\n' || bytes[n - 1] == '\r';
+}
+
+// Opens the table through the table sources, the first line naming the columns, every field as
+// written.
+MonthTable openMonthTable(const ImportRequest& r) {
+  const fs::path file = *base::resolveExisting(r.table);
+  MonthTable t{db::openDelimitedText(file, db::TextLayout{r.separator[0], true})};
+  t.rows.table = t.image.tables().front();
+  t.rows.source = r.table;
+  t.rows.keys = kRecordKeys;
+  const std::vector<db::ColumnInfo> columns = t.image.columns(t.rows.table);
+  for (std::size_t c = 0; c < kColumns; ++c)
+    t.columns.push_back(c < columns.size() ? columns[c].name : "F" + std::to_string(c + 1));
+  t.records = t.image.rowCount(t.rows.table);
+  t.endsInLineBreak = endsInLineBreak(file);
+  return t;
+}
+
+// The refusal of a record whose year or month is no whole number.
+std::string yearMonthRefusal(const MonthTable& t, const MonthRecord& rec, long long place, char separator) {
+  // Columns written with another separator than the one chosen: the station, year and month hold
+  // it (a line of one column, or a ";" table with decimal commas read at its commas), and the
+  // record is named by its place.
+  std::string other;
+  for (const char c : std::string(";\t,|"))
+    if (c != separator)
+      for (std::size_t f = 0; f < 3 && other.empty(); ++f)
+        if (rec.fields[f].isText() && rec.fields[f].text().find(c) != std::string::npos) other = shownSeparator(c);
+  std::string refusal = "El registro " + (other.empty() ? recordName(rec, place) : std::to_string(place)) + " de " +
+                        tableName(t) +
+                        " no tiene un año y un mes válidos en las columnas 2 y 3: el año debe ser un número "
+                        "entero y el mes un número entero de 1 a 12.";
+  if (!other.empty())
+    refusal += " Sus columnas no parecen separadas por " + shownSeparator(separator) +
+               " (el separador de columnas elegido) sino por " + other + ": elija ese separador.";
+  return refusal;
+}
+
+// Steps through the records in table order: refuses one whose year or month is no whole number
+// (every record: a table that cannot say its months cannot be imported), and calls
+// visit(record, place, readDays) with its station, year and month read; readDays() reads the rest.
+template <typename Visit>
+void forEachRecord(const MonthTable& t, char separator, Visit visit) {
+  db::Cursor c = t.image.query("SELECT * FROM " + db::quoteId(t.rows.table) + " ORDER BY " +
+                               t.image.rowKey(t.rows.table));
+  const int n = c.columnCount();
+  MonthRecord rec;
+  long long place = 0;
+  auto readDays = [&] {
+    rec.written = 0;
+    rec.moreWritten = false;
+    bool ended = false;
+    for (int i = 0; i < n; ++i) {
+      db::Value v = i < 3 ? rec.fields[std::size_t(i)] : c.value(i);
+      if (v.isNull()) ended = true;
+      if (!ended) ++rec.written;
+      if (std::size_t(i) < kColumns)
+        rec.fields[std::size_t(i)] = std::move(v);
+      else if (!v.isNull() && !v.text().empty())
+        rec.moreWritten = true;
+    }
+    for (std::size_t i = std::size_t(n); i < kColumns; ++i) rec.fields[i] = db::Value();
+  };
+  while (c.next()) {
+    ++place;
+    for (int i = 0; i < 3; ++i) rec.fields[std::size_t(i)] = i < n ? c.value(i) : db::Value();
+    const auto year = wholeText(rec.fields[1]), month = wholeText(rec.fields[2]);
+    if (!year || !month || *month < 1 || *month > 12)
+      throw std::runtime_error(yearMonthRefusal(t, rec, place, separator));
+    rec.year = *year;
+    rec.month = *month;
+    visit(rec, place, readDays);
+  }
+}
+
+// Calls take.record(record, place, station) for each record of one of `stations` in the period's
+// years, then take.day(record, place, station, day, value) for each day of the period (within its
+// month) that it gives, whatever its value.
+template <typename Take>
+void forEachDay(const MonthTable& t, const std::set<long long>& stations, const ImportRequest& r, Take& take) {
+  const long long startKey = dateKey(r.startYear, r.startMonth, r.startDay);
+  const long long endKey = dateKey(r.endYear, r.endMonth, r.endDay);
+  forEachRecord(t, r.separator[0], [&](const MonthRecord& rec, long long place, auto& readDays) {
+    const auto id = wholeText(rec.station());
+    if (!id || !stations.count(*id)) return;
+    if (rec.year < r.startYear || rec.year > r.endYear) return;
+    readDays();
+    take.record(rec, place, *id);
+    const int days = monthLength(int(rec.year), int(rec.month));
+    for (int d = 1; d <= days; ++d) {
+      const long long k = dateKey(int(rec.year), int(rec.month), d);
+      if (k < startKey || k > endKey) continue;
+      take.day(rec, place, *id, d, rec.day(d));
+    }
+  });
+}
+
+// The value of a day: none when the line does not reach it, when it is the marker or when it is
+// empty (a missing day); the number otherwise, or NotNumber.
+db::NumberRead dayValue(const db::Value& v, const std::string& missing) {
+  if (v.isNull() || trimmed(v.text()) == missing) return {};
+  return db::readNumber(v);
+}
+
+// Before anything is written: every day the import would read of `stations` is a number, the
+// marker or empty, and no such record has more columns than its days.
+void requireDayNumbers(const MonthTable& t, const std::set<long long>& stations, const ImportRequest& r) {
+  struct Check {
+    const MonthTable& t;
+    const ImportRequest& r;
+    const std::string missing;
+    std::string field, row;
+    db::Value value;
+    long long count = 0;
+    void record(const MonthRecord& rec, long long place, long long) {
+      if (!rec.moreWritten) return;
+      std::string refusal = "El registro " + recordName(rec, place) + " de " + tableName(t) + " tiene " +
+                            std::to_string(rec.written) + " columnas separadas por " +
+                            shownSeparator(r.separator[0]) +
+                            ", más que la estación, el año, el mes y los 31 días";
+      refusal += r.separator == "," ? ": escriba entre comillas los números con coma decimal, o separe las columnas "
+                                      "con \";\"."
+                                    : ".";
+      throw std::runtime_error(refusal);
+    }
+    void day(const MonthRecord& rec, long long place, long long, int d, const db::Value& v) {
+      if (dayValue(v, missing).kind != db::NumberRead::Kind::NotNumber) return;
+      if (count++ > 0) return;
+      field = t.columns[std::size_t(d + 2)] + " (día " + std::to_string(d) + ")";
+      row = recordName(rec, place);
+      value = v;
+    }
+  } check{t, r, trimmed(r.missing)};
+  forEachDay(t, stations, r, check);
+  if (check.count == 0) return;
+  std::string refusal = gisattr::notANumberMessage(t.rows, check.field, check.row, check.value, check.count - 1);
+  // A mark may be meant as the missing value: the message says the one chosen.
+  if (!check.missing.empty() && !db::readNumber(check.value).thousands)
+    refusal += " El dato faltante elegido es \"" + check.missing + "\".";
+  throw std::runtime_error(refusal);
+}
+
+// The identifiers of a station list file, one whole number per line (blank lines skipped).
+std::set<long long> readStationList(const std::string& list) {
+  std::set<long long> stations;
+  const auto lines = base::readTextLines(*base::resolveExisting(list));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (trimmed(lines[i]).empty()) continue;
+    long long id = 0;
+    if (!integerText(lines[i], id))
+      throw std::runtime_error("La línea " + std::to_string(i + 1) + " de la lista de estaciones " + list + " (\"" +
+                               lines[i] + "\") no es un número entero.");
+    stations.insert(id);
+  }
+  return stations;
+}
+
 }  // namespace
 
 int monthLength(int year, int month) {
@@ -84,6 +301,10 @@ std::string importProblem(const ImportRequest& r) {
     if (!base::resolveExisting(r.stationList)) return "No se encontró la lista de estaciones " + r.stationList + ".";
   }
   if (r.table.empty()) return "Seleccione la base de datos hidrométricos.";
+  if (r.separator.empty()) return "Elija el separador de columnas.";
+  if (r.separator.size() != 1 || r.separator == "\"" || r.separator == "\r" || r.separator == "\n")
+    return "El separador de columnas \"" + r.separator +
+           "\" no sirve: elija un solo carácter que no sea comillas, como \",\", \";\", <espacio> o <tabulador>.";
   if (!base::resolveExisting(r.table)) return "No se encontró la base de datos hidrométricos " + r.table + ".";
   if (nameProblem(r.prefix))
     return "El prefijo \"" + r.prefix + "\" no puede contener \"*\", \"/\", \"\\\", \"..\" ni caracteres de control.";
@@ -136,19 +357,19 @@ std::vector<std::string> dailyAdcLines(const DayValues& d) {
 }
 
 std::string importWarnings(const ImportResult& r) {
+  auto joined = [](const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : "; ") + n;
+    return out;
+  };
   std::string out;
-  if (!r.shortLines.empty())
-    out += "\nLíneas con menos columnas que días del mes (los días que faltan quedan sin valor): " +
-           base::formatGeneralList(std::vector<double>(r.shortLines.begin(), r.shortLines.end())) + ".";
-  if (r.cutAtEnd)
-    out += "\nEl archivo termina a mitad de la línea " + std::to_string(r.cutAtEnd) +
-           " (los días que faltan quedan sin valor).";
-  if (!r.repeatedMonths.empty()) {
-    out += "\nMeses de una estación repetidos (se importaron ambas líneas):";
-    for (const auto& [first, again] : r.repeatedMonths)
-      out += " línea " + std::to_string(again) + " (ya en la línea " + std::to_string(first) + ")";
-    out += ".";
-  }
+  if (!r.shortRecords.empty())
+    out += "\nRegistros con menos columnas que días del mes (los días que faltan quedan sin valor): " +
+           joined(r.shortRecords) + ".";
+  if (!r.cutAtEnd.empty())
+    out += "\nEl archivo termina a mitad del registro " + r.cutAtEnd + " (los días que faltan quedan sin valor).";
+  if (!r.repeatedMonths.empty())
+    out += "\nMeses de una estación repetidos (se importaron ambos registros): " + joined(r.repeatedMonths) + ".";
   return out.empty() ? out : "Advertencias:" + out;
 }
 
@@ -171,8 +392,10 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
     stationRasterMade->require("Ejecute de nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") "
                                "y esta carpeta de salida.");
 
-  // Stations.
+  // The stations whose days are read: the list's, or before the vector route writes its station
+  // raster, the vector's (those that come out of the zone's cells are among them).
   std::string list = r.stationList;
+  std::set<long long> stations;
   if (r.vectorRoute) {
     ui::progress("Estaciones hidrométricas...");
     // Stations that would mark no cell of the zone give an empty list and daily files of nothing,
@@ -181,6 +404,30 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
                                       {r.zoneRaster, "la zona de estudio", "no se importaría ninguna estación",
                                        "no se importaría esa estación", "no se importarían esas estaciones"},
                                       cequeau::StationIds::Whole);
+    for (const gis::Feature& f : gis::readVector(r.stationVector).features)
+      if (std::isfinite(f.id) && f.id == std::trunc(f.id) && std::fabs(f.id) < 9e18) stations.insert((long long)f.id);
+  } else {
+    stations = readStationList(list);
+  }
+
+  // The list route's daily rasters put each listed station's values on its cells of the station
+  // raster a vector-route import left in O. One that holds none of the listed stations (a vector
+  // import that failed after its first step leaves it all zeros; or one of other stations) would
+  // give daily rasters of zeros, reported as a success: refused before any daily file is touched.
+  if (!r.vectorRoute)
+    if (const auto found = base::resolveExisting(stationRaster); found && !holdsAnyStation(*found, stations))
+      throw std::runtime_error("La imagen de estaciones " + stationRaster + " no tiene ninguna de las estaciones de " +
+                               list +
+                               " (una importación con el archivo vectorial no terminó, o fue de otras estaciones). "
+                               "Ejecute de nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") "
+                               "y esta carpeta de salida.");
+
+  // The table, its years and months and the days read checked before anything is written.
+  ui::progress("Leyendo " + r.table + "...");
+  const MonthTable table = openMonthTable(r);
+  requireDayNumbers(table, stations, r);
+
+  if (r.vectorRoute) {
     // Should the run fail part way, the form's station raster is what this run wrote of it, or the
     // one it made before if still its own; never another program's.
     std::optional<base::MadeFiles::Remaking> remaking;
@@ -198,31 +445,8 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
     for (const gis::ZoneValue& z : gis::readZoneListing(O + "~$~EMt.avl")) ids.push_back(std::to_string(z.zone));
     base::writeTextLines(O + "EstMet.txt", ids);
     list = O + "EstMet.txt";
+    stations = readStationList(list);
   }
-  std::set<long long> stations;
-  {
-    const auto lines = base::readTextLines(*base::resolveExisting(list));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (trimmed(lines[i]).empty()) continue;
-      long long id = 0;
-      if (!integerText(lines[i], id))
-        throw std::runtime_error("La línea " + std::to_string(i + 1) + " de la lista de estaciones " + list + " (\"" +
-                                 lines[i] + "\") no es un número entero.");
-      stations.insert(id);
-    }
-  }
-
-  // The list route's daily rasters put each listed station's values on its cells of the station
-  // raster a vector-route import left in O. One that holds none of the listed stations (a vector
-  // import that failed after its first step leaves it all zeros; or one of other stations) would
-  // give daily rasters of zeros, reported as a success: refused before any daily file is touched.
-  if (!r.vectorRoute)
-    if (const auto found = base::resolveExisting(stationRaster); found && !holdsAnyStation(*found, stations))
-      throw std::runtime_error("La imagen de estaciones " + stationRaster + " no tiene ninguna de las estaciones de " +
-                               list +
-                               " (una importación con el archivo vectorial no terminó, o fue de otras estaciones). "
-                               "Ejecute de nuevo \"Aceptar\" con el archivo vectorial de las estaciones (\".vct\") "
-                               "y esta carpeta de salida.");
 
   // The days of the period, in date order; monthFirst[(y - startYear) * 12 + m - 1] is the index
   // the first day of that month would have (only the start month lacks days of its own).
@@ -240,67 +464,53 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
       }
     }
 
-  // The table, read whole before any daily file is touched.
+  // The values of each day, gathered in memory before any daily file is touched.
   std::vector<std::string> text(names.size());
   std::vector<DayValues> docs(names.size());
   ImportResult result;
-  {
-    ui::progress("Leyendo " + r.table + "...");
-    const std::string missing = trimmed(r.missing);
-    const fs::path tableFile = *base::resolveExisting(r.table);
-    const std::string bytes = base::readFileBytes(tableFile);
-    const bool cutAtEnd = !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
-    const auto lines = base::splitLines(bytes);
-    std::map<std::tuple<long long, long long, long long>, std::size_t> monthLine;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      if (trimmed(lines[i]).empty()) continue;
-      const std::vector<std::string> c = cequeau::splitColumns(lines[i], r.separator);
-      auto where = [&] { return "La línea " + std::to_string(i + 1) + " de " + r.table; };
-      long long year = 0, month = 0;
-      if (c.size() < 3 || !integerText(c[1], year) || !integerText(c[2], month) || month < 1 || month > 12)
-        throw std::runtime_error(where() + " no tiene un año y un mes válidos en las columnas 2 y 3.");
-      long long id = 0;
-      if (!integerText(c[0], id) || !stations.count(id)) continue;
-      if (year < r.startYear || year > r.endYear) continue;
-      const std::string idText = trimmed(c[0]);
-      const int days = monthLength(int(year), int(month));
-      // Missing columns are missing values; the closing message names such lines, and a
+  struct Gather {
+    const MonthTable& t;
+    const ImportRequest& r;
+    const std::vector<long long>& monthFirst;
+    std::vector<std::string>& text;
+    std::vector<DayValues>& docs;
+    ImportResult& result;
+    const std::string missing;
+    std::map<std::tuple<long long, long long, long long>, long long> monthRecord;
+    void record(const MonthRecord& rec, long long place, long long id) {
+      // Missing columns are missing values; the closing message names such records, and a
       // station-month met again.
-      if (c.size() < std::size_t(days) + 3) {
-        if (i + 1 == lines.size() && cutAtEnd)
-          result.cutAtEnd = i + 1;
+      if (rec.written < std::size_t(monthLength(int(rec.year), int(rec.month))) + 3) {
+        if (place == t.records && !t.endsInLineBreak)
+          result.cutAtEnd = recordName(rec, place);
         else
-          result.shortLines.push_back(i + 1);
+          result.shortRecords.push_back(recordName(rec, place));
       }
-      if (const auto [it, fresh] = monthLine.emplace(std::make_tuple(id, year, month), i + 1); !fresh)
-        result.repeatedMonths.push_back({it->second, i + 1});
-      const long long first = monthFirst[std::size_t((year - r.startYear) * 12 + month - 1)];
-      for (int d = 1; d <= days && std::size_t(d + 2) < c.size(); ++d) {
-        const long long k = dateKey(int(year), int(month), d);
-        if (k < startKey || k > endKey) continue;
-        const std::string value = trimmed(c[std::size_t(d + 2)]);
-        if (value == missing) continue;
-        const auto v = base::parseNumber(value);
-        if (!v)
-          throw std::runtime_error(where() + ", día " + std::to_string(d) + ": el valor \"" + value +
-                                   "\" no es un número.");
-        const std::size_t day = std::size_t(first + d - 1);
-        text[day] += idText + " " + value + "\r\n";
-        DayValues& doc = docs[day];
-        if (doc.records == 0) {
-          doc.idMin = doc.idMax = id;
-          doc.valueMin = doc.valueMax = *v;
-        } else {
-          doc.idMin = std::min(doc.idMin, id);
-          doc.idMax = std::max(doc.idMax, id);
-          doc.valueMin = std::min(doc.valueMin, *v);
-          doc.valueMax = std::max(doc.valueMax, *v);
-        }
-        ++doc.records;
-        ++result.values;
-      }
+      if (!monthRecord.emplace(std::make_tuple(id, rec.year, rec.month), place).second)
+        result.repeatedMonths.push_back(recordName(rec, place));
     }
-  }
+    void day(const MonthRecord& rec, long long, long long id, int d, const db::Value& v) {
+      const db::NumberRead n = dayValue(v, missing);
+      if (n.kind != db::NumberRead::Kind::Number) return;  // the check refused every other text
+      // As written, with a decimal comma as ".", the separator the engine reads.
+      const std::string value = base::typedDecimalPoint(trimmed(v.text()));
+      const std::size_t day = std::size_t(monthFirst[std::size_t((rec.year - r.startYear) * 12 + rec.month - 1)] + d - 1);
+      text[day] += trimmed(rec.station().text()) + " " + value + "\r\n";
+      DayValues& doc = docs[day];
+      if (doc.records == 0) {
+        doc.idMin = doc.idMax = id;
+        doc.valueMin = doc.valueMax = n.value;
+      } else {
+        doc.idMin = std::min(doc.idMin, id);
+        doc.idMax = std::max(doc.idMax, id);
+        doc.valueMin = std::min(doc.valueMin, n.value);
+        doc.valueMax = std::max(doc.valueMax, n.value);
+      }
+      ++doc.records;
+      ++result.values;
+    }
+  } gather{table, r, monthFirst, text, docs, result, trimmed(r.missing), {}};
+  forEachDay(table, stations, r, gather);
 
   // The daily files and the group file, each written once under a temporary name and moved into
   // place together: a failed write (a full disk) leaves the earlier period whole.

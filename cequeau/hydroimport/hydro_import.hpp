@@ -46,26 +46,33 @@ struct ImportResult {
   std::size_t days = 0;      // daily values files written
   std::size_t values = 0;    // values imported
   bool rasters = false;      // whether the daily rasters were made
-  // Imported lines (of a listed station, in the period's years) read with missing columns: line
-  // numbers of the table, the header being line 1; the last line when the file ends in it
-  // without a line break (cut in the middle of a line) is `cutAtEnd` instead (0 none).
-  std::vector<std::size_t> shortLines;
-  std::size_t cutAtEnd = 0;
-  // A station-month given again: the line that first gave it and the line that repeats it.
-  std::vector<std::pair<std::size_t, std::size_t>> repeatedMonths;
+  // Imported records (of a listed station, in the period's years) read with missing columns, named
+  // as the messages name a record ("estación 12, año 1900, mes 3"); the last record when the file
+  // ends in it without a line break (cut in the middle of a line) is `cutAtEnd` instead ("" none).
+  std::vector<std::string> shortRecords;
+  std::string cutAtEnd;
+  // A station-month given again: the record that repeats it.
+  std::vector<std::string> repeatedMonths;
 };
 
-// The warnings of the closing message ("" when there are none): the lines read short, the line a
+// The warnings of the closing message ("" when there are none): the records read short, the one a
 // cut file ends in, and the station-months given twice.
 std::string importWarnings(const ImportResult& r);
 
 // The run: station list (from the vector through the GIS, or the list file), the daily names,
 // the values per day gathered in memory and each day's .avl and .adc written once, the group file
-// "EstMet.agf", and one Assign per day when O holds the station raster "~$~EMt.rst". Throws with a
-// Spanish message naming the file and line of a bad table or list line, before any daily file; and,
-// before anything is written, naming the station vector and the zone raster when a station would
-// not come out of its cell of the zone as itself (cequeau::requireStationsMarkCells): no cell
-// marked, an identifier a cell does not keep exactly, or its cell taken by a later station.
+// "EstMet.agf", and one Assign per day when O holds the station raster "~$~EMt.rst".
+// The table is a delimited text read through the table sources as written (db::TextLayout, with
+// the request's separator and quoted fields), its days by the one number reader: a decimal comma
+// is read ("1,3" is written "1.3"), an empty day is a missing day as the marker's, and any other
+// text ("n/d", or "1,300", which may be thousands) is refused. Before anything is written (no
+// "~$~EMt" file, no station list, no daily file), it throws with a Spanish message naming the table
+// and file, the day's column, the record (station, year, month) and the value, for the days of the
+// period of the stations it imports (those of the list, or the vector's); a record whose year or
+// month is no whole number, a bad station list line, and a record with more columns than its days
+// are refused likewise; and the station vector and the zone raster when a station would not come
+// out of its cell of the zone as itself (cequeau::requireStationsMarkCells): no cell marked, an
+// identifier a cell does not keep exactly, or its cell taken by a later station.
 //
 // `stationRasterMade`, when given, is the form's record of the station raster "~$~EMt.rst" (with its
 // documentation) that its vector-route imports made in O: the vector route records it there as

@@ -276,6 +276,7 @@ TEST_F(HydroImport, BadInputIsRefusedBeforeAnyDailyFile) {
   }
   EXPECT_FALSE(fs::exists(out() + "/EstMet.agf"));
 
+  // A table that names no column: the day is named by its column's place and by the day.
   writeAll(data() + "mal.csv", "h\n7,1900,2" + days([](int d) { return d == 16 ? "x" : "1"; }, 29) + "\n");
   r = request();
   r.table = data() + "mal.csv";
@@ -283,11 +284,149 @@ TEST_F(HydroImport, BadInputIsRefusedBeforeAnyDailyFile) {
     hydroimport::importHydrometric(r);
     FAIL() << "a value that is not a number was imported";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("línea 2"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()),
+              "El campo F19 (día 16) de la tabla mal#csv (" + data() + "mal.csv) tiene \"x\" en el registro "
+              "estación 7, año 1900, mes 2, que no es un número: el campo debe tener números, con punto o coma "
+              "decimal, o quedar vacío donde no hay dato. El dato faltante elegido es \"-1000\".");
   }
-  EXPECT_FALSE(fs::exists(out() + "/Q19000215.avl"));
+  EXPECT_EQ(testsupport::folderBytes(out()), (std::map<std::string, std::string>{}));  // not even the station list
   writeAll(data() + "mal.csv", "h\n7,1900,febrero,1\n");
-  EXPECT_THROW(hydroimport::importHydrometric(r), std::runtime_error);
+  try {
+    hydroimport::importHydrometric(r);
+    FAIL() << "a month that is no number was imported";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El registro estación 7, año 1900, mes febrero de la tabla mal#csv (" + data() + "mal.csv) no tiene "
+              "un año y un mes válidos en las columnas 2 y 3: el año debe ser un número entero y el mes un número "
+              "entero de 1 a 12.");
+  }
+  EXPECT_EQ(testsupport::folderBytes(out()), (std::map<std::string, std::string>{}));
+}
+
+// The flow table as a spreadsheet writes it. Written with ";" and decimal commas (a Spanish
+// locale), with "," and decimal commas in quotes, or with tabs, it gives the very files of the table
+// written with "," and decimal points; an empty day is a missing day, as the marker's. A mark
+// ("n/d"), a value whose comma may separate thousands ("1,300"), unquoted decimal commas in a ","
+// table, and a table written with another separator than the one chosen are refused in Spanish,
+// naming the table, the day's column, the record and the value, with the output folder as it was:
+// no station list, no "~$~EMt" file, no daily file. Marks outside the period or of a station not
+// imported are not read.
+TEST_F(HydroImport, TablesAsSpreadsheetsWriteThemGiveThePlainTablesFiles) {
+  // Days 1 to 3 of March 1900 of stations 7 and 12, as `s7` and `s12` give them; the days after
+  // hold 9, but day 20 "n/d" (outside the period); station 99 is not imported and has "n/d".
+  auto table = [](const std::string& sep, const std::vector<std::string>& s7, const std::vector<std::string>& s12) {
+    std::string t = "Estacion" + sep + "Anio" + sep + "Mes";
+    for (int d = 1; d <= 31; ++d) t += sep + "D" + std::to_string(d);
+    t += "\r\n";
+    auto row = [&](const std::string& station, const std::vector<std::string>& first) {
+      std::string line = station + sep + "1900" + sep + "3";
+      for (int d = 1; d <= 31; ++d) line += sep + (d <= 3 ? first[std::size_t(d - 1)] : d == 20 ? "n/d" : "9");
+      return line + "\r\n";
+    };
+    return t + row("7", s7) + row("12", s12) + row("99", {"n/d", "n/d", "n/d"});
+  };
+  const std::vector<std::string> s7 = {"1.3", "2.25", "10"}, s12 = {"0.5", "-1000", "1300.5"};
+  const std::vector<std::string> s7c = {"1,3", "2,25", "10"}, s12c = {"0,5", "-1000", "1300,5"};
+  const std::string dayTwo = "El campo D2 (día 2) de la tabla ";
+  const struct {
+    const char* name;
+    const char* separator;  // as the combo shows it
+    std::string text;
+    std::string refusal = {};  // "" for the plain table's files
+    const char* missing = "-1000";
+  } cases[] = {
+      {"coma_punto", ",", table(",", s7, s12)},
+      {"pcoma_coma", ";", table(";", s7c, s12c)},
+      {"pcoma_punto", ";", table(";", s7, s12)},
+      {"coma_comillas", ",", table(",", {"\"1,3\"", "\"2,25\"", "10"}, {"\"0,5\"", "-1000", "\"1300,5\""})},
+      {"tabulador_coma", "<tabulador>", table("\t", s7c, s12c)},
+      {"pcoma_vacio", ";", table(";", s7c, {"0,5", "", "1300,5"})},
+      {"coma_vacio", ",", table(",", s7, {"0.5", "", "1300.5"})},
+      {"coma_vacio_marca_vacia", ",", table(",", s7, {"0.5", "", "1300.5"}), "", "<vacío>"},
+      {"pcoma_nd", ";", table(";", s7c, {"0,5", "n/d", "1300,5"}),
+       dayTwo + "pcoma_nd#csv (DATA/pcoma_nd.csv) tiene \"n/d\" en el registro estación 12, año 1900, mes 3, que no "
+                "es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde no hay "
+                "dato. El dato faltante elegido es \"-1000\"."},
+      {"pcoma_miles", ";", table(";", s7c, {"0,5", "1,300", "1300,5"}),
+       dayTwo + "pcoma_miles#csv (DATA/pcoma_miles.csv) tiene \"1,300\" en el registro estación 12, año 1900, mes "
+                "3, que puede ser 1300 con separador de miles o 1.300 con coma decimal: escriba el número sin "
+                "separador de miles, o con punto decimal."},
+      {"coma_comillas_miles", ",", table(",", s7, {"0.5", "\"1,300\"", "1300.5"}),
+       dayTwo + "coma_comillas_miles#csv (DATA/coma_comillas_miles.csv) tiene \"1,300\" en el registro estación "
+                "12, año 1900, mes 3, que puede ser 1300 con separador de miles o 1.300 con coma decimal: escriba "
+                "el número sin separador de miles, o con punto decimal."},
+      {"coma_coma", ",", table(",", s7c, s12c),
+       "El registro estación 7, año 1900, mes 3 de la tabla coma_coma#csv (DATA/coma_coma.csv) tiene 36 columnas "
+       "separadas por \",\", más que la estación, el año, el mes y los 31 días: escriba entre comillas los números "
+       "con coma decimal, o separe las columnas con \";\"."},
+      {"pcoma_elegida_coma", ",", table(";", s7c, s12c),
+       "El registro 1 de la tabla pcoma_elegida_coma#csv (DATA/pcoma_elegida_coma.csv) no tiene un año y un mes "
+       "válidos en las columnas 2 y 3: el año debe ser un número entero y el mes un número entero de 1 a 12. Sus "
+       "columnas no parecen separadas por \",\" (el separador de columnas elegido) sino por \";\": elija ese "
+       "separador."},
+  };
+  // The plain table's files, the values written by hand.
+  ui::testing::ScriptedUi ui;
+  hydroimport::TfrmCqo f;
+  auto run = [&](const std::string& name, const char* separator, const char* missing, const std::string& folder) {
+    vectorForm(ui, f, "est.vct", 3);  // 1 to 3 March 1900
+    ui.chooseOpenFile(data() + name + ".csv");
+    f.btnCsvClick();
+    f.cmbSpr->setCurrentText(QString::fromUtf8(separator));
+    f.cmbNdt->setCurrentText(QString::fromUtf8(missing));
+    f.edtOut->setText(QString::fromStdString(folder));
+    f.edtPre->setText("Q");
+    f.btnYes->click();
+  };
+  const std::string plain = out() + "/plano";
+  fs::create_directories(plain);
+  writeAll(data() + "plano.csv", table(",", s7, s12));
+  ui.expectMessage(kDone);
+  run("plano", ",", "-1000", plain);
+  ASSERT_EQ(ui.verify(), "");
+  EXPECT_EQ(readAll(plain + "/Q19000301.avl"), "7 1.3\r\n12 0.5\r\n");
+  EXPECT_EQ(readAll(plain + "/Q19000302.avl"), "7 2.25\r\n");
+  EXPECT_EQ(readAll(plain + "/Q19000303.avl"), "7 10\r\n12 1300.5\r\n");
+  const auto adc = base::splitLines(readAll(plain + "/Q19000303.adc"));
+  ASSERT_EQ(adc.size(), 29u);
+  EXPECT_EQ(adc[3], "records     : 2");
+  EXPECT_EQ(adc[20], "min. value  : 10");
+  EXPECT_EQ(adc[21], "max. value  : 1300.5");
+  std::vector<float> cells(12, 0);
+  cells[0] = 1.3f;
+  cells[11] = 0.5f;
+  EXPECT_EQ(gdalCells(plain + "/Q19000301.rst"), cells);
+  const auto plainFiles = testsupport::folderBytes(plain);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = out() + "/" + c.name;
+    fs::create_directories(folder);
+    writeAll(data() + c.name + ".csv", c.text);
+    if (c.refusal.empty()) {
+      ui.expectMessage(kDone);
+      run(c.name, c.separator, c.missing, folder);
+      EXPECT_EQ(ui.verify(), "");
+      EXPECT_EQ(testsupport::folderDifferences(plainFiles, testsupport::folderBytes(folder)),
+                std::vector<std::string>{});
+      continue;
+    }
+    // Refused over an earlier import of the plain table: the folder stays as it was.
+    ui.expectMessage(kDone);
+    run("plano", ",", "-1000", folder);
+    const auto bytes = testsupport::folderBytes(folder);
+    const auto identities = testsupport::folderIdentities(folder);
+    ui.expectError();
+    run(c.name, c.separator, c.missing, folder);
+    EXPECT_EQ(ui.verify(), "");
+    const auto errors = ui.shown(ui::Kind::Error);
+    std::string refusal = c.refusal;
+    refusal.replace(refusal.find("DATA/"), 5, data());
+    EXPECT_TRUE(!errors.empty() && errors.back().text == refusal)
+        << (errors.empty() ? std::string("no error shown") : errors.back().text);
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(folder)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(folder), identities);
+  }
 }
 
 // Missing columns stay missing values, but the closing message names the lines read short, the
@@ -307,15 +446,16 @@ TEST_F(HydroImport, ShortCutAndRepeatedLinesAreNamed) {
   r.endDay = 2;
   ui::testing::ScriptedUi ui;
   const auto result = hydroimport::importHydrometric(r);
-  EXPECT_EQ(result.shortLines, std::vector<std::size_t>{3});
-  EXPECT_EQ(result.cutAtEnd, 6u);
-  ASSERT_EQ(result.repeatedMonths.size(), 1u);
-  EXPECT_EQ(result.repeatedMonths[0], (std::pair<std::size_t, std::size_t>{2, 5}));
+  EXPECT_EQ(result.shortRecords, std::vector<std::string>{"estación 12, año 1900, mes 3"});
+  EXPECT_EQ(result.cutAtEnd, "estación 12, año 1900, mes 2");
+  EXPECT_EQ(result.repeatedMonths, std::vector<std::string>{"estación 7, año 1900, mes 03"});
   EXPECT_EQ(hydroimport::importWarnings(result),
             "Advertencias:\n"
-            "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 3.\n"
-            "El archivo termina a mitad de la línea 6 (los días que faltan quedan sin valor).\n"
-            "Meses de una estación repetidos (se importaron ambas líneas): línea 5 (ya en la línea 2).");
+            "Registros con menos columnas que días del mes (los días que faltan quedan sin valor): estación 12, "
+            "año 1900, mes 3.\n"
+            "El archivo termina a mitad del registro estación 12, año 1900, mes 2 (los días que faltan quedan sin "
+            "valor).\n"
+            "Meses de una estación repetidos (se importaron ambos registros): estación 7, año 1900, mes 03.");
   EXPECT_EQ(file("Q19000302.avl"), "7 2\r\n12 6\r\n7 102\r\n");
   EXPECT_EQ(hydroimport::importWarnings(hydroimport::ImportResult{}), "");
 }
@@ -667,7 +807,8 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
   EXPECT_EQ(f.edtMsg->text().toStdString(), "Carpeta de salida... OK");
   firstDaysOfMarch1900(f);
   ui.expectMessage("El proceso ha concluido con exito!!!\n\nAdvertencias:\n"
-                   "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 6.");
+                   "Registros con menos columnas que días del mes (los días que faltan quedan sin valor): "
+                   "estación 12, año 1900, mes 3.");
   // The status line follows the run, with "Aceptar" disabled until it ends.
   std::vector<std::string> status;
   bool acceptDuringRun = false;
@@ -692,7 +833,8 @@ TEST_F(HydroImport, FormWithPickersAndFolderBrowser) {
   f.edtOut->setText("importacion");
   EXPECT_EQ(f.request().outputFolder, W() + "importacion");
   ui.expectMessage("El proceso ha concluido con exito!!!\n\nAdvertencias:\n"
-                   "Líneas con menos columnas que días del mes (los días que faltan quedan sin valor): 6.");
+                   "Registros con menos columnas que días del mes (los días que faltan quedan sin valor): "
+                   "estación 12, año 1900, mes 3.");
   f.btnYes->click();
   EXPECT_EQ(readAll(W() + "importacion/19000302.avl"), "007 72\r\n");
   f.edtOut->setText(QString::fromStdString(out()));

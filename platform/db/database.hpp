@@ -256,6 +256,8 @@ struct NumberRead {
   bool thousands = false;  // NotNumber because the comma may separate thousands
 };
 NumberRead readNumber(const Value& v);
+// Whether a text reads either way, as `thousands` says ("10,121", " -98,575 ").
+bool thousandsOrDecimal(std::string_view text);
 
 // Registers the functions and the collation of functions.cpp on a connection.
 void registerFunctions(sqlite3* db);

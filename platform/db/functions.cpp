@@ -399,8 +399,6 @@ double jetRound(double x, int decimals) {
   return r ? *r : x;
 }
 
-namespace {
-
 // "10,121", "-98,575", " 8,599 ": a whole part of one to three digits not starting with 0, one
 // comma, exactly three digits. Written so, the comma may as well separate thousands.
 bool thousandsOrDecimal(std::string_view t) {
@@ -416,8 +414,6 @@ bool thousandsOrDecimal(std::string_view t) {
     if (i != comma && (t[i] < '0' || t[i] > '9')) return false;
   return true;
 }
-
-}  // namespace
 
 NumberRead readNumber(const Value& v) {
   if (v.isNull()) return {};

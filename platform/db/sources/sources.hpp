@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/db/database.hpp"
+#include "platform/db/sources/table_source.hpp"
 
 namespace db::sources {
 
@@ -20,7 +21,9 @@ Database openXls(const fs::path& file);
 Database openDbf(const fs::path& file, const std::string& table);
 // A delimited text file, following a Schema.ini beside it when it has a section for the file.
 // Values that a column's stated type cannot hold are read as NULL and counted in `warnings`.
-Database openText(const fs::path& file, const std::string& table, std::vector<std::string>* warnings = nullptr);
+// `layout` gives the separator and the reading as written of a program's own table (TextLayout).
+Database openText(const fs::path& file, const std::string& table, std::vector<std::string>* warnings = nullptr,
+                  const TextLayout& layout = {});
 // An SPSS system file: one table. Dates no date text holds are read as NULL and counted in
 // `warnings`.
 Database openSav(const fs::path& file, const std::string& table, std::vector<std::string>* warnings = nullptr);

@@ -78,8 +78,8 @@ std::list<CachedImage> cache;  // most recently used first
 // and the file (and its governing file) still has the size and modification time it had then.
 Database cachedImage(const fs::path& file, const std::string& kind, const std::string& table,
                      std::vector<std::string>* warnings,
-                     const std::function<Database(std::vector<std::string>&)>& read) {
-  std::string key = kind + '\n' + table + '\n' + file.string();
+                     const std::function<Database(std::vector<std::string>&)>& read, const std::string& reading = {}) {
+  std::string key = kind + '\n' + table + '\n' + reading + '\n' + file.string();
   Stamp now = stampOf(file);
   Stamp governingNow = stampOf(governingFile(file, kind));
   {
@@ -178,6 +178,26 @@ Database openSource(const fs::path& file, std::string_view kind, std::string_vie
   if (k == ".sav") return cachedImage(abs, k, table, warnings, [&](W& w) { return sources::readApart(abs, k, table, &w); });
   throw Error(SQLITE_MISUSE, "El archivo " + abs.string() +
                                  " no es una tabla que se pueda leer (.mdb, .xls, .dbf, .csv, .txt, .sav).");
+}
+
+Database openDelimitedText(const fs::path& file, const TextLayout& layout, std::string_view tableName,
+                           std::vector<std::string>* warnings) {
+  fs::path abs = fs::absolute(file).lexically_normal();
+  std::error_code ec;
+  if (!fs::exists(abs, ec)) throw Error(SQLITE_CANTOPEN, "No existe el archivo " + abs.string() + ".");
+  std::string table(tableName);
+  if (table.empty()) table = sourceTableName(abs);
+  if (table.empty()) {
+    const std::string ext = abs.extension().string();  // with its dot
+    table = abs.stem().string();
+    if (ext.size() > 1) table += "#" + ext.substr(ext.size() > 4 ? ext.size() - 3 : 1);
+  }
+  // Read under the text kinds' governing file (a Schema.ini beside it); kept apart from the
+  // images of the same file read otherwise.
+  std::string reading = std::string(layout.asWritten ? "as written" : "typed") + " " +
+                        std::to_string(int(static_cast<unsigned char>(layout.delimiter)));
+  return cachedImage(abs, ".txt", table, warnings,
+                     [&](std::vector<std::string>& w) { return sources::openText(abs, table, &w, layout); }, reading);
 }
 
 namespace sources {

@@ -31,6 +31,28 @@ bool sourceHasTableList(std::string_view kind);
 Database openSource(const fs::path& file, std::string_view kind, std::string_view tableName = {},
                     std::vector<std::string>* warnings = nullptr);
 
+// How a program reads a delimited text whose layout it knows (a table it imports by the places of
+// its columns, not one the user describes with a Schema.ini), with the separator its form asks for.
+struct TextLayout {
+  // The column separator; 0 for the one a Schema.ini beside the file states, else the sniffed one.
+  char delimiter = 0;
+  // The first line names the columns (whatever a Schema.ini says) and no type is stated or guessed:
+  // every field is the text written (unquoted ones trimmed of blanks; an empty field an empty
+  // text), and a column that a shorter line does not reach is NULL for it. The table has as many
+  // columns as the longest line; those the first line does not name are called F<n>. The program
+  // reads the values by the one number reader (readNumber, Num) and names the one it refuses, where
+  // a stated type would have read "n/d" as NULL, and a sniffed decimal comma "1,300" as 1.3.
+  bool asWritten = false;
+  bool operator==(const TextLayout&) const = default;
+};
+
+// Opens any file as a delimited text (whatever its extension: a program that imports "a text file"
+// lets the user pick "*.*") read as `layout` says; through the same kept images as openSource. The
+// table is `tableName`, or sourceTableName's, or for other extensions the bare name, "#" and the
+// extension's last three characters.
+Database openDelimitedText(const fs::path& file, const TextLayout& layout, std::string_view tableName = {},
+                           std::vector<std::string>* warnings = nullptr);
+
 // How many times this process has read a source file into an image (the re-use of images is
 // observed through it).
 std::size_t sourceReadCount();

@@ -2,7 +2,8 @@
 // section for it decides delimiter, header, character set, decimal symbol and column names and
 // types; without one the delimiter is "," (";" or tab when the first line has no "," but one of
 // them: files saved by a spreadsheet under a Spanish locale) and column types are guessed from
-// all rows.
+// all rows. A program that knows the layout of its table gives the separator and reads every field
+// as written (TextLayout).
 #include <iconv.h>
 #include <sqlite3.h>
 
@@ -340,8 +341,14 @@ IntegerRange integerRange(const std::string& declared) {
 
 }  // namespace
 
-Database openText(const fs::path& file, const std::string& table, std::vector<std::string>* warnings) {
+Database openText(const fs::path& file, const std::string& table, std::vector<std::string>* warnings,
+                  const TextLayout& layout) {
   Schema schema = readSchema(file);
+  if (layout.asWritten) {
+    // The program knows the layout: a header line, and no type to state.
+    schema.header = true;
+    schema.cols.clear();
+  }
   std::string text;
   {
     std::string bytes = base::readFileBytes(file);
@@ -358,9 +365,9 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
   std::string_view body(text);
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
 
-  char delim = schema.delimiter;
+  char delim = layout.delimiter ? layout.delimiter : schema.delimiter;
   char decimal = schema.decimal;
-  if (!schema.found) {
+  if (!schema.found && !layout.delimiter) {
     std::string_view first = body.substr(0, body.find_first_of("\r\n"));
     if (first.find(',') == std::string_view::npos) {
       if (first.find(';') != std::string_view::npos) {
@@ -372,10 +379,15 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
     }
   }
 
+  // A decimal comma that the file's first line suggested, and no Schema.ini states, reads a text
+  // that a thousands separator may have written ("1,300") as no number: the column stays text, and
+  // the one number reader names the value to the command that reads it.
+  const bool sniffedComma = decimal == ',' && !schema.found;
   std::string scratch;
   auto asNumber = [&](std::string_view s) -> std::optional<double> {
     if (decimal == '.') return base::parseNumber(s);
     if (s.find('.') != std::string_view::npos) return std::nullopt;
+    if (sniffedComma && thousandsOrDecimal(s)) return std::nullopt;
     scratch.assign(s);
     std::replace(scratch.begin(), scratch.end(), decimal, '.');
     return base::parseNumber(scratch);
@@ -411,7 +423,7 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
     if (schema.header) in.next();
     while (in.next()) {
       std::size_t n = in.size();
-      if (!schema.header && n > ncols) {
+      if ((!schema.header || layout.asWritten) && n > ncols) {
         if (n > kMaxColumns) throw tooMany(n);
         ncols = n;
         guess.resize(ncols);
@@ -423,7 +435,7 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
         Guess& g = guess[c];
         g.any = true;
         g.longest = std::max(g.longest, v.size());
-        if (!g.allNum) continue;
+        if (!g.allNum || layout.asWritten) continue;
         if (g.allInt && !isIntegerText(v)) g.allInt = false;
         if (!g.allInt && !asNumber(v)) g.allNum = false;
       }
@@ -444,7 +456,9 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
   std::vector<K> kinds(ncols);
   std::vector<IntegerRange> ranges(ncols);
   for (std::size_t c = 0; c < ncols; ++c) {
-    if (types[c].empty()) {
+    if (layout.asWritten) {
+      types[c] = textColumnType(guess[c].longest);
+    } else if (types[c].empty()) {
       const Guess& g = guess[c];
       types[c] = !g.any ? "TEXT(255) COLLATE NOCASE" : g.allInt ? "INTEGER" : g.allNum ? "DOUBLE" : textColumnType(g.longest);
     }
@@ -468,8 +482,16 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
       std::size_t n = in.size();
       for (std::size_t c = 0; c < ncols; ++c) {
         int col = int(c + 1);
-        if (c >= n || in.isNull(c)) {
+        if (c >= n) {
           load.bindNull(col);
+          continue;
+        }
+        if (in.isNull(c)) {
+          // As written, an empty field is an empty text: NULL is the column a line does not reach.
+          if (layout.asWritten)
+            load.bindText(col, std::string_view("", 0));  // not a null pointer, which binds NULL
+          else
+            load.bindNull(col);
           continue;
         }
         std::string_view v = in.field(c);

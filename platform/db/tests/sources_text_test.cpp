@@ -228,4 +228,83 @@ TEST(TextSource, ABinaryFileIsNotATextTable) {
   }
 }
 
+// A program's own table read as written: the separator it is given, every field the text written
+// (no type guessed nor stated), an empty field an empty text and a column the line does not reach
+// NULL, as many columns as the longest line. The same file read as the user's table stays typed.
+TEST(TextSource, AProgramsTableIsReadAsWritten) {
+  TempDir tmp;
+  // A Schema.ini that states another separator, no header and a type: the layout the program knows
+  // wins; its character set still counts.
+  writeAll(tmp / "Schema.ini",
+           "[hid.dat]\nColNameHeader=False\nFormat=Delimited(|)\nCharacterSet=ANSI\nCol1=Est Long\n"
+           "[hid.csv]\nColNameHeader=False\nFormat=Delimited(;)\nCol1=Est Long\n");
+  const std::string text =
+      "Estaci\xF3n;A\xF1o;Mes;D1\r\n"
+      "007;1900; 3 ;1,3;;\"2,5\";n/d;1,300\r\n"
+      "12;1900;3\r\n";
+  writeAll(tmp / "hid.dat", text);
+  std::vector<std::string> warnings;
+  db::Database d = db::openDelimitedText(tmp / "hid.dat", db::TextLayout{';', true}, {}, &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  ASSERT_EQ(d.tables(), std::vector<std::string>{"hid#dat"});
+  const auto cols = d.columns("hid#dat");
+  ASSERT_EQ(cols.size(), 8u);
+  const std::vector<std::string> names = {"Estación", "Año", "Mes", "D1", "F5", "F6", "F7", "F8"};
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    EXPECT_EQ(cols[c].name, names[c]);
+    EXPECT_EQ(cols[c].typeWord, "string") << c;
+  }
+  const auto rows = srctest::readAll(d, "hid#dat");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<db::Value>{"007", "1900", "3", "1,3", "", "2,5", "n/d", "1,300"}));
+  EXPECT_EQ(rows[1], (std::vector<db::Value>{"12", "1900", "3", nullptr, nullptr, nullptr, nullptr, nullptr}));
+
+  // The same bytes as the user's table, as its Schema.ini says: no header, the stated type.
+  writeAll(tmp / "hid.csv", text);
+  db::Database typed = db::openSource(tmp / "hid.csv", ".csv");
+  const auto typedRows = srctest::readAll(typed, "hid#csv");
+  ASSERT_EQ(typedRows.size(), 3u);
+  EXPECT_EQ(typedRows[1][0], db::Value(7));
+  // Read as written too, each reading its own image of the one file.
+  db::Database written = db::openDelimitedText(tmp / "hid.csv", db::TextLayout{';', true});
+  EXPECT_EQ(srctest::readAll(written, "hid#csv")[0][0], db::Value("007"));
+  EXPECT_EQ(srctest::readAll(db::openSource(tmp / "hid.csv", ".csv"), "hid#csv")[1][0], db::Value(7));
+
+  // The separator given, not the sniffed one: a tab table read at its tabs, a blank one at its
+  // blanks (two in a row an empty field).
+  writeAll(tmp / "tab.txt", "a\tb\n1,5\t2\n");
+  EXPECT_EQ(srctest::readAll(db::openDelimitedText(tmp / "tab.txt", db::TextLayout{'\t', true}), "tab#txt")[0],
+            (std::vector<db::Value>{"1,5", "2"}));
+  writeAll(tmp / "blancos.txt", "a b c\n1  2\n");
+  EXPECT_EQ(srctest::readAll(db::openDelimitedText(tmp / "blancos.txt", db::TextLayout{' ', true}), "blancos#txt")[0],
+            (std::vector<db::Value>{"1", "", "2"}));
+}
+
+// A ";" table with no Schema.ini is read with a decimal comma; a text that a thousands separator may
+// have written ("1,300", as census offices write thirteen hundred) is then no number, and its
+// column stays text for the one number reader to name. Stated in a Schema.ini, the decimal comma
+// reads it as 1.3.
+TEST(TextSource, ASniffedDecimalCommaLeavesThousandsToTheNumberReader) {
+  TempDir tmp;
+  const std::string text = "Mun;Pob;Tasa\r\n1;1,300;12,5\r\n2;800;0,125\r\n";
+  writeAll(tmp / "censo.csv", text);
+  db::Database d = db::openSource(tmp / "censo.csv", ".csv");
+  const auto cols = d.columns("censo#csv");
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_EQ(cols[1].typeWord, "string");
+  EXPECT_EQ(cols[2].typeWord, "real");
+  const auto rows = srctest::readAll(d, "censo#csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], db::Value("1,300"));
+  EXPECT_TRUE(db::readNumber(rows[0][1]).thousands);
+  EXPECT_EQ(rows[1][1], db::Value("800"));
+  EXPECT_EQ(rows[0][2], db::Value(12.5));
+  EXPECT_EQ(rows[1][2], db::Value(0.125));
+
+  writeAll(tmp / "Schema.ini", "[estado.csv]\nFormat=Delimited(;)\nDecimalSymbol=,\n");
+  writeAll(tmp / "estado.csv", text);
+  const auto stated = srctest::readAll(db::openSource(tmp / "estado.csv", ".csv"), "estado#csv");
+  EXPECT_EQ(stated[0][1], db::Value(1.3));
+}
+
 }  // namespace
