@@ -1,4 +1,5 @@
 #include "gisattr/agreement.hpp"
+#include "gisattr/agreement_layers.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +14,12 @@
 #include "platform/gis/vector.hpp"
 
 namespace gisattr {
-namespace {
+
+namespace layers {
 
 namespace fs = std::filesystem;
 
-// Lists of points stop after this many, saying how many more: a box of hundreds would not fit.
-constexpr std::size_t kListed = 10;
+std::string num(double v) { return base::formatGeneral(v); }
 
 std::string capitalised(std::string s) {
   if (!s.empty()) s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
@@ -29,15 +30,15 @@ std::string named(const Layer& l) { return l.file.empty() ? l.what : l.what + " 
 
 bool isVector(const fs::path& file) { return base::equalsNoCase(file.extension().string(), ".vct"); }
 
-// The file of a layer where it lies (found without case, as the modules find their inputs).
-std::optional<fs::path> located(const Layer& l) {
-  if (l.file.empty()) return std::nullopt;
-  const auto found = base::resolveExisting(l.file);
+std::optional<fs::path> located(const std::string& file) {
+  if (file.empty()) return std::nullopt;
+  const auto found = base::resolveExisting(file);
   if (!found || !fs::is_regular_file(*found)) return std::nullopt;
   return found;
 }
 
-// The grid of a layer: the frame given, or its raster's documentation.
+std::optional<fs::path> located(const Layer& l) { return located(l.file); }
+
 std::optional<gis::Frame> gridOf(const Layer& l) {
   if (l.file.empty()) return l.frame;
   const auto found = located(l);
@@ -49,36 +50,25 @@ std::optional<gis::Frame> gridOf(const Layer& l) {
   }
 }
 
-// The reference system a layer's documentation names.
-std::optional<std::string> systemOf(const Layer& l) {
-  if (l.file.empty()) return l.frame ? std::optional<std::string>(l.frame->refSystem) : std::nullopt;
-  const auto found = located(l);
-  if (!found) return std::nullopt;
-  try {
-    if (isVector(*found)) {
-      const fs::path vdc = fs::path(*found).replace_extension(".vdc");
-      const auto doc = base::resolveExisting(vdc.string());
-      if (!doc) return std::nullopt;
-      return gis::readVectorDoc(*doc).refSystem;
-    }
-    return gis::readRasterFrame(*found).frame.refSystem;
-  } catch (const gis::FormatError&) {
-    return std::nullopt;
-  }
-}
+}  // namespace layers
 
-std::string num(double v) { return base::formatGeneral(v); }
+using namespace layers;
 
-// The reference units a layer's documentation names, with its bounds.
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a layer's documentation says of where it lies: its reference system, units and bounds.
 struct Units {
-  std::string units;
+  std::string system, units;
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
   double unitDist = 1;
 };
 std::optional<Units> unitsOf(const Layer& l) {
   if (l.file.empty()) {
     if (!l.frame) return std::nullopt;
-    return Units{l.frame->refUnits, l.frame->minX, l.frame->maxX, l.frame->minY, l.frame->maxY, l.frame->unitDist};
+    const gis::Frame& f = *l.frame;
+    return Units{f.refSystem, f.refUnits, f.minX, f.maxX, f.minY, f.maxY, f.unitDist};
   }
   const auto found = located(l);
   if (!found) return std::nullopt;
@@ -88,13 +78,19 @@ std::optional<Units> unitsOf(const Layer& l) {
       const auto doc = base::resolveExisting(vdc.string());
       if (!doc) return std::nullopt;
       const gis::VectorDoc d = gis::readVectorDoc(*doc);
-      return Units{d.refUnits, d.minX, d.maxX, d.minY, d.maxY, d.unitDist};
+      return Units{d.refSystem, d.refUnits, d.minX, d.maxX, d.minY, d.maxY, d.unitDist};
     }
     const gis::Frame f = gis::readRasterFrame(*found).frame;
-    return Units{f.refUnits, f.minX, f.maxX, f.minY, f.maxY, f.unitDist};
+    return Units{f.refSystem, f.refUnits, f.minX, f.maxX, f.minY, f.maxY, f.unitDist};
   } catch (const gis::FormatError&) {
     return std::nullopt;
   }
+}
+
+// The reference system a layer's documentation names.
+std::optional<std::string> systemOf(const Layer& l) {
+  const auto u = unitsOf(l);
+  return u ? std::optional<std::string>(u->system) : std::nullopt;
 }
 
 // Whether a layer (in `system`, canonical) gives no ground lengths: latitude/longitude, or units the

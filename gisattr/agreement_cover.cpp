@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "gisattr/agreement.hpp"
+#include "gisattr/agreement_layers.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/errors.hpp"
@@ -13,6 +14,9 @@
 #include "platform/gis/vector.hpp"
 
 namespace gisattr {
+
+using namespace layers;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,24 +25,6 @@ using gis::algebra::rowUnder;
 
 // Cells read at a time from an area raster on its own grid.
 constexpr std::size_t kBlock = std::size_t(1) << 20;
-
-std::string num(double v) { return base::formatGeneral(v); }
-
-std::string named(const Layer& l) { return l.file.empty() ? l.what : l.what + " " + l.file; }
-
-std::string capitalised(std::string s) {
-  if (!s.empty()) s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
-  return s;
-}
-
-std::optional<fs::path> located(const std::string& file) {
-  if (file.empty()) return std::nullopt;
-  const auto found = base::resolveExisting(file);
-  if (!found || !fs::is_regular_file(*found)) return std::nullopt;
-  return found;
-}
-
-bool isVector(const fs::path& file) { return base::equalsNoCase(file.extension().string(), ".vct"); }
 
 // What the documentation of the area's layer says: the grid its cells are taken on, the bounds
 // that hold them and its reference system.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gisattr/agreement.hpp"
+#include "gisattr/agreement_layers.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/errors.hpp"
@@ -13,35 +14,18 @@
 #include "platform/gis/vector.hpp"
 
 namespace gisattr {
+
+using namespace layers;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Points a refusal names before saying how many more.
-constexpr std::size_t kListed = 10;
 // Rows of a polygon limit burnt at a time: the points' rows are burnt, not the whole grid.
 constexpr int kBandRows = 256;
 
-std::string num(double v) { return base::formatGeneral(v); }
-
-bool isVector(const fs::path& file) { return base::equalsNoCase(file.extension().string(), ".vct"); }
-
 // "del límite de cuenca /w/zona1.rst": the layer after "de".
 std::string ofLayer(const Layer& l) { return ofWhat(l.what) + (l.file.empty() ? "" : " " + l.file); }
-
-std::optional<fs::path> located(const Layer& l) {
-  if (l.file.empty()) return std::nullopt;
-  auto found = base::resolveExisting(l.file);
-  if (!found || !fs::is_regular_file(*found)) return std::nullopt;
-  return found;
-}
-
-std::optional<gis::Frame> gridOf(const Layer& l) {
-  if (l.file.empty()) return l.frame;
-  const auto found = located(l);
-  if (!found) return std::nullopt;
-  return gis::readRasterFrame(*found).frame;
-}
 
 // A cell the mask takes as outside the limit: the reclassification of [0, 1) to 0.
 bool outside(float value) { return value >= 0 && value < 1; }
