@@ -1,11 +1,14 @@
 #pragma once
 // The demographic run's state and the table helpers its source files share; internal to the
-// demographic indicators (demography.cpp, demography_projections.cpp).
+// demographic indicators (demography.cpp, demography_check.cpp, demography_surfaces.cpp,
+// demography_indicators.cpp, demography_growth.cpp, demography_projections.cpp).
+#include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
@@ -15,6 +18,15 @@
 #include "waterpop/output.hpp"
 
 namespace waterpop::detail {
+
+// A number as the modules read it.
+inline std::string num(double v) { return base::formatGeneral(v); }
+
+// Whether an indicator that reads the total population is checked.
+inline bool hasPopulationItems(const DemographicItems& c) { return c[IDP] || c[IPZA] || c[IEH]; }
+
+// Messages list at most this many entities, then say how many more.
+inline constexpr std::size_t kListed = 10;
 
 // "table"."column", both quoted.
 std::string col(const std::string& table, const std::string& column);
