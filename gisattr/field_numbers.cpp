@@ -40,7 +40,8 @@ db::Cursor readRows(db::Database& d, const TableRows& rows, const std::vector<st
   return d.query(sql, rows.params);
 }
 
-// Scans `fields` on the rows; `bad` tells a refused value. The first one found and how many more.
+// Scans `fields` on the rows; `bad(i, v)` tells a refused value of field i. The first one found and
+// how many more.
 struct Found {
   std::string field, row;
   db::Value value;
@@ -57,7 +58,7 @@ Found scan(db::Database& d, const TableRows& rows, const std::vector<std::string
     ++place;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const db::Value v = c.value(int(nk + i));
-      if (!bad(v)) continue;
+      if (!bad(i, v)) continue;
       if (found.count++ > 0) continue;
       std::vector<db::Value> keys;
       for (std::size_t k = 0; k < nk; ++k) keys.push_back(c.value(int(k)));
@@ -67,6 +68,48 @@ Found scan(db::Database& d, const TableRows& rows, const std::vector<std::string
     }
   }
   return found;
+}
+
+// What the texts of each field show: its convention, or the first text of each of both.
+struct Shown {
+  db::ConventionScan scan;
+  std::string pointRow, commaRow;
+};
+
+std::vector<Shown> showConventions(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields) {
+  std::vector<Shown> shown(fields.size());
+  db::Cursor c = readRows(d, rows, fields);
+  const std::size_t nk = rows.keys.size();
+  long long place = 0;
+  while (c.next()) {
+    ++place;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      Shown& s = shown[i];
+      if (s.scan.mixed()) continue;
+      const bool hadPoint = bool(s.scan.point), hadComma = bool(s.scan.comma);
+      s.scan.add(c.value(int(nk + i)));
+      if (hadPoint == bool(s.scan.point) && hadComma == bool(s.scan.comma)) continue;
+      std::vector<db::Value> keys;
+      for (std::size_t k = 0; k < nk; ++k) keys.push_back(c.value(int(k)));
+      (hadPoint != bool(s.scan.point) ? s.pointRow : s.commaRow) = rowName(rows.keys, keys, place);
+    }
+  }
+  return shown;
+}
+
+// The refusal of the first field that shows both conventions, and every field's convention.
+std::string settleConventions(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields,
+                              std::vector<db::Convention>& out) {
+  const std::vector<Shown> shown = showConventions(d, rows, fields);
+  const db::Convention file = d.decimalOf(rows.table);
+  out.assign(fields.size(), db::Convention::Unsettled);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Shown& s = shown[i];
+    if (s.scan.mixed())
+      return mixedConventionsMessage(rows, fields[i], *s.scan.point, s.pointRow, *s.scan.comma, s.commaRow);
+    out[i] = s.scan.result(file);
+  }
+  return {};
 }
 
 }  // namespace
@@ -101,18 +144,13 @@ std::string rowName(const std::vector<std::string>& keys, const std::vector<db::
 
 std::string notANumberMessage(const TableRows& rows, const std::string& field, const std::string& row,
                               const db::Value& value, long long others, bool emptyAllowed) {
-  if (value.isText() && db::readNumber(value).thousands) {
-    // Say both readings, so that the user sees why neither was taken.
-    std::string digits, decimal;
-    for (char ch : value.text()) {
-      if (ch == ' ' || ch == '\t') continue;
-      if (ch != ',') digits += ch;
-      decimal += ch == ',' ? '.' : ch;
-    }
-    return fieldOfTable(rows, field) + " tiene \"" + value.text() + "\" en el registro " + row +
-           ", que puede ser " + digits + " con separador de miles o " + decimal +
-           " con coma decimal: escriba el número sin separador de miles, o con punto decimal." +
-           othersSentence(others);
+  if (value.isText()) {
+    const db::NumberRead n = db::readNumber(value);
+    if (n.ambiguous)
+      // Say both readings, so that the user sees why neither was taken.
+      return fieldOfTable(rows, field) + " tiene \"" + value.text() + "\" en el registro " + row + ", que puede ser " +
+             base::bothReadings(n.text) + ", y ningún otro valor del campo dice cuál: " +
+             base::unambiguousRemedy(n.text, value.text()) + "." + othersSentence(others);
   }
   return fieldOfTable(rows, field) + holds(value, row, "un número") +
          ": el campo debe tener números, con punto o coma decimal" +
@@ -120,10 +158,18 @@ std::string notANumberMessage(const TableRows& rows, const std::string& field, c
          othersSentence(others);
 }
 
+std::string mixedConventionsMessage(const TableRows& rows, const std::string& field, const db::Value& point,
+                                    const std::string& pointRow, const db::Value& comma,
+                                    const std::string& commaRow) {
+  return fieldOfTable(rows, field) + " tiene \"" + comma.toText() + "\" con coma decimal en el registro " + commaRow +
+         " y \"" + point.toText() + "\" con punto decimal en el registro " + pointRow +
+         ": escriba todos sus números con el mismo separador decimal.";
+}
+
 std::string notAnIdentifierMessage(const TableRows& rows, const std::string& field, const std::string& row,
                                    const db::Value& value, long long others, bool emptyAllowed) {
   const db::NumberRead n = db::readNumber(value);
-  if (n.thousands) return notANumberMessage(rows, field, row, value, others, emptyAllowed);
+  if (n.ambiguous) return notANumberMessage(rows, field, row, value, others, emptyAllowed);
   return fieldOfTable(rows, field) +
          holds(value, row, n.kind == db::NumberRead::Kind::Number ? "un número entero" : "un número") +
          ": el campo debe tener identificadores, números enteros" +
@@ -137,10 +183,31 @@ std::string notAYearMonthMessage(const TableRows& rows, const std::string& field
          othersSentence(others);
 }
 
-std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields) {
+db::Convention FieldConventions::of(const std::string& field) const {
+  const auto it = byField.find(field);
+  return it == byField.end() ? db::Convention::Unsettled : it->second;
+}
+
+std::string FieldConventions::num(const std::string& field, const std::string& column) const {
+  const std::string c = db::conventionText(of(field));
+  return "Num(" + (column.empty() ? quoteId(field) : column) + (c.empty() ? "" : ", '" + c + "'") + ")";
+}
+
+db::Convention fieldConvention(db::Database& d, const TableRows& rows, const std::string& field) {
+  std::vector<db::Convention> c;
+  settleConventions(d, rows, {field}, c);
+  return c[0];
+}
+
+std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields,
+                           FieldConventions* conventions) {
   if (fields.empty()) return {};
-  const Found f = scan(d, rows, fields, [](const db::Value& v) {
-    return db::readNumber(v).kind == db::NumberRead::Kind::NotNumber;
+  std::vector<db::Convention> c;
+  if (std::string p = settleConventions(d, rows, fields, c); !p.empty()) return p;
+  if (conventions)
+    for (std::size_t i = 0; i < fields.size(); ++i) conventions->byField[fields[i]] = c[i];
+  const Found f = scan(d, rows, fields, [&](std::size_t i, const db::Value& v) {
+    return db::readNumber(v, c[i]).kind == db::NumberRead::Kind::NotNumber;
   });
   if (f.count == 0) return {};
   return notANumberMessage(rows, f.field, f.row, f.value, f.count - 1);
@@ -149,8 +216,8 @@ std::string numbersProblem(db::Database& d, const TableRows& rows, const std::ve
 namespace {
 
 // A whole number as the one reader reads it ("17", "17,0", 17.0), or no value where allowed.
-bool isIdentifier(const db::Value& v, bool emptyAllowed) {
-  const db::NumberRead r = db::readNumber(v);
+bool isIdentifier(const db::Value& v, bool emptyAllowed, db::Convention c) {
+  const db::NumberRead r = db::readNumber(v, c);
   if (r.kind == db::NumberRead::Kind::None) return emptyAllowed;
   return r.kind == db::NumberRead::Kind::Number && std::isfinite(r.value) && std::trunc(r.value) == r.value &&
          std::fabs(r.value) < 9.2e18;
@@ -158,14 +225,19 @@ bool isIdentifier(const db::Value& v, bool emptyAllowed) {
 
 }  // namespace
 
-std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field, bool emptyAllowed) {
-  const Found f = scan(d, rows, {field}, [&](const db::Value& v) { return !isIdentifier(v, emptyAllowed); });
+std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field, bool emptyAllowed,
+                               FieldConventions* conventions) {
+  std::vector<db::Convention> c;
+  if (std::string p = settleConventions(d, rows, {field}, c); !p.empty()) return p;
+  if (conventions) conventions->byField[field] = c[0];
+  const Found f = scan(d, rows, {field},
+                       [&](std::size_t, const db::Value& v) { return !isIdentifier(v, emptyAllowed, c[0]); });
   if (f.count == 0) return {};
   return notAnIdentifierMessage(rows, f.field, f.row, f.value, f.count - 1, emptyAllowed);
 }
 
 std::string yearMonthProblem(db::Database& d, const TableRows& rows, const std::string& field) {
-  const Found f = scan(d, rows, {field}, [](const db::Value& v) { return !yearMonth(v); });
+  const Found f = scan(d, rows, {field}, [](std::size_t, const db::Value& v) { return !yearMonth(v); });
   if (f.count == 0) return {};
   return notAYearMonthMessage(rows, f.field, f.row, f.value, f.count - 1);
 }

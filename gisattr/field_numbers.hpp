@@ -5,6 +5,7 @@
 // numbers (db::readNumber, the one rule, also in SQL as Num), and marks such as "<5" or "n/d",
 // which no command can count. Such a value is refused in Spanish naming the table, the field, the
 // row and the value, and saying what the field must hold.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,10 +33,28 @@ struct TableRows {
   db::Params params;              // bound to `where`
 };
 
+// The decimal convention of each field a command reads as numbers, as a check settled it from the
+// field's texts on the rows it reads (else from the table's file, db::Database::decimalOf): the
+// command reads the field by it, in C++ (db::readNumber(v, of(field))) or in SQL (num(field)).
+struct FieldConventions {
+  std::map<std::string, db::Convention> byField;  // by the field's name as the check was given it
+  db::Convention of(const std::string& field) const;
+  // Num("field", c): the SQL reading of the field's values; `column` the column as the statement
+  // names it (a qualified name), else the quoted field.
+  std::string num(const std::string& field, const std::string& column = {}) const;
+};
+
+// The convention of `field` on those rows (no check of its values); Unsettled for a field whose
+// texts show both.
+db::Convention fieldConvention(db::Database& d, const TableRows& rows, const std::string& field);
+
 // "" when every value of `fields` on those rows is a number or holds no value (NULL, an empty
-// text) as db::readNumber reads it; otherwise the refusal of the first one that is not, in table
-// order, saying how many more there are.
-std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields);
+// text) as db::readNumber reads it under the field's convention; otherwise the refusal of a field
+// whose texts show both conventions, naming one of each, or of the first value that is not a
+// number, in table order, saying how many more there are. `conventions`, when given, receives
+// each field's convention.
+std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields,
+                           FieldConventions* conventions = nullptr);
 
 // "" when every value of `field` on those rows is a whole number as db::readNumber reads it ("17",
 // "17,0", 17.0), or holds no value where `emptyAllowed`; otherwise the refusal of the first one that
@@ -43,7 +62,7 @@ std::string numbersProblem(db::Database& d, const TableRows& rows, const std::ve
 // identifiers as whole numbers, and a text ("E-03", "n/d") or a fraction would be matched to no
 // entity, or to the wrong one.
 std::string identifiersProblem(db::Database& d, const TableRows& rows, const std::string& field,
-                               bool emptyAllowed = false);
+                               bool emptyAllowed = false, FieldConventions* conventions = nullptr);
 
 // "" when `field` holds a year and month AAAAMM on every one of those rows; otherwise the refusal
 // of the first row that does not (an empty period included).
@@ -54,6 +73,10 @@ std::string yearMonthProblem(db::Database& d, const TableRows& rows, const std::
 // empty value (the message then says the field may stay empty).
 std::string notANumberMessage(const TableRows& rows, const std::string& field, const std::string& row,
                               const db::Value& value, long long others = 0, bool emptyAllowed = true);
+// A field whose texts show a decimal point (`point`, in row `pointRow`) and a decimal comma.
+std::string mixedConventionsMessage(const TableRows& rows, const std::string& field, const db::Value& point,
+                                    const std::string& pointRow, const db::Value& comma,
+                                    const std::string& commaRow);
 std::string notAnIdentifierMessage(const TableRows& rows, const std::string& field, const std::string& row,
                                    const db::Value& value, long long others = 0, bool emptyAllowed = false);
 std::string notAYearMonthMessage(const TableRows& rows, const std::string& field, const std::string& row,

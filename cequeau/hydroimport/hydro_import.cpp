@@ -258,7 +258,7 @@ void requireDayNumbers(const MonthTable& t, const std::set<long long>& stations,
   if (check.count == 0) return;
   std::string refusal = gisattr::notANumberMessage(t.rows, check.field, check.row, check.value, check.count - 1);
   // A mark may be meant as the missing value: the message says the one chosen.
-  if (!check.missing.empty() && !db::readNumber(check.value).thousands)
+  if (!check.missing.empty() && !db::readNumber(check.value).ambiguous)
     refusal += " El dato faltante elegido es \"" + check.missing + "\".";
   throw std::runtime_error(refusal);
 }

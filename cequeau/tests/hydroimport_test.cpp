@@ -349,12 +349,10 @@ TEST_F(HydroImport, TablesAsSpreadsheetsWriteThemGiveThePlainTablesFiles) {
                 "dato. El dato faltante elegido es \"-1000\"."},
       {"pcoma_miles", ";", table(";", s7c, {"0,5", "1,300", "1300,5"}),
        dayTwo + "pcoma_miles#csv (DATA/pcoma_miles.csv) tiene \"1,300\" en el registro estación 12, año 1900, mes "
-                "3, que puede ser 1300 con separador de miles o 1.300 con coma decimal: escriba el número sin "
-                "separador de miles, o con punto decimal."},
+                "3, que puede ser 1300 con separador de miles o 1.300 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (1300) o con cuatro decimales (1,3000)."},
       {"coma_comillas_miles", ",", table(",", s7, {"0.5", "\"1,300\"", "1300.5"}),
        dayTwo + "coma_comillas_miles#csv (DATA/coma_comillas_miles.csv) tiene \"1,300\" en el registro estación "
-                "12, año 1900, mes 3, que puede ser 1300 con separador de miles o 1.300 con coma decimal: escriba "
-                "el número sin separador de miles, o con punto decimal."},
+                "12, año 1900, mes 3, que puede ser 1300 con separador de miles o 1.300 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (1300) o con cuatro decimales (1,3000)."},
       {"coma_coma", ",", table(",", s7c, s12c),
        "El registro estación 7, año 1900, mes 3 de la tabla coma_coma#csv (DATA/coma_coma.csv) tiene 36 columnas "
        "separadas por \",\", más que la estación, el año, el mes y los 31 días: escriba entre comillas los números "

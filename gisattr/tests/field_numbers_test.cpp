@@ -30,10 +30,12 @@ const Case kCases[] = {
     {"-0,25", Kind::Number, -0.25, {}},
     {"<5", Kind::NotNumber, 0, {}},            // a suppressed count
     {"n/d", Kind::NotNumber, 0, {}},           // "no disponible"
-    {"1.234,5", Kind::NotNumber, 0, {}},       // both separators: no one reading
+    {"1.234,5", Kind::Number, 1234.5, {}},     // point groups before a decimal comma
+    {"8.599,0", Kind::Number, 8599, {}},
+    {"1.234,5,6", Kind::NotNumber, 0, {}},
     {"12 5", Kind::NotNumber, 0, {}},
-    // A comma before exactly three digits, after one to three that do not start with 0, may
-    // separate thousands (census figures, coordinates): neither reading is taken.
+    // One separator before exactly three digits, after one to three that do not start with 0, may
+    // separate thousands (census figures, coordinates): alone, neither reading is taken.
     {"10,121", Kind::NotNumber, 0, {}},
     {"548,200", Kind::NotNumber, 0, {}},
     {"8,599", Kind::NotNumber, 0, {}},
@@ -46,8 +48,11 @@ const Case kCases[] = {
     {"8599,0", Kind::Number, 8599, {}},
     {"595,0", Kind::Number, 595, {}},
     {"10,12", Kind::Number, 10.12, {}},
-    {"1,234,567", Kind::NotNumber, 0, {}},
-    {"10.121", Kind::Number, 10.121, {}},       // a point is always decimal
+    {"1,234,567", Kind::Number, 1234567, {}},  // comma groups
+    {"1.234.567", Kind::Number, 1234567, {}},  // point groups
+    {"10.121", Kind::NotNumber, 0, {}},        // a point may separate thousands too
+    {"1.205", Kind::NotNumber, 0, {}},
+    {"10.12", Kind::Number, 10.12, {}},
     {"", Kind::None, 0, {}},                   // an empty cell
     {"  ", Kind::None, 0, {}},
     {nullptr, Kind::None, 0, {}},
@@ -125,19 +130,56 @@ TEST_F(FieldNumbersTable, TheFirstValueThatIsNoNumberIsNamed) {
   EXPECT_EQ(gisattr::numbersProblem(d, rows, {"E00_14", "E15_29"}), "");
 }
 
-TEST_F(FieldNumbersTable, ACommaThatMaySeparateThousandsIsNamedWithBothReadings) {
-  {
-    db::Database d = db::create(temp.path() / "censo.mdb");
-    db::createTable(d, "Censo", {{"IdMun", "INTEGER"}, {"Pob", "Text(10)"}});
-    for (const db::Params& p : {db::Params{2, "595,0"}, {3, "10,121"}, {4, "8,599"}})
-      d.exec("INSERT INTO \"Censo\" VALUES (?1, ?2)", p);
+// A field's texts are read by one convention: the one they show, else the one its file shows. A text
+// that reads two ways is refused naming both readings only where nothing settles it; a field that
+// shows both conventions is refused naming one value of each.
+TEST_F(FieldNumbersTable, AFieldIsReadByTheConventionItsTextsShow) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> values;  // Pob of IdMun 2, 3, 4
+    std::string refusal;             // "" when read
+    std::vector<double> read;         // Num(Pob, c) when read
+  } cases[] = {
+      {"decimal commas settle it", {"595,0", "10,121", "8,599"}, "", {595, 10.121, 8.599}},
+      {"decimal points settle it", {"12.5", "10,121", "1.205"}, "", {12.5, 10121, 1.205}},
+      {"point groups settle it", {"8.599,0", "1.205", "1,300"}, "", {8599, 1205, 1.3}},
+      {"nothing settles it", {"595", "10,121", "8,599"},
+       "El campo Pob de la tabla Censo (censo.mdb) tiene \"10,121\" en el registro IdMun 3, que puede ser 10121 "
+       "con separador de miles o 10.121 con coma decimal, y ningún otro valor del campo dice cuál: escriba el "
+       "número sin separador de miles (10121) o con cuatro decimales (10,1210). Otro registro más está en el "
+       "mismo caso.",
+       {}},
+      {"a point alone", {"5.434", "7", "1.205"},
+       "El campo Pob de la tabla Censo (censo.mdb) tiene \"5.434\" en el registro IdMun 2, que puede ser 5434 con "
+       "separador de miles o 5.434 con punto decimal, y ningún otro valor del campo dice cuál: escriba el número "
+       "sin separador de miles (5434) o con cuatro decimales (5.4340). Otro registro más está en el mismo caso.",
+       {}},
+      {"both conventions", {"1,300", "12,5", "0.5"},
+       "El campo Pob de la tabla Censo (censo.mdb) tiene \"12,5\" con coma decimal en el registro IdMun 3 y \"0.5\" "
+       "con punto decimal en el registro IdMun 4: escriba todos sus números con el mismo separador decimal.",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path censo = temp.path() / "censo.mdb";
+    fs::remove(censo);
+    {
+      db::Database d = db::create(censo);
+      db::createTable(d, "Censo", {{"IdMun", "INTEGER"}, {"Pob", "Text(10)"}});
+      for (std::size_t i = 0; i < c.values.size(); ++i)
+        d.exec("INSERT INTO \"Censo\" VALUES (?1, ?2)", {int(i + 2), c.values[i]});
+    }
+    db::Database d = db::open(censo, db::Access::ReadOnly);
+    const gisattr::TableRows rows{"Censo", "censo.mdb", {"IdMun"}, {}, {}};
+    gisattr::FieldConventions conventions;
+    EXPECT_EQ(gisattr::numbersProblem(d, rows, {"Pob"}, &conventions), c.refusal);
+    if (!c.refusal.empty()) continue;
+    db::Cursor read = d.query("SELECT " + conventions.num("Pob") + " FROM \"Censo\" ORDER BY \"IdMun\"");
+    for (const double expected : c.read) {
+      ASSERT_TRUE(read.next());
+      EXPECT_DOUBLE_EQ(read.value(0).number().value_or(-1), expected);
+    }
   }
-  db::Database d = db::open(temp.path() / "censo.mdb", db::Access::ReadOnly);
-  const gisattr::TableRows rows{"Censo", "censo.mdb", {"IdMun"}, {}, {}};
-  EXPECT_EQ(gisattr::numbersProblem(d, rows, {"Pob"}),
-            "El campo Pob de la tabla Censo (censo.mdb) tiene \"10,121\" en el registro IdMun 3, que puede ser "
-            "10121 con separador de miles o 10.121 con coma decimal: escriba el número sin separador de miles, o "
-            "con punto decimal. Otro registro más está en el mismo caso.");
 }
 
 // Identifiers of entities, stations and points: whole numbers as the one reader reads them; a text,
@@ -165,8 +207,8 @@ TEST_F(FieldNumbersTable, AnIdentifierIsAWholeNumber) {
       {2.5, false, "El campo Est de la tabla Red (red.mdb) tiene \"2.5\" en el registro 2, que no es un número "
                    "entero" + whole + "."},
       {"10,121", false, "El campo Est de la tabla Red (red.mdb) tiene \"10,121\" en el registro 2, que puede ser "
-                        "10121 con separador de miles o 10.121 con coma decimal: escriba el número sin separador de "
-                        "miles, o con punto decimal."},
+                        "10121 con separador de miles o 10.121 con coma decimal, y ningún otro valor del campo dice "
+                        "cuál: escriba el número sin separador de miles (10121) o con cuatro decimales (10,1210)."},
       {"", false, "El campo Est de la tabla Red (red.mdb) está vacío en el registro 2" + whole + "."},
       {nullptr, false, "El campo Est de la tabla Red (red.mdb) está vacío en el registro 2" + whole + "."},
       {"", true, ""},

@@ -113,9 +113,7 @@ TEST_F(CountTexts, AdjustedRateReadsThePopulationThroughTheOneReader) {
       {"12,5", 12.5, ""},
       {"", std::nullopt, ""},
       {"10,121", std::nullopt,
-       "El campo E15_29 de la tabla Poblacion (Pob.mdb) tiene \"10,121\" en el registro IdMun 3, que puede ser 10121 "
-       "con separador de miles o 10.121 con coma decimal: escriba el número sin separador de miles, o con punto "
-       "decimal."},
+       "El campo E15_29 de la tabla Poblacion (Pob.mdb) tiene \"10,121\" en el registro IdMun 3, que puede ser 10121 con separador de miles o 10.121 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (10121) o con cuatro decimales (10,1210)."},
       {"n/d", std::nullopt,
        "El campo E15_29 de la tabla Poblacion (Pob.mdb) tiene \"n/d\" en el registro IdMun 3" + must},
   };

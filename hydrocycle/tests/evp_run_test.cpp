@@ -399,9 +399,7 @@ TEST_F(EvpRun, AnnualStationValuesWrittenAsTextAreReadOrRefused) {
       {"a mark in a precipitation", "PAnual", 3, "n/d", {},
        "El campo PAnual de la tabla Estaciones (anual.mdb) tiene \"n/d\" en el registro IdEst 3" + notANumber},
       {"a comma that may separate thousands", "PAnual", 4, "1,250", {},
-       "El campo PAnual de la tabla Estaciones (anual.mdb) tiene \"1,250\" en el registro IdEst 4, que puede ser "
-       "1250 con separador de miles o 1.250 con coma decimal: escriba el número sin separador de miles, o con punto "
-       "decimal."},
+       "El campo PAnual de la tabla Estaciones (anual.mdb) tiene \"1,250\" en el registro IdEst 4, que puede ser 1250 con separador de miles o 1.250 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (1250) o con cuatro decimales (1,2500)."},
       {"an identifier written as a code", "IdEst", 3, "E-03", {},
        "El campo IdEst de la tabla Estaciones (anual.mdb) tiene \"E-03\" en el registro 3, que no es un número: el "
        "campo debe tener identificadores, números enteros, o quedar vacío donde no hay dato."},

@@ -237,9 +237,7 @@ TEST_F(FlowChart, AFlowWrittenAsTextIsReadByTheOneRuleForTables) {
     ADD_FAILURE() << "read";
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()),
-              "El campo Ene de la tabla Estaciones (obs.mdb) tiene \"10,256\" en el registro IdEst 8, que puede ser "
-              "10256 con separador de miles o 10.256 con coma decimal: escriba el número sin separador de miles, o "
-              "con punto decimal.");
+              "El campo Ene de la tabla Estaciones (obs.mdb) tiene \"10,256\" en el registro IdEst 8, que puede ser 10256 con separador de miles o 10.256 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (10256) o con cuatro decimales (10,2560).");
   }
   setText("Ene", "10,2561");
   setText("Feb", "n/d");

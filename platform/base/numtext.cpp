@@ -215,13 +215,156 @@ std::optional<long long> parseWhole(std::string_view text) {
   return static_cast<long long>(*v);
 }
 
-std::string typedDecimalPoint(std::string_view text) {
-  std::string t(text);
-  for (char& c : t)
-    if (c == ',') c = '.';
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Groups of a whole part written with thousands separators `sep`: the first of one to three digits,
+// every other of three ("1.234.567", "12,345").
+bool validGroups(std::string_view whole, char sep) {
+  std::size_t start = 0;
+  bool first = true;
+  while (true) {
+    const std::size_t next = whole.find(sep, start);
+    const std::string_view group = whole.substr(start, next == std::string_view::npos ? whole.npos : next - start);
+    if (group.empty() || group.size() > 3) return false;
+    if (!first && group.size() != 3) return false;
+    for (char c : group)
+      if (!isDigit(c)) return false;
+    if (first && group.size() > 1 && group[0] == '0') return false;
+    first = false;
+    if (next == std::string_view::npos) return true;
+    start = next + 1;
+  }
+}
+
+Convention decimalOf(char sep) { return sep == '.' ? Convention::Point : Convention::Comma; }
+
+}  // namespace
+
+NumberText readNumberText(std::string_view text, Convention convention) {
+  NumberText out;
+  std::size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  std::string_view t = text.substr(b, e - b);
+  if (t.empty()) return out;
+  std::string sign;
+  if (t[0] == '+' || t[0] == '-') {
+    if (t[0] == '-') sign = "-";
+    t.remove_prefix(1);
+  }
+  // The mantissa and an exponent after it.
+  const std::size_t ep = t.find_first_of("eE");
+  const std::string_view mantissa = t.substr(0, ep);
+  const std::string_view exponent = ep == std::string_view::npos ? std::string_view() : t.substr(ep);
+  if (mantissa.empty() || mantissa.find_first_not_of("0123456789.,") != std::string_view::npos) return out;
+  if (!exponent.empty()) {
+    std::string_view x = exponent.substr(1);
+    if (!x.empty() && (x[0] == '+' || x[0] == '-')) x.remove_prefix(1);
+    if (x.empty() || x.find_first_not_of("0123456789") != std::string_view::npos) return out;
+  }
+  const auto points = std::count(mantissa.begin(), mantissa.end(), '.');
+  const auto commas = std::count(mantissa.begin(), mantissa.end(), ',');
+  // `whole` and `fraction` as digits, `grouped` by `group` (0 for none), `decimal` the decimal separator.
+  std::string whole, fraction;
+  char decimal = 0, group = 0;
+  if (points == 0 && commas == 0) {
+    whole = mantissa;
+  } else if (points > 0 && commas > 0) {
+    // Both: the last one written is the decimal separator, once, after every group.
+    const std::size_t last = mantissa.find_last_of(".,");
+    decimal = mantissa[last];
+    group = decimal == '.' ? ',' : '.';
+    if (std::count(mantissa.begin(), mantissa.end(), decimal) != 1) return out;
+    const std::string_view w = mantissa.substr(0, last);
+    if (!validGroups(w, group)) return out;
+    fraction = mantissa.substr(last + 1);
+    for (char c : w)
+      if (c != group) whole += c;
+  } else if (points + commas >= 2) {
+    // One kind, several times: thousands groups of a whole number.
+    group = points ? '.' : ',';
+    if (!exponent.empty() || !validGroups(mantissa, group)) return out;
+    for (char c : mantissa)
+      if (c != group) whole += c;
+  } else {
+    const char sep = points ? '.' : ',';
+    const std::size_t at = mantissa.find(sep);
+    const std::string_view w = mantissa.substr(0, at), f = mantissa.substr(at + 1);
+    if (w.empty() && f.empty()) return out;
+    if (exponent.empty() && w.size() >= 1 && w.size() <= 3 && w[0] != '0' && f.size() == 3) {
+      // A thousands group or three decimals.
+      out.separator = sep;
+      out.asThousands = *parseNumber(sign + std::string(w) + std::string(f));
+      out.asDecimal = *parseNumber(sign + std::string(w) + "." + std::string(f));
+      if (convention == Convention::Unsettled) {
+        out.kind = NumberText::Kind::Ambiguous;
+        return out;
+      }
+      out.kind = NumberText::Kind::Number;
+      out.value = decimalOf(sep) == convention ? out.asDecimal : out.asThousands;
+      return out;
+    }
+    decimal = sep;
+    whole = w;
+    fraction = f;
+  }
+  if (decimal) out.settles = decimalOf(decimal);
+  else if (group) out.settles = group == '.' ? Convention::Comma : Convention::Point;
+  if (out.settles != Convention::Unsettled && convention != Convention::Unsettled && out.settles != convention)
+    return out;  // a text of the other convention: no number under this one
+  const auto v = parseNumber(sign + whole + (decimal ? "." + fraction : std::string()) + std::string(exponent));
+  if (!v) return out;
+  out.kind = NumberText::Kind::Number;
+  out.value = *v;
+  return out;
+}
+
+std::string typedDecimalPoint(std::string_view text, Convention convention) {
+  const NumberText n = readNumberText(text, convention);
+  char group = 0;
+  if (n.kind == NumberText::Kind::Number) {
+    const auto points = std::count(text.begin(), text.end(), '.');
+    const auto commas = std::count(text.begin(), text.end(), ',');
+    if (n.separator) group = decimalOf(n.separator) == convention ? 0 : n.separator;
+    else if (points && commas) group = text[text.find_last_of(".,")] == '.' ? ',' : '.';
+    else if (points > 1) group = '.';
+    else if (commas > 1) group = ',';
+  }
+  std::string t;
+  t.reserve(text.size());
+  for (char c : text) {
+    if (c == group) continue;
+    t.push_back(c == ',' ? '.' : c);
+  }
   return t;
 }
 
-std::optional<double> parseTyped(std::string_view text) { return parseNumber(typedDecimalPoint(text)); }
+std::string bothReadings(const NumberText& n) {
+  return formatGeneral(n.asThousands) + " con separador de miles o " + formatFixed(n.asDecimal, 3) +
+         (n.separator == '.' ? " con punto decimal" : " con coma decimal");
+}
+
+std::string unambiguousRemedy(const NumberText& n, std::string_view text) {
+  std::size_t b = text.find_first_not_of(" \t");
+  std::size_t e = text.find_last_not_of(" \t");
+  std::string t = b == std::string_view::npos ? std::string() : std::string(text.substr(b, e - b + 1));
+  return "escriba el número sin separador de miles (" + formatGeneral(n.asThousands) + ") o con cuatro decimales (" +
+         t + "0)";
+}
+
+std::optional<double> parseTyped(std::string_view text, Convention convention) {
+  const NumberText n = readNumberText(text, convention);
+  if (n.kind != NumberText::Kind::Number) return std::nullopt;
+  return n.value;
+}
+
+std::string typedProblem(std::string_view text, Convention convention) {
+  const NumberText n = readNumberText(text, convention);
+  if (n.kind != NumberText::Kind::Ambiguous) return {};
+  return "puede ser " + bothReadings(n) + ": " + unambiguousRemedy(n, text) + ".";
+}
 
 }  // namespace base

@@ -45,12 +45,53 @@ std::optional<double> parseNumber(std::string_view text);
 // parseNumber and a whole-number check: "12" and "12.0" give 12, "12.5" gives nullopt.
 std::optional<long long> parseWhole(std::string_view text);
 
-// A number typed by a user: as parseNumber, with "," read as the decimal point too ("0,7" and "0.7"
-// are 0.7). A text with both, or with two of them ("1.234,5", "1,2,3"), is not a number (nullopt),
-// as is an empty text: callers report it in their own words.
-std::optional<double> parseTyped(std::string_view text);
+// How the numbers of a table, a column or a form are written: which of "." and "," is the decimal
+// separator (the other then separates thousands). Unsettled where nothing says.
+enum class Convention { Unsettled, Point, Comma };
 
-// The typed text with every "," as "." (a typed number handed on as text, e.g. into a module line).
-std::string typedDecimalPoint(std::string_view text);
+// A number written by a person or by software of any locale: "." or "," as decimal separator, the
+// other one as thousands separator in groups of three, blanks around, an exponent after a decimal
+// part. Many texts settle their own reading: "12,5", "0,125", "1332,500", "8.599,0" and "1.234.567"
+// are written with a decimal comma; "12.5", "0.125", "1,234.5" and "1,234,567" with a decimal point.
+// One kind of text does not: a whole part of one to three digits not starting with 0, one separator
+// and exactly three digits ("10,121", "1.205", "-98,575") is a thousands group or three decimals,
+// and only the convention of its column or file tells which. Whole numbers ("17", "-3") settle
+// nothing and are read alike under any convention.
+struct NumberText {
+  enum class Kind { NotNumber, Number, Ambiguous };
+  Kind kind = Kind::NotNumber;
+  double value = 0;                             // Number: the value
+  Convention settles = Convention::Unsettled;  // the convention the text shows by itself
+  double asThousands = 0, asDecimal = 0;       // Ambiguous: its two readings
+  char separator = 0;                          // Ambiguous: the one separator written
+};
+// Reads `text` under `convention`: an ambiguous text is read by it when settled; a text that shows
+// the other convention is no number under a settled one (its column mixes both). An empty or blank
+// text is no number.
+NumberText readNumberText(std::string_view text, Convention convention = Convention::Unsettled);
+
+// The typed text as the suite writes numbers, its digits as written (a typed number handed on as
+// text, e.g. into a module line): thousands separators left out and the decimal separator "."
+// ("-12,5" is "-12.5", "1.234,50" is "1234.50", "1,300" under a decimal comma "1.300" and under a
+// decimal point "1300"); a text that is no number has every "," as ".".
+std::string typedDecimalPoint(std::string_view text, Convention convention = Convention::Unsettled);
+
+// "1205 con separador de miles o 1.205 con punto decimal" / "10121 con separador de miles o 10.121
+// con coma decimal": the two readings of an ambiguous text, for a message.
+std::string bothReadings(const NumberText& n);
+// How to write an ambiguous text so that it reads one way: "escriba el número sin separador de
+// miles (10121) o con cuatro decimales (10,1210)".
+std::string unambiguousRemedy(const NumberText& n, std::string_view text);
+
+// A number typed by a user into a form: readNumberText with the form's convention ("0,7" and "0.7"
+// are 0.7, "1.234,5" is 1234.5). A text that is not a number, an empty one, and an ambiguous one
+// that the form does not settle ("1,700", "1.700") are nullopt: callers report it in their own
+// words, naming both readings of an ambiguous one (typedProblem).
+std::optional<double> parseTyped(std::string_view text, Convention convention = Convention::Unsettled);
+// "" when `text` reads as parseTyped reads it, or is no number at all; for an ambiguous text what
+// the user must know: "puede ser 1700 con separador de miles o 1.7 con coma decimal: escriba ...".
+std::string typedProblem(std::string_view text, Convention convention = Convention::Unsettled);
+
+
 
 }  // namespace base

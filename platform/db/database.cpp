@@ -240,7 +240,8 @@ void Transaction::commit() {
 
 // ---- Database ----
 
-Database::Database(Database&& o) noexcept : db_(o.db_), path_(std::move(o.path_)), image_(o.image_) {
+Database::Database(Database&& o) noexcept
+    : db_(o.db_), path_(std::move(o.path_)), image_(o.image_), decimals_(std::move(o.decimals_)) {
   o.db_ = nullptr;
 }
 Database& Database::operator=(Database&& o) noexcept {
@@ -249,11 +250,22 @@ Database& Database::operator=(Database&& o) noexcept {
     db_ = o.db_;
     path_ = std::move(o.path_);
     image_ = o.image_;
+    decimals_ = std::move(o.decimals_);
     o.db_ = nullptr;
   }
   return *this;
 }
 Database::~Database() { sqlite3_close_v2(db_); }
+
+Convention Database::decimalOf(std::string_view table) const {
+  const auto it = decimals_.find(foldCase(table));
+  return it == decimals_.end() ? Convention::Unsettled : it->second;
+}
+
+void Database::setDecimal(std::string_view table, Convention c) {
+  if (c == Convention::Unsettled) decimals_.erase(foldCase(table));
+  else decimals_[foldCase(table)] = c;
+}
 
 Database Database::openImage(std::string origin) {
   sqlite3* db = nullptr;

@@ -5,6 +5,7 @@
 // No user text is ever pasted into SQL: identifiers go through quoteId, values are bound.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,10 +13,16 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/numtext.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
+
+// How a table writes its decimal numbers (platform/base/numtext.hpp).
+using base::Convention;
+
 
 namespace fs = std::filesystem;
 
@@ -197,6 +204,14 @@ class Database {
 
   sqlite3* handle() const { return db_; }
 
+  // The decimal convention that a table's file states or shows (a delimited text's Schema.ini or
+  // separator, and the texts of the whole file), for a column whose own texts settle none;
+  // Unsettled for tables of databases, workbooks and the like, and for tables added later.
+  Convention decimalOf(std::string_view table) const;
+  void setDecimal(std::string_view table, Convention c);
+  const std::map<std::string, Convention>& decimals() const { return decimals_; }
+  void setDecimals(std::map<std::string, Convention> d) { decimals_ = std::move(d); }
+
  private:
   friend Database open(const fs::path&, Access);
   friend Database create(const fs::path&);
@@ -205,6 +220,7 @@ class Database {
   sqlite3* db_ = nullptr;
   fs::path path_;
   bool image_ = false;
+  std::map<std::string, Convention> decimals_;  // by folded table name
 };
 
 // What the first bytes of a file say it is.
@@ -237,27 +253,38 @@ std::string upperCase(std::string_view s);
 double jetRound(double x, int decimals);
 
 // A value of a user's table where a command reads a number. Tables from spreadsheets, text files
-// and other software hold numbers as text, often with a decimal comma, beside marks that are no
-// number ("<5", "n/d"). The one rule: NULL, and a text that is empty or blank, hold no value; a
-// number is itself; a text is a number written with "." or "," as its decimal separator, blanks
-// around it allowed (base::parseTyped: "12,5" is 12.5, "1.234,5" is not a number); anything else
-// is not a number. The SQL function Num(x) reads values by the same rule: NULL for no value, the
-// number, and Jet's type mismatch for anything else, so a command checks its fields first
-// (gisattr/field_numbers.hpp) and names the value at fault.
-// A comma can also be a thousands separator: census offices and spreadsheets write ten thousand one
-// hundred and twenty-one "10,121". A text whose one separator is a comma followed by exactly three
-// digits, after a whole part of one to three digits that does not start with 0 ("10,121",
-// "-98,575"), reads either way and is not a number (`thousands` says why); "12,5", "0,125",
-// "1332,5" and "-98,575236" are decimals.
+// and other software hold numbers as text, with a decimal comma or a decimal point and often a
+// thousands separator, beside marks that are no number ("<5", "n/d"). The one rule: NULL, and a text
+// that is empty or blank, hold no value; a number is itself; a text is read by base::readNumberText
+// under the convention of its column (what the column's texts show, else what its file states or
+// shows: Database::decimalOf): "12,5", "8.599,0" and "1,234.5" read by themselves, "10,121" or
+// "1.205" by the convention, and where none is settled such a text reads either way and is not a
+// number (`ambiguous` says why). The SQL function Num(x) reads values by the same rule, Num(x, c)
+// under the convention c ("." or ","; "" for none): NULL for no value, the number, and Jet's type
+// mismatch for anything else, so a command checks its fields first (gisattr/field_numbers.hpp),
+// which settles each field's convention and names the value at fault.
 struct NumberRead {
   enum class Kind { None, Number, NotNumber };
   Kind kind = Kind::None;
-  double value = 0;        // the number, when kind is Number
-  bool thousands = false;  // NotNumber because the comma may separate thousands
+  double value = 0;          // the number, when kind is Number
+  bool ambiguous = false;    // NotNumber because a thousands separator and three decimals read alike
+  Convention settles = Convention::Unsettled;  // the convention a text shows by itself
+  base::NumberText text;     // how the text was read (its two readings when ambiguous)
 };
-NumberRead readNumber(const Value& v);
-// Whether a text reads either way, as `thousands` says ("10,121", " -98,575 ").
-bool thousandsOrDecimal(std::string_view text);
+NumberRead readNumber(const Value& v, Convention convention = Convention::Unsettled);
+
+// The convention that the texts of a column show: each text read alone, the first that shows a
+// decimal point and the first that shows a decimal comma kept (a column that shows both reads
+// neither). Values of other types, and texts that show nothing ("17", "10,121"), leave it as it is.
+struct ConventionScan {
+  std::optional<Value> point, comma;  // the first text of each convention
+  void add(const Value& v);
+  bool mixed() const { return point && comma; }
+  // What the column shows, else `fallback` (its file's); Unsettled for a mixed column.
+  Convention result(Convention fallback = Convention::Unsettled) const;
+};
+// The text that names a convention in Num(x, c): ".", "," or "".
+const char* conventionText(Convention c);
 
 // Registers the functions and the collation of functions.cpp on a connection.
 void registerFunctions(sqlite3* db);

@@ -367,9 +367,10 @@ void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
 }
 
-// Num(x): a value of a user's table read by readNumber's rule. Whole numbers written without a
-// separator or exponent stay integers, as Jet's conversion keeps them.
-void fnNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// Num(x), Num(x, c): a value of a user's table read by readNumber's rule, under the convention c
+// ("." or ","; "" or NULL for none). Whole numbers written without a separator or exponent stay
+// integers, as Jet's conversion keeps them.
+void fnNum(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const int type = sqlite3_value_type(argv[0]);
   if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_result_value(ctx, argv[0]);
   if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -377,7 +378,13 @@ void fnNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
     std::string_view t(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), size_t(sqlite3_value_bytes(argv[0])));
     if (t.find_first_of(".,eE") == std::string_view::npos)
       if (auto w = base::parseWhole(t)) return sqlite3_result_int64(ctx, *w);
-    const NumberRead r = readNumber(Value(t));
+    Convention c = Convention::Unsettled;
+    if (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+      const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+      if (s[0] == '.') c = Convention::Point;
+      else if (s[0] == ',') c = Convention::Comma;
+    }
+    const NumberRead r = readNumber(Value(t), c);
     if (r.kind == NumberRead::Kind::None) return sqlite3_result_null(ctx);
     if (r.kind == NumberRead::Kind::Number) return sqlite3_result_double(ctx, r.value);
   }
@@ -399,32 +406,42 @@ double jetRound(double x, int decimals) {
   return r ? *r : x;
 }
 
-// "10,121", "-98,575", " 8,599 ": a whole part of one to three digits not starting with 0, one
-// comma, exactly three digits. Written so, the comma may as well separate thousands.
-bool thousandsOrDecimal(std::string_view t) {
-  const auto first = t.find_first_not_of(" \t");
-  const auto last = t.find_last_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  t = t.substr(first, last - first + 1);
-  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
-  const auto comma = t.find(',');
-  if (comma == std::string_view::npos || comma < 1 || comma > 3 || t.size() != comma + 4) return false;
-  if (t[0] == '0') return false;
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (i != comma && (t[i] < '0' || t[i] > '9')) return false;
-  return true;
-}
-
-NumberRead readNumber(const Value& v) {
+NumberRead readNumber(const Value& v, Convention convention) {
   if (v.isNull()) return {};
   if (v.isInteger()) return {NumberRead::Kind::Number, double(v.integer())};
   if (v.isReal()) return {NumberRead::Kind::Number, v.real()};
   if (!v.isText()) return {NumberRead::Kind::NotNumber, 0};
   const std::string& t = v.text();
   if (t.find_first_not_of(" \t") == std::string::npos) return {};
-  if (thousandsOrDecimal(t)) return {NumberRead::Kind::NotNumber, 0, true};
-  if (auto d = base::parseTyped(t)) return {NumberRead::Kind::Number, *d};
-  return {NumberRead::Kind::NotNumber, 0};
+  NumberRead r;
+  r.text = base::readNumberText(t, convention);
+  r.settles = r.text.settles;
+  if (r.text.kind == base::NumberText::Kind::Number) {
+    r.kind = NumberRead::Kind::Number;
+    r.value = r.text.value;
+  } else {
+    r.kind = NumberRead::Kind::NotNumber;
+    r.ambiguous = r.text.kind == base::NumberText::Kind::Ambiguous;
+  }
+  return r;
+}
+
+void ConventionScan::add(const Value& v) {
+  if (!v.isText() || (point && comma)) return;
+  const Convention c = base::readNumberText(v.text()).settles;
+  if (c == Convention::Point && !point) point = v;
+  if (c == Convention::Comma && !comma) comma = v;
+}
+
+Convention ConventionScan::result(Convention fallback) const {
+  if (point && comma) return Convention::Unsettled;
+  if (point) return Convention::Point;
+  if (comma) return Convention::Comma;
+  return fallback;
+}
+
+const char* conventionText(Convention c) {
+  return c == Convention::Point ? "." : c == Convention::Comma ? "," : "";
 }
 
 void registerFunctions(sqlite3* db) {
@@ -453,6 +470,7 @@ void registerFunctions(sqlite3* db) {
       {"Cat", -1, fnCat},
       {"Val", 1, fnVal},
       {"Num", 1, fnNum},
+      {"Num", 2, fnNum},
       {"LeftStr", 2, fnLeftStr},
       {"RightStr", 2, fnRightStr},
       {"Mid", 2, fnMid},

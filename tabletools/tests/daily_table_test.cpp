@@ -360,10 +360,8 @@ TEST_F(DailyTable, TheFlipReadsEveryDayAsANumber) {
       {"a decimal comma", 4, 5, "1,25", {}, 1.25, 62, ""},
       {"an empty day", 4, 5, "", {}, std::nullopt, 62, ""},
       {"a blank day", 4, 5, " ", {}, std::nullopt, 62, ""},
-      {"a thousands comma", 4, 5, "1,250", {}, {}, 0,
-       "El campo D5 de la tabla lluvia#csv tiene \"1,250\" en el registro Est 2, Anio 2001, Mes 4, que puede ser 1250 "
-       "con separador de miles o 1.250 con coma decimal: escriba el número sin separador de miles, o con punto "
-       "decimal."},
+      // The column's other days are written with a decimal point: the comma separates thousands.
+      {"a thousands comma", 4, 5, "1,250", {}, 1250, 62, ""},
       {"a mark", 4, 5, "n/d", {}, {}, 0,
        "El campo D5 de la tabla lluvia#csv tiene \"n/d\" en el registro Est 2, Anio 2001, Mes 4" + tail},
       {"a mark a pair empties", 4, 5, "n/d", {{"n/d", "<Vacío>"}}, std::nullopt, 62, ""},

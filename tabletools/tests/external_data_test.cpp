@@ -382,8 +382,7 @@ TEST_F(ExternalData, TextFieldsAreReadThroughTheOneReader) {
   const std::string tail = ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar "
                            "vacío donde no hay dato.";
   const std::string tenThousand =
-      "El campo Casos de la tabla Casos tiene \"10,121\" en el registro Mun 1, Causa A, que puede ser 10121 con "
-      "separador de miles o 10.121 con coma decimal: escriba el número sin separador de miles, o con punto decimal.";
+      "El campo Casos de la tabla Casos tiene \"10,121\" en el registro Mun 1, Causa A, que puede ser 10121 con separador de miles o 10.121 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (10121) o con cuatro decimales (10,1210).";
   struct Case {
     Preparation preparation;
     const char* value;  // "Casos" of municipality 1's second record, beside 3 in its first
@@ -483,7 +482,7 @@ TEST_F(ExternalData, ASpatialKeyThatIsNoWholeNumberIsRefused) {
   };
   for (const Case& c : {Case{"2,0", ""}, Case{"E-03", "El campo Mun de la tabla claves#csv tiene \"E-03\" en el registro 2, que no es un número" +
                                                   whole.substr(whole.find(':'))},
-                        Case{"2,5", "El campo Mun de la tabla claves#csv tiene \"2,5\" en el registro 2" + whole}}) {
+                        Case{"2,5", "El campo Mun de la tabla claves#csv tiene \"2.5\" en el registro 2" + whole}}) {
     SCOPED_TRACE(c.key);
     ui::testing::ScriptedUi ui;
     std::ofstream(data() + "claves.csv", std::ios::trunc)

@@ -326,8 +326,10 @@ TEST_F(TableToPoints, CoordinatesWrittenAsTextAreReadAsNumbersOrRefused) {
                            "vacío donde no hay dato.";
   for (const Case& c : {Case{"('n/d', '19', '0')", "El campo Lon de la tabla E tiene \"n/d\" en el registro Clave 5" + tail},
                         Case{"('-98', '<19', '0')", "El campo Lat de la tabla E tiene \"<19\" en el registro Clave 5" + tail},
-                        Case{"('-98', '19', '1.234,5')",
-                             "El campo Min de la tabla E tiene \"1.234,5\" en el registro Clave 5" + tail}}) {
+                        Case{"('-98', '19', '0.5')",
+                             "El campo Min de la tabla E tiene \"30,6\" con coma decimal en el registro Clave 4 y "
+                             "\"0.5\" con punto decimal en el registro Clave 5: escriba todos sus números con el "
+                             "mismo separador decimal."}}) {
     SCOPED_TRACE(c.row);
     {
       db::Database d = db::open(data() + "t.mdb");
@@ -357,11 +359,9 @@ TEST_F(TableToPoints, AThousandsCommaAndAnIdentifierThatIsNoWholeNumberAreRefuse
       {"17", "548200,5", "2150000", {{512000, 2100000, 4}, {548200.5, 2150000, 17}}, ""},
       {"17,0", "548200", "2150000", {{512000, 2100000, 4}, {548200, 2150000, 17}}, ""},
       {"17", "548,200", "2150000", {},
-       "El campo Este de la tabla E tiene \"548,200\" en el registro Clave 17, que puede ser 548200 con separador de "
-       "miles o 548.200 con coma decimal: escriba el número sin separador de miles, o con punto decimal."},
+       "El campo Este de la tabla E tiene \"548,200\" en el registro Clave 17, que puede ser 548200 con separador de miles o 548.200 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (548200) o con cuatro decimales (548,2000)."},
       {"17", "548200", "2,150", {},
-       "El campo Norte de la tabla E tiene \"2,150\" en el registro Clave 17, que puede ser 2150 con separador de "
-       "miles o 2.150 con coma decimal: escriba el número sin separador de miles, o con punto decimal."},
+       "El campo Norte de la tabla E tiene \"2,150\" en el registro Clave 17, que puede ser 2150 con separador de miles o 2.150 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (2150) o con cuatro decimales (2,1500)."},
       {"E-03", "548200", "2150000", {},
        "El campo Clave de la tabla E tiene \"E-03\" en el registro 2, que no es un número" + whole.substr(whole.find(':'))},
       {"2,5", "548200", "2150000", {}, "El campo Clave de la tabla E tiene \"2,5\" en el registro 2" + whole},

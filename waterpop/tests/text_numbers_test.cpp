@@ -228,8 +228,7 @@ TEST_F(TextNumbers, EveryRoadReadsOneWay) {
         std::string message;
         if (value == "10,121")
           message = at + " tiene \"10,121\" en el registro " + n.key +
-                    " 1, que puede ser 10121 con separador de miles o 10.121 con coma decimal: escriba el número "
-                    "sin separador de miles, o con punto decimal.";
+                    " 1, que puede ser 10121 con separador de miles o 10.121 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (10121) o con cuatro decimales (10,1210).";
         else if (value == "n/d")
           message = at + " tiene \"n/d\" en el registro " + n.key +
                     " 1, que no es un número: el campo debe tener números, con punto o coma decimal" +
@@ -330,8 +329,7 @@ TEST_F(TextNumbers, TheSurfaceAfterTheLocalities) {
   };
   const Refused refused[] = {
       {db::Value("10,121"), db::Value("3"),
-       at + " tiene \"10,121\" en el registro Clave 1, que puede ser 10121 con separador de miles o 10.121 con coma "
-            "decimal: escriba el número sin separador de miles, o con punto decimal."},
+       at + " tiene \"10,121\" en el registro Clave 1, que puede ser 10121 con separador de miles o 10.121 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (10121) o con cuatro decimales (10,1210)."},
       {db::Value("n/d"), db::Value("3"),
        at + " tiene \"n/d\" en el registro Clave 1, que no es un número: el campo debe tener números, con punto o "
             "coma decimal, o quedar vacío donde no hay dato."},

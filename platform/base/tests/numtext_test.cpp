@@ -177,13 +177,72 @@ TEST(NumText, ParseTyped) {
       {"0,7", 0.7}, {"0.7", 0.7}, {" 0,7 ", 0.7}, {"-2,5", -2.5}, {",5", 0.5}, {"5,", 5.0},
       {"12", 12.0}, {"1,5E3", 1500.0}, {"4.903E-9", 4.903e-9}, {"\t3,25\t", 3.25},
       {"", std::nullopt}, {" ", std::nullopt}, {",", std::nullopt}, {"1,2,3", std::nullopt},
-      {"1.234,5", std::nullopt}, {"1,234.5", std::nullopt}, {"0,7 m", std::nullopt},
+      {"1.234,5", 1234.5}, {"1,234.5", 1234.5}, {"0,7 m", std::nullopt},
+      {"1,700", std::nullopt}, {"1.700", std::nullopt}, {"1.2.3", std::nullopt}, {"12.34.567", std::nullopt},
       {"abc", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt}, {"0,7;DROP", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(base::parseTyped(c.text), c.value) << "'" << c.text << "'";
   EXPECT_EQ(base::typedDecimalPoint("-12,5"), "-12.5");
   EXPECT_EQ(base::typedDecimalPoint("1,2,3"), "1.2.3");
   EXPECT_EQ(base::typedDecimalPoint("0.7"), "0.7");
+  EXPECT_EQ(base::typedDecimalPoint("1.234,50"), "1234.50");
+  EXPECT_EQ(base::typedDecimalPoint("1,234,567"), "1234567");
+  EXPECT_EQ(base::typedDecimalPoint("1,300", base::Convention::Comma), "1.300");
+  EXPECT_EQ(base::typedDecimalPoint("1.300", base::Convention::Comma), "1300");
+  EXPECT_EQ(base::typedDecimalPoint("1,300", base::Convention::Point), "1300");
+}
+
+// Each text with the convention of its column or file: how it reads.
+TEST(NumText, ReadNumberTextByConvention) {
+  using K = base::NumberText::Kind;
+  using C = base::Convention;
+  const C U = C::Unsettled, P = C::Point, M = C::Comma;
+  struct Case {
+    const char* text;
+    C convention;
+    K kind;
+    double value;   // Number
+    C settles;
+  } cases[] = {
+      // Texts that settle their own reading.
+      {"8.599,0", U, K::Number, 8599, M},      {"1.234.567", U, K::Number, 1234567, M},
+      {"1,234.5", U, K::Number, 1234.5, P},    {"1,234,567", U, K::Number, 1234567, P},
+      {"12,5", U, K::Number, 12.5, M},         {"0,125", U, K::Number, 0.125, M},
+      {"1332,500", U, K::Number, 1332.5, M},   {"12.5", U, K::Number, 12.5, P},
+      {"0.125", U, K::Number, 0.125, P},       {"-98,575236", U, K::Number, -98.575236, M},
+      {" 595,0 ", U, K::Number, 595, M},       {"1,5E-03", U, K::Number, 0.0015, M},
+      {"17", U, K::Number, 17, U},             {"-3", P, K::Number, -3, U},
+      // Three digits after one separator: either reading, until a convention settles it.
+      {"10,121", U, K::Ambiguous, 0, U},       {"1.205", U, K::Ambiguous, 0, U},
+      {"-98,575", U, K::Ambiguous, 0, U},      {"10.121", U, K::Ambiguous, 0, U},
+      {"1,300", M, K::Number, 1.3, U},         {"1.205", M, K::Number, 1205, U},
+      {"1.205", P, K::Number, 1.205, U},       {"10,121", P, K::Number, 10121, U},
+      {"1.300", M, K::Number, 1300, U},        {"-98,575", M, K::Number, -98.575, U},
+      // A text of the other convention is no number under a settled one.
+      {"12.5", M, K::NotNumber, 0, P},         {"12,5", P, K::NotNumber, 0, M},
+      {"8.599,0", P, K::NotNumber, 0, M},
+      // Not numbers whatever the convention.
+      {"1.234,5,6", U, K::NotNumber, 0, U},    {"1,2,3", U, K::NotNumber, 0, U},
+      {"12.34.567", U, K::NotNumber, 0, U},    {"1.23,5", U, K::NotNumber, 0, U},
+      {"1,000E3", U, K::Number, 1000, M},         {"n/d", M, K::NotNumber, 0, U},
+      {"", U, K::NotNumber, 0, U},             {"E-03", U, K::NotNumber, 0, U},
+  };
+  for (const auto& c : cases) {
+    const base::NumberText n = base::readNumberText(c.text, c.convention);
+    EXPECT_EQ(n.kind, c.kind) << "'" << c.text << "'";
+    if (c.kind == K::Number) EXPECT_DOUBLE_EQ(n.value, c.value) << "'" << c.text << "'";
+    EXPECT_EQ(n.settles, c.settles) << "'" << c.text << "'";
+  }
+  const base::NumberText a = base::readNumberText("1.205");
+  EXPECT_EQ(base::bothReadings(a), "1205 con separador de miles o 1.205 con punto decimal");
+  EXPECT_EQ(base::bothReadings(base::readNumberText("10,121")),
+            "10121 con separador de miles o 10.121 con coma decimal");
+  EXPECT_EQ(base::typedProblem("1,700"),
+            "puede ser 1700 con separador de miles o 1.700 con coma decimal: escriba el número sin separador de "
+            "miles (1700) o con cuatro decimales (1,7000).");
+  EXPECT_EQ(base::typedProblem("0,5"), "");
+  EXPECT_EQ(base::typedProblem("1,700", C::Comma), "");
+  EXPECT_EQ(base::parseTyped("1,700", C::Comma), 1.7);
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ void copyImage(const Database& from, Database& to) {
   int rc = sqlite3_backup_step(b, -1);
   sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE) throw Error(rc, sqlite3_errstr(rc));
+  to.setDecimals(from.decimals());
 }
 
 std::vector<std::string> columnNames(const std::vector<std::string>& raw) {

@@ -321,9 +321,16 @@ bool isIntegerText(std::string_view s) {
 
 // What a column's values allow as its type, gathered over every row.
 struct Guess {
-  bool any = false, allInt = true, allNum = true;
+  bool any = false, allInt = true;
+  bool numP = true, numC = true, numU = true;  // every value a number under each convention
+  bool point = false, comma = false;           // a value shows a decimal point / comma
   std::size_t longest = 0;
 };
+
+// The convention that values show: one of them, none, or both (Unsettled, `mixed`).
+Convention shown(bool point, bool comma) {
+  return point && !comma ? Convention::Point : comma && !point ? Convention::Comma : Convention::Unsettled;
+}
 
 // The range of a Schema.ini integer type.
 struct IntegerRange {
@@ -379,18 +386,18 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
     }
   }
 
-  // A decimal comma that the file's first line suggested, and no Schema.ini states, reads a text
-  // that a thousands separator may have written ("1,300") as no number: the column stays text, and
-  // the one number reader names the value to the command that reads it.
-  const bool sniffedComma = decimal == ',' && !schema.found;
-  std::string scratch;
-  auto asNumber = [&](std::string_view s) -> std::optional<double> {
-    if (decimal == '.') return base::parseNumber(s);
-    if (s.find('.') != std::string_view::npos) return std::nullopt;
-    if (sniffedComma && thousandsOrDecimal(s)) return std::nullopt;
-    scratch.assign(s);
-    std::replace(scratch.begin(), scratch.end(), decimal, '.');
-    return base::parseNumber(scratch);
+  // The decimal convention of the file where its values settle none: the one a Schema.ini states;
+  // else a decimal comma where the first line suggested ";" with decimal commas, a decimal point in a
+  // file delimited by "," (where a decimal comma cannot be written unquoted); none for others.
+  const Convention statedConvention = schema.found || decimal == ','
+                                ? (decimal == ',' ? Convention::Comma : Convention::Point)
+                                : delim == ',' ? Convention::Point
+                                               : Convention::Unsettled;
+  // A value as a number under a column's convention.
+  auto asNumber = [&](std::string_view s, Convention c) -> std::optional<double> {
+    const base::NumberText n = base::readNumberText(s, c);
+    if (n.kind != base::NumberText::Kind::Number) return std::nullopt;
+    return n.value;
   };
   auto tooMany = [&](std::size_t n) {
     return Error(SQLITE_TOOBIG, "El archivo " + file.string() + " tiene " + std::to_string(n) +
@@ -418,6 +425,9 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
     if (n >= 1 && std::size_t(n) <= kMaxColumns && !spec.type.empty()) typeStated[std::size_t(n - 1)] = 1;
   auto stated = [&](std::size_t c) { return typeStated[c] != 0; };
   std::size_t longLines = 0;
+  struct {
+    bool point = false, comma = false;
+  } seen;  // in the whole file
   {
     RecordReader in(body, delim, schema.quoting, schema.quote);
     if (schema.header) in.next();
@@ -435,9 +445,14 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
         Guess& g = guess[c];
         g.any = true;
         g.longest = std::max(g.longest, v.size());
-        if (!g.allNum || layout.asWritten) continue;
+        // What the value settles, and under which conventions it is a number.
+        const base::NumberText n = base::readNumberText(v);
+        if (n.settles == Convention::Point) g.point = seen.point = true;
+        if (n.settles == Convention::Comma) g.comma = seen.comma = true;
+        if (layout.asWritten) continue;
         if (g.allInt && !isIntegerText(v)) g.allInt = false;
-        if (!g.allInt && !asNumber(v)) g.allNum = false;
+        if (n.kind == base::NumberText::Kind::NotNumber) g.numP = g.numC = g.numU = false;
+        if (n.kind == base::NumberText::Kind::Ambiguous) g.numU = false;
       }
     }
   }
@@ -451,6 +466,24 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
   }
   std::vector<std::string> names = columnNames(raw);
 
+  // Each column's convention: the one its values show, else the file's (shown by its values, else
+  // stated); a column that shows both stays text, for the reader of its numbers to name.
+  const Convention fileConvention = seen.point != seen.comma ? shown(seen.point, seen.comma) : statedConvention;
+  std::vector<Convention> conventions(ncols, fileConvention);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    const Guess& g = guess[c];
+    if (g.point || g.comma) conventions[c] = shown(g.point, g.comma);
+  }
+  auto allNumbers = [&](std::size_t c) {
+    const Guess& g = guess[c];
+    if (g.point && g.comma) return false;
+    switch (conventions[c]) {
+      case Convention::Point: return g.numP;
+      case Convention::Comma: return g.numC;
+      default: return g.numU;
+    }
+  };
+
   // Types: stated in Schema.ini, else guessed from every row.
   enum class K { Integer, Real, Bit, Text };
   std::vector<K> kinds(ncols);
@@ -460,7 +493,10 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
       types[c] = textColumnType(guess[c].longest);
     } else if (types[c].empty()) {
       const Guess& g = guess[c];
-      types[c] = !g.any ? "TEXT(255) COLLATE NOCASE" : g.allInt ? "INTEGER" : g.allNum ? "DOUBLE" : textColumnType(g.longest);
+      types[c] = !g.any        ? "TEXT(255) COLLATE NOCASE"
+                 : g.allInt      ? "INTEGER"
+                 : allNumbers(c) ? "DOUBLE"
+                                 : textColumnType(g.longest);
     }
     std::string word = typeWord(types[c]);
     ranges[c] = integerRange(types[c]);
@@ -474,6 +510,7 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
   // hold (not a number, not whole, out of range) is stored as NULL and counted for a warning.
   std::vector<std::size_t> refused(ncols, 0);
   Database image = Database::openImage(file.string());
+  image.setDecimal(table, fileConvention);
   TableLoader load(image, table, names, types);
   {
     RecordReader in(body, delim, schema.quoting, schema.quote);
@@ -497,7 +534,7 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
         std::string_view v = in.field(c);
         switch (kinds[c]) {
           case K::Integer: {
-            auto d = asNumber(v);
+            auto d = asNumber(v, conventions[c]);
             if (d && std::trunc(*d) == *d && *d >= ranges[c].lo && *d <= ranges[c].hi) {
               load.bindInteger(col, static_cast<long long>(*d));
             } else {
@@ -507,7 +544,7 @@ Database openText(const fs::path& file, const std::string& table, std::vector<st
             break;
           }
           case K::Real: {
-            auto d = asNumber(v);
+            auto d = asNumber(v, conventions[c]);
             if (d) {
               load.bindReal(col, *d);
             } else {

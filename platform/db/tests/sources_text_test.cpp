@@ -280,31 +280,50 @@ TEST(TextSource, AProgramsTableIsReadAsWritten) {
             (std::vector<db::Value>{"1", "", "2"}));
 }
 
-// A ";" table with no Schema.ini is read with a decimal comma; a text that a thousands separator may
-// have written ("1,300", as census offices write thirteen hundred) is then no number, and its
-// column stays text for the one number reader to name. Stated in a Schema.ini, the decimal comma
-// reads it as 1.3.
-TEST(TextSource, ASniffedDecimalCommaLeavesThousandsToTheNumberReader) {
+// A text table's numbers are read by one convention per column: the one its values show, else the
+// one the file shows by its other values, else the one it states (a Schema.ini's decimal symbol; a
+// ";" table is read with decimal commas, a "," table with decimal points). A column that shows both
+// conventions, or whose values read two ways with nothing to settle them, stays text for the one
+// number reader to name.
+TEST(TextSource, NumbersAreReadByTheConventionOfTheirColumnAndFile) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* schema;  // "" for none
+    db::Value first, second;  // the Pob field of the two rows
+  } cases[] = {
+      {"comma file: decimals and point groups", "Mun;Pob;Tasa\r\n1;1,300;12,5\r\n2;1.205;0,125\r\n", "",
+       db::Value(1.3), db::Value(1205.0)},
+      {"comma file shown by another column", "Mun;Pob;Tasa\r\n1;1,300;0,5\r\n2;10.121;3\r\n", "",
+       db::Value(1.3), db::Value(10121.0)},
+      {"semicolons with decimal points", "Mun;Pob;Tasa\r\n1;1.205;12.5\r\n2;8;0.5\r\n", "", db::Value(1.205),
+       db::Value(8.0)},
+      {"comma-delimited: comma groups", "Mun,Pob,Tasa\r\n1,\"10,121\",12.5\r\n2,1.205,3\r\n", "",
+       db::Value(10121.0), db::Value(1.205)},
+      {"a column settles against the file", "Mun;Pob;Tasa\r\n1;1.205;0,5\r\n2;2.5;3\r\n", "",
+       db::Value(1.205), db::Value(2.5)},
+      {"stated in a Schema.ini", "Mun;Pob\r\n1;1,300\r\n2;800\r\n", "Format=Delimited(;)\nDecimalSymbol=,\n",
+       db::Value(1.3), db::Value(800.0)},
+      {"the column shows both", "Mun;Pob;Tasa\r\n1;12,5;0,5\r\n2;0.5;3\r\n", "", db::Value("12,5"),
+       db::Value("0.5")},
+      {"nothing settles it", "Mun\tPob\r\n1\t1.205\r\n2\t800\r\n", "", db::Value("1.205"), db::Value("800")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    writeAll(tmp / "censo.csv", c.text);
+    if (*c.schema) writeAll(tmp / "Schema.ini", std::string("[censo.csv]\n") + c.schema);
+    const db::Database d = db::openSource(tmp / "censo.csv", ".csv");
+    const auto rows = srctest::readAll(d, "censo#csv");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], c.first);
+    EXPECT_EQ(rows[1][1], c.second);
+  }
+  // Where nothing settles a text, the reader says it reads either way.
   TempDir tmp;
-  const std::string text = "Mun;Pob;Tasa\r\n1;1,300;12,5\r\n2;800;0,125\r\n";
-  writeAll(tmp / "censo.csv", text);
-  db::Database d = db::openSource(tmp / "censo.csv", ".csv");
-  const auto cols = d.columns("censo#csv");
-  ASSERT_EQ(cols.size(), 3u);
-  EXPECT_EQ(cols[1].typeWord, "string");
-  EXPECT_EQ(cols[2].typeWord, "real");
-  const auto rows = srctest::readAll(d, "censo#csv");
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][1], db::Value("1,300"));
-  EXPECT_TRUE(db::readNumber(rows[0][1]).thousands);
-  EXPECT_EQ(rows[1][1], db::Value("800"));
-  EXPECT_EQ(rows[0][2], db::Value(12.5));
-  EXPECT_EQ(rows[1][2], db::Value(0.125));
-
-  writeAll(tmp / "Schema.ini", "[estado.csv]\nFormat=Delimited(;)\nDecimalSymbol=,\n");
-  writeAll(tmp / "estado.csv", text);
-  const auto stated = srctest::readAll(db::openSource(tmp / "estado.csv", ".csv"), "estado#csv");
-  EXPECT_EQ(stated[0][1], db::Value(1.3));
+  writeAll(tmp / "censo.txt", "Mun\tPob\r\n1\t1.205\r\n");
+  const auto rows = srctest::readAll(db::openSource(tmp / "censo.txt", ".txt"), "censo#txt");
+  EXPECT_TRUE(db::readNumber(rows[0][1]).ambiguous);
 }
 
 }  // namespace
