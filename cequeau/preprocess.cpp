@@ -19,7 +19,6 @@
 #include "platform/gis/engine.hpp"
 #include "platform/gis/modules/algebra/algebra.hpp"
 #include "platform/gis/modules/hydrology/hydrology.hpp"
-#include "platform/gis/modules/vector/vector_ops.hpp"
 #include "platform/gis/raster.hpp"
 #include "platform/gis/vector.hpp"
 
@@ -219,34 +218,49 @@ void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bo
 
 PrincipalStation principalStation(const FinalizeRequest& r) {
   namespace hydro = gis::hydro;
+  using gis::algebra::columnUnder;
+  using gis::algebra::rowUnder;
+  const std::string& W = r.files.workingFolder;
   gis::Raster dem = gis::readRaster(r.workingElevation + ".rst");
   const gis::Frame frame = dem.frame();
-  // The stations' cells on this grid, burnt or windowed as the finalisation takes them.
+  // The stations as the model places them: their cells of the squares' grid, where the model reads
+  // each one's square, kept where that square is of the basin. Each is followed down from the cell
+  // of the elevation that gives the model its altitude there (the Window's rule, whatever the
+  // elevation's origin).
+  const gis::Raster placed = gis::readRaster(W + "~$~EHd.rst");
+  const gis::Raster squares = gis::readRaster(W + "~$~CdrCnc.rst");
+  const gis::Frame& grid = placed.frame();
+  if (!squares.frame().sameGrid(grid))
+    throw std::runtime_error("Las estaciones hidrométricas (" + W + "~$~EHd.rst) y los cuadros de la cuenca (" + W +
+                             "~$~CdrCnc.rst) no están en la misma rejilla.");
   std::vector<std::pair<std::size_t, float>> stations;
-  if (fs::exists(r.stations + ".rst")) {
-    const gis::Raster raster = gis::readRaster(r.stations + ".rst");
-    const std::vector<float> cells = gis::algebra::resampleToFrame(raster.cells, raster.frame(), frame);
-    for (std::size_t i = 0; i < cells.size(); ++i)
-      if (cells[i] != 0) stations.emplace_back(i, cells[i]);
-  } else {
-    for (const auto& m : gis::vecops::markedCells(frame, gis::readVector(r.stations + ".vct").features))
-      if (m.value != 0) stations.emplace_back(m.cell, m.value);
+  for (std::size_t i = 0; i < placed.cells.size(); ++i) {
+    if (placed.cells[i] == 0 || squares.cells[i] == 0) continue;
+    const int c = int(i % std::size_t(grid.cols)), row = int(i / std::size_t(grid.cols));
+    const int demColumn = columnUnder(frame, grid.centreX(c)), demRow = rowUnder(frame, grid.centreY(row));
+    if (demColumn < 0 || demRow < 0) continue;
+    stations.emplace_back(std::size_t(demRow) * std::size_t(frame.cols) + std::size_t(demColumn), placed.cells[i]);
   }
-  const std::vector<float> basin = basinOnFrame(r.physiography.basin, frame);
 
   hydro::fillDepressions(frame, dem.cells);
   base::BigBuffer<std::int8_t> dir(frame.cellCount());
   hydro::d8Directions(frame, dem.cells, dir);
-  // The basin's stations by cell, in the elevations' place (a later one in a cell replaces an
-  // earlier, as the burning does).
+  // The stations by cell of the elevation, in the elevations' place: each cell holds 1 + the index
+  // of its group of stations (more than one where the elevation's cells are larger than the
+  // squares' and two stations of neighbouring cells share one).
   std::span<float> at(dem.cells);
   std::fill(at.begin(), at.end(), 0.0f);
   std::vector<std::size_t> cells;
-  for (const auto& [cell, id] : stations)
-    if (basin[cell] != 0) {
-      if (at[cell] == 0) cells.push_back(cell);
-      at[cell] = id;
+  std::vector<std::vector<float>> ids;
+  for (const auto& [cell, id] : stations) {
+    if (at[cell] == 0) {
+      cells.push_back(cell);
+      ids.emplace_back();
+      at[cell] = float(ids.size());
     }
+    std::vector<float>& here = ids[std::size_t(at[cell]) - 1];
+    if (std::find(here.begin(), here.end(), id) == here.end()) here.push_back(id);
+  }
   PrincipalStation out;
   if (cells.empty()) return out;
   // Each station's water, followed down from its cell, meets another station of the basin or none.
@@ -261,7 +275,8 @@ PrincipalStation principalStation(const FinalizeRequest& r) {
     for (std::size_t steps = 0; next >= 0 && at[std::size_t(next)] == 0 && steps < most; ++steps)
       next = hydro::receiverOf(frame, std::size_t(next), dir[std::size_t(next)]);
     if (next >= 0 && at[std::size_t(next)] != 0) continue;
-    if (std::find(last.begin(), last.end(), at[cell]) == last.end()) last.push_back(at[cell]);
+    for (const float id : ids[std::size_t(at[cell]) - 1])
+      if (std::find(last.begin(), last.end(), id) == last.end()) last.push_back(id);
   }
   std::sort(last.begin(), last.end());
   for (const float id : last) out.lastOnTheirWay.push_back(static_cast<long long>(std::trunc(id)));

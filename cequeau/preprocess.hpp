@@ -98,9 +98,13 @@ void requireStationsOnSquares(const FinalizeRequest& r, const GridRequest& g, bo
 // The principal station of the model: the hydrometric station of the basin that the water of
 // every other station of the basin passes, by the drainage "Preprocesar" built the basin with (the
 // working elevation's depressions filled, each cell draining to its steepest lower neighbour and
-// across flats to their exits), on the working elevation's own grid, with the stations and the
-// basin as the finalisation takes them. The basin may reach below it (delimited at a confluence or
-// a reservoir further down): only the stations' own ways count.
+// across flats to their exits), on the working elevation's own grid. The stations are those the
+// model writes, where it places them: each cell of W + "~$~EHd.rst" (the stations on the squares'
+// grid) whose square of W + "~$~CdrCnc.rst" is of the basin, followed down from the cell of the
+// working elevation that holds that cell's centre (the cell the model's altitude there comes
+// from), so that an elevation on a grid of another origin than the squares' leaves out no station
+// the model keeps. Read once the finalisation has written both layers. The basin may reach below
+// the stations (delimited at a confluence or a reservoir further down): only their own ways count.
 struct PrincipalStation {
   std::optional<long long> station;     // none when no station is below every other
   std::vector<long long> lastOnTheirWay;  // the stations whose water meets no other, by identifier

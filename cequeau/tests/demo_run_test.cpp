@@ -168,6 +168,147 @@ TEST_F(DemoRun, FromGenerarToTheModelFiles) {
   }
 }
 
+// The worked example's basin (Cnc1x10x2, after its "Preprocesar") in "Existente" (cequeaulink) and
+// in "Modelink" (hydrocycle's build), with the gauges where the relocation left them but gauge 1 at
+// (554790, 2132010), inside the basin's outlet cell, 40 m east and 40 m south of its centre, and
+// with the demo's elevation or the same values on a grid whose origin moved 30 m, or half a cell,
+// east and north. The model puts gauge 1 in the outlet's square, whatever the elevation's grid:
+// gauge 2's water passes it, so 1 is the principal station, with the whole basin's area, first in
+// the station index, and the closing message has nothing to add. The basin given as its raster
+// and polygons, or as polygons only.
+TEST_F(DemoRun, ThePrincipalStationIsWhereTheModelPutsTheGauges) {
+  gis::Engine& e = gis::Engine::instance();
+  {
+    // The worked example's "Preprocesar".
+    ui::ScriptedInteraction ui;
+    ui::InteractionScope use(ui);
+    auto form = std::make_unique<cequeau::TfrmWtrCqu>();
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    ui.choosePickFile(W() + "dem.rst");
+    form->btnAltClick();
+    ui.choosePickFile(W() + "hidrometricas.vct");
+    form->btnEHdClick();
+    form->chbHdrVct->setChecked(true);
+    form->chbHdrVctClick();
+    ui.choosePickFile(W() + "rios.vct");
+    form->btnHdrLneClick();
+    form->chbEHd->setChecked(true);
+    form->chbEHdClick();
+    form->speEHd->setValue(2);
+    ASSERT_EQ(form->edtCnc->text(), "Cnc1x10x2.vct");
+    form->btnYesClick();
+    ASSERT_EQ(ui.verify(), "");
+  }
+  gisattr::DeleteTmp(W(), "~$~");
+  gis::Vector gauges = gis::readVector(W() + "EHdMdf2.vct");
+  ASSERT_EQ(gauges.features.size(), 2u);
+  ASSERT_EQ(gauges.features[0].id, 1);
+  const gis::Point2 gauge1{554790, 2132010};
+  gauges.features[0].parts = {{gauge1}};
+  gis::writeVector(W() + "aforos.vct", gis::ObjectType::Point, gauges.features, gauges.doc);
+  // The basin's cell under gauge 1 is its outlet: of the basin, and the cell south of it is not.
+  const gis::Raster basin = gis::readRaster(W() + "Cnc1x10x2.rst");
+  const int outletColumn = int(std::floor((gauge1.x - 540000) / 100));
+  const int outletRow = int(std::floor((2155000 - gauge1.y) / 100));
+  ASSERT_NE(basin.at(outletColumn, outletRow), 0);
+  ASSERT_EQ(basin.at(outletColumn, outletRow + 1), 0);
+  std::size_t basinCells = 0;
+  for (float v : basin.cells) basinCells += v != 0;
+  // The basin as polygons only.
+  for (const char* ext : {".vct", ".vdc"}) fs::copy_file(W() + "Cnc1x10x2" + ext, W() + "CuencaPoligonos" + ext);
+  // The demo's elevation with its origin moved.
+  const auto movedElevation = [&](const std::string& name, double by) {
+    for (const char* ext : {".rst", ".rdc"}) fs::copy_file(W() + "dem" + ext, W() + name + ext);
+    e.WriteDocField(W() + name + ".rdc", 9, base::formatGeneral(540000 + by));
+    e.WriteDocField(W() + name + ".rdc", 10, base::formatGeneral(570000 + by));
+    e.WriteDocField(W() + name + ".rdc", 11, base::formatGeneral(2130000 + by));
+    e.WriteDocField(W() + name + ".rdc", 12, base::formatGeneral(2155000 + by));
+  };
+  movedElevation("demMas30", 30);
+  movedElevation("demMasMediaCelda", 50);
+
+  // "Procesar" on the form of `build` with `elevation` and `basinName` picked: the basin file and
+  // the station index it wrote, and its closing message.
+  struct Written {
+    std::string bv, dhm, closing;
+  };
+  const auto demoFiles = testsupport::folderBytes(W());
+  const std::string F = home() + "/Cqu/work/10/";
+  const auto process = [&](cequeau::LinkBuild build, const std::string& elevation, const std::string& basinName) {
+    testsupport::restoreFolder(W(), demoFiles);
+    fs::remove_all(home() + "/Cqu");
+    ui::ScriptedInteraction ui;
+    ui::InteractionScope use(ui);
+    auto form = std::make_unique<cequeau::TfrmWtrCqu>(nullptr, build);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (build == cequeau::LinkBuild::Hydrocycle) {
+      form->adjustAsModel();
+    } else {
+      form->rdbCncYes->setChecked(true);
+      form->rdbCncYesClick();
+    }
+    ui.choosePickFile(W() + elevation + ".rst");
+    form->btnAltClick();
+    ui.choosePickFile(W() + "aforos.vct");
+    form->btnEHdClick();
+    ui.choosePickFile(W() + basinName + ".vct");
+    form->btnCncClick();
+    ui.choosePickFile(W() + "ocupacion.rst");
+    form->btnOcpClick();
+    ui.choosePickFile(W() + "estaciones.vct");
+    form->btnEMtClick();
+    Written out;
+    EXPECT_TRUE(form->btnYes->isEnabled());
+    ui.answerQuestion(ui::Answer::Yes, "cuadros enteros intersectan la cuenca");
+    ui.expectMessage("Archivos para CEQUeau generados en la carpeta " + F);
+    form->btnYesClick();
+    EXPECT_EQ(ui.verify(), "");
+    const auto messages = ui.shown(ui::Kind::Message);
+    if (!messages.empty()) out.closing = messages.back().text;
+    out.bv = testsupport::readAll(F + "work10.Bv");
+    out.dhm = testsupport::readAll(F + "work10.Dhm");
+    // With the demo's elevation, the grid lies on its cells: gauge 1's square, counted from the
+    // grid's south-west corner (first column and row 10); the basin's cells of 100 m x 100 m as its
+    // area in km2; one other station.
+    if (elevation == "dem") {
+      const double side = form->edtCdrRsl->text().toDouble();
+      const int column = 10 + int(std::floor((gauge1.x - form->edtCdrXmn->text().toDouble()) / side));
+      const int row = 10 + int(std::floor((gauge1.y - form->edtCdrYmn->text().toDouble()) / side));
+      const auto bv = base::readTextLines(F + "work10.Bv");
+      EXPECT_EQ(bv.size(), 2u);
+      EXPECT_EQ(bv.empty() ? std::vector<std::string>{} : fields(bv[0]),
+                (std::vector<std::string>{"STAPRIN", std::to_string(column), std::to_string(row), "A", "1",
+                                          base::formatGeneral(double(basinCells) / 100), "1"}));
+      EXPECT_NE(out.dhm.find("STADEB1   1 "), std::string::npos) << out.dhm;
+      EXPECT_NE(out.dhm.find("STADEB2   2 "), std::string::npos) << out.dhm;
+    }
+    return out;
+  };
+  // The elevation's origin moved, with the basin as raster and polygons or polygons only. (Half a
+  // cell puts the elevation's cell centres on the basin's cell corners, where its polygons burnt
+  // take in the outlet's cell whichever grid: the basin raster only.)
+  const struct {
+    const char* elevation;
+    const char* basin;
+  } rows[] = {{"demMas30", "Cnc1x10x2"}, {"demMas30", "CuencaPoligonos"}, {"demMasMediaCelda", "Cnc1x10x2"}};
+  for (const cequeau::LinkBuild build : {cequeau::LinkBuild::Cequeaulink, cequeau::LinkBuild::Hydrocycle}) {
+    SCOPED_TRACE(build == cequeau::LinkBuild::Hydrocycle ? "hydrocycle's Modelink" : "cequeaulink's Existente");
+    Written demo;
+    {
+      SCOPED_TRACE("the demo's elevation");
+      demo = process(build, "dem", "Cnc1x10x2");
+      ASSERT_EQ(demo.closing, "Archivos para CEQUeau generados en la carpeta " + F);
+    }
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.elevation) + ", " + row.basin);
+      const Written moved = process(build, row.elevation, row.basin);
+      EXPECT_EQ(moved.bv, demo.bv);
+      EXPECT_EQ(moved.dhm, demo.dhm);
+      EXPECT_EQ(moved.closing, demo.closing);
+    }
+  }
+}
+
 // Layers from other sources beside the demo's: the rivers projected to latitude and longitude by
 // the engine's Project, a river raster on another grid than the elevation (the elevation cut to
 // 280 x 230 cells by Window), and in "Existente" a land cover documented in latitude and longitude.
