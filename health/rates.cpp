@@ -142,11 +142,11 @@ std::string rateRequestProblem(const RateRequest& r) {
     if (db::equalsNoCase(res, r.key)) return "El nombre de resultado \"" + res + "\" es el del campo de enlace.";
   if (db::equalsNoCase(r.output.table, "~$~O") || r.output.table.rfind("~$~", 0) == 0)
     return "El nombre de la tabla de salida \"" + r.output.table + "\" está reservado.";
-  // Rasters in another system than the polygons, and polygons that give no lengths on the ground
-  // to a frame or a neighbourhood measured in cells: refused before anything is written.
+  // Rasters in another system than the polygons, polygons that give no lengths on the ground to a
+  // frame or (in other units than metres) to a neighbourhood, and a population per cell short of
+  // the polygons: refused before anything is written.
   if (r.smoothing) {
-    if (std::string p = populationSystemProblem(*r.smoothing); !p.empty()) return p;
-    if (std::string p = neighbourhoodUnitsProblem(*r.smoothing); !p.empty()) return p;
+    if (std::string p = smoothingLayersProblem(*r.smoothing); !p.empty()) return p;
   }
   if (r.surface) return surfaceSystemProblem(*r.surface);
   return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +16,8 @@
 #include "platform/base/numtext.hpp"
 #include "platform/db/ddl.hpp"
 #include "platform/gis/engine.hpp"
+#include "platform/gis/grid_frame.hpp"
+#include "platform/gis/errors.hpp"
 #include "platform/gis/vector.hpp"
 #include "health/scratch.hpp"
 #include "platform/ui/ui.hpp"
@@ -177,21 +180,52 @@ std::string neighbourhoodInputs(const SmoothingRequest& r, const std::string& di
   return s;
 }
 
-}  // namespace
-
-std::string neighbourhoodUnitsProblem(const SmoothingRequest& r) {
-  if (r.global) return {};
-  const gisattr::Layer polygons{"el vector de las entidades", r.divisorVector + ".vct"};
-  return gisattr::groundUnitsProblem(
-      polygons, "la vecindad de la suavización local se mide en celdas sobre el terreno",
-      gisattr::projectIntoMetres(polygons) + " y use el vector proyectado en la colección.");
+// The grid on which to count the polygons' cells against the population per cell: the request's
+// grid (the population's own, on which the polygons are burnt) grown by whole cells until it holds
+// the vector's bounds; when that would be too large a grid (a raster of small cells far from the
+// polygons), the vector's own extent grid.
+gis::Frame polygonsGrid(gis::Frame f, const gis::VectorDoc& bounds) {
+  const double cw = f.cellWidth(), ch = f.cellHeight();
+  auto cells = [](double gap, double size) { return gap > 0 ? std::ceil(gap / size) : 0.0; };
+  const double west = cells(f.minX - bounds.minX, cw), east = cells(bounds.maxX - f.maxX, cw);
+  const double south = cells(f.minY - bounds.minY, ch), north = cells(bounds.maxY - f.maxY, ch);
+  const double cols = f.cols + west + east, rows = f.rows + south + north;
+  if (cols * rows <= double(gis::kMaxRasterCells)) {
+    f.minX -= west * cw, f.maxX += east * cw, f.minY -= south * ch, f.maxY += north * ch;
+    f.cols = int(cols), f.rows = int(rows);
+    return f;
+  }
+  return gis::GridFrame::fromExtent(bounds.minX, bounds.maxX, bounds.minY, bounds.maxY, f.refSystem, f.refUnits)
+      .frame();
 }
 
-std::string populationSystemProblem(const SmoothingRequest& r) {
-  if (r.populationRaster.empty()) return {};
-  return gisattr::systemMismatch({"la población por celda", r.populationRaster + ".rst"},
-                                 {"el vector de las entidades", r.divisorVector + ".vct"},
-                                 "la población no se puede situar en las celdas de los polígonos");
+}  // namespace
+
+std::string smoothingLayersProblem(const SmoothingRequest& r) {
+  if (r.global) return {};
+  const gisattr::Layer polygons{"el vector de las entidades", r.divisorVector + ".vct"};
+  const gisattr::Layer population{"la población por celda", r.populationRaster + ".rst"};
+  const std::string remedy = gisattr::projectIntoMetres(polygons) + " y use el vector proyectado en la colección.";
+  gisattr::LayerCheck check;
+  if (!r.populationRaster.empty())
+    check.sameSystem(population, polygons, "la población no se puede situar en las celdas de los polígonos");
+  check.groundUnits(polygons, "la vecindad de la suavización local se mide en celdas sobre el terreno", remedy)
+      .inMetres(polygons, "la vecindad de la suavización local daría otros vecinos que con el vector en metros",
+                remedy);
+  if (!r.populationRaster.empty()) {
+    std::optional<gis::VectorDoc> bounds;
+    if (const auto vdc = base::resolveExisting(r.divisorVector + ".vdc")) {
+      try {
+        bounds = gis::readVectorDoc(*vdc);
+      } catch (const gis::FormatError&) {
+      }
+    }
+    if (bounds && !gis::frameProblem(r.frame))
+      check.covers(population, {polygons, polygonsGrid(r.frame, *bounds)},
+                   "la vecindad de los polígonos que salen de ella se tomaría solo de sus celdas dentro, o quedaría "
+                   "vacía");
+  }
+  return check.problem();
 }
 
 std::string neighbourhoodName(const SmoothingRequest& r) {

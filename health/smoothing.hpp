@@ -23,16 +23,16 @@ struct SmoothingRequest {
   std::string populationRaster; // "Población por celda :" (folder and name), "" when none
 };
 
-// "" when the user's population per cell, if any, can be laid over the divisor's polygons: the
-// reference systems agree by the burning's rule (gisattr::LayerCheck). Else the Spanish refusal,
-// naming both files, both systems and what to do. Reads the documentation alone.
-std::string populationSystemProblem(const SmoothingRequest& request);
-
-// "" for global smoothing, and for local smoothing when the divisor's polygons give lengths on the
-// ground (gisattr::LayerCheck::groundUnits): their neighbourhoods are measured in cells of a frame of
-// whole units, about 1000 on the longer side. Else the Spanish refusal naming the vector, its system
-// and units, and the UTM zone to project it to. Reads the documentation alone.
-std::string neighbourhoodUnitsProblem(const SmoothingRequest& request);
+// "" when the layers of a local smoothing are as its neighbourhoods use them (gisattr::LayerCheck),
+// in this order: the user's population per cell, if any, names the reference system of the
+// divisor's polygons (the burning's rule); the polygons are in metres (groundUnits, then inMetres),
+// since the neighbourhoods are measured in cells of a frame of whole units with a margin of one
+// metre; the population per cell covers the polygons (covers: their cells on its grid, grown to the
+// vector's bounds, each holding a population cell under its centre), since a polygon off it would
+// take its neighbourhood from its few cells inside, or from none. Else the Spanish refusal naming
+// the files and what to do. Global smoothing measures nothing on the ground and passes. Reads the
+// documentation, and the polygons only when the population's bounds do not hold them.
+std::string smoothingLayersProblem(const SmoothingRequest& request);
 
 // "~$~NghOrd<k>" or "~$~NghDst<k>".
 std::string neighbourhoodName(const SmoothingRequest& request);

@@ -45,6 +45,17 @@ class Smoothing : public WorkFolder {
     collection("Pob", "Mun", "Poblacion", {"p"}, d);
     scratch({"c"}, {"p"}, {"a"});
   }
+  // Six municipalities of 10 x 10 in a row in "utm-14n", i deaths among 100 i people in the i-th.
+  void sixTensInARow() {
+    std::vector<gis::Feature> f;
+    for (int i = 0; i < 6; ++i) f.push_back(box(i + 1, 10.0 * i, 0, 10.0 * i + 10, 10));
+    polygons("Mun", f, "utm-14n");
+    std::map<long long, std::vector<std::optional<double>>> n, d;
+    for (int i = 1; i <= 6; ++i) n[i] = {double(i)}, d[i] = {100.0 * i};
+    collection("Def", "Mun", "Defunciones", {"c"}, n);
+    collection("Pob", "Mun", "Poblacion", {"p"}, d);
+    scratch({"c"}, {"p"}, {"a"});
+  }
   health::SmoothingRequest smoothing(const gis::Frame& frame) {
     health::SmoothingRequest s;
     s.divisorVector = w + "Mun";
@@ -55,6 +66,27 @@ class Smoothing : public WorkFolder {
     std::vector<double> out;
     for (const auto& [id, row] : table(scratchDb, "~$~Smt")) out.push_back(*row[9].number());
     return out;
+  }
+  // The early check gives `refusal`, and so does the run, as refusedAsItWas; with no refusal, the
+  // run gives the six rates with every polygon on a cell.
+  void refusedOrSixRates(const health::RateRequest& q, const std::string& refusal) {
+    EXPECT_EQ(health::rateRequestProblem(q), refusal);
+    if (!refusal.empty()) return refusedAsItWas(q, refusal);
+    EXPECT_EQ(health::runRates(q).polygonsWithoutCells, 0);
+    EXPECT_EQ(table(w + "OutDef.mdb", "Tasas").size(), 6u);
+  }
+  // The run refuses the request with `refusal` and leaves the folder as it was, byte for byte.
+  void refusedAsItWas(const health::RateRequest& q, const std::string& refusal) {
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    try {
+      health::runRates(q);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), refusal);
+    }
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
   }
 };
 
@@ -438,14 +470,7 @@ TEST_F(Smoothing, SurfaceInAnotherReferenceSystemIsRefusedFirst) {
 // anything is written, naming the files, with the folder as it was; the same system written with
 // its file's name is the same system, and the run goes on.
 TEST_F(Smoothing, LayersAgreeWithThePolygonsByTheBurningsRule) {
-  std::vector<gis::Feature> f;
-  for (int i = 0; i < 6; ++i) f.push_back(box(i + 1, 10.0 * i, 0, 10.0 * i + 10, 10));
-  polygons("Mun", f, "utm-14n");
-  std::map<long long, std::vector<std::optional<double>>> n, d;
-  for (int i = 1; i <= 6; ++i) n[i] = {double(i)}, d[i] = {100.0 * i};
-  collection("Def", "Mun", "Defunciones", {"c"}, n);
-  collection("Pob", "Mun", "Poblacion", {"p"}, d);
-  scratch({"c"}, {"p"}, {"a"});
+  sixTensInARow();
   const gis::Frame grid = extentGrid(0, 60, 0, 10);
   struct Row {
     const char* name;
@@ -496,16 +521,7 @@ TEST_F(Smoothing, LayersAgreeWithThePolygonsByTheBurningsRule) {
       continue;
     }
     EXPECT_EQ(health::rateRequestProblem(q), row.refusal);
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
-    try {
-      health::runRates(q);
-      ADD_FAILURE() << "not refused";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), row.refusal);
-    }
-    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    refusedAsItWas(q, row.refusal);
   }
 }
 
@@ -570,22 +586,134 @@ TEST_F(Smoothing, NeighbourhoodsAndSurfacesInDegreesAreRefusedFirst) {
     SCOPED_TRACE(row.name);
     auto q = request({"a"});
     row.set(q);
-    EXPECT_EQ(health::rateRequestProblem(q), row.refusal);
-    if (row.refusal.empty()) {
-      EXPECT_EQ(health::runRates(q).polygonsWithoutCells, 0);
-      EXPECT_EQ(table(w + "OutDef.mdb", "Tasas").size(), 6u);
-      continue;
-    }
-    const auto bytes = testsupport::folderBytes(dir);
-    const auto identities = testsupport::folderIdentities(dir);
-    try {
-      health::runRates(q);
-      ADD_FAILURE() << "not refused";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), row.refusal);
-    }
-    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
-    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+    refusedOrSixRates(q, row.refusal);
+  }
+}
+
+// Municipalities in kilometres or feet, or in metres with a unit distance other than 1: the
+// neighbourhoods would take their cells and their margin of one metre in the layer's units and
+// find other neighbours than the same municipalities in metres. Local smoothing, by order and by
+// distance, is refused before anything is written, naming the vector, its system and units; global
+// smoothing measures nothing on the ground and runs.
+TEST_F(Smoothing, NeighbourhoodsOfPolygonsNotInMetresAreRefusedFirst) {
+  std::map<long long, std::vector<std::optional<double>>> n, d;
+  for (int i = 1; i <= 6; ++i) n[i] = {double(i)}, d[i] = {100.0 * i};
+  collection("Def", "Mun", "Defunciones", {"c"}, n);
+  collection("Pob", "Mun", "Poblacion", {"p"}, d);
+  struct Row {
+    const char* name;
+    const char* units;
+    double unitDist;
+    double perUnit;  // metres per coordinate unit
+    std::function<void(health::SmoothingRequest&)> set;
+    std::string refusal;  // "" when the run goes on
+  };
+  const std::string remedy = ". Proyecte Mun.vct a un sistema de referencia en metros con el módulo Project y use el "
+                             "vector proyectado en la colección.";
+  auto said = [&](const std::string& units) {
+    return "El vector de las entidades " + w + "Mun.vct está en el sistema de referencia \"utm-14n\", en unidades " +
+           units + ", y el cálculo toma sus coordenadas como metros: la vecindad de la suavización local daría otros "
+           "vecinos que con el vector en metros" + remedy;
+  };
+  const Row rows[] = {
+      {"kilometres, order 1", "km", 1, 1000, [](health::SmoothingRequest&) {}, said("\"km\"")},
+      {"feet, distance 3", "ft", 1, 0.3048,
+       [](health::SmoothingRequest& s) {
+         s.method = health::SmoothingMethod::MovingAverage;
+         s.kind = health::NeighbourhoodKind::Distance;
+         s.k = 3;
+       },
+       said("\"ft\"")},
+      {"metres of unit distance 1000, order 2", "m", 1000, 1000, [](health::SmoothingRequest& s) { s.k = 2; },
+       said("\"m\" de distancia unitaria 1000")},
+      {"kilometres, global", "km", 1, 1000, [](health::SmoothingRequest& s) { s.global = true; }, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(dir / "OutDef.mdb");
+    fs::remove(dir / "OutDef.vlx");
+    // Six municipalities of 10 km in a row, in the row's units.
+    std::vector<gis::Feature> f;
+    const double k = 1000 / row.perUnit;
+    for (int i = 0; i < 6; ++i)
+      f.push_back(box(i + 1, 540000 / row.perUnit + 10 * k * i, 2130000 / row.perUnit,
+                      540000 / row.perUnit + 10 * k * (i + 1), 2130000 / row.perUnit + 10 * k));
+    gis::VectorDoc doc;
+    doc.objectType = gis::ObjectType::Polygon;
+    doc.refSystem = "utm-14n";
+    doc.refUnits = row.units;
+    doc.unitDist = row.unitDist;
+    gis::writeVector(dir / "Mun.vct", gis::ObjectType::Polygon, f, doc);
+    scratch({"c"}, {"p"}, {"a"});
+    auto q = request({"a"});
+    const gis::VectorDoc written = gis::readVectorDoc(dir / "Mun.vdc");
+    q.smoothing = smoothing(extentGrid(written.minX, written.maxX, written.minY, written.maxY));
+    q.smoothing->frame.refSystem = "utm-14n";
+    q.smoothing->frame.refUnits = row.units;
+    row.set(*q.smoothing);
+    refusedOrSixRates(q, row.refusal);
+  }
+}
+
+// A population per cell short of the polygons: the neighbourhoods of the polygons that leave it
+// would come from their few cells inside, or from none. Refused before anything is written, naming
+// the raster and its bounds, the vector, how many of the polygons' cells on the raster's grid fall
+// outside it (Window's rule: the east and south edges are outside; on the vector's extent grid when
+// the raster's grid grown to the polygons would be too large) and the extent to cover. A
+// raster that covers the polygons on another grid (shifted by half a cell), or on a coarser one,
+// is taken.
+TEST_F(Smoothing, PopulationPerCellShortOfThePolygonsIsRefusedFirst) {
+  // 600 cells of 1 x 1 between X 0 and 60.
+  sixTensInARow();
+  auto grid = [](double minX, double maxX, double minY, double maxY, double cell) {
+    gis::Frame g;
+    g.minX = minX, g.maxX = maxX, g.minY = minY, g.maxY = maxY;
+    g.cols = int(std::lround((maxX - minX) / cell)), g.rows = int(std::lround((maxY - minY) / cell));
+    g.refSystem = "utm-14n";
+    return g;
+  };
+  const std::string consequence =
+      ", y la vecindad de los polígonos que salen de ella se tomaría solo de sus celdas dentro, o quedaría vacía. ";
+  auto refusal = [&](const std::string& bounds, const std::string& outside, const std::string& extent) {
+    return "La población por celda " + w + "PobCll.rst (" + bounds + ") no cubre el vector de las entidades " + w +
+           "Mun.vct: " + outside + " fuera" + consequence + "Elija un raster que cubra al menos " + extent +
+           ", la extensión del vector de las entidades.";
+  };
+  struct Row {
+    const char* name;
+    gis::Frame raster;
+    std::string refusal;  // "" when the run goes on
+  };
+  const Row rows[] = {
+      {"cut at X 40", grid(0, 40, 0, 10, 1),
+       refusal("X de 0 a 40, Y de 0 a 10", "200 de sus 600 celdas quedan", "X de 0 a 60, Y de 0 a 10")},
+      // The polygons' top row of half cells lies above the raster.
+      {"cut at Y 9.5, cells of a half", grid(0, 60, 0, 9.5, 0.5),
+       refusal("X de 0 a 60, Y de 0 a 9.5", "120 de sus 2400 celdas quedan", "X de 0 a 60, Y de 0 a 10")},
+      // Grown by a cell of 2 on each side, the grid gives the polygons 5 rows of 30 cells.
+      {"cut at X 2 and 58, cells of 2", grid(2, 58, -10, 20, 2),
+       refusal("X de 2 a 58, Y de -10 a 20", "10 de sus 150 celdas quedan", "X de 0 a 60, Y de 0 a 10")},
+      // Grown to the polygons, the raster's grid would be too large: they are counted on their own
+      // extent grid of 60 x 10 cells.
+      {"far off, cells of a hundredth", grid(1e6, 1e6 + 10, 0, 10, 0.01),
+       refusal("X de 1000000 a 1000010, Y de 0 a 10", "sus 600 celdas quedan", "X de 0 a 60, Y de 0 a 10")},
+      {"shifted by half a cell, covering", grid(-0.5, 60.5, -0.5, 10.5, 1), ""},
+      {"coarser, covering", grid(-5, 65, -5, 15, 5), ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(dir / "OutDef.mdb");
+    fs::remove(dir / "OutDef.vlx");
+    gis::writeRaster(dir / "PobCll.rst", row.raster, gis::DataType::Real,
+                     std::vector<float>(row.raster.cellCount(), 2.0f));
+    health::dropNeighbourhoodTables(scratchDb);
+    auto q = request({"a"});
+    // The form's frame with a population per cell is the raster's own grid.
+    q.smoothing = smoothing(row.raster);
+    q.smoothing->kind = health::NeighbourhoodKind::Distance;
+    q.smoothing->k = 2;
+    q.smoothing->populationRaster = w + "PobCll";
+    refusedOrSixRates(q, row.refusal);
   }
 }
 
