@@ -3,7 +3,9 @@
 // form uses is gone, refuses saying that the file changed and to pick it again, writing nothing.
 // The forms that keep the image of their picked table: datastruct's "Preparar datos externos",
 // table2points and timeprep.
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "platform/gis/vector.hpp"
 #include "platform/ui/testing.hpp"
 #include "tabletools/CnvTblVlx.hpp"
+#include "tabletools/FldSpr.hpp"
 #include "tabletools/Prp.hpp"
 #include "tabletools/TblNdt.hpp"
 #include "tabletools/datastruct_program.hpp"
@@ -356,6 +359,32 @@ TEST_F(TimeprepPicked, ADayFieldGoneIsRefused) {
   choose(f);
   rewrite(data() + "est.csv", table("Est", 1, "Dia5"));
   expectRefusal(ui, f, changed("est.csv", "la tabla est#csv ya no tiene el campo D5"));
+  EXPECT_FALSE(fs::exists(W() + "est.mdb"));
+  f.close();
+  EXPECT_EQ(ui.verify(), "");
+}
+
+// A table split from the file as it was: the run refuses it once the file changed, since the split
+// was made from what the file held then.
+TEST_F(TimeprepPicked, ATableSplitFromTheOldFileIsRefused) {
+  std::ofstream(data() + "est.csv") << table("Est", 1);
+  ui::testing::ScriptedUi ui;
+  TfrmTblNdt f;
+  f.show();
+  ASSERT_TRUE(f.openInput(data() + "est.csv"));
+  f.cmbYrs->setCurrentText("Est");
+  f.btnFldSprClick();
+  QPointer<TfrmFldSpr> d;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<TfrmFldSpr*>(w); s && s->isVisible()) d = s;
+  ASSERT_TRUE(d);
+  d->edtOut->setText("partes");
+  ASSERT_TRUE(d->btnYesClick());
+  d->close();
+  ASSERT_EQ(f.cmbInpTbl->currentText().toStdString(), "partes");
+  choose(f);
+  rewrite(data() + "est.csv", table("Est", 11));
+  expectRefusal(ui, f, changed("est.csv", "la tabla partes se hizo con lo que tenía entonces"));
   EXPECT_FALSE(fs::exists(W() + "est.mdb"));
   f.close();
   EXPECT_EQ(ui.verify(), "");

@@ -219,7 +219,12 @@ std::optional<PickedSource> PickedSource::renewed(std::string_view table, const 
                  "El archivo " + file_.string() + " cambió después de elegirlo: " + what + ". Vuelva a elegirlo.");
   };
   const std::optional<std::string> t = fresh->db_.findTable(table);
-  if (!t) throw gone("ya no tiene la tabla " + std::string(table));
+  if (!t) {
+    // A table a command made from the old image (a field separation) is not the file's own.
+    if (const std::optional<std::string> made = db_.findTableIn("temp", table))
+      throw gone("la tabla " + *made + " se hizo con lo que tenía entonces");
+    throw gone("ya no tiene la tabla " + std::string(table));
+  }
   for (const std::string& f : fields)
     if (!fresh->db_.findColumn(*t, f)) throw gone("la tabla " + *t + " ya no tiene el campo " + f);
   return fresh;

@@ -86,7 +86,7 @@ class PickedSource {
   // Before a run: nothing while the file is unchanged; else the file read again as it is now, in
   // which `table` and each of `fields` (found without case) must still be, or an Error says that
   // the file changed after it was picked, what it no longer has, and to pick it again. The tables
-  // a command added to the old image are not in the new one.
+  // a command added to the old image are not in the new one: a run on one of them is refused so.
   std::optional<PickedSource> renewed(std::string_view table, const std::vector<std::string>& fields,
                                       std::vector<std::string>* warnings = nullptr) const;
 

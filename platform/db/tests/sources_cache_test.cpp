@@ -143,7 +143,9 @@ TEST(PickedSources, ReadAgainOnlyWhenTheFileChanged) {
       {"a field renamed", "Clave,Sitio\n1,Presa\n", nullptr, "est#csv", {"Clave", "Nombre"}, {},
        "cambió después de elegirlo: la tabla est#csv ya no tiene el campo Nombre. Vuelva a elegirlo."},
       {"the split table of the old image", "Clave,Nombre\n1,Lago\n", nullptr, "partes", {}, {},
-       "cambió después de elegirlo: ya no tiene la tabla partes. Vuelva a elegirlo."},
+       "cambió después de elegirlo: la tabla partes se hizo con lo que tenía entonces. Vuelva a elegirlo."},
+      {"a table it no longer has", "Clave,Nombre\n1,Lago\n", nullptr, "otra", {}, {},
+       "cambió después de elegirlo: ya no tiene la tabla otra. Vuelva a elegirlo."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
