@@ -48,6 +48,15 @@ std::string withoutExt(const std::string& name, const char* ext) {
   return name;
 }
 
+// What the reading of a table could not keep (values its column's type cannot hold, texts cut),
+// said before the table is used.
+void showReadingWarnings(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return;
+  std::string text;
+  for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w;
+  ui::message(text);
+}
+
 }  // namespace
 
 TfrmCnvTblVlx::Axis TfrmCnvTblVlx::makeAxis(bool isX) {
@@ -391,23 +400,42 @@ bool TfrmCnvTblVlx::openInput(const std::string& file) {
     return false;
   }
   std::vector<std::string> warnings;
-  auto source = std::make_unique<db::Database>(db::openSource(name, kind, {}, &warnings));
-  // What the reading could not keep (values its column's type cannot hold, texts cut) is said
-  // before the table is used.
-  if (!warnings.empty()) {
-    std::string text;
-    for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w;
-    ui::message(text);
-  }
+  auto source = std::make_unique<db::PickedSource>(name, kind, std::string_view{}, &warnings);
+  showReadingWarnings(warnings);
   DBG->clearTable();
   input_ = std::move(source);
   inputFile_ = name;
   kind_ = kind;
   edtInpDBs->setText(q(hydro() ? bare + ".mdb" : bare));
   btnInpDBs->setText(q(kind));
-  fillTableCombo(cmbInpTbl, *input_, name, kind);
+  fillTableCombo(cmbInpTbl, input_->db(), name, kind);
   cmbInpTblChange();
   return true;
+}
+
+void TfrmCnvTblVlx::renewInput() {
+  if (!input_) return;
+  const TableToPoints rq = request();
+  std::vector<std::string> fields;
+  if (!rq.linkField.empty() && rq.linkField != kAutoNumber) fields.push_back(rq.linkField);
+  for (const AxisSpec* a : {&rq.x, &rq.y})
+    for (const std::string* f : {&a->field1, &a->minutes, &a->seconds, &a->orientation})
+      if (!f->empty()) fields.push_back(*f);
+  std::vector<std::string> warnings;
+  std::optional<db::PickedSource> fresh = input_->renewed(rq.table, fields, &warnings);
+  if (!fresh) return;
+  showReadingWarnings(warnings);
+  DBG->clearTable();
+  *input_ = std::move(*fresh);
+  // The lists as the file is now, each choice kept.
+  std::vector<std::pair<QComboBox*, QString>> chosen{{cmbLnk, cmbLnk->currentText()}};
+  for (Axis* a : {&X, &Y})
+    for (QComboBox* c : {a->cmb1, a->cmb2, a->cmb3, a->cmb4}) chosen.emplace_back(c, c->currentText());
+  fillTableCombo(cmbInpTbl, input_->db(), inputFile_, kind_);
+  cmbInpTbl->setCurrentText(q(rq.table));
+  cmbInpTblChange();
+  for (const auto& [c, text] : chosen) c->setCurrentIndex(c->findText(text));
+  btnYesAll();
 }
 
 void TfrmCnvTblVlx::cmbInpTblChange() {
@@ -421,8 +449,8 @@ void TfrmCnvTblVlx::cmbInpTblChange() {
     throw std::runtime_error("La base de datos no tiene tablas.");
   }
   std::string table = s(cmbInpTbl->currentText());
-  auto cols = input_->columns(table);
-  DBG->showTable(*input_, table);
+  auto cols = input_->db().columns(table);
+  DBG->showTable(input_->db(), table);
   DBG->setVisible(true);
   if (!hydro()) cmbLnk->addItem(QString::fromUtf8(kAutoNumber));
   for (const auto& c : cols) {
@@ -649,12 +677,13 @@ bool TfrmCnvTblVlx::btnYesClick() {
     }
     // After the edit above, which re-enables the button through its change handler.
     ui::Command command(this, btnYes, [this] { btnYesAll(); });
+    renewInput();
     TableToPoints rq = request();
     if (const std::string p = rectangleSystemProblem(rq); !p.empty()) throw std::runtime_error(p);
     // The table's values are read before any question: a value the run would refuse asks nothing.
-    if (const std::string p = tableRowsProblem(*input_, rq); !p.empty()) throw std::runtime_error(p);
+    if (const std::string p = tableRowsProblem(input_->db(), rq); !p.empty()) throw std::runtime_error(p);
     // Boxes that would move points without a word are asked about first.
-    for (const std::string& question : coordinateQuestions(*input_, rq))
+    for (const std::string& question : coordinateQuestions(input_->db(), rq))
       if (ui::question(question, "Confirmar", ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes) return;
     if (base::resolveExisting(rq.vlxPath) && !ui::confirmOverwrite(rq.vlxPath)) return;
     // The points go onto the map the rectangle's file opened, else into a map of their own.
@@ -663,7 +692,7 @@ bool TfrmCnvTblVlx::btnYesClick() {
     std::optional<db::Database> shown;
     made_ = {};
     command.run([&] {
-      r = convertTableToPoints(*input_, rq);
+      r = convertTableToPoints(input_->db(), rq);
       // What the form shows and hands on is read while the run still holds the working folder:
       // another window may write a collection of the same name as soon as it ends.
       const std::string stem = rq.workingFolder + rq.outputName;
@@ -721,7 +750,7 @@ void TfrmCnvTblVlx::btnFldSprClick(bool x) {
 
 db::Database& TfrmCnvTblVlx::splitSource() {
   if (!input_) throw std::runtime_error("No hay tabla de entrada.");
-  return *input_;
+  return input_->db();
 }
 std::string TfrmCnvTblVlx::splitDatabaseText() const { return s(edtInpDBs->text()); }
 std::string TfrmCnvTblVlx::splitTable() const { return s(cmbInpTbl->currentText()); }
@@ -736,7 +765,7 @@ int TfrmCnvTblVlx::splitSelectedField() const {
 }
 void TfrmCnvTblVlx::splitDone(const std::string& newTable) {
   setEnabled(true);
-  chooseNewTable(cmbInpTbl, *input_, newTable);
+  chooseNewTable(cmbInpTbl, input_->db(), newTable);
   cmbInpTblChange();
   setEnabled(false);
 }

@@ -24,6 +24,7 @@ class QPushButton;
 
 namespace db {
 class Database;
+class PickedSource;
 }
 
 namespace ui {
@@ -126,7 +127,10 @@ class TfrmCnvTblVlx : public QWidget, public FieldSplitHost {
   Build build_;
   Mar2008Caller caller_;
   QPointer<TfrmFldSpr> split_;  // the field separation dialog while it is open
-  std::unique_ptr<db::Database> input_;
+  // Before a run reads the input: the file read again when it changed since the pick, the table
+  // and field lists filled anew with the choices kept; refused when a chosen table or field is gone.
+  void renewInput();
+  std::unique_ptr<db::PickedSource> input_;
   std::string inputFile_, kind_;
   base::MadeFiles made_;
 };

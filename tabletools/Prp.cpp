@@ -463,7 +463,7 @@ std::vector<std::string> TfrmPrp::captions() const {
 void TfrmPrp::buildTree() {
   tree_ = std::make_unique<TPrmNde>(captions(), tableFields_, [this](const LevelListing& l) {
     if (!input_ || cmbInpTbl->currentText().isEmpty()) return std::vector<std::string>{};
-    return listLevelValues(*input_, s(cmbInpTbl->currentText()), l);
+    return listLevelValues(input_->db(), s(cmbInpTbl->currentText()), l);
   });
 }
 
@@ -563,10 +563,11 @@ bool TfrmPrp::btnYesClick() {
   return ui::guard(this, [&] {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
     ui::Command command(this, btnYes, [this] { btnYesAll(); });
+    renewInput();
     ExternalDataRequest rq = request();
     command.run([&] {
       spatialMade_.require(kPointsAgain);
-      prepareExternalData(*input_, rq);
+      prepareExternalData(input_->db(), rq);
     });
   });
 }
@@ -630,7 +631,7 @@ bool TfrmPrp::eventFilter(QObject* o, QEvent* e) {
 
 db::Database& TfrmPrp::splitSource() {
   if (!input_) throw std::runtime_error("No hay tabla de entrada.");
-  return *input_;
+  return input_->db();
 }
 std::string TfrmPrp::splitDatabaseText() const { return s(edtInpMdb->text()); }
 std::string TfrmPrp::splitTable() const { return s(cmbInpTbl->currentText()); }
@@ -639,7 +640,7 @@ int TfrmPrp::splitSelectedField() const { return cmbFld->findText(cmbFld->curren
 void TfrmPrp::splitDone(const std::string& newTable) {
   setEnabled(true);
   cmbInpTbl->clear();
-  for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
+  for (const auto& t : input_->db().tables()) cmbInpTbl->addItem(q(t));
   cmbInpTbl->setCurrentText(q(newTable));
   cmbInpTbl->setEnabled(true);
   cmbInpTblChange();

@@ -32,6 +32,7 @@ class QTableWidget;
 
 namespace db {
 class Database;
+class PickedSource;
 }
 
 namespace ui {
@@ -173,7 +174,11 @@ class TfrmPrp : public QWidget, public FieldSplitHost {
   std::unique_ptr<TPrmNde> tree_;
   std::vector<std::string> linkFields_;
   SpecialPairEditor* pairEditor_ = nullptr;
-  std::unique_ptr<db::Database> input_, collection_, reference_;
+  // Before a run reads the input: the file read again when it changed since the pick, the lists
+  // and the tree's "{*}" levels listed anew; refused when a table or field the form uses is gone.
+  void renewInput();
+  std::unique_ptr<db::PickedSource> input_;
+  std::unique_ptr<db::Database> collection_, reference_;
   std::string spatialPath_, spatialRef_, extentPath_, outputPath_, configPath_;
   bool spatialCollection_ = false;
   base::MadeFiles spatialMade_;  // the spatial collection's files, when the table-to-points form made it

@@ -24,6 +24,7 @@
 #include "tabletools/CnvTblVlx.hpp"
 #include "tabletools/TblMrg.hpp"
 #include "tabletools/link_file.hpp"
+#include "tabletools/table_pick.hpp"
 #include "tabletools/table_navigator.hpp"
 
 namespace tabletools {
@@ -83,14 +84,14 @@ bool TfrmPrp::openInput(const std::string& file) {
   }
   // The health build knows a text table by its bare name.
   const std::string textName = health() && (kind == ".csv" || kind == ".txt") ? bare : std::string();
-  auto source = std::make_unique<db::Database>(db::openSource(name, kind, textName));
+  auto source = std::make_unique<db::PickedSource>(name, kind, textName);
   DBGInp->clearTable();
   input_ = std::move(source);
   edtInpMdb->setText(q(bare));
   btnInpMdb->setText(q(kind));
   cmbInpTbl->clear();
   if (db::sourceHasTableList(kind)) {
-    for (const auto& t : input_->tables()) cmbInpTbl->addItem(q(t));
+    for (const auto& t : input_->db().tables()) cmbInpTbl->addItem(q(t));
     cmbInpTbl->setEnabled(true);
   } else {
     cmbInpTbl->addItem(q(textName.empty() ? db::sourceTableName(name) : textName));
@@ -110,8 +111,8 @@ void TfrmPrp::cmbInpTblChange() {
   if (!input_ || cmbInpTbl->currentText().isEmpty()) throw std::runtime_error("La base de datos no tiene tablas.");
   const std::string table = s(cmbInpTbl->currentText());
   tableFields_.clear();
-  for (const auto& c : input_->columns(table)) tableFields_.push_back(c.name);
-  DBGInp->showTable(*input_, table);
+  for (const auto& c : input_->db().columns(table)) tableFields_.push_back(c.name);
+  DBGInp->showTable(input_->db(), table);
   chbInpTblClick();
   chbInpTbl->setVisible(true);
   {
@@ -123,6 +124,24 @@ void TfrmPrp::cmbInpTblChange() {
   buildTree();
   rdbGgr->setChecked(true);
   rdbPrmClick(TPrmNde::kSpace);
+}
+
+void TfrmPrp::renewInput() {
+  if (!input_) return;
+  const std::string table = s(cmbInpTbl->currentText());
+  std::optional<db::PickedSource> fresh = input_->renewed(table, tree_ ? tree_->namedFields() : std::vector<std::string>{});
+  if (!fresh) return;
+  // The grid lets go of the old image before it goes.
+  DBGInp->clearTable();
+  *input_ = std::move(*fresh);
+  relistTableCombo(cmbInpTbl, input_->db(), table);
+  tableFields_.clear();
+  for (const auto& c : input_->db().columns(table)) tableFields_.push_back(c.name);
+  DBGInp->showTable(input_->db(), table);
+  refillKeepingChoice(cmbFld, tableFields_);
+  tree_->relist(tableFields_);
+  showLevel();
+  if (split_) split_->FormShow();
 }
 
 void TfrmPrp::chbInpTblClick() {

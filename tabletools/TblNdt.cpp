@@ -251,7 +251,7 @@ bool TfrmTblNdt::openInput(const std::string& file) {
   const std::string& name = picked->path;
   const std::string& bare = picked->bare;
   const std::string& kind = picked->kind;
-  auto source = std::make_unique<db::Database>(db::openSource(name, kind));
+  auto source = std::make_unique<db::PickedSource>(name, kind);
   DBGInp->clearTable();
   input_ = std::move(source);
   edtInpMdb->setText(q(bare));
@@ -263,7 +263,7 @@ bool TfrmTblNdt::openInput(const std::string& file) {
     outputPath_ = name;
   else
     outputPath_ = gis::Engine::instance().GetWorkingFolder() + bare + ".mdb";
-  fillTableCombo(cmbInpTbl, *input_, name, kind);
+  fillTableCombo(cmbInpTbl, input_->db(), name, kind);
   cmbInpTblChange();
   return true;
 }
@@ -271,8 +271,8 @@ bool TfrmTblNdt::openInput(const std::string& file) {
 void TfrmTblNdt::cmbInpTblChange() {
   if (!input_ || cmbInpTbl->currentText().isEmpty()) throw std::runtime_error("La base de datos no tiene tablas.");
   std::string table = s(cmbInpTbl->currentText());
-  auto cols = input_->columns(table);
-  DBGInp->showTable(*input_, table);
+  auto cols = input_->db().columns(table);
+  DBGInp->showTable(input_->db(), table);
   DBGInp->setVisible(chbInpTbl->isChecked());
   chbInpTbl->setVisible(true);
   tableFields_.clear();
@@ -296,6 +296,28 @@ void TfrmTblNdt::refillFieldList() {
   lsbFldDay->clear();
   for (const auto& f : tableFields_)
     if (!chosen.count(db::foldCase(f))) lsbFldDay->addItem(q(f));
+}
+
+void TfrmTblNdt::renewInput() {
+  if (!input_) return;
+  const std::string table = s(cmbInpTbl->currentText());
+  std::vector<std::string> fields;
+  for (QComboBox* c : {cmbYrs, cmbMth})
+    if (!c->currentText().isEmpty()) fields.push_back(s(c->currentText()));
+  for (int i = 0; i < lsbSlcDay->count(); ++i) fields.push_back(s(lsbSlcDay->item(i)->text()));
+  std::optional<db::PickedSource> fresh = input_->renewed(table, fields);
+  if (!fresh) return;
+  DBGInp->clearTable();
+  *input_ = std::move(*fresh);
+  // The lists as the file is now: the year, month and day fields stay chosen; the other fields
+  // (which the run carries along) are the table's now.
+  relistTableCombo(cmbInpTbl, input_->db(), table);
+  DBGInp->showTable(input_->db(), table);
+  tableFields_.clear();
+  for (const auto& c : input_->db().columns(table)) tableFields_.push_back(c.name);
+  for (QComboBox* c : {cmbYrs, cmbMth}) refillKeepingChoice(c, tableFields_);
+  refillFieldList();
+  btnYesAll();
 }
 
 void TfrmTblNdt::lsbFldDayDblClick() {
@@ -333,7 +355,7 @@ void TfrmTblNdt::btnYesAll() {
   if (!ok || !input_) return;
   // What the table holds on 30 February.
   try {
-    db::Value v = input_->scalar("SELECT " + db::quoteId(s(lsbSlcDay->item(29)->text())) + " FROM " +
+    db::Value v = input_->db().scalar("SELECT " + db::quoteId(s(lsbSlcDay->item(29)->text())) + " FROM " +
                                  db::quoteId(s(cmbInpTbl->currentText())) + " WHERE Num(" +
                                  db::quoteId(s(cmbMth->currentText())) + ") = 2");
     edtNdt->setText(q(v.toText()));
@@ -393,10 +415,11 @@ bool TfrmTblNdt::btnYesClick() {
   return ui::guard(this, [&] {
     if (!input_) throw std::runtime_error("Hay que elegir la tabla de entrada.");
     ui::Command command(this, btnYes, [this] { btnYesAll(); });
+    renewInput();
     DailyTableRequest rq = request();
     command.atStart([this] { barDay->setValue(0); });  // a run that never starts leaves the bar
     DailyTableResult r;
-    command.run([&] { r = prepareDailyTable(*input_, rq); });
+    command.run([&] { r = prepareDailyTable(input_->db(), rq); });
     barDay->setValue(barDay->maximum());
     for (const auto& m : r.messages) ui::message(m);
   });
@@ -413,7 +436,7 @@ void TfrmTblNdt::closeEvent(QCloseEvent* e) {
 
 db::Database& TfrmTblNdt::splitSource() {
   if (!input_) throw std::runtime_error("No hay tabla de entrada.");
-  return *input_;
+  return input_->db();
 }
 std::string TfrmTblNdt::splitDatabaseText() const { return s(edtInpMdb->text()); }
 std::string TfrmTblNdt::splitTable() const { return s(cmbInpTbl->currentText()); }
@@ -425,7 +448,7 @@ std::vector<std::string> TfrmTblNdt::splitFields() const {
 int TfrmTblNdt::splitSelectedField() const { return cmbYrs->findText(cmbYrs->currentText()); }
 void TfrmTblNdt::splitDone(const std::string& newTable) {
   setEnabled(true);
-  chooseNewTable(cmbInpTbl, *input_, newTable);
+  chooseNewTable(cmbInpTbl, input_->db(), newTable);
   cmbInpTblChange();
   setEnabled(false);
 }

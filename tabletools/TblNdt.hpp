@@ -21,6 +21,7 @@ class QSpinBox;
 
 namespace db {
 class Database;
+class PickedSource;
 }
 
 namespace ui {
@@ -87,10 +88,13 @@ class TfrmTblNdt : public QWidget, public FieldSplitHost {
 
  private:
   void refillFieldList();
+  // Before a run reads the input: the file read again when it changed since the pick, the field
+  // lists filled anew with the choices kept; refused when a chosen table or field is gone.
+  void renewInput();
   std::vector<std::string> tableFields_;
   SpecialPairEditor* pairEditor_;
   QPointer<TfrmFldSpr> split_;
-  std::unique_ptr<db::Database> input_;
+  std::unique_ptr<db::PickedSource> input_;
   std::string outputPath_;
 };
 

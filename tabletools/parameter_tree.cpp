@@ -164,17 +164,13 @@ int TPrmNde::stepLevel(int k) {
   return k;
 }
 
-void TPrmNde::listItems() {
-  items_.clear();
-  const auto& levels = param().levels;
-  if (size_t(level_) > levels.size()) return;
-  if (levels[size_t(level_ - 1)].field == kFieldsLevel) {
-    items_ = tableFields_;
-    return;
-  }
+std::vector<std::string> TPrmNde::levelItems(const PrmParameter& parameter, int level) const {
+  const auto& levels = parameter.levels;
+  if (level < 1 || size_t(level) > levels.size()) return {};
+  if (levels[size_t(level - 1)].field == kFieldsLevel) return tableFields_;
   LevelListing listing;
-  for (int i = 0; i < level_; ++i) listing.fields.push_back(levels[size_t(i)].field);
-  for (int i = 0; i + 1 < level_; ++i) {
+  for (int i = 0; i < level; ++i) listing.fields.push_back(levels[size_t(i)].field);
+  for (int i = 0; i + 1 < level; ++i) {
     const PrmLevel& l = levels[size_t(i)];
     std::vector<std::string> chosen;
     if (!l.classes.empty()) {
@@ -184,7 +180,32 @@ void TPrmNde::listItems() {
     }
     listing.selected.push_back(chosen);
   }
-  if (lister_) items_ = lister_(listing);
+  return lister_ ? lister_(listing) : std::vector<std::string>{};
+}
+
+void TPrmNde::listItems() { items_ = levelItems(param(), level_); }
+
+std::vector<std::string> TPrmNde::namedFields() const {
+  std::vector<std::string> out;
+  for (const auto& p : params_)
+    for (const auto& l : p.levels) {
+      if (l.field != kFieldsLevel) {
+        out.push_back(l.field);
+        continue;
+      }
+      if (!l.every) out.insert(out.end(), l.entries.begin(), l.entries.end());
+      for (const auto& c : l.classes) out.insert(out.end(), c.members.begin(), c.members.end());
+    }
+  return out;
+}
+
+void TPrmNde::relist(std::vector<std::string> tableFields) {
+  tableFields_ = std::move(tableFields);
+  // Level by level: a level's listing depends on the levels before it, which are listed first.
+  for (auto& p : params_)
+    for (size_t k = 0; k < p.levels.size(); ++k)
+      if (p.levels[k].every) p.levels[k].entries = levelItems(p, int(k + 1));
+  listItems();
 }
 
 void TPrmNde::setLevelField(const std::string& field) {

@@ -88,9 +88,18 @@ class TPrmNde {
   void addSelection(const std::vector<std::string>& picked);
   void deleteSelection(const std::vector<int>& positions);  // positions in selection()
 
+  // The input fields the tree names: the field of each value level, and the fields chosen into a
+  // fields level or its classes ("{*}" names none).
+  std::vector<std::string> namedFields() const;
+  // The input was read again: what a fields level offers, and what every "{*}" level holds, are
+  // listed anew from it (`tableFields`, and the lister); chosen values and classes stay.
+  void relist(std::vector<std::string> tableFields);
+
  private:
   PrmParameter& param() { return params_[size_t(param_)]; }
   PrmLevel* currentLevel();
+  // What level `level` (from 1) of `parameter` offers: the table's fields, or its values.
+  std::vector<std::string> levelItems(const PrmParameter& parameter, int level) const;
   void listItems();
   std::vector<std::string> captions_;
   std::vector<std::string> tableFields_;

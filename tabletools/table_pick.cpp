@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
@@ -53,6 +54,20 @@ void fillTableCombo(QComboBox* table, const db::Database& source, const std::str
     table->addItem(QString::fromStdString(db::sourceTableName(path)));
     table->setEnabled(false);
   }
+}
+
+void relistTableCombo(QComboBox* table, const db::Database& source, const std::string& chosen) {
+  if (!table->isEnabled()) return;
+  refillKeepingChoice(table, source.tables());
+  table->setCurrentText(QString::fromStdString(chosen));
+}
+
+void refillKeepingChoice(QComboBox* combo, const std::vector<std::string>& items) {
+  const QSignalBlocker block(combo);
+  const QString chosen = combo->currentText();
+  combo->clear();
+  for (const auto& i : items) combo->addItem(QString::fromStdString(i));
+  combo->setCurrentIndex(combo->findText(chosen));
 }
 
 void chooseNewTable(QComboBox* table, const db::Database& source, const std::string& newTable) {

@@ -4,6 +4,7 @@
 // ("Base de datos :" with its picker, "Tabla :" with the source's tables).
 #include <optional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QGridLayout;
@@ -35,6 +36,14 @@ void addTableInput(QGridLayout* grid, int row, int column, QLineEdit*& edit, QPu
 // Fills the table combo of an opened source: its tables when the kind lists them, otherwise the
 // one table the file holds, the combo then disabled (there is nothing to choose).
 void fillTableCombo(QComboBox* table, const db::Database& source, const std::string& path, const std::string& kind);
+
+// After the source was read again: a combo that lists the tables (an enabled one) lists them anew,
+// `chosen` still chosen; a one-table combo stays as it is.
+void relistTableCombo(QComboBox* table, const db::Database& source, const std::string& chosen);
+
+// A combo filled anew with `items`, without its signals; its text stays chosen where it is still
+// listed, otherwise nothing is.
+void refillKeepingChoice(QComboBox* combo, const std::vector<std::string>& items);
 
 // After a field separation added `newTable` to the source: every table listed, the new one chosen.
 void chooseNewTable(QComboBox* table, const db::Database& source, const std::string& newTable);

@@ -14,11 +14,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <chrono>
 #include <fstream>
 
 #include "fixture.hpp"
 #include "health/Hlt.hpp"
 #include "health/HltPrp.hpp"
+#include "platform/base/testing/folders.hpp"
 #include "platform/ui/testing.hpp"
 #include "tabletools/CnvTblVlx.hpp"
 #include "tabletools/FldSpr.hpp"
@@ -235,6 +237,64 @@ TEST_F(DataPreparation, FieldSplitThroughTheForm) {
   EXPECT_FALSE(hidden);
   EXPECT_TRUE(main.isVisible());
   EXPECT_EQ(ui.verify(), "");
+}
+
+// The table rewritten after the pick and before "Aceptar": the run reads it as it is then, its
+// "{*}" lists listed anew (an age the pick did not see, another gone), or it refuses, saying that
+// the file changed and to pick it again, when a field the tree uses is gone.
+TEST_F(DataPreparation, ATableRewrittenAfterThePickIsReadAsItIsAtAceptar) {
+  struct Case {
+    const char* name;
+    const char* header;
+    const char* refusal;  // nullptr: runs
+  };
+  const std::vector<Case> cases = {
+      {"rewritten", "Mun,Edad,Anio,Causa\n", nullptr},
+      {"a field renamed", "Mun,Edad,Year,Causa\n", "la tabla defunciones ya no tiene el campo Anio"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string csv = w + "defunciones.csv";
+    std::ofstream(csv) << "Mun,Edad,Anio,Causa\n1,0,2000,A01\n1,1,2000,A01\n1,30,2000,A02\n2,0,2000,A01\n"
+                          "2,1,2001,A01\n3,45,2001,A02\n1,0,2001,A01\n";
+    fs::remove(dir / "salud.mdb");
+    ui::testing::ScriptedUi ui;
+    TfrmHlt main;
+    QPointer<TfrmHltPrp> f = main.btnHltPrpClick();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->openInput(csv));
+    choose(*f, "Mun");
+    f->rdbPrmClick(TPrmNde::kFields);
+    choose(*f, "Edad");
+    f->rdbPrmClick(TPrmNde::kTables);
+    choose(*f, "Anio");
+    ASSERT_TRUE(f->openSpatial(w + "Mun.vct", false));
+    f->edtOut->setText("salud");
+    ASSERT_TRUE(f->btnYes->isEnabled());
+    // Municipality 3's record is now of age 30; nobody is 45 any more, municipality 2 has one of 60.
+    const auto before = fs::last_write_time(csv);
+    std::ofstream(csv, std::ios::trunc) << c.header
+                                        << "1,0,2000,A01\n1,1,2000,A01\n1,30,2000,A02\n2,0,2000,A01\n"
+                                           "2,60,2001,A01\n3,30,2001,A02\n1,0,2001,A01\n";
+    fs::last_write_time(csv, before + std::chrono::seconds(2));
+    if (c.refusal) {
+      const auto bytes = testsupport::folderBytes(w);
+      ui.expectError("El archivo " + csv + " cambió después de elegirlo: " + c.refusal + ". Vuelva a elegirlo.");
+      EXPECT_FALSE(f->btnYesClick());
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(w)).empty());
+    } else {
+      ASSERT_TRUE(f->btnYesClick());
+      EXPECT_EQ(columns(w + "salud.mdb", "2001"), (std::vector<std::string>{"SptLnk", "0", "1", "30", "60"}));
+      auto row = table(w + "salud.mdb", "2001");
+      ASSERT_EQ(row.size(), 3u);
+      // Municipality 3: one record aged 30; municipality 2: one aged 60.
+      EXPECT_EQ(row[3][3].number(), 1.0);
+      EXPECT_EQ(row[2][4].number(), 1.0);
+      EXPECT_EQ(row[2][2].number(), 0.0);
+    }
+    f->close();
+    EXPECT_EQ(ui.verify(), "");
+  }
 }
 
 // The reference table is looked up in an Access database.

@@ -22,26 +22,11 @@ namespace {
 
 std::atomic<std::size_t> readCount{0};
 
-// What a file looked like when it was read. Size and modification time are what the image is kept
-// on; a file that appears or disappears (a Schema.ini) changes it too.
-struct Stamp {
-  bool exists = false;
-  std::uintmax_t size = 0;
-  fs::file_time_type modified{};
-  bool operator==(const Stamp&) const = default;
-};
+// A kept image is known by the file's stamp, and by that of its governing file: a file that appears
+// or disappears (a Schema.ini) changes it too.
+using Stamp = FileStamp;
 
-Stamp stampOf(const std::optional<fs::path>& file) {
-  Stamp s;
-  std::error_code ec;
-  if (!file) return s;
-  s.size = fs::file_size(*file, ec);
-  if (ec) return s;
-  s.modified = fs::last_write_time(*file, ec);
-  if (ec) return s;
-  s.exists = true;
-  return s;
-}
+Stamp stampOf(const std::optional<fs::path>& file) { return file ? fileStamp(*file) : Stamp{}; }
 
 // The file beside the source that changes how it is read: the Schema.ini of a text file, the
 // .cpg of a dBASE file.
@@ -130,6 +115,17 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
+FileStamp fileStamp(const fs::path& file) {
+  FileStamp s;
+  std::error_code ec;
+  s.size = fs::file_size(file, ec);
+  if (ec) return {};
+  s.modified = fs::last_write_time(file, ec);
+  if (ec) return {};
+  s.exists = true;
+  return s;
+}
+
 bool isSourceKind(std::string_view kind) {
   std::string k = base::lowerCase(kind);
   return k == ".mdb" || k == ".xls" || k == ".dbf" || k == ".csv" || k == ".txt" || k == ".sav";
@@ -198,6 +194,40 @@ Database openDelimitedText(const fs::path& file, const TextLayout& layout, std::
                         std::to_string(int(static_cast<unsigned char>(layout.delimiter)));
   return cachedImage(abs, ".txt", table, warnings,
                      [&](std::vector<std::string>& w) { return sources::openText(abs, table, &w, layout); }, reading);
+}
+
+PickedSource::PickedSource(const fs::path& file, std::string_view kind, std::string_view tableName,
+                           std::vector<std::string>* warnings)
+    : file_(fs::absolute(file).lexically_normal()),
+      kind_(base::lowerCase(kind)),
+      tableName_(tableName),
+      stamp_(fileStamp(file_)),
+      governingStamp_(stampOf(governingFile(file_, kind_))),
+      db_(openSource(file_, kind_, tableName_, warnings)) {}
+
+bool PickedSource::changed() const {
+  if (!db_.isImage()) return false;
+  return fileStamp(file_) != stamp_ || stampOf(governingFile(file_, kind_)) != governingStamp_;
+}
+
+std::optional<PickedSource> PickedSource::renewed(std::string_view table, const std::vector<std::string>& fields,
+                                                  std::vector<std::string>* warnings) const {
+  if (!changed()) return std::nullopt;
+  std::optional<PickedSource> fresh(std::in_place, file_, kind_, tableName_, warnings);
+  const auto gone = [&](const std::string& what) {
+    return Error(SQLITE_SCHEMA,
+                 "El archivo " + file_.string() + " cambió después de elegirlo: " + what + ". Vuelva a elegirlo.");
+  };
+  const std::optional<std::string> t = fresh->db_.findTable(table);
+  if (!t) {
+    // A table a command made from the old image (a field separation) is not the file's own.
+    if (const std::optional<std::string> made = db_.findTableIn("temp", table))
+      throw gone("la tabla " + *made + " se hizo con lo que tenía entonces");
+    throw gone("ya no tiene la tabla " + std::string(table));
+  }
+  for (const std::string& f : fields)
+    if (!fresh->db_.findColumn(*t, f)) throw gone("la tabla " + *t + " ya no tiene el campo " + f);
+  return fresh;
 }
 
 namespace sources {

@@ -4,6 +4,8 @@
 // workbooks, dBASE, delimited text and SPSS files are read into a read-only in-memory image. Tables
 // that a command adds to an image live in its temp schema for as long as the connection is open;
 // nothing is ever written into the user's file.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,48 @@ struct TextLayout {
 // extension's last three characters.
 Database openDelimitedText(const fs::path& file, const TextLayout& layout, std::string_view tableName = {},
                            std::vector<std::string>* warnings = nullptr);
+
+// What a file looked like: whether it was there, its size and modification time. A kept image is
+// the file's while these stay the same.
+struct FileStamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  fs::file_time_type modified{};
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const fs::path& file);
+
+// A table source a form keeps from the user's pick to its runs: the form lists and shows what was
+// read then, and a run first asks renewed(), so that it reads the file as it is when it starts.
+// Opened as openSource opens it; the file is looked at before the reading, so a file changed while
+// it was read counts as changed.
+class PickedSource {
+ public:
+  PickedSource(const fs::path& file, std::string_view kind, std::string_view tableName = {},
+               std::vector<std::string>* warnings = nullptr);
+
+  Database& db() { return db_; }
+  const Database& db() const { return db_; }
+  // The file picked (absolute).
+  const fs::path& file() const { return file_; }
+
+  // Whether the file, or the Schema.ini or .cpg that governs its reading, no longer has the size
+  // and modification time it had when the image was read. A SQLite file, read live, never has.
+  bool changed() const;
+
+  // Before a run: nothing while the file is unchanged; else the file read again as it is now, in
+  // which `table` and each of `fields` (found without case) must still be, or an Error says that
+  // the file changed after it was picked, what it no longer has, and to pick it again. The tables
+  // a command added to the old image are not in the new one: a run on one of them is refused so.
+  std::optional<PickedSource> renewed(std::string_view table, const std::vector<std::string>& fields,
+                                      std::vector<std::string>* warnings = nullptr) const;
+
+ private:
+  fs::path file_;
+  std::string kind_, tableName_;
+  FileStamp stamp_, governingStamp_;
+  Database db_;
+};
 
 // How many times this process has read a source file into an image (the re-use of images is
 // observed through it).

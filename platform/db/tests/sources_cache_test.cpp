@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "platform/base/testing/tempdir.hpp"
 #include "platform/db/sources/table_source.hpp"
@@ -118,6 +119,86 @@ TEST(SourceImages, WorkbookReadOnce) {
   fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(3));
   db::openSource(file, ".xls");
   EXPECT_EQ(db::sourceReadCount(), before + 2);
+}
+
+// A source a form keeps from the pick: unchanged, it is not read again; changed (the file, or the
+// Schema.ini that governs it), it is read as it is now, and a table or field it no longer has is
+// refused with a message that says so.
+TEST(PickedSources, ReadAgainOnlyWhenTheFileChanged) {
+  struct Case {
+    const char* name;
+    const char* text;       // the file rewritten (nullptr: left as it is)
+    const char* schemaIni;  // a Schema.ini written beside it (nullptr: none)
+    const char* table;
+    std::vector<std::string> fields;
+    std::vector<std::string> names;  // what the renewed source has in its second column
+    const char* refusal;             // nullptr: renewed without a word
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", nullptr, nullptr, "est#csv", {"Nombre"}, {}, nullptr},
+      {"same size, later time", "Clave,Nombre\n1,Lagos\n", nullptr, "est#csv", {"Nombre"}, {"Lagos"}, nullptr},
+      {"a row more", "Clave,Nombre\n1,Presa\n2,Mar\n", nullptr, "EST#CSV", {"nombre"}, {"Presa", "Mar"}, nullptr},
+      {"a Schema.ini appears", nullptr, "[est.csv]\nColNameHeader=False\n", "est#csv", {"F2"}, {"Nombre", "Presa"},
+       nullptr},
+      {"a field renamed", "Clave,Sitio\n1,Presa\n", nullptr, "est#csv", {"Clave", "Nombre"}, {},
+       "cambió después de elegirlo: la tabla est#csv ya no tiene el campo Nombre. Vuelva a elegirlo."},
+      {"the split table of the old image", "Clave,Nombre\n1,Lago\n", nullptr, "partes", {}, {},
+       "cambió después de elegirlo: la tabla partes se hizo con lo que tenía entonces. Vuelva a elegirlo."},
+      {"a table it no longer has", "Clave,Nombre\n1,Lago\n", nullptr, "otra", {}, {},
+       "cambió después de elegirlo: ya no tiene la tabla otra. Vuelva a elegirlo."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    fs::path file = tmp / "est.csv";
+    writeAll(file, "Clave,Nombre\n1,Presa\n");
+    db::PickedSource picked(file, ".csv");
+    picked.db().exec("CREATE TEMP TABLE partes (x)");
+    EXPECT_FALSE(picked.changed());
+    const auto stamp = fs::last_write_time(file);
+    if (c.text) {
+      writeAll(file, c.text);
+      fs::last_write_time(file, stamp + std::chrono::seconds(5));
+    }
+    if (c.schemaIni) writeAll(tmp / "Schema.ini", c.schemaIni);
+    EXPECT_EQ(picked.changed(), c.text || c.schemaIni);
+    const std::size_t before = db::sourceReadCount();
+    try {
+      std::optional<db::PickedSource> fresh = picked.renewed(c.table, c.fields);
+      EXPECT_EQ(c.refusal, nullptr) << "renewed";
+      EXPECT_EQ(fresh.has_value(), !c.names.empty());
+      if (fresh) {
+        EXPECT_EQ(column(fresh->db(), "est#csv", 1), c.names);
+        EXPECT_FALSE(fresh->changed());
+        EXPECT_EQ(db::sourceReadCount(), before + 1);
+      } else {
+        EXPECT_EQ(db::sourceReadCount(), before);
+      }
+    } catch (const db::Error& e) {
+      ASSERT_NE(c.refusal, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()), "El archivo " + file.string() + " " + c.refusal);
+    }
+    // The kept image stays as it was read, whatever the file became.
+    EXPECT_EQ(column(picked.db(), "est#csv", 1), std::vector<std::string>{"Presa"});
+  }
+}
+
+TEST(PickedSources, ASQLiteFileIsReadLive) {
+  TempDir tmp;
+  fs::path file = tmp / "datos.mdb";
+  {
+    db::Database d = db::create(file);
+    d.exec("CREATE TABLE t (a INTEGER)");
+  }
+  db::PickedSource picked(file, ".mdb");
+  {
+    db::Database d = db::open(file);
+    d.exec("INSERT INTO t VALUES (7)");
+  }
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+  EXPECT_FALSE(picked.changed());
+  EXPECT_FALSE(picked.renewed("t", {"a"}).has_value());
+  EXPECT_EQ(picked.db().rowCount("t"), 1);
 }
 
 }  // namespace
