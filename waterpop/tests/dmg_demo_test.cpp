@@ -79,6 +79,16 @@ class DmgDemo : public WorkFolder {
     f.rows().tableChange(row);
     f.rows().cbbFldSlc[std::size_t(row)]->setCurrentText(field);
   }
+  // The growth over the demo's five censuses, ten years apart from 1980: the census list made.
+  void fiveCensuses(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui) {
+    ui.choosePickFile(w + "datosdemograficos.vlx");
+    f.btnBrwVlxClick();
+    f.CLBInxInc->item(ICP)->setCheckState(Qt::Checked);
+    f.speCns[0]->setValue(5);
+    f.speCns[1]->setValue(10);
+    f.cmbClcMth[2]->setCurrentText("1980");
+    f.NmrCns();
+  }
   // The worked example of the demo's README: the surface after the localities, the arid zones,
   // the domestic consumption and the water stress, into "dmg".
   void fillWorkedExample(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui) {
@@ -139,13 +149,7 @@ TEST_F(DmgDemo, GrowthOverFiveCensusesWithProjections) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplDmg f;
   f.show();
-  ui.choosePickFile(w + "datosdemograficos.vlx");
-  f.btnBrwVlxClick();
-  f.CLBInxInc->item(ICP)->setCheckState(Qt::Checked);
-  f.speCns[0]->setValue(5);
-  f.speCns[1]->setValue(10);
-  f.cmbClcMth[2]->setCurrentText("1980");
-  f.NmrCns();
+  fiveCensuses(f, ui);
   ASSERT_EQ(f.CnsLst().size(), 5u);
   EXPECT_EQ(f.cmbClcMth[3]->currentText(), "Autoajustar");
   f.edtCrrCfc[3]->setText("0.99");
@@ -201,13 +205,7 @@ TEST_F(DmgDemo, ACensusWrittenAsText) {
     ui::testing::ScriptedUi ui;
     TfrmWtrPplDmg f;
     f.show();
-    ui.choosePickFile(w + "datosdemograficos.vlx");
-    f.btnBrwVlxClick();
-    f.CLBInxInc->item(ICP)->setCheckState(Qt::Checked);
-    f.speCns[0]->setValue(5);
-    f.speCns[1]->setValue(10);
-    f.cmbClcMth[2]->setCurrentText("1980");
-    f.NmrCns();
+    fiveCensuses(f, ui);
     f.cmbClcMth[3]->setCurrentText(QString::fromUtf8(rate));
     ASSERT_EQ(f.cmbClcMth[3]->currentText(), QString::fromUtf8(rate));
     for (int k = 0; k < 5; ++k) {
@@ -287,13 +285,7 @@ TEST_F(DmgDemo, CensusesWrittenWithThousandsSeparators) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplDmg f;
   f.show();
-  ui.choosePickFile(w + "datosdemograficos.vlx");
-  f.btnBrwVlxClick();
-  f.CLBInxInc->item(ICP)->setCheckState(Qt::Checked);
-  f.speCns[0]->setValue(5);
-  f.speCns[1]->setValue(10);
-  f.cmbClcMth[2]->setCurrentText("1980");
-  f.NmrCns();
+  fiveCensuses(f, ui);
   ASSERT_EQ(f.cmbClcMth[3]->currentText(), "Autoajustar");
   f.edtCrrCfc[3]->setText("0.99");
   f.chbMth[4]->click();

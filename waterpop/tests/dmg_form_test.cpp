@@ -66,6 +66,22 @@ class DmgForm : public WorkFolder {
     ui.choosePickFile(w + "municipios.vlx");
     f.btnBrwVlxClick();
   }
+  // The growth over the censuses P2000, P2010 and P2020 of "Censos", ten years apart.
+  void censuses(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui) {
+    pickCollection(f, ui);
+    check(f, {ICP});
+    f.speCns[0]->setValue(3);
+    f.speCns[1]->setValue(10);
+    f.cmbClcMth[2]->setCurrentText("2000");
+    f.NmrCns();
+    const char* fields[3] = {"P2000", "P2010", "P2020"};
+    for (int k = 0; k < 3; ++k) {
+      f.spePplYrs->setValue(2000 + 10 * k);
+      f.rows().cbbTblSlt[0]->setCurrentText("Censos");
+      f.rows().tableChange(0);
+      f.rows().cbbFldSlc[0]->setCurrentText(fields[k]);
+    }
+  }
 };
 
 TEST_F(DmgForm, LayoutsOfTheCheckedIndicators) {
@@ -236,20 +252,8 @@ TEST_F(DmgForm, GrowthAndProjectionsFromAceptar) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplDmg f;
   f.show();
-  pickCollection(f, ui);
-  check(f, {ICP});
-  f.speCns[0]->setValue(3);
-  f.speCns[1]->setValue(10);
-  f.cmbClcMth[2]->setCurrentText("2000");
-  f.NmrCns();
+  censuses(f, ui);
   f.cmbClcMth[3]->setCurrentIndex(0);  // "Geométrica"
-  const char* fields[3] = {"P2000", "P2010", "P2020"};
-  for (int k = 0; k < 3; ++k) {
-    f.spePplYrs->setValue(2000 + 10 * k);
-    f.rows().cbbTblSlt[0]->setCurrentText("Censos");
-    f.rows().tableChange(0);
-    f.rows().cbbFldSlc[0]->setCurrentText(fields[k]);
-  }
   f.chbMth[4]->click();
   f.speCns[5]->setValue(2);
   f.speCns[6]->setValue(5);
@@ -269,20 +273,8 @@ TEST_F(DmgForm, ACoefficientThatReadsTwoWays) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplDmg f;
   f.show();
-  pickCollection(f, ui);
-  check(f, {ICP});
-  f.speCns[0]->setValue(3);
-  f.speCns[1]->setValue(10);
-  f.cmbClcMth[2]->setCurrentText("2000");
-  f.NmrCns();
+  censuses(f, ui);
   ASSERT_EQ(f.cmbClcMth[3]->currentText(), "Autoajustar");
-  const char* fields[3] = {"P2000", "P2010", "P2020"};
-  for (int k = 0; k < 3; ++k) {
-    f.spePplYrs->setValue(2000 + 10 * k);
-    f.rows().cbbTblSlt[0]->setCurrentText("Censos");
-    f.rows().tableChange(0);
-    f.rows().cbbFldSlc[0]->setCurrentText(fields[k]);
-  }
   f.edtCrrCfc[3]->setText("1,000");
   f.edtSveVlx->setText("pob");
   const auto bytes = testsupport::folderBytes(dir);

@@ -198,6 +198,15 @@ class TextNumbers : public WorkFolder {
     return waterpop::demographyProblem(r);
   }
 
+  // The road refused with `message`, the folder as it was.
+  void expectRefused(Road road, const std::string& message) {
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    EXPECT_EQ(refusal(road), message);
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  }
+
   // Entity 1's result as the road gives it, with the number the formula gives for 12.5.
   struct Result {
     std::string table, field;
@@ -249,11 +258,7 @@ TEST_F(TextNumbers, EveryRoadReadsOneWay) {
         else
           message = at + " está vacío en el registro " + n.key +
                     " 1: el campo debe tener números, con punto o coma decimal.";
-        const auto bytes = testsupport::folderBytes(dir);
-        const auto identities = testsupport::folderIdentities(dir);
-        EXPECT_EQ(refusal(road), message);
-        EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
-        EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+        expectRefused(road, message);
         return;
       }
       std::string closing;
@@ -331,11 +336,7 @@ TEST_F(TextNumbers, OneConventionPerField) {
               : at + " tiene \"12,5\" con coma decimal en el registro " + n.key + " 1 y \"" + n.third +
                     "\" con punto decimal en el registro " + n.key +
                     " 3: escriba todos sus números con el mismo separador decimal.";
-      const auto bytes = testsupport::folderBytes(dir);
-      const auto identities = testsupport::folderIdentities(dir);
-      EXPECT_EQ(refusal(road), message);
-      EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
-      EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+      expectRefused(road, message);
       return;
     }
     std::string closing;
