@@ -691,6 +691,10 @@ bool TfrmWtrPplDmg::readRequest(DemographyRequest& r) {
     for (QLineEdit* e : edtCrrCfc) {
       const std::string typed = s(e->text().trimmed());
       if (typed.empty()) continue;
+      if (std::string p = typedNumberProblem("El coeficiente de correlación", typed); !p.empty()) {
+        ui::validation(p);
+        return false;
+      }
       const auto v = base::parseTyped(typed);
       if (!v) {
         ui::validation("El coeficiente \"" + typed + "\" no es un número.");

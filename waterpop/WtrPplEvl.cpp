@@ -322,8 +322,16 @@ bool TfrmWtrPplEvl::readRequest(EvaluationRequest& r, bool& named) {
   for (int i = 0; i < 5; ++i)
     for (EvaluationGroupControls* g : {&dmg, &use}) {
       QLineEdit* e = g->edtPso[std::size_t(i)];
-      const auto w = base::parseTyped(s(e->text().trimmed()));
-      if (e->isEnabled() && !(w && *w > 0 && *w <= 1)) {
+      const std::string text = s(e->text().trimmed());
+      if (!e->isEnabled()) continue;
+      const std::string what = std::string("El peso específico de \"") + (*g->indicators)[std::size_t(i)].caption +
+                               "\" en " + g->name;
+      if (std::string p = typedNumberProblem(what, text); !p.empty()) {
+        ui::validation(p);
+        return false;
+      }
+      const auto w = base::parseTyped(text);
+      if (!(w && *w > 0 && *w <= 1)) {
         ui::validation(kWeightRange);
         return false;
       }
@@ -350,8 +358,21 @@ bool TfrmWtrPplEvl::readRequest(EvaluationRequest& r, bool& named) {
       row.row = i + 1;
       row.field = s(g->cmbInc[k]->currentText());
       if (const auto w = base::parseTyped(s(g->edtPso[k]->text().trimmed()))) row.weight = *w;
-      const auto min = base::parseTyped(s(g->edtMnm[k]->text().trimmed()));
-      const auto max = base::parseTyped(s(g->edtMxm[k]->text().trimmed()));
+      // A bound the form wrote from the table's extremes is written with a decimal point
+      // ("513.922"); a typed one must read one way.
+      const EvaluationGroupControls::Bounds& b = g->bounds[k];
+      const std::string typedMin = s(g->edtMnm[k]->text().trimmed()), typedMax = s(g->edtMxm[k]->text().trimmed());
+      const base::Convention minConvention = typedMin == b.tableMin ? base::Convention::Point : base::Convention::Unsettled;
+      const base::Convention maxConvention = typedMax == b.tableMax ? base::Convention::Point : base::Convention::Unsettled;
+      const std::string caption = std::string(" de \"") + (*g->indicators)[k].caption + "\"";
+      for (const std::string& p : {typedNumberProblem("El mínimo" + caption, typedMin, minConvention),
+                                   typedNumberProblem("El máximo" + caption, typedMax, maxConvention)})
+        if (!p.empty()) {
+          ui::validation(p);
+          return false;
+        }
+      const auto min = base::parseTyped(typedMin, minConvention);
+      const auto max = base::parseTyped(typedMax, maxConvention);
       if (!min || !max) {
         ui::validation(std::string("Los límites de \"") + (*g->indicators)[k].caption + "\" deben ser números.");
         return false;

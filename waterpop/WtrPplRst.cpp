@@ -39,7 +39,9 @@ QLabel* label(const char* text, QWidget* parent, int x, int y, int w = 60) {
 
 // A typed number, or an error naming the control.
 double typed(const QString& text, const char* what) {
-  const auto v = base::parseTyped(s(text.trimmed()));
+  const std::string t = s(text.trimmed());
+  if (std::string p = typedNumberProblem(std::string("La ") + what, t); !p.empty()) throw std::runtime_error(p);
+  const auto v = base::parseTyped(t);
   if (!v) throw std::runtime_error(std::string(what) + ": \"" + s(text) + "\" no es un número.");
   return *v;
 }
@@ -195,6 +197,8 @@ void TfrmRst::speRwsChange() {
 
 void TfrmRst::edtXmnChange() {
   if (updating_ || edtXmn->text().trimmed().isEmpty()) return;
+  // What the form wrote itself ("513.922", with a decimal point) is no change.
+  if (edtXmn->text().trimmed() == q(base::formatGeneral(frame_.minX))) return;
   dropReference();
   try {
     frame_.setMinX(typed(edtXmn->text(), "X mínima"));
@@ -207,6 +211,7 @@ void TfrmRst::edtXmnChange() {
 
 void TfrmRst::edtYmnChange() {
   if (updating_ || edtYmn->text().trimmed().isEmpty()) return;
+  if (edtYmn->text().trimmed() == q(base::formatGeneral(frame_.minY))) return;
   dropReference();
   try {
     frame_.setMinY(typed(edtYmn->text(), "Y mínima"));

@@ -1,5 +1,6 @@
 #include "waterpop/WtrPplUse.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include <QCloseEvent>
@@ -183,7 +184,17 @@ bool TfrmWtrPplUse::readRequest(WaterUseRequest& r) {
     double* bounds[4] = {&r.incomeMin, &r.incomeMax, &r.lifeMin, &r.lifeMax};
     for (int k = 0; k < 4; ++k) {
       QComboBox* combo = criteria_->after(criteria::kIncomeMinLabel, k);
-      const auto bound = combo ? base::parseTyped(s(combo->currentText().trimmed())) : std::nullopt;
+      const std::string text = combo ? s(combo->currentText().trimmed()) : std::string();
+      // The bound is named by its caption, the label of its row.
+      const auto& combos = criteria_->cmbClcMth;
+      const auto at = std::size_t(std::find(combos.begin(), combos.end(), combo) - combos.begin());
+      const std::string what =
+          "El valor de \"" + (at < combos.size() ? s(criteria_->lblClcMth[at]->text()) : std::string()) + "\"";
+      if (std::string p = typedNumberProblem(what, text); !p.empty()) {
+        ui::validation(p);
+        return false;
+      }
+      const auto bound = combo ? base::parseTyped(text) : std::nullopt;
       if (!bound) {
         ui::validation(kBoundsProblem);
         return false;

@@ -118,18 +118,23 @@ std::string numberFieldsProblem(const std::vector<NumberField>& fields) {
     rows.source = fs::path(f.database).filename().string();
     const std::string field = requireColumn(d, rows.table, f.field);
     rows.keys.push_back(requireColumn(d, rows.table, f.key));
-    if (f.emptyAllowed) {
-      if (std::string p = gisattr::numbersProblem(d, rows, {field}); !p.empty()) return p;
+    gisattr::FieldConventions conventions;
+    const std::string p = gisattr::numbersProblem(d, rows, {field}, &conventions);
+    // A field whose texts show both conventions is refused as such; its values have no reading.
+    if (f.emptyAllowed || (!p.empty() && !conventions.byField.count(field))) {
+      if (!p.empty()) return p;
       continue;
     }
-    // No empty value either: the first value that is not a number, in table order.
+    // No empty value either: the first value that is not a number, in table order, read by the
+    // field's convention.
+    const db::Convention convention = conventions.of(field);
     db::Cursor c = d.query("SELECT " + db::quoteId(rows.keys[0]) + ", " + db::quoteId(field) + " FROM " +
                            db::quoteId(rows.table) + " ORDER BY " + d.rowKey(rows.table));
     std::string row;
     db::Value value;
     long long found = 0;
     while (c.next()) {
-      if (db::readNumber(c.value(1)).kind == db::NumberRead::Kind::Number || found++ > 0) continue;
+      if (db::readNumber(c.value(1), convention).kind == db::NumberRead::Kind::Number || found++ > 0) continue;
       row = gisattr::rowName(rows.keys, {c.value(0)}, 0);
       value = c.value(1);
     }
@@ -138,12 +143,22 @@ std::string numberFieldsProblem(const std::vector<NumberField>& fields) {
   return {};
 }
 
-NumberCopy numberCopy(const db::Database& database, const std::string& table, const std::string& column,
+db::Convention numberConvention(db::Database& database, const std::string& table, const std::string& column,
+                                const std::string& schema) {
+  gisattr::TableRows rows;
+  rows.table = table;
+  if (schema.empty() || schema == "main") return gisattr::fieldConvention(database, rows, column);
+  db::Database own = db::open(nameOf(database, schema), db::Access::ReadOnly);
+  return gisattr::fieldConvention(own, rows, column);
+}
+
+NumberCopy numberCopy(db::Database& database, const std::string& table, const std::string& column,
                       const std::string& qualifiedColumn, const std::string& schema) {
   std::string type = "Double";
   for (const db::ColumnInfo& c : database.columns(table, schema))
     if (c.name == column && c.typeWord == "integer") type = "Integer";
-  return {"Num(" + qualifiedColumn + ")", type};
+  const std::string c = db::conventionText(numberConvention(database, table, column, schema));
+  return {"Num(" + qualifiedColumn + (c.empty() ? "" : ", '" + std::string(c) + "'") + ")", type};
 }
 
 SourceDatabases::SourceDatabases(db::Database& build, const std::vector<std::string>& paths) {

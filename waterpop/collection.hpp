@@ -71,14 +71,20 @@ struct NumberField {
 // (gisattr::numbersProblem). A database, table or field that is not there is refused naming it.
 std::string numberFieldsProblem(const std::vector<NumberField>& fields);
 
-// How a copy reads a field that numberFieldsProblem passed: Num(<qualified column>), by the same
-// rule, into a column typed as the field is when that type holds whole numbers, as Double
-// otherwise (a text field holding numbers).
+// The decimal convention by which a field of a table is read, as numberFieldsProblem settled it:
+// what the field's texts show, else what the table's file states or shows (a field of a database
+// attached under `schema` is looked at in its own file). Unsettled where nothing settles it.
+db::Convention numberConvention(db::Database& database, const std::string& table, const std::string& column,
+                                const std::string& schema = {});
+
+// How a copy reads a field that numberFieldsProblem passed: Num(<qualified column>, <its
+// convention>), by the same rule, into a column typed as the field is when that type holds whole
+// numbers, as Double otherwise (a text field holding numbers).
 struct NumberCopy {
   std::string sql;
   std::string type;
 };
-NumberCopy numberCopy(const db::Database& database, const std::string& table, const std::string& column,
+NumberCopy numberCopy(db::Database& database, const std::string& table, const std::string& column,
                       const std::string& qualifiedColumn, const std::string& schema = {});
 
 // The databases a command reads, seen from the connection on its output build: the suite's own

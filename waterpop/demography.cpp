@@ -90,6 +90,7 @@ void Run::copies(const std::vector<Copy>& copies, int& step, int steps) {
     const std::string src = quoteId(schema.empty() ? "main" : schema) + "." + quoteId(table);
     // Checked before the run (demographyProblem): every value a number or empty.
     const NumberCopy value = numberCopy(from, table, field, src + "." + quoteId(field), schema);
+    linkConventions_[c.table] = numberConvention(from, table, rowLink, schema);
     db::selectInto(from, c.table,
                    "SELECT " + src + "." + quoteId(rowLink) + " AS " + quoteId(link_) + ", " + value.sql + " AS " +
                        quoteId(c.column) + " FROM " + src,

@@ -89,6 +89,9 @@ class Run {
   OutputBuild& out_;
   std::string W_;
   std::string link_;
+  // The convention of the link field each copy was read from, by the copy's table: the copies keep
+  // the link's values as the user's table holds them.
+  std::map<std::string, db::Convention> linkConventions_;
   bool joined_ = false;
 };
 

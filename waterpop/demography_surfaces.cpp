@@ -56,9 +56,11 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
   std::map<long long, double> populations;
   {
     db::Cursor c = d().query("SELECT " + col("TmpPblTtl", link_) + ", \"TmpPblTtl\".\"PblTtl\" FROM \"TmpPblTtl\"");
+    // The identifiers as the user's table holds them, read by their field's convention; the
+    // populations were read into numbers by the copy. Both checked before the run.
+    const db::Convention ids = linkConventions_["TmpPblTtl"];
     while (c.next()) {
-      // Both read by the one reader, and checked before the run.
-      const db::NumberRead id = db::readNumber(c.value(0)), v = db::readNumber(c.value(1));
+      const db::NumberRead id = db::readNumber(c.value(0), ids), v = db::readNumber(c.value(1));
       if (id.kind == db::NumberRead::Kind::None) continue;
       if (id.kind != db::NumberRead::Kind::Number || id.value != std::floor(id.value) || std::fabs(id.value) >= 9.0e15)
         throw std::runtime_error("El campo de liga " + link_ + " debe tener identificadores enteros (" +
@@ -86,10 +88,11 @@ std::string Run::populationSurface(const std::string& ids, bool show) {
     const std::string id = requireColumn(ld, table, loc.linkField);
     const std::string people = requireColumn(ld, table, r_.localitiesField);
     std::map<long long, double> values;
+    const db::Convention ids = numberConvention(ld, table, id), counts = numberConvention(ld, table, people);
     db::Cursor c = ld.query("SELECT " + quoteId(id) + ", " + quoteId(people) + " FROM " + quoteId(table) +
                             " ORDER BY " + ld.rowKey(table));
     while (c.next()) {
-      const db::NumberRead key = db::readNumber(c.value(0)), v = db::readNumber(c.value(1));
+      const db::NumberRead key = db::readNumber(c.value(0), ids), v = db::readNumber(c.value(1), counts);
       if (v.kind != db::NumberRead::Kind::Number) continue;
       if (key.kind != db::NumberRead::Kind::Number || key.value != std::floor(key.value) || std::fabs(key.value) >= 9.0e15)
         throw std::runtime_error("El campo de liga " + id + " de la tabla " + table +

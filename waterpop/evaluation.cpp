@@ -7,6 +7,7 @@
 #include "platform/gis/engine.hpp"
 #include "platform/ui/ui.hpp"
 #include "waterpop/collection.hpp"
+#include "waterpop/form_rows.hpp"
 #include "waterpop/indicator_tables.hpp"
 #include "waterpop/output.hpp"
 
@@ -41,9 +42,10 @@ void normalise(const EvaluationGroup& g, const GroupNames& n, const ReadGroup& r
     const std::string column = std::string(n.normalised) + "_" + i;
     const std::string field = requireColumn(from, rg.table, r.field, schema);
     // Not clipped: values beyond the bounds fall below 0 or above 1.
-    // Read by the one reader: checked before the run (evaluationProblem).
+    // Read by the one reader under the field's convention: checked before the run (evaluationProblem).
+    const std::string value = numberCopy(from, rg.table, field, quoteId(field), schema).sql;
     db::selectInto(from, "~" + column,
-                   "SELECT " + quoteId(rg.link) + ", iif(?2 = ?1, 0, Div(Num(" + quoteId(field) + ") - ?1, ?2 - ?1)) AS " +
+                   "SELECT " + quoteId(rg.link) + ", iif(?2 = ?1, 0, Div(" + value + " - ?1, ?2 - ?1)) AS " +
                        quoteId(column) + " FROM " + quoteId(schema) + "." + quoteId(rg.table),
                    {r.min, r.max}, {{column, "Double"}}, target);
   }
@@ -105,6 +107,10 @@ WeightAdjustment adjustWeights(const std::vector<std::string>& weights) {
       a.message = "Llenar todos los campos de \"Peso específico\"";
       return a;
     }
+    if (std::string p = typedNumberProblem("El \"Peso específico\"", text); !p.empty()) {
+      a.message = p;
+      return a;
+    }
     const auto typed = base::parseTyped(text);
     if (!typed) {
       a.message = "El \"Peso específico\" " + text + " no es un número.";
@@ -135,9 +141,10 @@ std::pair<std::string, std::string> tableExtremes(const std::string& collection,
   const std::string table = requireTable(d, in.table);
   if (std::string p = numberFieldsProblem({{in.databasePath, in.table, field, in.linkField, true}}); !p.empty())
     throw std::runtime_error(p);
-  const std::string column = quoteId(requireColumn(d, table, field));
-  const db::Value min = d.scalar("SELECT Min(Num(" + column + ")) FROM " + quoteId(table));
-  const db::Value max = d.scalar("SELECT Max(Num(" + column + ")) FROM " + quoteId(table));
+  const std::string column = requireColumn(d, table, field);
+  const std::string value = numberCopy(d, table, column, quoteId(column)).sql;
+  const db::Value min = d.scalar("SELECT Min(" + value + ") FROM " + quoteId(table));
+  const db::Value max = d.scalar("SELECT Max(" + value + ") FROM " + quoteId(table));
   if (!min.isNumber() || !max.isNumber())
     throw std::runtime_error("El campo " + field + " no tiene valores numéricos en la tabla " + table + ".");
   return {min.toText(), max.toText()};

@@ -18,6 +18,11 @@
 
 namespace waterpop {
 
+std::string typedNumberProblem(const std::string& what, const std::string& text, base::Convention convention) {
+  const std::string p = base::typedProblem(text, convention);
+  return p.empty() ? p : what + " es \"" + text + "\", que " + p;
+}
+
 using ui::q;
 using ui::s;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/numtext.hpp"
 #include "waterpop/collection.hpp"
 #include "waterpop/layout.hpp"
 #include "waterpop/output.hpp"
@@ -21,6 +22,13 @@ class QPushButton;
 class QWidget;
 
 namespace waterpop {
+
+// A number typed into a form's field, named by `what` ("El máximo de \"Indicador ...\""), as
+// base::parseTyped reads it under the form's `convention`: "" when it reads one way or is no
+// number at all (the form says so in its own words); for a text that reads two ways ("1,700") the
+// refusal naming the field, the text and both readings.
+std::string typedNumberProblem(const std::string& what, const std::string& text,
+                               base::Convention convention = base::Convention::Unsettled);
 
 // The strings the main form's unit owns for the whole run: the input collection the water-use or
 // the demographic form read last (a form opened later sees it), and the localities collection of

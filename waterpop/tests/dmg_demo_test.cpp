@@ -79,6 +79,16 @@ class DmgDemo : public WorkFolder {
     f.rows().tableChange(row);
     f.rows().cbbFldSlc[std::size_t(row)]->setCurrentText(field);
   }
+  // The growth over the demo's five censuses, ten years apart from 1980: the census list made.
+  void fiveCensuses(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui) {
+    ui.choosePickFile(w + "datosdemograficos.vlx");
+    f.btnBrwVlxClick();
+    f.CLBInxInc->item(ICP)->setCheckState(Qt::Checked);
+    f.speCns[0]->setValue(5);
+    f.speCns[1]->setValue(10);
+    f.cmbClcMth[2]->setCurrentText("1980");
+    f.NmrCns();
+  }
   // The worked example of the demo's README: the surface after the localities, the arid zones,
   // the domestic consumption and the water stress, into "dmg".
   void fillWorkedExample(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui) {
@@ -139,13 +149,7 @@ TEST_F(DmgDemo, GrowthOverFiveCensusesWithProjections) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplDmg f;
   f.show();
-  ui.choosePickFile(w + "datosdemograficos.vlx");
-  f.btnBrwVlxClick();
-  f.CLBInxInc->item(ICP)->setCheckState(Qt::Checked);
-  f.speCns[0]->setValue(5);
-  f.speCns[1]->setValue(10);
-  f.cmbClcMth[2]->setCurrentText("1980");
-  f.NmrCns();
+  fiveCensuses(f, ui);
   ASSERT_EQ(f.CnsLst().size(), 5u);
   EXPECT_EQ(f.cmbClcMth[3]->currentText(), "Autoajustar");
   f.edtCrrCfc[3]->setText("0.99");
@@ -201,13 +205,7 @@ TEST_F(DmgDemo, ACensusWrittenAsText) {
     ui::testing::ScriptedUi ui;
     TfrmWtrPplDmg f;
     f.show();
-    ui.choosePickFile(w + "datosdemograficos.vlx");
-    f.btnBrwVlxClick();
-    f.CLBInxInc->item(ICP)->setCheckState(Qt::Checked);
-    f.speCns[0]->setValue(5);
-    f.speCns[1]->setValue(10);
-    f.cmbClcMth[2]->setCurrentText("1980");
-    f.NmrCns();
+    fiveCensuses(f, ui);
     f.cmbClcMth[3]->setCurrentText(QString::fromUtf8(rate));
     ASSERT_EQ(f.cmbClcMth[3]->currentText(), QString::fromUtf8(rate));
     for (int k = 0; k < 5; ++k) {
@@ -241,6 +239,106 @@ TEST_F(DmgDemo, ACensusWrittenAsText) {
     f.close();
     restore(demo);
   }
+}
+
+// The demo's five censuses written in text fields as a spreadsheet with decimal commas writes them,
+// with a point between thousands ("5.434", "869"), by the least-squares projection after
+// "Autoajustar": each census field is read by one convention. Beside a value of the field that
+// shows the decimal comma (municipality 5's "8.599,0"), "5.434" is 5434 and the run gives every row
+// the numbers give; with every value so written ("5.434,0") too; with nothing in a field that says
+// which, "5.434" is refused in front of the form naming the field, the record, the value and both
+// of its readings, before anything is written.
+TEST_F(DmgDemo, CensusesWrittenWithThousandsSeparators) {
+  const std::vector<std::string> years{"1980", "1990", "2000", "2010", "2020"};
+  auto grouped = [](long long n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+      out += digits[i];
+    }
+    return out;
+  };
+  {
+    db::Database d = db::open(dir / "datosdemograficos.mdb");
+    for (const std::string& y : years) d.exec("ALTER TABLE \"Demografia\" ADD COLUMN \"T" + y + "\" Text(20)");
+  }
+  // The texts of the censuses: `decimals` gives every value ",0"; `settling` only municipality 5's.
+  auto write = [&](bool decimals, bool settling) {
+    db::Database d = db::open(dir / "datosdemograficos.mdb");
+    auto tx = d.transaction();
+    for (const std::string& y : years) {
+      std::vector<std::pair<long long, long long>> values;
+      db::Cursor c = d.query("SELECT \"IdMun\", \"P" + y + "\" FROM \"Demografia\"");
+      while (c.next()) values.emplace_back(c.value(0).integer(), c.value(1).integer());
+      for (const auto& [id, n] : values)
+        d.exec("UPDATE \"Demografia\" SET \"T" + y + "\" = ?1 WHERE \"IdMun\" = ?2",
+               {grouped(n) + (decimals || (settling && id == 5) ? ",0" : ""), id});
+    }
+    tx.commit();
+  };
+  auto everyTable = [&](const std::string& database) {
+    std::map<std::string, std::vector<Row>> all;
+    for (const std::string& t : tables(database)) all[t] = rows(database, t);
+    return all;
+  };
+  write(false, true);
+  ui::testing::ScriptedUi ui;
+  TfrmWtrPplDmg f;
+  f.show();
+  fiveCensuses(f, ui);
+  ASSERT_EQ(f.cmbClcMth[3]->currentText(), "Autoajustar");
+  f.edtCrrCfc[3]->setText("0.99");
+  f.chbMth[4]->click();
+  f.speCns[5]->setValue(3);
+  f.speCns[6]->setValue(10);
+  f.cmbClcMth[7]->setCurrentText(QString::fromUtf8("Mínimos cuadrados"));
+  auto fields = [&](const char* prefix) {
+    for (int k = 0; k < 5; ++k) {
+      f.spePplYrs->setValue(1980 + 10 * k);
+      choose(f, 0, (prefix + years[std::size_t(k)]).c_str());
+    }
+  };
+  fields("P");
+  f.edtSveVlx->setText("numeros");
+  f.bttOKClick();
+  ASSERT_TRUE(fs::exists(dir / "numeros.vlx"));
+  const auto numbers = everyTable("numeros.mdb");
+  ASSERT_EQ(numbers.at("CrcDmgAgu").size(), 30u);
+
+  fields("T");
+  f.edtSveVlx->setText("miles");
+  f.bttOKClick();
+  ASSERT_TRUE(fs::exists(dir / "miles.vlx"));
+  EXPECT_EQ(everyTable("miles.mdb"), numbers);
+
+  write(true, false);
+  f.edtSveVlx->setText("decimales");
+  f.bttOKClick();
+  ASSERT_TRUE(fs::exists(dir / "decimales.vlx"));
+  EXPECT_EQ(everyTable("decimales.mdb"), numbers);
+
+  write(false, false);
+  // The first census's first value of four to six digits, in table order.
+  db::Database d = db::open(dir / "datosdemograficos.mdb", db::Access::ReadOnly);
+  // None of a million or more, whose two points would show the decimal comma.
+  ASSERT_LT(*d.scalar("SELECT Max(\"P1980\") FROM \"Demografia\"").number(), 1e6);
+  db::Cursor c = d.query("SELECT \"IdMun\", \"P1980\" FROM \"Demografia\" WHERE \"P1980\" BETWEEN 1000 AND 999999 "
+                         "ORDER BY rowid LIMIT 1");
+  ASSERT_TRUE(c.next());
+  const Row first = c.row();
+  const long long n = first[1].integer();
+  const long long others =
+      *d.scalar("SELECT Count(*) FROM \"Demografia\" WHERE \"P1980\" BETWEEN 1000 AND 999999").number() - 1;
+  ASSERT_GT(others, 1);
+  const std::string text = grouped(n);
+  f.edtSveVlx->setText("ambiguo");
+  expectRefused(f, ui,
+                "El campo T1980 de la tabla Demografia (datosdemograficos.mdb) tiene \"" + text +
+                    "\" en el registro IdMun " + first[0].toText() + ", que puede ser " + std::to_string(n) +
+                    " con separador de miles o " + base::formatFixed(double(n) / 1000, 3) +
+                    " con punto decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de "
+                    "miles (" + std::to_string(n) + ") o con cuatro decimales (" + text + "0). Otros " +
+                    std::to_string(others) + " registros están en el mismo caso.");
 }
 
 // Municipalities 5 and 6 relabelled, in the vector and in the Demografia table. Every road that

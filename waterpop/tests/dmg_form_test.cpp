@@ -66,6 +66,22 @@ class DmgForm : public WorkFolder {
     ui.choosePickFile(w + "municipios.vlx");
     f.btnBrwVlxClick();
   }
+  // The growth over the censuses P2000, P2010 and P2020 of "Censos", ten years apart.
+  void censuses(TfrmWtrPplDmg& f, ui::testing::ScriptedUi& ui) {
+    pickCollection(f, ui);
+    check(f, {ICP});
+    f.speCns[0]->setValue(3);
+    f.speCns[1]->setValue(10);
+    f.cmbClcMth[2]->setCurrentText("2000");
+    f.NmrCns();
+    const char* fields[3] = {"P2000", "P2010", "P2020"};
+    for (int k = 0; k < 3; ++k) {
+      f.spePplYrs->setValue(2000 + 10 * k);
+      f.rows().cbbTblSlt[0]->setCurrentText("Censos");
+      f.rows().tableChange(0);
+      f.rows().cbbFldSlc[0]->setCurrentText(fields[k]);
+    }
+  }
 };
 
 TEST_F(DmgForm, LayoutsOfTheCheckedIndicators) {
@@ -236,20 +252,8 @@ TEST_F(DmgForm, GrowthAndProjectionsFromAceptar) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplDmg f;
   f.show();
-  pickCollection(f, ui);
-  check(f, {ICP});
-  f.speCns[0]->setValue(3);
-  f.speCns[1]->setValue(10);
-  f.cmbClcMth[2]->setCurrentText("2000");
-  f.NmrCns();
+  censuses(f, ui);
   f.cmbClcMth[3]->setCurrentIndex(0);  // "Geométrica"
-  const char* fields[3] = {"P2000", "P2010", "P2020"};
-  for (int k = 0; k < 3; ++k) {
-    f.spePplYrs->setValue(2000 + 10 * k);
-    f.rows().cbbTblSlt[0]->setCurrentText("Censos");
-    f.rows().tableChange(0);
-    f.rows().cbbFldSlc[0]->setCurrentText(fields[k]);
-  }
   f.chbMth[4]->click();
   f.speCns[5]->setValue(2);
   f.speCns[6]->setValue(5);
@@ -260,6 +264,29 @@ TEST_F(DmgForm, GrowthAndProjectionsFromAceptar) {
   EXPECT_EQ(value("pob.mdb", "PryArtPbl2", "PryArtPbl 2030", 1), 1600.0);
   EXPECT_EQ(value("pob.mdb", "PryArtPbl1", "PryArtPbl 2025", 2), 250.0);
   EXPECT_TRUE(f.bttOK->isEnabled());
+}
+
+// The correlation coefficient of "Autoajustar" typed so that it reads two ways ("1,000": 1000 with
+// a thousands separator, 1 with a decimal comma) is refused naming it and both readings, before
+// anything is written; "0,95" is 0.95.
+TEST_F(DmgForm, ACoefficientThatReadsTwoWays) {
+  ui::testing::ScriptedUi ui;
+  TfrmWtrPplDmg f;
+  f.show();
+  censuses(f, ui);
+  ASSERT_EQ(f.cmbClcMth[3]->currentText(), "Autoajustar");
+  f.edtCrrCfc[3]->setText("1,000");
+  f.edtSveVlx->setText("pob");
+  const auto bytes = testsupport::folderBytes(dir);
+  ui.expectValidation(
+      "El coeficiente de correlación es \"1,000\", que puede ser 1000 con separador de miles o 1.000 con coma "
+      "decimal: escriba el número sin separador de miles (1000) o con cuatro decimales (1,0000).");
+  f.bttOKClick();
+  EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+  f.edtCrrCfc[3]->setText("0,95");
+  f.bttOKClick();
+  EXPECT_TRUE(fs::exists(dir / "pob.vlx"));
+  EXPECT_EQ(ui.verify(), "");
 }
 
 TEST_F(DmgForm, WaterStressFromAceptarAndTheRefusals) {

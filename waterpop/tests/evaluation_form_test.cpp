@@ -131,6 +131,63 @@ TEST_F(EvaluationForm, TableExtremesAreWrittenWholeAndUsed) {
   EXPECT_EQ(ui.verify(), "");
 }
 
+// A number typed so that it reads two ways ("1,700": 1700 with a thousands separator, 1.7 with a
+// decimal comma) is refused naming its field and both readings, before anything is written, where
+// it would have made every score a thousand times too large; "0,5" is 0.5, and "1700" the bound
+// the form offers. The table's extremes the form writes itself ("1.205") are read with the decimal
+// point it wrote them with.
+TEST_F(EvaluationForm, TypedNumbersReadOneWay) {
+  ui::testing::ScriptedUi ui;
+  TfrmWtrPplEvl f;
+  f.show();
+  openGroup(f, f.use, "uso.vlx", ui);
+  chooseRow(f.use, 3, "ISA");  // the water available per inhabitant, from 0 to 1700 by default
+  ASSERT_EQ(f.use.edtMxm[3]->text(), "1700");
+  f.use.edtMxm[3]->setText("1,700");
+  f.use.edtPso[3]->setText("0,5");
+  f.edtSveEvl->setText("evl");
+  ui.expectValidation(
+      "El máximo de \"Indicador de agua disponible per cápita\" es \"1,700\", que puede ser 1700 con separador de "
+      "miles o 1.700 con coma decimal: escriba el número sin separador de miles (1700) o con cuatro decimales "
+      "(1,7000).");
+  f.btnEvlClick();
+  EXPECT_FALSE(fs::exists(dir / "evl.vlx"));
+  EXPECT_FALSE(fs::exists(dir / "evl.mdb"));
+  f.use.edtMxm[3]->setText("1700");
+  f.use.edtPso[3]->setText("1,000");
+  ui.expectValidation(
+      "El peso específico de \"Indicador de agua disponible per cápita\" en Características del uso de agua es "
+      "\"1,000\", que puede ser 1000 con separador de miles o 1.000 con coma decimal: escriba el número sin separador "
+      "de miles (1000) o con cuatro decimales (1,0000).");
+  f.btnEvlClick();
+  EXPECT_FALSE(fs::exists(dir / "evl.vlx"));
+  f.use.edtPso[3]->setText("0,5");
+  f.btnEvlClick();
+  ASSERT_TRUE(fs::exists(dir / "evl.vlx"));
+  // ISA 10 and 60 over 0..1700, weighed by 0.5.
+  EXPECT_EQ(value("evl.mdb", "EvlFnl", "EvlUse", 1), halfEven(10.0 / 1700 * 0.5, 3));
+  EXPECT_EQ(value("evl.mdb", "EvlFnl", "EvlUse", 2), halfEven(60.0 / 1700 * 0.5, 3));
+
+  // The extremes 0.5 and 1.205 of a table, as the form writes them, are the bounds of a run.
+  table("ext.mdb", "CrcUsoAgu", {{"IdnEnt", "Integer"}, {"NmbEnt", "Text(20)"}, {"ISA", "Double"}},
+        {{1, "A", 0.5}, {2, "B", 1.205}});
+  collection("ext", "CrcUsoAgu", "IdnEnt", 2);
+  TfrmWtrPplEvl g;
+  g.show();
+  openGroup(g, g.use, "ext.vlx", ui);
+  chooseRow(g.use, 0, "ISA");
+  g.use.chbLmt[0]->click();
+  ASSERT_EQ(g.use.edtMnm[0]->text(), "0.5");
+  ASSERT_EQ(g.use.edtMxm[0]->text(), "1.205");
+  g.use.edtPso[0]->setText("1");
+  g.edtSveEvl->setText("extremos");
+  g.btnEvlClick();
+  ASSERT_TRUE(fs::exists(dir / "extremos.vlx"));
+  EXPECT_EQ(value("extremos.mdb", "EvlFnl", "EvlUse", 1), 0.0);
+  EXPECT_EQ(value("extremos.mdb", "EvlFnl", "EvlUse", 2), 1.0);
+  EXPECT_EQ(ui.verify(), "");
+}
+
 TEST_F(EvaluationForm, WeightHelpers) {
   ui::testing::ScriptedUi ui;
   TfrmWtrPplEvl f;

@@ -31,6 +31,10 @@ TEST(EvaluationHelpers, Weights) {
       {{"0.2", "0"}, {"0.2", "0"}, "Los pesos deben ser mayores a cero"},
       {{"-1"}, {"-1"}, "Los pesos deben ser mayores a cero"},
       {{"x"}, {"x"}, "no es un número"},
+      // A weight that reads two ways is named with both readings.
+      {{"0,2", "1,000"}, {"0,2", "1,000"},
+       "El \"Peso específico\" es \"1,000\", que puede ser 1000 con separador de miles o 1.000 con coma decimal: "
+       "escriba el número sin separador de miles (1000) o con cuatro decimales (1,0000)."},
   };
   for (const Case& c : cases) {
     const auto a = waterpop::adjustWeights(c.in);

@@ -92,6 +92,29 @@ TEST_F(FrameDialog, UserChanges) {
   EXPECT_EQ(f.frame().maxX, f.frame().minX + f.frame().cols * f.frame().cellSize);
 }
 
+// A coordinate typed so that it reads two ways ("1,700": 1700 with a thousands separator, 1.7 with
+// a decimal comma) is refused naming it and both readings, and the frame stays; "0,5" is 0.5.
+TEST_F(FrameDialog, ATypedCoordinateThatReadsTwoWays) {
+  vectorWithBounds(0.4, 2500.2, 10.7, 1010.1);
+  ui::testing::ScriptedUi ui;
+  TfrmRst f;
+  f.show();
+  const auto before = shown(f);
+  f.edtXmn->setText("1,700");
+  try {
+    f.edtXmnChange();
+    ADD_FAILURE() << "1,700 read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "La X mínima es \"1,700\", que puede ser 1700 con separador de miles o 1.700 con coma decimal: escriba "
+              "el número sin separador de miles (1700) o con cuatro decimales (1,7000).");
+  }
+  EXPECT_EQ(shown(f), before);
+  f.edtXmn->setText("0,5");
+  f.edtXmnChange();
+  EXPECT_EQ(f.frame().minX, 0.5);
+}
+
 TEST_F(FrameDialog, AReferenceRaster) {
   vectorWithBounds(0.4, 2500.2, 10.7, 1010.1);
   gis::Frame r = gistest::frame(100, 50, 0, 1000, 0, 600);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "fixture.hpp"
+#include "platform/base/numtext.hpp"
 #include "platform/base/testing/folders.hpp"
 #include "waterpop/demography.hpp"
 #include "waterpop/evaluation.hpp"
@@ -50,41 +51,53 @@ class TextNumbers : public WorkFolder {
   // The tables of a road, the value of the case in entity 1's field; returns the field's table,
   // database file, field and key as a refusal names them.
   struct Named {
-    std::string table, file, field, key;
+    std::string table, file, field, key, third;  // `third`: entity 3's value of the field
   };
-  Named write(Road road, const std::string& v) {
+  // `companion`: entity 3's value of the field written with a decimal comma ("400,0") or a decimal
+  // point ("400.0"), which settles the field's convention; Unsettled leaves it a whole number.
+  Named write(Road road, const std::string& v, base::Convention companion = base::Convention::Unsettled) {
     const db::ColumnDef id{"IdMun", "Integer"}, nombre{"Nombre", "Text(40)"};
+    auto with = [&](const std::string& whole) {
+      return companion == base::Convention::Comma   ? whole + ",0"
+             : companion == base::Convention::Point ? whole + ".0"
+                                                    : whole;
+    };
     switch (road) {
       case Road::Geometric:
       case Road::Exponential:
       case Road::AutoAdjustLeastSquares:
         // Entity 1 grows by a quarter every ten years: 8, 10, 12.5.
         table("municipios.mdb", "Censos", {id, nombre, {"C2000", "Text(20)"}, {"C2010", "Text(20)"}, {"C2020", "Text(20)"}},
-              {{1, "A", "8", "10", v}, {2, "B", "1000", "1100", "1300"}, {3, "C", "500", "450", "400"}});
+              {{1, "A", "8", "10", v}, {2, "B", "1000", "1100", "1300"}, {3, "C", "500", "450", with("400")}});
         collection("municipios", "Censos", "IdMun", 3);
-        return {"Censos", "municipios.mdb", "C2020", "IdMun"};
-      case Road::Distribution:
+        return {"Censos", "municipios.mdb", "C2020", "IdMun", with("400")};
+      case Road::Distribution: {
+        // Entity 3's population settles nothing unless the case asks for a convention.
+        const std::string third = companion == base::Convention::Point   ? "37.5"
+                                  : companion == base::Convention::Comma ? "37,5"
+                                                                         : "38";
         table("municipios.mdb", "Municipios", {id, nombre, {"Pob", "Text(20)"}},
-              {{1, "A", v}, {2, "B", "50"}, {3, "C", "37,5"}});
+              {{1, "A", v}, {2, "B", "50"}, {3, "C", third}});
         collection("municipios", "Municipios", "IdMun", 3);
-        return {"Municipios", "municipios.mdb", "Pob", "IdMun"};
+        return {"Municipios", "municipios.mdb", "Pob", "IdMun", third};
+      }
       case Road::WaterStress:
         table("municipios.mdb", "Municipios", {id, nombre, {"Pob", "Text(20)"}},
-              {{1, "A", v}, {2, "B", "100"}, {3, "C", "40"}});
+              {{1, "A", v}, {2, "B", "100"}, {3, "C", with("40")}});
         // The water in a database of its own.
         table("agua.mdb", "Agua", {id, {"Volumen", "Double"}}, {{1, 25.0}, {2, 100.0}, {3, 1000.0}});
         collection("municipios", "Municipios", "IdMun", 3);
-        return {"Municipios", "municipios.mdb", "Pob", "IdMun"};
+        return {"Municipios", "municipios.mdb", "Pob", "IdMun", with("40")};
       case Road::Access:
         table("municipios.mdb", "Municipios", {nombre, id, {"PblTtl", "Text(20)"}, {"PblAgu", "Text(20)"}},
-              {{"A", 1, "50", v}, {"B", 2, "100", "80"}, {"C", 3, "40", "40"}});
+              {{"A", 1, "50", v}, {"B", 2, "100", "80"}, {"C", 3, "40", with("40")}});
         collection("municipios", "Municipios", "IdMun", 3);
-        return {"Municipios", "municipios.mdb", "PblAgu", "IdMun"};
+        return {"Municipios", "municipios.mdb", "PblAgu", "IdMun", with("40")};
       case Road::Evaluation:
         table("uso.mdb", "CrcUsoAgu", {{"IdnEnt", "Integer"}, {"NmbEnt", "Text(20)"}, {"ISA", "Text(20)"}},
-              {{1, "A", v}, {2, "B", "50"}, {3, "C", "0"}});
+              {{1, "A", v}, {2, "B", "50"}, {3, "C", with("0")}});
         collection("uso", "CrcUsoAgu", "IdnEnt", 3);
-        return {"CrcUsoAgu", "uso.mdb", "ISA", "IdnEnt"};
+        return {"CrcUsoAgu", "uso.mdb", "ISA", "IdnEnt", with("0")};
     }
     return {};
   }
@@ -185,12 +198,21 @@ class TextNumbers : public WorkFolder {
     return waterpop::demographyProblem(r);
   }
 
+  // The road refused with `message`, the folder as it was.
+  void expectRefused(Road road, const std::string& message) {
+    const auto bytes = testsupport::folderBytes(dir);
+    const auto identities = testsupport::folderIdentities(dir);
+    EXPECT_EQ(refusal(road), message);
+    EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+  }
+
   // Entity 1's result as the road gives it, with the number the formula gives for 12.5.
   struct Result {
     std::string table, field;
     double expected;
   };
-  static Result result(Road road) {
+  static Result result(Road road, const Named& n) {
     const double q = 12.5 / 10;  // the last census over the one before
     switch (road) {
       case Road::Geometric:
@@ -202,7 +224,7 @@ class TextNumbers : public WorkFolder {
         // exponential one.
         return {"CrcDmgAgu", "ICPatj 2010-2020", halfEven(std::log(q) / 10 * 100, 1)};
       case Road::Distribution:
-        return {"CrcDmgAgu", "IDP", halfEven(12.5 / (12.5 + 50 + 37.5) * 100, 5)};
+        return {"CrcDmgAgu", "IDP", halfEven(12.5 / (12.5 + 50 + (n.third == "38" ? 38 : 37.5)) * 100, 5)};
       case Road::WaterStress:
         return {"CrcDmgAgu", "IEH", halfEven(1000000 / (25 / 12.5) / 100, 1)};
       case Road::Access:
@@ -236,16 +258,12 @@ TEST_F(TextNumbers, EveryRoadReadsOneWay) {
         else
           message = at + " está vacío en el registro " + n.key +
                     " 1: el campo debe tener números, con punto o coma decimal.";
-        const auto bytes = testsupport::folderBytes(dir);
-        const auto identities = testsupport::folderIdentities(dir);
-        EXPECT_EQ(refusal(road), message);
-        EXPECT_EQ(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)), std::vector<std::string>{});
-        EXPECT_EQ(testsupport::folderIdentities(dir), identities);
+        expectRefused(road, message);
         return;
       }
       std::string closing;
       ASSERT_NO_THROW(closing = run(road));
-      const Result want = result(road);
+      const Result want = result(road, n);
       const std::optional<double> got = this->value("pob.mdb", want.table, want.field, 1);
       if (value.empty()) {
         // No value: entity 1's result stays empty, and a census says so.
@@ -285,6 +303,60 @@ TEST_F(TextNumbers, EveryRoadReadsOneWay) {
     for (const std::string value : {"12,5", "10,121", "n/d", ""}) {
       SCOPED_TRACE(std::string(name(road)) + " with \"" + value + "\"");
       check(road, value);
+    }
+}
+
+// A field's convention settled by another of its values (entity 3's "400,0" or "400.0"): a text
+// that reads two ways is read by it, "12,500" as 12.5 beside a decimal comma (as "1,300" is 1.3
+// beside "0,5") and "12.500" as 12.5 beside a decimal point; a field that shows both conventions
+// is refused naming one value of each, and with nothing to settle it "12.500" is refused naming
+// both readings, as "10,121" is; every refusal before anything is written.
+TEST_F(TextNumbers, OneConventionPerField) {
+  using C = base::Convention;
+  const Road roads[] = {Road::Geometric,   Road::Exponential, Road::AutoAdjustLeastSquares, Road::Distribution,
+                        Road::WaterStress, Road::Access,      Road::Evaluation};
+  struct Case {
+    const char* value;
+    C companion;
+    bool read;
+  };
+  const Case cases[] = {{"12,500", C::Comma, true}, {"12.500", C::Point, true}, {"12,5", C::Point, false},
+                        {"12.500", C::Unsettled, false}};
+  auto check = [&](Road road, const Case& c) {
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    const Named n = write(road, c.value, c.companion);
+    const std::string at = "El campo " + n.field + " de la tabla " + n.table + " (" + n.file + ")";
+    if (!c.read) {
+      const std::string message =
+          c.companion == C::Unsettled
+              ? at + " tiene \"12.500\" en el registro " + n.key +
+                    " 1, que puede ser 12500 con separador de miles o 12.500 con punto decimal, y ningún otro valor "
+                    "del campo dice cuál: escriba el número sin separador de miles (12500) o con cuatro decimales "
+                    "(12.5000)."
+              : at + " tiene \"12,5\" con coma decimal en el registro " + n.key + " 1 y \"" + n.third +
+                    "\" con punto decimal en el registro " + n.key +
+                    " 3: escriba todos sus números con el mismo separador decimal.";
+      expectRefused(road, message);
+      return;
+    }
+    std::string closing;
+    ASSERT_NO_THROW(closing = run(road));
+    EXPECT_EQ(closing, "");
+    const Result want = result(road, n);
+    const std::optional<double> got = this->value("pob.mdb", want.table, want.field, 1);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_NEAR(*got, want.expected, 1e-9);
+    if (road == Road::AutoAdjustLeastSquares) {
+      const std::vector<Row> p = rows("pob.mdb", "PryPbl1");
+      ASSERT_EQ(p.size(), 3u);
+      EXPECT_EQ(p[0][1].number(), halfEven(12.5 * 1.25, 0));
+    }
+  };
+  for (const Road road : roads)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name(road)) + " with \"" + c.value + "\" beside a " +
+                   (c.companion == C::Comma ? "decimal comma" : c.companion == C::Point ? "decimal point" : "whole number"));
+      check(road, c);
     }
 }
 
