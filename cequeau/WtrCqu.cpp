@@ -60,7 +60,10 @@ QLineEdit* readOnly() {
 }  // namespace
 
 QString TfrmWtrCqu::number(double v) { return q(base::formatGeneral(v)); }
-double TfrmWtrCqu::valueOf(const QLineEdit* e) { return typedNumber(s(e->text())).value_or(0); }
+// The form writes its read-only numbers itself, with "." always.
+double TfrmWtrCqu::valueOf(const QLineEdit* e) {
+  return typedNumber(s(e->text()), e->isReadOnly() ? base::Convention::Point : base::Convention::Unsettled).value_or(0);
+}
 
 TfrmWtrCqu::TfrmWtrCqu(QWidget* parent, LinkBuild build) : QWidget(parent, Qt::Window), build_(build) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -726,7 +729,7 @@ void TfrmWtrCqu::CquProcesar() {
   g.subFolder = fin.files.subFolder;
   g.west = valueOf(edtCdrXmn);
   g.south = valueOf(edtCdrYmn);
-  const auto side = typedNumber(s(edtCdrRsl->text()));
+  const auto side = typedNumber(s(edtCdrRsl->text()), base::Convention::Point);
   if (!side || !(*side > 0)) {
     ui::validation("La resolución de los cuadros \"" + s(edtCdrRsl->text()) + "\" no es un número mayor que 0.");
     return;

@@ -11,12 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/numtext.hpp"
 #include "platform/gis/raster.hpp"
 
 namespace cequeau {
 
-// A number typed into an edit: "." or "," as decimal separator, blanks around allowed.
-std::optional<double> typedNumber(std::string_view text);
+// A number typed into an edit: "." or "," as decimal separator, blanks around allowed. A text that
+// reads two ways ("1,700", "1.700") is read by `settled`, the convention the form settles (a number
+// the form itself wrote, "." always, is read with Point); nullopt while it is Unsettled.
+std::optional<double> typedNumber(std::string_view text, base::Convention settled = base::Convention::Unsettled);
+
+// "" unless `text` reads two ways; then the field, the text and both readings: "El borde oeste de
+// la malla "1,700" puede ser 1700 con separador de miles o 1.700 con coma decimal: escriba ...".
+std::string ambiguousTyped(const std::string& field, const std::string& text);
 
 // The values the basin name rule reads from the form, as their texts.
 struct BasinNameInput {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "cequeau/basin_grid.hpp"
 #include "gisattr/agreement.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -41,13 +42,21 @@ QComboBox* newDepthCombo() {
 
 std::optional<double> typedDepthNumber(const std::string& text) { return base::parseTyped(text); }
 
+namespace {
+
+// The width the form shows: the cell side times the factor, written with "." always.
+std::optional<double> shownWidth(const std::string& text) { return typedNumber(text, base::Convention::Point); }
+
+}  // namespace
+
 std::string deepeningProblem(const std::string& widthCells, const std::string& width, const std::string& depth) {
   if (width.empty()) return "Llenar campos en blanco.";
+  if (std::string problem = ambiguousTyped("Profundidad", depth); !problem.empty()) return problem;
   const auto d = typedDepthNumber(depth);
   if (!d || !std::isfinite(*d) || *d <= 0)
     return "Profundidad : valor positivo (entero o real)." +
            (depth.empty() ? std::string(" El campo está vacío.") : " \"" + depth + "\" no lo es.");
-  const auto w = typedDepthNumber(width);
+  const auto w = shownWidth(width);
   if (!w || !std::isfinite(*w) || *w < 0) return "Anchura no válida: \"" + width + "\".";
   const auto f = base::parseWhole(widthCells);
   if (!f || *f < 1 || *f > 99 || *f % 2 == 0)
@@ -101,7 +110,7 @@ void deepenElevation(const DeepeningRequest& r) {
   }
   gis::Raster dem = gis::readRaster(r.model + ".rst");
   const gis::Raster channels = gis::readRaster(hydrography + ".rst");
-  if (gis::hydro::deepenChannels(dem.frame(), dem.cells, channels.cells, *typedDepthNumber(r.width),
+  if (gis::hydro::deepenChannels(dem.frame(), dem.cells, channels.cells, *shownWidth(r.width),
                                  *typedDepthNumber(r.depth)) == 0)
     throw std::runtime_error(
         r.vector ? "Los ríos y lagos elegidos no marcan ninguna celda del modelo de altitud " + r.model +

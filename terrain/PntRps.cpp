@@ -30,12 +30,6 @@ namespace {
 
 using gis::engine;
 
-double numberOf(const QString& text) {
-  const auto v = base::parseTyped(s(text.trimmed()));
-  if (!v) throw std::runtime_error("La resolución '" + s(text) + "' no es un número.");
-  return *v;
-}
-
 std::string withoutExtension(std::string path, const char* ext) {
   const std::string e = ext;
   if (path.size() > e.size() && QString::fromStdString(path.substr(path.size() - e.size())).compare(q(e), Qt::CaseInsensitive) == 0)
@@ -233,7 +227,7 @@ void TfrmPntRps::speRpsChange() {
     edtOut->setText(q(stem + suffix));
     output = folder + s(edtOut->text());
   }
-  if (!edtRpsRsl->text().isEmpty()) edtRpsBfr->setText(q(base::formatGeneral(numberOf(edtRpsRsl->text()) * speRps->value())));
+  if (!edtRpsRsl->text().isEmpty()) edtRpsBfr->setText(q(base::formatGeneral(shownNumber(edtRpsRsl->text()) * speRps->value())));
 }
 
 void TfrmPntRps::chbAtrClick() {

@@ -30,12 +30,6 @@ namespace {
 
 using gis::engine;
 
-double numberOf(const QString& text) {
-  const auto v = base::parseTyped(s(text.trimmed()));
-  if (!v) throw std::runtime_error("La resolución '" + s(text) + "' no es un número.");
-  return *v;
-}
-
 }  // namespace
 
 TfrmAltPrf::TfrmAltPrf(PrfHost host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
@@ -167,7 +161,7 @@ void TfrmAltPrf::btnAltClick() {
   edtHdrRsl->setText(q(base::formatGeneral(cols > 0 ? (maxX - minX) / cols : 0)));
   lblHdrWdtUnt->setText(q(engine().ReadRasterDocField(rdc, 7)));
   lblHdrDptUnt->setText(q(engine().ReadRasterDocField(rdc, 15)));
-  edtHdrWdt->setText(q(base::formatGeneral(numberOf(edtHdrRsl->text()) * speHdr->value())));
+  edtHdrWdt->setText(q(base::formatGeneral(shownNumber(edtHdrRsl->text()) * speHdr->value())));
   engine().DisplayFile(model + ".rst", "quant", 0, 1, 0, 0, 0, -1, model + ".rst");
   for (int k = 1; k <= 9; ++k) {
     if (!rivers->slot(k).empty()) engine().AddLayer(rivers->slot(k) + ".vct", "LineSldUniformBlue3", 1, 0, 255);
@@ -223,7 +217,7 @@ void TfrmAltPrf::btnYesAll() {
 
 void TfrmAltPrf::speHdrChange() {
   if (!edtHdrRsl->text().isEmpty())
-    edtHdrWdt->setText(q(base::formatGeneral(numberOf(edtHdrRsl->text()) * speHdr->value())));
+    edtHdrWdt->setText(q(base::formatGeneral(shownNumber(edtHdrRsl->text()) * speHdr->value())));
   cmbHdrDptChange();
 }
 

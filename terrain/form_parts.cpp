@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "gisattr/gisattr.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/ui.hpp"
@@ -91,6 +93,12 @@ void onDoubleClick(QLineEdit* edit, std::function<void()> handler) {
 
 void onEditExit(QLineEdit* edit, std::function<void()> handler) {
   edit->installEventFilter(new ExitFilter(edit, std::move(handler)));
+}
+
+double shownNumber(const QString& text) {
+  const auto v = base::parseTyped(s(text.trimmed()), base::Convention::Point);
+  if (!v) throw std::runtime_error("La resolución '" + s(text) + "' no es un número.");
+  return *v;
 }
 
 std::string folderOf(const std::string& path) {

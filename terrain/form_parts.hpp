@@ -44,6 +44,10 @@ std::string chosenBase(const std::string& shown, const std::string& stored, cons
 // escriba el nombre de uno que exista o elíjalo con "<button>"."
 std::string notFoundMessage(const std::string& what, const std::string& shown, const std::string& button);
 
+// A number the form itself shows (a cell side, a width), written with "." always: "1.125" is 1.125.
+// Throws a Spanish message when the text is no number.
+double shownNumber(const QString& text);
+
 // Runs `handler` on a double-click of `edit`.
 void onDoubleClick(QLineEdit* edit, std::function<void()> handler);
 

@@ -127,10 +127,32 @@ Values importPah(const std::string& path) {
   return v;
 }
 
-std::optional<double> parameterNumber(const std::string& text) { return base::parseTyped(text); }
+base::Convention parametersConvention(const Values& v) {
+  bool point = false, comma = false;
+  for (const std::string& p : parameterNames()) {
+    const base::NumberText n = base::readNumberText(get(v, p));
+    point = point || n.settles == base::Convention::Point;
+    comma = comma || n.settles == base::Convention::Comma;
+  }
+  if (point == comma) return base::Convention::Unsettled;
+  return point ? base::Convention::Point : base::Convention::Comma;
+}
 
-std::optional<double> xlaDegrees(const std::string& text) {
-  const auto v = parameterNumber(text);
+namespace {
+
+// The convention that reads `text`: the set's for a text that reads two ways, its own otherwise.
+base::Convention readingOf(const std::string& text, base::Convention settled) {
+  return base::readNumberText(text).kind == base::NumberText::Kind::Ambiguous ? settled : base::Convention::Unsettled;
+}
+
+}  // namespace
+
+std::optional<double> parameterNumber(const std::string& text, base::Convention settled) {
+  return base::parseTyped(text, readingOf(text, settled));
+}
+
+std::optional<double> xlaDegrees(const std::string& text, base::Convention settled) {
+  const auto v = parameterNumber(text, settled);
   if (!v) return std::nullopt;
   const double a = std::fabs(*v);
   const double degrees = std::floor(a / 100);
@@ -190,9 +212,13 @@ std::string paramsProblem(const ParamsRequest& r) {
            *base::parseWhole(get(r.values, p + "Day"));
   };
   if (key("Str") > key("End")) return "La fecha de inicio de la simulación es posterior a la fecha final.";
+  const base::Convention settled = parametersConvention(r.values);
   for (const std::string& p : parameterNames()) {
     const std::string text = get(r.values, p);
-    if (p == "XLA" ? !xlaDegrees(text) : !parameterNumber(text))
+    if (settled == base::Convention::Unsettled)
+      if (const std::string ambiguous = base::typedProblem(text); !ambiguous.empty())
+        return "El parámetro " + p + " \"" + text + "\" " + ambiguous;
+    if (p == "XLA" ? !xlaDegrees(text, settled) : !parameterNumber(text, settled))
       return "El parámetro " + p + " no es un número" +
              (p == "XLA" ? " en grados y minutos (por ejemplo 1848 para 18° 48')" : std::string()) + ": \"" + text +
              "\".";
@@ -249,9 +275,11 @@ std::string writeParameters(const ParamsRequest& r, const std::string& startText
   const double minY = docNumber(11, "un Y mínimo"), maxY = docNumber(12, "un Y máximo");
 
   // A load takes the text after a line's last ",": parameters typed with a decimal comma are saved
-  // with ".".
+  // with ".", and a text that reads two ways as the set's convention reads it, so that the saved set
+  // (decimal points) loads back as the same numbers.
+  const base::Convention settled = parametersConvention(r.values);
   Values saved = r.values;
-  for (const std::string& p : parameterNames()) saved[p] = base::typedDecimalPoint(saved[p]);
+  for (const std::string& p : parameterNames()) saved[p] = base::typedDecimalPoint(saved[p], readingOf(saved[p], settled));
 
   auto whole = [&](const std::string& n) { return *base::parseWhole(get(r.values, n)); };
   const long long startKey = whole("StrYrd") * 10000 + whole("StrMnt") * 100 + whole("StrDay");
@@ -285,7 +313,8 @@ std::string writeParameters(const ParamsRequest& r, const std::string& startText
   };
   for (const std::string& d : dateNames()) initial(d, "1", std::to_string(whole(d)));
   for (const std::string& p : parameterNames())
-    initial(p, "2", base::formatGeneral(p == "XLA" ? *xlaDegrees(get(r.values, p)) : *parameterNumber(get(r.values, p))));
+    initial(p, "2", base::formatGeneral(p == "XLA" ? *xlaDegrees(get(r.values, p), settled)
+                                                   : *parameterNumber(get(r.values, p), settled)));
 
   const std::string endText = now();
   const QDateTime t0 = QDateTime::fromString(QString::fromStdString(startText), kTimeFormat);

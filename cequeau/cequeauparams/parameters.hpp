@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/numtext.hpp"
+
 namespace cequeauparams {
 
 // Every value by the name of what holds it: "NAME", "RST", "PATH", the six dates "StrYrd",
@@ -34,11 +36,18 @@ Values csvValues(const std::vector<std::string>& lines);
 // numbers.
 Values importPah(const std::string& path);
 
-// A parameter text as a number: "." or "," as decimal point. Empty when it is not a number.
-std::optional<double> parameterNumber(const std::string& text);
+// The convention the parameters of a set settle: Point when their texts show only decimal points
+// ("0.22", as a saved or imported set holds them), Comma when only decimal commas ("0,22"),
+// Unsettled when they show none or both.
+base::Convention parametersConvention(const Values& v);
+// A parameter text as a number: "." or "," as decimal point. A text that reads two ways ("1,700",
+// "930.000") is read by the set's convention; empty when it is not a number, or reads two ways and
+// the set settles nothing.
+std::optional<double> parameterNumber(const std::string& text,
+                                      base::Convention settled = base::Convention::Unsettled);
 // XLA, degrees x 100 + minutes ("1848.000" -> 18.8, "930" -> 9.5); empty when not a number or
 // when the minutes reach 60.
-std::optional<double> xlaDegrees(const std::string& text);
+std::optional<double> xlaDegrees(const std::string& text, base::Convention settled = base::Convention::Unsettled);
 
 // "Duración: ..." for a number of seconds: days and hours, hours and minutes, minutes and seconds,
 // or seconds, the second unit with its fraction unrounded (75 -> "Duración: 1 min 15 seg").

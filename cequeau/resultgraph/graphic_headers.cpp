@@ -37,7 +37,16 @@ bool writeGraphicHeaders(const std::string& csv, const std::string& separator) {
   }
   const std::string title = column2(splitColumns(lines[0], separator));
   const std::string valueText = column2(splitColumns(lines[1], separator));
-  const auto v = base::parseTyped(valueText);  // a "," in it is a decimal comma: it cannot be the separator
+  // A "," in it is a decimal comma: it cannot be the separator. A value that reads two ways is read
+  // as its file writes numbers: with decimal points when "," separates the columns, with decimal
+  // commas when ";" does; refused naming both readings when the separator says nothing.
+  const base::Convention file = separator == "," ? base::Convention::Point
+                                : separator == ";" ? base::Convention::Comma
+                                                   : base::Convention::Unsettled;
+  const bool ambiguous = base::readNumberText(valueText).kind == base::NumberText::Kind::Ambiguous;
+  const auto v = base::parseTyped(valueText, ambiguous ? file : base::Convention::Unsettled);
+  if (const std::string problem = ambiguous ? base::typedProblem(valueText, file) : std::string(); !problem.empty())
+    throw std::runtime_error("La segunda columna de la línea 2 de " + csv + " (\"" + valueText + "\") " + problem);
   if (!v)
     throw std::runtime_error("La segunda columna de la línea 2 de " + csv + " (\"" + valueText + "\") no es un número.");
   ui::message(roundedHundred(*v));

@@ -83,6 +83,20 @@ TEST(SquareNumbers, ColumnTimesHundredPlusRowFromTheSouthWest) {
     EXPECT_EQ(cequeau::evenFactor(f), even) << f;
 }
 
+// A number typed into a cequeau form: a text that settles its reading is read by it whatever the
+// form settles; one that reads two ways only by what the form settles (its own numbers, "." always).
+TEST(Checks, TypedNumbersReadByWhatTheFormSettles) {
+  using C = base::Convention;
+  const struct {
+    const char* text;
+    C settled;
+    std::optional<double> value;
+  } cases[] = {{"1.125", C::Point, 1.125}, {"1,700", C::Point, 1700},   {"1,700", C::Comma, 1.7},
+               {"1,700", C::Unsettled, std::nullopt}, {"1.700", C::Unsettled, std::nullopt},
+               {"0,5", C::Point, 0.5},     {"1.234,5", C::Point, 1234.5}, {"12.5", C::Comma, 12.5}};
+  for (const auto& c : cases) EXPECT_EQ(cequeau::typedNumber(c.text, c.settled), c.value) << c.text;
+}
+
 TEST(Checks, RefuseWhatWouldFailOrCollideBeforeAnyCommand) {
   // One rule for both deepening forms (cequeaulink and channeldeepen): an empty depth is refused
   // like any depth that is not a number above 0, and the width factor stays odd.
@@ -98,7 +112,13 @@ TEST(Checks, RefuseWhatWouldFailOrCollideBeforeAnyCommand) {
                    {"3", "", "10", "Llenar campos en blanco."},
                    {"3", "-1", "10", "Anchura no válida: \"-1\"."},
                    {"4", "100", "10", "El factor de anchura \"4\" no es válido: debe ser un entero impar entre 1 y 99."},
-                   {"0", "0", "10", "El factor de anchura \"0\" no es válido: debe ser un entero impar entre 1 y 99."}};
+                   {"0", "0", "10", "El factor de anchura \"0\" no es válido: debe ser un entero impar entre 1 y 99."},
+                   // A typed depth that reads two ways is refused naming both readings; the width is
+                   // the one the form shows (cell side 0.375 x 3), written with "." always.
+                   {"3", "75", "1,500",
+                    "Profundidad \"1,500\" puede ser 1500 con separador de miles o 1.500 con coma decimal: escriba el "
+                    "número sin separador de miles (1500) o con cuatro decimales (1,5000)."},
+                   {"3", "1.125", "10", ""}};
   for (const auto& c : deepening)
     EXPECT_EQ(cequeau::deepeningProblem(c.cells, c.width, c.depth), c.problem) << c.cells << "/" << c.depth;
 
@@ -109,6 +129,11 @@ TEST(Checks, RefuseWhatWouldFailOrCollideBeforeAnyCommand) {
     const char* fragment;
   } cases[] = {
       {[](cequeau::GridValues& g) { g.west = "abc"; }, "\"abc\""},
+      {[](cequeau::GridValues& g) { g.west = "1.500"; },
+       "El borde oeste de la malla \"1.500\" puede ser 1500 con separador de miles o 1.500 con punto decimal: escriba "
+       "el número sin separador de miles (1500) o con cuatro decimales (1.5000)."},
+      {[](cequeau::GridValues& g) { g.south = "-2,250"; },
+       "El borde sur de la malla \"-2,250\" puede ser -2250 con separador de miles o -2.250 con coma decimal"},
       {[](cequeau::GridValues& g) { g.south = ""; }, "sur"},
       {[](cequeau::GridValues& g) { g.cellSide = 0.0008; }, "grados"},
       {[](cequeau::GridValues& g) { g.columns = 91; }, "100"},  // 10 + 91 - 1

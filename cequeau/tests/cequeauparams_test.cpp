@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cequeau/cequeauparams/CquPah.hpp"
@@ -122,6 +123,60 @@ TEST_F(Params, RastersReportAndCsvFromTheCommand) {
             crlf({"****RESULTADOS****", "", "El periodo es de 1/1/1950 a 31/12/1999", "Se crearon 32 archivos raster",
                   "Resolución X: 10", "Resolución Y: 15", "", "Proceso", "Inició: 01/01/2020 10:00:00",
                   "Finalizó: 01/01/2020 10:01:15", "Duración: 1 min 15 seg"}));
+}
+
+// A parameter that reads two ways ("1,500", "930.000") is read by the convention of the set: an
+// imported or saved set writes decimal points, a set typed with decimal commas reads its commas as
+// decimals; a set that settles nothing refuses it naming both readings, before anything is written.
+// The saved CSV holds it as read, so it loads back as the same number.
+TEST_F(Params, AParameterThatReadsTwoWaysIsReadByItsSet) {
+  cequeauparams::ParamsRequest imported;
+  imported.values = cequeauparams::importPah(data() + "RIO.Pah");
+  imported.values["RST"] = data() + "zona.rst";
+  imported.values["PATH"] = out();
+  imported.outputFolder = out();
+  imported.raster = data() + "zona.rst";
+  auto commas = imported, wholes = imported;
+  for (const std::string& p : cequeauparams::parameterNames()) {
+    std::replace(commas.values[p].begin(), commas.values[p].end(), '.', ',');
+    wholes.values[p] = p == "XLA" ? "1848" : "1";
+  }
+  const struct {
+    const cequeauparams::ParamsRequest* set;
+    const char *name, *text, *problem;
+    float value;       // the raster's cells
+    const char* line;  // the CSV's line
+  } cases[] = {
+      {&wholes, "HINF", "1,500",
+       "El parámetro HINF \"1,500\" puede ser 1500 con separador de miles o 1.500 con coma decimal: escriba el "
+       "número sin separador de miles (1500) o con cuatro decimales (1,5000).",
+       0, nullptr},
+      {&imported, "XLA", "930.000", "", 9.5f, "XLA,930.000"},
+      {&imported, "HINF", "1.500", "", 1.5f, "HINF,1.500"},
+      {&commas, "HINF", "1,500", "", 1.5f, "HINF,1.500"},
+      {&commas, "HINF", "1.500", "", 1500, "HINF,1500"},
+  };
+  for (const auto& c : cases) {
+    auto r = *c.set;
+    r.values[c.name] = c.text;
+    EXPECT_EQ(cequeauparams::paramsProblem(r), c.problem) << c.name << " " << c.text;
+    if (*c.problem) {
+      EXPECT_THROW(cequeauparams::writeParameters(r, "", [] { return std::string(); }), std::runtime_error);
+      EXPECT_TRUE(fs::is_empty(out()));
+      continue;
+    }
+    ui::testing::ScriptedUi ui;
+    cequeauparams::writeParameters(r, "01/01/2020 10:00:00", [] { return std::string("01/01/2020 10:00:01"); });
+    EXPECT_EQ(gis::readRaster(out() + "/" + c.name + ".rst").cells, std::vector<float>(8, c.value)) << c.text;
+    const auto csv = base::readTextLines(out() + "/RIO.csv");
+    EXPECT_NE(std::find(csv.begin(), csv.end(), c.line), csv.end()) << c.text;
+    // Loaded back, the saved set reads the same number.
+    const auto loaded = cequeauparams::csvValues(csv);
+    const auto settled = cequeauparams::parametersConvention(loaded);
+    const auto back = std::string(c.name) == "XLA" ? cequeauparams::xlaDegrees(loaded.at(c.name), settled)
+                                                   : cequeauparams::parameterNumber(loaded.at(c.name), settled);
+    EXPECT_EQ(back, std::optional<double>(double(c.value))) << c.text;
+  }
 }
 
 TEST_F(Params, EveryValueCheckedBeforeAnythingIsWritten) {

@@ -83,6 +83,38 @@ TEST_F(ResultGraph, BareNameWritesBesideTheFileRead) {
   EXPECT_EQ(readAll(data() + "GRAPHIC.DJO"), crlf(header("1", "2", "x", "   100", "DONNEES AU PAS DE TEMPS")));
 }
 
+// A value that reads two ways is read as its table writes numbers: with decimal points when ","
+// separates the columns, with decimal commas when ";" does; with blanks nothing settles it, and it is
+// refused naming both readings before any header is written.
+TEST_F(ResultGraph, AValueThatReadsTwoWaysIsReadByItsSeparator) {
+  const struct {
+    const char *text, *separator, *shown, *refusal;
+  } cases[] = {
+      {"T;x\nV;1.850\nA;1\nB;2\nC;3\n", ";", "1800", nullptr},
+      {"T,x\nV,1.850\nA,1\nB,2\nC,3\n", ",", "0", nullptr},
+      {"T x\nV 1.850\nA 1\nB 2\nC 3\n", " ", nullptr,
+       "(\"1.850\") puede ser 1850 con separador de miles o 1.850 con punto decimal: escriba el número sin separador de "
+       "miles (1850) o con cuatro decimales (1.8500)."},
+  };
+  for (const auto& c : cases) {
+    fs::remove(data() + "GRAPHIC.DJO");
+    writeAll(data() + "res.csv", c.text);
+    ui::testing::ScriptedUi ui;
+    if (c.shown) {
+      ui.expectMessage(c.shown);
+      EXPECT_TRUE(resultgraph::writeGraphicHeaders(data() + "res.csv", c.separator)) << c.separator;
+      continue;
+    }
+    try {
+      resultgraph::writeGraphicHeaders(data() + "res.csv", c.separator);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(data() + "GRAPHIC.DJO"));
+  }
+}
+
 TEST_F(ResultGraph, TooShortTableWritesNothing) {
   writeAll(data() + "res.csv", "T,x\nV,56.7\nA,1\nB,2\n");
   ui::testing::ScriptedUi ui;

@@ -145,6 +145,9 @@ TEST_F(ChannelDeepen, HydrographyRasterAndRefusals) {
                  {"30", "0", false, "Profundidad : valor positivo (entero o real)."},
                  {"30", "-2", false, "Profundidad : valor positivo (entero o real)."},
                  {"30", "diez", false, "Profundidad : valor positivo (entero o real)."},
+                 {"30", "1,500", false,
+                  "Profundidad \"1,500\" puede ser 1500 con separador de miles o 1.500 con coma decimal: escriba el "
+                  "número sin separador de miles (1500) o con cuatro decimales (1,5000)."},
                  {"30", "10", true, "no puede reemplazar a la altitud original"}};
   for (const auto& c : refused) {
     terrain::DeepenRequest bad = request(3, "10");
@@ -284,6 +287,28 @@ TEST_F(ChannelDeepen, FormNamesTheOutputAndRuns) {
   form->edtAltPrf->setText("cauce");
   form->cmbHdrDpt->setCurrentText("20");
   EXPECT_EQ(form->edtAltPrf->text(), "cauce");
+  EXPECT_EQ(ui.verify(), "");
+  delete form;
+}
+
+// The form reads the numbers it shows itself ("." always): a cell side of 1.125 and a width of
+// 3.375 are numbers, not texts that read two ways.
+TEST_F(ChannelDeepen, TheFormReadsTheNumbersItShows) {
+  gis::Frame fine = f;
+  fine.maxX = fine.maxY = 15 * 1.125;
+  raster("fino", fine, [](int, int) { return 100.f; });
+  ui::testing::ScriptedUi ui;
+  auto* form = new terrain::TfrmAltPrf;
+  ui.choosePickFile(w + "fino.rst");
+  form->btnAltClick();
+  EXPECT_EQ(form->edtHdrRsl->text(), "1.125");
+  form->speHdr->setValue(3);
+  EXPECT_EQ(form->edtHdrWdt->text(), "3.375");
+  terrain::DeepenRequest r = request(3, "10");
+  r.model = w + "fino";
+  r.output = w + "fino3x10";
+  r.width = form->edtHdrWdt->text().toStdString();
+  EXPECT_EQ(terrain::deepenProblem(r), "");
   EXPECT_EQ(ui.verify(), "");
   delete form;
 }

@@ -131,6 +131,9 @@ TEST_F(MainStream, RefusalsAndAThresholdThatLeavesNoStream) {
   } refused[] = {{"0", "rio", "Valor del umbral para corrientes : número positivo."},
                  {"-5", "rio", "Valor del umbral para corrientes : número positivo."},
                  {"muchos", "rio", "Valor del umbral para corrientes : número positivo."},
+                 {"1,700", "rio",
+                  "Valor del umbral para corrientes \"1,700\" puede ser 1700 con separador de miles o 1.700 con coma "
+                  "decimal: escriba el número sin separador de miles (1700) o con cuatro decimales (1,7000)."},
                  {"20", "sub/rio", "sin carpeta"},
                  {"20", "", "Llenar todos los campos en blanco."}};
   for (const auto& c : refused) {

@@ -333,6 +333,9 @@ TEST_F(RadarRain, RefusalsWriteNothing) {
       {[](auto& r) { r.xMin = "-99.5"; }, extent},
       {[](auto& r) { r.yMax = "1*2"; }, extent},
       {[](auto& r) { r.yMin = "40"; }, extent},
+      {[](auto& r) { r.xMin = "-99.500"; },
+       "Extensión, X mínima \"-99.500\" puede ser -99500 con separador de miles o -99.500 con punto decimal: escriba "
+       "el número sin separador de miles (-99500) o con cuatro decimales (-99.5000)."},
       {[](auto& r) { r.firstColumn = 99; }, "99"},
       {[](auto& r) { r.firstRow = 98; }, "99"},
       {[](auto& r) { r.radarFolder = "/no/existe/"; }, "No existe el directorio"},

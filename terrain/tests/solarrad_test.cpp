@@ -240,6 +240,9 @@ TEST_F(SolarRad, RefusalsWriteNothing) {
       {"1.5", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
       {"1,5", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
       {"0,7,1", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
+      {"1,000", "R", dem, "",
+       "Turbiedad \"1,000\" puede ser 1000 con separador de miles o 1.000 con coma decimal: escriba el número sin "
+       "separador de miles (1000) o con cuatro decimales (1,0000)."},
       {"-0.2", "R", dem, "", "Turbiedad : número mayor que 0 y hasta 1."},
       {"0.7", "a*b", dem, "", "Prefijo"},
       {"0.7", "../R", dem, "", "Prefijo"},

@@ -157,6 +157,13 @@ TEST_F(TopoCorr, Refusals) {
       {"40", "-5", "2.5", "T", dem, "Azimut del sol : número entre 0 y 360 grados."},
       {"40", "361", "2.5", "T", dem, "Azimut del sol : número entre 0 y 360 grados."},
       {"40", "270", "50", "T", dem, "Saturación"},
+      // A typed number that reads two ways is refused naming the field and both readings.
+      {"45,500", "270", "2.5", "T", dem,
+       "Altura del sol \"45,500\" puede ser 45500 con separador de miles o 45.500 con coma decimal: escriba el "
+       "número sin separador de miles (45500) o con cuatro decimales (45,5000)."},
+      {"40", "1.200", "2.5", "T", dem,
+       "Azimut del sol \"1.200\" puede ser 1200 con separador de miles o 1.200 con punto decimal: escriba el número "
+       "sin separador de miles (1200) o con cuatro decimales (1.2000)."},
       {"40", "270", "-1", "T", dem, "Saturación"},
       {"40", "270", "2.5", "a*b", dem, "Sufijo"},
       {"40", "270", "2.5", "T", "", "Llenar campos en blanco."},
