@@ -32,11 +32,6 @@ std::optional<double> typedNumber(std::string_view text, base::Convention settle
   return std::nullopt;
 }
 
-std::string ambiguousTyped(const std::string& field, const std::string& text) {
-  const std::string problem = base::typedProblem(text);
-  return problem.empty() ? problem : field + " \"" + text + "\" " + problem;
-}
-
 std::optional<std::string> plannedBasinName(const BasinNameInput& in) {
   std::string deepening = "0x0";
   if (in.deepen && hasText(in.width))
@@ -79,8 +74,8 @@ std::vector<int> squareNumbers(int firstColumn, int firstRow, int columns, int r
 long long evenFactor(long long factor) { return std::max(1LL, (factor / 2) * 2); }
 
 std::string gridProblem(const GridValues& g) {
-  if (std::string p = ambiguousTyped("El borde oeste de la malla", g.west); !p.empty()) return p;
-  if (std::string p = ambiguousTyped("El borde sur de la malla", g.south); !p.empty()) return p;
+  if (std::string p = base::typedFieldProblem("El borde oeste de la malla", g.west); !p.empty()) return p;
+  if (std::string p = base::typedFieldProblem("El borde sur de la malla", g.south); !p.empty()) return p;
   if (!typedNumber(g.west)) return "El borde oeste de la malla \"" + g.west + "\" no es un número.";
   if (!typedNumber(g.south)) return "El borde sur de la malla \"" + g.south + "\" no es un número.";
   if (g.factor < 1) return "El factor " + std::to_string(g.factor) + " no es válido: debe ser 1 o más.";

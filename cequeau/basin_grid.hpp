@@ -21,10 +21,6 @@ namespace cequeau {
 // the form itself wrote, "." always, is read with Point); nullopt while it is Unsettled.
 std::optional<double> typedNumber(std::string_view text, base::Convention settled = base::Convention::Unsettled);
 
-// "" unless `text` reads two ways; then the field, the text and both readings: "El borde oeste de
-// la malla "1,700" puede ser 1700 con separador de miles o 1.700 con coma decimal: escriba ...".
-std::string ambiguousTyped(const std::string& field, const std::string& text);
-
 // The values the basin name rule reads from the form, as their texts.
 struct BasinNameInput {
   bool deepen = false;          // "Matricial" or "Vectorial" checked

@@ -51,7 +51,7 @@ std::optional<double> shownWidth(const std::string& text) { return typedNumber(t
 
 std::string deepeningProblem(const std::string& widthCells, const std::string& width, const std::string& depth) {
   if (width.empty()) return "Llenar campos en blanco.";
-  if (std::string problem = ambiguousTyped("Profundidad", depth); !problem.empty()) return problem;
+  if (std::string problem = base::typedFieldProblem("Profundidad", depth); !problem.empty()) return problem;
   const auto d = typedDepthNumber(depth);
   if (!d || !std::isfinite(*d) || *d <= 0)
     return "Profundidad : valor positivo (entero o real)." +

@@ -23,7 +23,6 @@
 #include "platform/gis/refsys.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/ui/ui.hpp"
-#include "terrain/typed_number.hpp"
 
 namespace terrain {
 namespace {
@@ -546,7 +545,7 @@ std::string rdrProblem(const RdrRequest& r) {
     return "No existe el directorio " + r.radarFolder;
   for (const auto& [field, text] : {std::pair{"Extensión, X mínima", &r.xMin}, std::pair{"Extensión, X máxima", &r.xMax},
                                      std::pair{"Extensión, Y mínima", &r.yMin}, std::pair{"Extensión, Y máxima", &r.yMax}})
-    if (std::string problem = ambiguousTyped(field, *text); !problem.empty()) return problem;
+    if (std::string problem = base::typedFieldProblem(field, *text); !problem.empty()) return problem;
   const auto x0 = base::parseTyped(r.xMin), x1 = base::parseTyped(r.xMax), y0 = base::parseTyped(r.yMin), y1 = base::parseTyped(r.yMax);
   if (!x0 || !x1 || !y0 || !y1 || !(*x0 < *x1) || !(*y0 < *y1))
     return "Extensión : cuatro números, mínimo menor que máximo.";

@@ -18,7 +18,6 @@
 #include "platform/gis/grid_frame.hpp"
 #include "platform/gis/vector.hpp"
 #include "platform/gis/zone_listing.hpp"
-#include "terrain/typed_number.hpp"
 
 namespace terrain {
 namespace {
@@ -41,7 +40,7 @@ std::pair<double, double> firstPoint(const std::string& file) {
 std::string mainStreamProblem(const MainStreamRequest& r) {
   if (r.dem.empty() || r.station.empty() || r.name.empty() || (r.useWatershed && r.watershed.empty()))
     return "Llenar todos los campos en blanco.";
-  if (std::string problem = ambiguousTyped("Valor del umbral para corrientes", r.threshold); !problem.empty())
+  if (std::string problem = base::typedFieldProblem("Valor del umbral para corrientes", r.threshold); !problem.empty())
     return problem;
   const auto threshold = base::parseTyped(r.threshold);
   if (!threshold || *threshold <= 0) return "Valor del umbral para corrientes : número positivo.";

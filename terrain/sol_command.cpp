@@ -20,7 +20,6 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/ui/ui.hpp"
-#include "terrain/typed_number.hpp"
 
 namespace terrain {
 namespace {
@@ -189,7 +188,7 @@ std::pair<int, int> monthDayOf(int day) {
 }
 
 std::string solProblem(const SolRequest& r) {
-  if (std::string problem = ambiguousTyped("Turbiedad", r.turbidity); !problem.empty()) return problem;
+  if (std::string problem = base::typedFieldProblem("Turbiedad", r.turbidity); !problem.empty()) return problem;
   auto tau = base::parseTyped(r.turbidity);
   if (!tau || !(*tau > 0) || *tau > 1) return "Turbiedad : número mayor que 0 y hasta 1.";
   if (!r.prefix.empty() && !gisattr::fileNameProblem(r.prefix).empty())

@@ -13,7 +13,6 @@
 #include "platform/gis/raster.hpp"
 #include "platform/gis/rgf.hpp"
 #include "platform/ui/ui.hpp"
-#include "terrain/typed_number.hpp"
 
 namespace terrain {
 namespace {
@@ -47,7 +46,7 @@ std::string tpgProblem(const TpgRequest& r) {
     return "Llenar campos en blanco.";
   for (const auto& [field, text] : {std::pair{"Altura del sol", &r.elevation}, std::pair{"Azimut del sol", &r.azimuth},
                                      std::pair{"Saturación", &r.saturation}})
-    if (std::string problem = ambiguousTyped(field, *text); !problem.empty()) return problem;
+    if (std::string problem = base::typedFieldProblem(field, *text); !problem.empty()) return problem;
   auto elevation = base::parseTyped(r.elevation);
   if (!elevation || !(*elevation > 0) || *elevation > 90) return "Altura del sol : número entre 0 y 90 grados.";
   auto azimuth = base::parseTyped(r.azimuth);

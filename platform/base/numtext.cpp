@@ -361,6 +361,11 @@ std::optional<double> parseTyped(std::string_view text, Convention convention) {
   return n.value;
 }
 
+std::string typedFieldProblem(const std::string& field, std::string_view text, Convention convention) {
+  const std::string problem = typedProblem(text, convention);
+  return problem.empty() ? problem : field + " \"" + std::string(text) + "\" " + problem;
+}
+
 std::string typedProblem(std::string_view text, Convention convention) {
   const NumberText n = readNumberText(text, convention);
   if (n.kind != NumberText::Kind::Ambiguous) return {};

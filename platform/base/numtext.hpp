@@ -91,6 +91,9 @@ std::optional<double> parseTyped(std::string_view text, Convention convention = 
 // "" when `text` reads as parseTyped reads it, or is no number at all; for an ambiguous text what
 // the user must know: "puede ser 1700 con separador de miles o 1.7 con coma decimal: escriba ...".
 std::string typedProblem(std::string_view text, Convention convention = Convention::Unsettled);
+// The same naming the field: "" or "<field> "<text>" puede ser 1700 con separador de miles o ...".
+std::string typedFieldProblem(const std::string& field, std::string_view text,
+                              Convention convention = Convention::Unsettled);
 
 
 
