@@ -38,6 +38,8 @@ std::string term(const std::string& sign, const std::string& field, const gisatt
 
 double parseBound(const std::string& text, const char* what) {
   auto v = base::parseTyped(text);
+  if (std::string p = base::typedProblem(text); !v && !p.empty())
+    throw std::runtime_error(std::string("El límite ") + what + " (" + text + ") " + p);
   if (!v) throw std::runtime_error(std::string("El límite ") + what + " (" + text + ") no es un número.");
   return *v;
 }

@@ -107,6 +107,16 @@ TEST_F(TableToPoints, TypedRectangleKeepsOnlyTheRowsInside) {
   convertAndCheck(src, rq, stationsFromCsvTwin(-99.5, -99.1));
   rq.rectangle = tabletools::Rectangle{"-99.5", "-99.1 OR 1=1", "0", "90", "", false};
   EXPECT_THROW(tabletools::convertTableToPoints(src, rq), std::runtime_error);
+  // A bound that reads two ways is refused naming both readings.
+  rq.rectangle = tabletools::Rectangle{"-99.5", "-99,100", "0", "90", "", false};
+  try {
+    tabletools::convertTableToPoints(src, rq);
+    ADD_FAILURE() << "\"-99,100\" was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El límite X máximo (-99,100) puede ser -99100 con separador de miles o -99.100 con coma decimal: "
+              "escriba el número sin separador de miles (-99100) o con cuatro decimales (-99,1000).");
+  }
 }
 
 TEST_F(TableToPoints, TextFileWithDegreesMinutesSecondsAndAutonumber) {
