@@ -26,6 +26,8 @@ const char* captionOf(GridRole role) {
 
 double editNumber(const std::string& t, const std::string& caption) {
   const auto n = base::parseTyped(t);
+  if (!n && !base::typedProblem(t).empty())
+    throw std::runtime_error("El valor de \"" + caption + "\", \"" + t + "\", " + base::typedProblem(t));
   if (!n) throw std::runtime_error("El valor de \"" + caption + "\" no es un número: \"" + t + "\".");
   return *n;
 }
@@ -97,6 +99,9 @@ std::vector<std::string> BurdenGrid::texts(GridRole role) const {
 double BurdenGrid::numberAt(int row, int col) const {
   const std::string& t = cell(row, col);
   const auto n = base::parseTyped(t);
+  if (!n && !base::typedProblem(t).empty())
+    throw std::runtime_error("La celda \"" + cell(0, col) + "\" de la línea " + std::to_string(row) + ", \"" + t +
+                             "\", " + base::typedProblem(t));
   if (!n)
     throw std::runtime_error("La celda \"" + cell(0, col) + "\" de la línea " + std::to_string(row) +
                              (t.empty() ? " está vacía." : " no es un número: \"" + t + "\"."));

@@ -161,6 +161,7 @@ void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::st
   if (group.fields.size() != results.size())
     throw std::invalid_argument("TmpSlc: one field per result name expected");
   const std::string target = scratchTable(group.header);
+  gisattr::FieldConventions conventions;  // by result name
   {
     db::Database source = db::open(group.database);
     const auto table = source.findTable(group.table);
@@ -172,15 +173,19 @@ void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::st
     };
     // Counts held as text (a spreadsheet's column with a decimal comma) are copied as numbers;
     // a column typed for numbers keeps its type, and a text in it becomes its number below.
+    // Each count is read under its field's convention, as its check settled it on the same rows.
     std::vector<db::ColumnDef> computed;
     std::string sql = "SELECT " + quoteId(column(group.linkField)) + " AS " + quoteId(key);
+    gisattr::TableRows rows;
+    rows.table = *table;
     for (std::size_t i = 0; i < results.size(); ++i) {
       const std::string c = column(group.fields[i]);
+      conventions.byField[results[i]] = gisattr::fieldConvention(source, rows, c);
       std::string declared;
       for (const db::ColumnInfo& info : source.columns(*table))
         if (info.name == c) declared = info.declaredType;
       if (textAffinity(declared)) {
-        sql += ", Num(" + quoteId(c) + ") AS " + quoteId(results[i]);
+        sql += ", " + conventions.num(results[i], quoteId(c)) + " AS " + quoteId(results[i]);
         computed.push_back({results[i], "DOUBLE"});
       } else {
         sql += ", " + quoteId(c) + " AS " + quoteId(results[i]);
@@ -193,7 +198,7 @@ void TmpSlc(const std::string& scratch, const ScratchGroup& group, const std::st
   db::Database s = openScratch(scratch);
   db::Transaction t = s.transaction();
   for (const std::string& r : results)
-    s.exec("UPDATE " + quoteId(target) + " SET " + quoteId(r) + " = Num(" + quoteId(r) + ") WHERE typeof(" +
+    s.exec("UPDATE " + quoteId(target) + " SET " + quoteId(r) + " = " + conventions.num(r) + " WHERE typeof(" +
            quoteId(r) + ") = 'text'");
   db::addColumn(s, target, {"Ttl", "int"});
   std::string sum = "0";

@@ -190,6 +190,8 @@ void SurfaceFrameBox::dropReferenceImage() {
 
 std::string SurfaceFrameBox::resolutionProblem() const {
   if (typedNumber(cmbRsl->currentText())) return {};
+  if (std::string p = base::typedProblem(s(cmbRsl->currentText()).c_str()); !p.empty())
+    return "La resolución \"" + s(cmbRsl->currentText()) + "\" " + p;
   return "La resolución \"" + s(cmbRsl->currentText()) + "\" no es un número.";
 }
 
@@ -230,9 +232,11 @@ void SurfaceFrameBox::minimumChanged(bool x) {
   if (edit->text().isEmpty()) return;
   ui::guard(this, [&] {
     const auto v = typedNumber(edit->text());
-    if (!v)
-      throw std::runtime_error(std::string("El mínimo de ") + (x ? "X" : "Y") + " \"" + s(edit->text()) +
-                               "\" no es un número.");
+    if (!v) {
+      const std::string text = s(edit->text()), problem = base::typedProblem(text);
+      throw std::runtime_error(std::string("El mínimo de ") + (x ? "X" : "Y") + " \"" + text + "\" " +
+                               (problem.empty() ? "no es un número." : problem));
+    }
     dropReferenceImage();
     if (x)
       frame.setMinX(*v);

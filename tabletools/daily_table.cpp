@@ -100,11 +100,14 @@ std::optional<Test> inputTest(const db::ColumnInfo& c, const std::string& input)
   return inputTest(c, input, Test{quoteId(c.name), {}});
 }
 
-// A pair's output in the column's type: Null, a number for numeric columns, else the text.
-db::Value outputValue(const db::ColumnInfo& c, const std::string& output) {
+// A pair's output in the column's type: Null, a number for numeric columns, else the text. A day
+// the flip reads (`day`) takes a typed number as the number the form reads it as, whatever the
+// column's type: the flip reads the days by their field's convention, which the user's typing
+// need not follow.
+db::Value outputValue(const db::ColumnInfo& c, const std::string& output, bool day = false) {
   if (isEmptyMark(output)) return nullptr;
   std::optional<double> number = numberOf(output);
-  if (isNumeric(c)) return numberValue(*number);  // checked before the run
+  if (isNumeric(c) || (day && number)) return numberValue(*number);  // checked before the run
   if (c.typeWord == "string" || !number) return output;
   return numberValue(*number);
 }
@@ -127,8 +130,8 @@ Test afterMissingDays(const DailyTableRequest& r, const std::vector<db::ColumnIn
   return out;
 }
 
-// Treatment 2's replacements on a value of column c, the highest pair first.
-Test afterSpecialValues(const DailyTableRequest& r, const db::ColumnInfo& c, const Test& value) {
+// Treatment 2's replacements on a value of column c, the highest pair first (`day`: a day the flip reads).
+Test afterSpecialValues(const DailyTableRequest& r, const db::ColumnInfo& c, const Test& value, bool day) {
   if (!r.replaceSpecial) return value;
   Test out{"CASE", {}};
   for (size_t k = r.pairs.size(); k-- > 0;) {
@@ -138,7 +141,7 @@ Test afterSpecialValues(const DailyTableRequest& r, const db::ColumnInfo& c, con
     if (!t) continue;
     out.sql += " WHEN " + t->sql + " THEN ?";
     out.params.insert(out.params.end(), t->params.begin(), t->params.end());
-    out.params.push_back(outputValue(c, p.output));
+    out.params.push_back(outputValue(c, p.output, r.flipDays && day));
   }
   if (out.sql == "CASE") return value;
   out.sql += " ELSE " + value.sql + " END";
@@ -151,10 +154,14 @@ Test afterSpecialValues(const DailyTableRequest& r, const db::ColumnInfo& c, con
 // through the one reader. A decimal comma is a number, an empty value none; any other text ("n/d",
 // a thousands-ambiguous "1,250") is refused naming the table, the day field, the row and the value,
 // before anything is written.
-void checkFlippedDays(db::Database& source, const DailyTableRequest& r, const std::string& inputTable,
-                      const std::vector<db::ColumnInfo>& columns) {
+// Each day's field is read by one convention: the one its values show on those rows, else the one
+// the table's file states or shows; a field whose values show both is refused naming one of each.
+// The conventions of days 1 to 31 (index 0 to 30).
+std::vector<db::Convention> checkFlippedDays(db::Database& source, const DailyTableRequest& r,
+                                             const std::string& inputTable,
+                                             const std::vector<db::ColumnInfo>& columns) {
   auto valueOf = [&](const db::ColumnInfo& c, int day) {
-    return afterSpecialValues(r, c, afterMissingDays(r, columns, inputTable, day, {quoteId(c.name), {}}));
+    return afterSpecialValues(r, c, afterMissingDays(r, columns, inputTable, day, {quoteId(c.name), {}}), day > 0);
   };
   std::vector<int> dayOf(columns.size(), 0);
   for (size_t i = 0; i < columns.size(); ++i)
@@ -195,8 +202,39 @@ void checkFlippedDays(db::Database& source, const DailyTableRequest& r, const st
     }
   sql += ", " + (removed.empty() ? std::string("0") : "coalesce(" + removed + ", 0)") + " FROM " +
          quoteId(inputTable) + " ORDER BY " + quoteId(source.rowKey(inputTable));
-  db::Cursor c = source.query(sql, params);
   const int nk = int(rows.keys.size()), days = int(r.dayFields.size());
+  auto rowOf = [&](db::Cursor& c, long long place) {
+    std::vector<db::Value> keys;
+    for (int k = 0; k < nk; ++k) keys.push_back(c.value(k));
+    return gisattr::rowName(rows.keys, keys, place);
+  };
+  std::vector<db::ConventionScan> scans(static_cast<std::size_t>(days));
+  std::vector<std::string> pointRow(static_cast<std::size_t>(days)), commaRow(static_cast<std::size_t>(days));
+  {
+    db::Cursor c = source.query(sql, params);
+    long long place = 0;
+    while (c.next()) {
+      ++place;
+      if (c.value(nk + days).integer() != 0) continue;
+      for (int d = 0; d < days; ++d) {
+        db::ConventionScan& scan = scans[std::size_t(d)];
+        const bool hadPoint = bool(scan.point), hadComma = bool(scan.comma);
+        scan.add(c.value(nk + d));
+        if (!hadPoint && scan.point) pointRow[std::size_t(d)] = rowOf(c, place);
+        if (!hadComma && scan.comma) commaRow[std::size_t(d)] = rowOf(c, place);
+      }
+    }
+  }
+  std::vector<db::Convention> conventions(static_cast<std::size_t>(days));
+  for (int d = 0; d < days; ++d) {
+    const db::ConventionScan& scan = scans[std::size_t(d)];
+    if (scan.mixed())
+      throw std::runtime_error(gisattr::mixedConventionsMessage(
+          rows, columnNamed(columns, r.dayFields[size_t(d)], inputTable).name, *scan.point, pointRow[std::size_t(d)],
+          *scan.comma, commaRow[std::size_t(d)]));
+    conventions[std::size_t(d)] = scan.result(source.decimalOf(inputTable));
+  }
+  db::Cursor c = source.query(sql, params);
   long long place = 0, count = 0;
   std::string field, row;
   db::Value value;
@@ -205,20 +243,27 @@ void checkFlippedDays(db::Database& source, const DailyTableRequest& r, const st
     if (c.value(nk + days).integer() != 0) continue;
     for (int d = 0; d < days; ++d) {
       const db::Value v = c.value(nk + d);
-      if (db::readNumber(v).kind != db::NumberRead::Kind::NotNumber) continue;
+      if (db::readNumber(v, conventions[std::size_t(d)]).kind != db::NumberRead::Kind::NotNumber) continue;
       if (count++ > 0) continue;
-      std::vector<db::Value> keys;
-      for (int k = 0; k < nk; ++k) keys.push_back(c.value(k));
       field = columnNamed(columns, r.dayFields[size_t(d)], inputTable).name;
-      row = gisattr::rowName(rows.keys, keys, place);
+      row = rowOf(c, place);
       value = v;
     }
   }
   if (count > 0) throw std::runtime_error(gisattr::notANumberMessage(rows, field, row, value, count - 1));
+  return conventions;
 }
 
-void checkRequest(db::Database& source, const DailyTableRequest& r, const std::string& inputTable,
-                  const std::vector<db::ColumnInfo>& columns) {
+// A number typed in the form that reads two ways ("1,700"): refused naming where it was typed and
+// both readings.
+void requireUnambiguousTyped(const std::string& text, const std::string& where) {
+  if (std::string p = base::typedProblem(trimmed(text)); !p.empty())
+    throw std::runtime_error(where + ", \"" + trimmed(text) + "\", " + p);
+}
+
+// The checks before the run; the conventions the flip reads the days by (none without a flip).
+std::vector<db::Convention> checkRequest(db::Database& source, const DailyTableRequest& r,
+                                         const std::string& inputTable, const std::vector<db::ColumnInfo>& columns) {
   if (r.dayFields.size() != 31) throw std::runtime_error("Se debe seleccionar 31 campos para los días.");
   std::set<std::string> days;
   for (const auto& d : r.dayFields) {
@@ -248,6 +293,7 @@ void checkRequest(db::Database& source, const DailyTableRequest& r, const std::s
       }
     rows.keys.push_back(year);
     if (std::string p = gisattr::numbersProblem(source, rows, {year, month}); !p.empty()) throw std::runtime_error(p);
+    requireUnambiguousTyped(r.missingDayValue, "El valor para los días inexistentes");
     if (!isEmptyMark(r.missingDayValue) && !numberOf(r.missingDayValue))
       throw std::runtime_error("El valor para los días inexistentes, \"" + r.missingDayValue +
                                "\", no es un número ni " + kEmptyValue + ".");
@@ -258,6 +304,8 @@ void checkRequest(db::Database& source, const DailyTableRequest& r, const std::s
       if (trimmed(p.input).empty() || trimmed(p.output).empty())
         throw std::runtime_error("El par de datos especiales " + std::to_string(k + 1) +
                                  " está incompleto: hay que dar su entrada y su salida.");
+      requireUnambiguousTyped(p.input, "La entrada del par de datos especiales " + std::to_string(k + 1));
+      requireUnambiguousTyped(p.output, "La salida del par de datos especiales " + std::to_string(k + 1));
       if (trimmed(p.output) == kRemoveRow || isEmptyMark(p.output) || numberOf(p.output)) continue;
       for (const auto& c : columns)
         if (isNumeric(c) && inputTest(c, p.input))
@@ -289,7 +337,8 @@ void checkRequest(db::Database& source, const DailyTableRequest& r, const std::s
     if (inputTable.rfind(kWorkPrefix, 0) == 0)
       throw std::runtime_error("La tabla " + inputTable + " es una tabla de trabajo que se borra al empezar: cópiela con otro nombre.");
   }
-  if (r.flipDays) checkFlippedDays(source, r, inputTable, columns);
+  if (r.flipDays) return checkFlippedDays(source, r, inputTable, columns);
+  return {};
 }
 
 // One prepared statement of the flip, re-bound per row.
@@ -310,8 +359,9 @@ class Statement {
   std::string sql_;
 };
 
+// `conventions`: those of days 1 to 31, as the check settled them.
 long long flipDays(db::Database& source, const std::string& schema, const std::string& from, const std::string& to,
-                   const DailyTableRequest& r) {
+                   const DailyTableRequest& r, const std::vector<db::Convention>& conventions) {
   std::vector<db::ColumnInfo> columns = source.columns(from, schema);
   std::vector<db::ColumnDef> defs;
   std::vector<std::string> rest;
@@ -351,7 +401,8 @@ long long flipDays(db::Database& source, const std::string& schema, const std::s
       sqlite3_value* v = sqlite3_column_value(read.get(), n + day - 1);
       if (sqlite3_value_type(v) == SQLITE_TEXT) {
         const db::NumberRead x = db::readNumber(db::Value(std::string_view(
-            reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)))));
+            reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)))),
+            conventions[std::size_t(day - 1)]);
         if (x.kind == db::NumberRead::Kind::NotNumber)
           throw std::runtime_error("El día " + std::to_string(day) + " de la tabla " + from + " no es un número.");
         if (x.kind == db::NumberRead::Kind::Number)
@@ -380,7 +431,7 @@ DailyTableResult prepareDailyTable(db::Database& source, const DailyTableRequest
   std::optional<std::string> input = source.findTable(r.table);
   if (!input) throw std::runtime_error("No existe la tabla " + r.table + ".");
   const std::vector<db::ColumnInfo> columns = source.columns(*input);
-  checkRequest(source, r, *input, columns);
+  const std::vector<db::Convention> dayConventions = checkRequest(source, r, *input, columns);
 
   db::fs::path d(r.outputDatabase);
   if (db::sniff(d) == db::FileKind::Missing) db::create(d);
@@ -429,6 +480,8 @@ DailyTableResult prepareDailyTable(db::Database& source, const DailyTableRequest
     std::string sets;
     db::Params params;
     for (const auto& c : copied) {
+      bool day = false;
+      for (const std::string& d : r.dayFields) day = day || db::equalsNoCase(d, c.name);
       std::string cases;
       for (size_t k = r.pairs.size(); k-- > 0;) {
         const SpecialPair& p = r.pairs[k];
@@ -437,7 +490,7 @@ DailyTableResult prepareDailyTable(db::Database& source, const DailyTableRequest
         if (!t) continue;
         cases += " WHEN " + t->sql + " THEN ?";
         params.insert(params.end(), t->params.begin(), t->params.end());
-        params.push_back(outputValue(c, p.output));
+        params.push_back(outputValue(c, p.output, r.flipDays && day));
       }
       if (cases.empty()) continue;
       sets += (sets.empty() ? "" : ", ") + quoteId(c.name) + " = CASE" + cases + " ELSE " + quoteId(c.name) + " END";
@@ -460,7 +513,7 @@ DailyTableResult prepareDailyTable(db::Database& source, const DailyTableRequest
   }
 
   if (r.flipDays) {
-    result.rows = flipDays(source, schema, last, out, r);
+    result.rows = flipDays(source, schema, last, out, r, dayConventions);
     result.messages.push_back("Los días están en un nuevo campo.");
   } else {
     result.rows = source.rowCount(out, schema);

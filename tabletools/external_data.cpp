@@ -82,6 +82,8 @@ std::vector<const PrmLevel*> valueLevels(const PrmParameter& p) {
 }
 
 db::Value boundNumber(const std::string& text, const std::string& what) {
+  if (std::string p = base::typedProblem(text); !p.empty())
+    throw std::runtime_error("El valor \"" + text + "\"" + (what.empty() ? "" : " " + what) + " " + p);
   std::optional<double> v = base::parseNumber(text);
   if (!v) throw std::runtime_error("El valor \"" + text + "\" no es un número " + what + ".");
   if (std::optional<long long> whole = base::parseWhole(text)) return db::Value(*whole);
@@ -206,8 +208,8 @@ std::vector<OutputTable> outputTables(const PrmParameter& tables) {
 }
 
 SqlPiece specialValueChain(const std::string& field, bool numeric, const std::vector<SpecialPair>& pairs,
-                           bool asNumber) {
-  const std::string value = asNumber ? "Num(" + q(field) + ")" : q(field);
+                           bool asNumber, db::Convention convention) {
+  const std::string value = asNumber ? gisattr::FieldConventions{{{field, convention}}}.num(field) : q(field);
   SqlPiece chain{value, {}};
   for (const auto& p : pairs) {
     if (p.output == kRemoveRow) continue;
@@ -455,7 +457,9 @@ struct FieldColumns {
 
 bool isTextAggregateRefused(Aggregate a) { return a == Aggregate::Sum || a == Aggregate::Avg; }
 
-FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, const ParameterKey& fk) {
+// `conventions`: those the check of the fields read as numbers settled (none before the check).
+FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, const ParameterKey& fk,
+                          const gisattr::FieldConventions& conventions = {}) {
   const PrmParameter& fields = rq.tree[size_t(TPrmNde::kFields)];
   FieldColumns out;
   const char* A = aggregateFunction(rq.valueAggregate);
@@ -502,9 +506,11 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
   auto item = [&](const std::string& f, bool asNumber = false) -> SqlPiece {
     const db::ColumnInfo& c = columnOf(columns, rq.table, f);
     const bool numeric = isNumericWord(c.typeWord) || asNumber;
-    if (health) return specialValueChain(c.name, numeric, {{rq.missingInput, rq.missingOutput}}, asNumber);
-    if (!rq.replaceSpecial) return {asNumber ? "Num(" + q(c.name) + ")" : q(c.name), {}};
-    return specialValueChain(c.name, numeric, rq.pairs, asNumber);
+    const db::Convention convention = conventions.of(c.name);
+    if (health)
+      return specialValueChain(c.name, numeric, {{rq.missingInput, rq.missingOutput}}, asNumber, convention);
+    if (!rq.replaceSpecial) return {asNumber ? conventions.num(c.name) : q(c.name), {}};
+    return specialValueChain(c.name, numeric, rq.pairs, asNumber, convention);
   };
   // A column of a field whose values are aggregated into a number (every operation but "Cuenta")
   // reads the field as numbers: a text field holding "12,5" and 3 sums to 15.5, a mark ("n/d") is
@@ -526,7 +532,7 @@ FieldColumns fieldColumns(db::Database& input, const ExternalDataRequest& rq, co
     // The values were checked: a decimal comma is a number, an empty text none.
     if (valuesAsNumbers) {
       out.numbers.push_back(c.name);
-      out.aggregates.push_back({std::string(A) + "(Num(" + q(c.name) + "))", {}});
+      out.aggregates.push_back({std::string(A) + "(" + conventions.num(c.name) + ")", {}});
     } else {
       out.aggregates.push_back({std::string(A) + "(" + q(c.name) + ")", {}});
     }
@@ -632,9 +638,12 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
       throw std::runtime_error("La combinación de valores y campos del parámetro \"" + p.caption +
                                "\" no está disponible.");
   if (rq.preparation == Preparation::Health)
-    for (const std::string* v : {&rq.missingInput, &rq.missingOutput})
+    for (const std::string* v : {&rq.missingInput, &rq.missingOutput}) {
+      if (std::string p = base::typedProblem(*v); !isEmptyText(*v) && !p.empty())
+        throw std::runtime_error("El valor de datos faltantes \"" + *v + "\" " + p);
       if (!isEmptyText(*v) && !base::parseNumber(*v))
         throw std::runtime_error("El valor de datos faltantes \"" + *v + "\" no es un número ni \"Null\".");
+    }
   try {
     db::checkNewName(rq.outputName);
   } catch (const db::Error& e) {
@@ -650,7 +659,7 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
   const ParameterKey Fk = parameterKey(input, rq.table, fields);
   if (fields.mode == kModeValues && Fk.fields.empty())
     throw std::runtime_error("Hay que seleccionar campos para el parámetro \"" + fields.caption + "\".");
-  const FieldColumns F = fieldColumns(input, rq, Fk);
+  FieldColumns F = fieldColumns(input, rq, Fk);
   const SqlPiece C = recordCondition(input, rq.table, rq.tree, false);
   const SqlPiece C0 = recordCondition(input, rq.table, rq.tree, true);
   // The fields summed or averaged hold numbers on the records the run reads: a text in a numeric
@@ -666,7 +675,11 @@ ExternalDataResult prepareExternalData(db::Database& input, const ExternalDataRe
     std::vector<std::string> numbers;
     for (const std::string& f : F.numbers)
       if (std::find(numbers.begin(), numbers.end(), f) == numbers.end()) numbers.push_back(f);
-    if (std::string p = gisattr::numbersProblem(input, rows, numbers); !p.empty()) throw std::runtime_error(p);
+    gisattr::FieldConventions conventions;
+    if (std::string p = gisattr::numbersProblem(input, rows, numbers, &conventions); !p.empty())
+      throw std::runtime_error(p);
+    // Each field read under the convention settled on those records.
+    F = fieldColumns(input, rq, Fk, conventions);
   }
   // The condition of each table on the records kept by C (their table key in "~$~Tbl").
   const char* kTableKey = "~$~Tbl";

@@ -70,9 +70,10 @@ std::vector<OutputTable> outputTables(const PrmParameter& tables);
 // The special-value chain of a field: pair n outermost, pairs removing their row skipped; "<Vacío>"
 // tests for an empty value, other inputs are bound in the field's type (`numeric`); an output
 // "<Vacío>" (or "Null") is an empty value. `asNumber` reads the field through Num (a field checked
-// to hold numbers: a decimal comma is a number, an empty text no value).
+// to hold numbers: a decimal comma is a number, an empty text no value), under `convention`, the
+// one its check settled.
 SqlPiece specialValueChain(const std::string& field, bool numeric, const std::vector<SpecialPair>& pairs,
-                           bool asNumber = false);
+                           bool asNumber = false, db::Convention convention = db::Convention::Unsettled);
 
 // Checks of names that come from data values and become tables, columns or file names: every name
 // valid, none equal to another or to one of `reserved`, under case folding. The message names the

@@ -17,13 +17,15 @@ SpatialKey spatialKey(db::Database& input, const std::string& table, const std::
   };
   // Each level is read through the one reader, and holds whole numbers or nothing: a text ("n/d",
   // "E-03") or a fraction ("12,5") would count its record to no entity, or to another one.
+  // Each is read under the convention its check settled ("2,0" beside "1.205" is 1205).
   gisattr::TableRows rows;
   rows.table = input.findTable(table).value_or(table);
+  gisattr::FieldConventions conventions;
   for (const std::string& l : levels)
-    if (std::string p = gisattr::identifiersProblem(input, rows, column(l).name, true); !p.empty())
+    if (std::string p = gisattr::identifiersProblem(input, rows, column(l).name, true, &conventions); !p.empty())
       throw std::runtime_error(p);
   SpatialKey key;
-  key.expression = "(Num(" + db::quoteId(column(levels[0]).name) + ") * 1)";
+  key.expression = "(" + conventions.num(column(levels[0]).name) + " * 1)";
   std::string names = levels[0];
   for (size_t i = 1; i < levels.size(); ++i) {
     const db::ColumnInfo& c = column(levels[i]);
@@ -39,7 +41,7 @@ SpatialKey spatialKey(db::Database& input, const std::string& table, const std::
     long long factor = 1;
     for (int d = 0; d < digits; ++d) factor *= 10;
     key.widths.push_back(digits);
-    key.expression = "(" + key.expression + " * " + std::to_string(factor) + " + Num(" + f + "))";
+    key.expression = "(" + key.expression + " * " + std::to_string(factor) + " + " + conventions.num(c.name) + ")";
     names += ", " + levels[i];
   }
   db::Cursor range = input.query("SELECT Min(" + key.expression + "), Max(" + key.expression + ") FROM " + db::quoteId(table));

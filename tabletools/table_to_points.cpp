@@ -26,15 +26,20 @@ const char* kScratchTable = "~$~tmp";
 
 // A coordinate field read as a number: a text with a decimal comma is one (the fields are checked
 // before anything is written, so no other text reaches the expression).
-std::string num(const std::string& field) { return "Num(" + quoteId(field) + ")"; }
+// Under the convention its check settled.
+std::string num(const std::string& field, const gisattr::FieldConventions& conventions = {}) {
+  return conventions.num(field);
+}
 
-std::string term(const std::string& sign, const std::string& field) {
-  std::string f = num(field);
+std::string term(const std::string& sign, const std::string& field, const gisattr::FieldConventions& conventions) {
+  std::string f = num(field, conventions);
   return sign + "*Abs(iif(" + f + " IS NULL,0," + f + "))";
 }
 
 double parseBound(const std::string& text, const char* what) {
   auto v = base::parseTyped(text);
+  if (std::string p = base::typedProblem(text); !v && !p.empty())
+    throw std::runtime_error(std::string("El límite ") + what + " (" + text + ") " + p);
   if (!v) throw std::runtime_error(std::string("El límite ") + what + " (" + text + ") no es un número.");
   return *v;
 }
@@ -64,8 +69,8 @@ std::string requireColumn(db::Database& d, const std::string& table, const std::
 
 }  // namespace
 
-std::string coordinateExpression(const AxisSpec& axis, bool isX) {
-  const std::string f1 = num(axis.field1);
+std::string coordinateExpression(const AxisSpec& axis, bool isX, const gisattr::FieldConventions& conventions) {
+  const std::string f1 = num(axis.field1, conventions);
   std::string sign;
   if (!axis.orientation.empty()) {
     std::string o = "UCase(" + quoteId(axis.orientation) + ")";
@@ -79,11 +84,11 @@ std::string coordinateExpression(const AxisSpec& axis, bool isX) {
     sign = "1";
   }
   sign = "(" + sign + ")";
-  if (!axis.degrees) return term(sign, axis.field1);
-  std::string v = "Round(" + term(sign, axis.field1);
+  if (!axis.degrees) return term(sign, axis.field1, conventions);
+  std::string v = "Round(" + term(sign, axis.field1, conventions);
   if (!axis.minutes.empty()) {
-    v += "+Div(" + term(sign, axis.minutes) + ",60)";
-    if (!axis.seconds.empty()) return v + "+Div(" + term(sign, axis.seconds) + ",3600),5)";
+    v += "+Div(" + term(sign, axis.minutes, conventions) + ",60)";
+    if (!axis.seconds.empty()) return v + "+Div(" + term(sign, axis.seconds, conventions) + ",3600),5)";
     return v + ",4)";
   }
   return v + "," + std::to_string(axis.degreesDecimals) + ")";
@@ -136,12 +141,15 @@ std::vector<std::string> coordinateQuestions(db::Database& input, const TableToP
   for (const AxisSpec* axis : {&rq.x, &rq.y}) {
     const bool isX = axis == &rq.x;
     const std::string field = requireColumn(input, *table, axis->field1);
+    gisattr::TableRows all;
+    all.table = *table;
+    const db::Convention convention = gisattr::fieldConvention(input, all, field);
     db::Cursor cur = input.query("SELECT " + quoteId(field) + (link.empty() ? "" : ", " + quoteId(link)) + " FROM " +
                                  quoteId(*table) + " ORDER BY rowid");
     std::vector<std::pair<double, std::string>> rows;  // value (NaN when none), link value
     while (cur.next()) {
       // Read by the one reader, as the conversion reads it (a value that is none asks nothing).
-      const db::NumberRead v = db::readNumber(cur.value(0));
+      const db::NumberRead v = db::readNumber(cur.value(0), convention);
       rows.emplace_back(v.kind == db::NumberRead::Kind::Number ? v.value : std::nan(""),
                         link.empty() ? std::string() : cur.value(1).toText());
     }
@@ -192,7 +200,9 @@ std::vector<std::string> coordinateQuestions(db::Database& input, const TableToP
   return out;
 }
 
-std::string tableRowsProblem(db::Database& input, const TableToPoints& rq) {
+std::string tableRowsProblem(db::Database& input, const TableToPoints& rq, gisattr::FieldConventions* conventions) {
+  gisattr::FieldConventions settled;
+  if (!conventions) conventions = &settled;
   if (rq.x.field1.empty() || rq.y.field1.empty()) return "Llenar todos los campos en blanco.";
   auto inputTable = input.findTable(rq.table);
   if (!inputTable) return "No existe la tabla " + rq.table + ".";
@@ -217,8 +227,8 @@ std::string tableRowsProblem(db::Database& input, const TableToPoints& rq) {
   std::optional<std::string> link;
   if (!autoNumber) link = input.findColumn(*inputTable, rq.linkField);
   if (link) rows.keys.push_back(*link);
-  if (std::string p = gisattr::numbersProblem(input, rows, fields); !p.empty()) return p;
-  const std::string x = num(fields[0]), y = num(fields[yAt]);
+  if (std::string p = gisattr::numbersProblem(input, rows, fields, conventions); !p.empty()) return p;
+  const std::string x = num(fields[0], *conventions), y = num(fields[yAt], *conventions);
   const std::string withXY = x + " IS NOT NULL AND " + y + " IS NOT NULL";
   if (input.scalar("SELECT count(*) FROM " + quoteId(*inputTable) + " WHERE " + withXY).integer() == 0)
     return "Ningún registro de la tabla " + *inputTable + " tiene X y Y: no hay puntos que convertir.";
@@ -229,7 +239,7 @@ std::string tableRowsProblem(db::Database& input, const TableToPoints& rq) {
     gisattr::TableRows points;
     points.table = *inputTable;
     points.where = withXY;
-    if (std::string p = gisattr::identifiersProblem(input, points, *link); !p.empty()) return p;
+    if (std::string p = gisattr::identifiersProblem(input, points, *link, false, conventions); !p.empty()) return p;
   }
   return {};
 }
@@ -263,7 +273,8 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   if (!inputTable) throw std::runtime_error("No existe la tabla " + rq.table + ".");
 
   // The table is read here, before anything is written.
-  if (std::string p = tableRowsProblem(input, rq); !p.empty()) throw std::runtime_error(p);
+  gisattr::FieldConventions conventions;
+  if (std::string p = tableRowsProblem(input, rq, &conventions); !p.empty()) throw std::runtime_error(p);
   long long dropped = 0;
   {
     const auto none = [](const db::Value& v) { return db::readNumber(v).kind == db::NumberRead::Kind::None; };
@@ -315,7 +326,8 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
   }
 
   // Rows without a coordinate make no point (a missing Y is not 0).
-  s.exec("DELETE FROM " + qT + " WHERE " + num(ax.field1) + " IS NULL OR " + num(ay.field1) + " IS NULL");
+  s.exec("DELETE FROM " + qT + " WHERE " + num(ax.field1, conventions) + " IS NULL OR " +
+         num(ay.field1, conventions) + " IS NULL");
 
   // Hydrocycle's build always writes the coordinates into LngDcm and LttDcm, added at the end of the
   // table's fields when missing.
@@ -327,8 +339,8 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
     else
       db::addColumn(s, T, {*f, "Float"});
   }
-  s.exec("UPDATE " + qT + " SET " + quoteId(X) + " = " + coordinateExpression(ax, true) + ", " + quoteId(Y) +
-         " = " + coordinateExpression(ay, false));
+  s.exec("UPDATE " + qT + " SET " + quoteId(X) + " = " + coordinateExpression(ax, true, conventions) + ", " +
+         quoteId(Y) + " = " + coordinateExpression(ay, false, conventions));
 
   std::optional<std::array<double, 4>> bounds;
   // The rectangle lies in the output system: it is brought into the table's system first.
@@ -373,7 +385,7 @@ TableToPointsResult convertTableToPoints(db::Database& input, const TableToPoint
     throw std::runtime_error("El campo clave " + L + " está vacío en " + std::to_string(nulls) +
                              " registros: no se puede usar como identificador de los puntos.");
   // Identifiers written as text ("17", "17,0") become the numbers they read as.
-  s.exec("UPDATE " + qT + " SET " + quoteId(L) + " = Num(" + quoteId(L) + ") WHERE typeof(" + quoteId(L) +
+  s.exec("UPDATE " + qT + " SET " + quoteId(L) + " = " + conventions.num(L) + " WHERE typeof(" + quoteId(L) +
          ") = 'text'");
   db::alterColumnType(s, T, L, "int");
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gisattr/field_numbers.hpp"
+
 namespace db {
 class Database;
 }
@@ -90,7 +92,9 @@ std::string rectangleSystemProblem(const TableToPoints& request);
 // thousands-ambiguous "548,200" is refused); one row at least has both X and Y; and the link field
 // holds a whole number on every row that makes a point. Else the Spanish refusal naming the table,
 // the field, the row and the value. The form asks it before its questions; the run asks it again.
-std::string tableRowsProblem(db::Database& input, const TableToPoints& request);
+// `conventions`, when given, receives the decimal convention each field is read by.
+std::string tableRowsProblem(db::Database& input, const TableToPoints& request,
+                             gisattr::FieldConventions* conventions = nullptr);
 
 // The questions to ask before converting, in Spanish, each naming its case and the first row it
 // concerns, when the form's boxes would move points without a word: a hemisphere box that changes
@@ -99,7 +103,8 @@ std::string tableRowsProblem(db::Database& input, const TableToPoints& request);
 std::vector<std::string> coordinateQuestions(db::Database& input, const TableToPoints& request);
 
 // The SQL value of one coordinate of a table whose fields are as described (exposed for tests):
-// the sign rule, empty minutes and seconds counting as 0, and the rounding of degrees.
-std::string coordinateExpression(const AxisSpec& axis, bool isX);
+// the sign rule, empty minutes and seconds counting as 0, and the rounding of degrees; each field
+// read under its convention.
+std::string coordinateExpression(const AxisSpec& axis, bool isX, const gisattr::FieldConventions& conventions = {});
 
 }  // namespace tabletools

@@ -219,18 +219,58 @@ void forEachDay(const MonthTable& t, const std::set<long long>& stations, const 
 }
 
 // The value of a day: none when the line does not reach it, when it is the marker or when it is
-// empty (a missing day); the number otherwise, or NotNumber.
-db::NumberRead dayValue(const db::Value& v, const std::string& missing) {
+// empty (a missing day); the number otherwise, read under its column's convention, or NotNumber.
+db::NumberRead dayValue(const db::Value& v, const std::string& missing, db::Convention convention) {
   if (v.isNull() || trimmed(v.text()) == missing) return {};
-  return db::readNumber(v);
+  return db::readNumber(v, convention);
 }
 
-// Before anything is written: every day the import would read of `stations` is a number, the
-// marker or empty, and no such record has more columns than its days.
-void requireDayNumbers(const MonthTable& t, const std::set<long long>& stations, const ImportRequest& r) {
+// The name of a day's column in the messages: "D5 (día 5)".
+std::string dayField(const MonthTable& t, int d) {
+  return t.columns[std::size_t(d + 2)] + " (día " + std::to_string(d) + ")";
+}
+
+// How the days of each day's column are written, from the days the import reads of it: the
+// convention its texts show, else the one the file states or shows; a column whose texts show both
+// keeps the first text of each and its record.
+struct DayConventions {
+  std::vector<db::ConventionScan> scans = std::vector<db::ConventionScan>(32);
+  std::vector<std::string> pointRow = std::vector<std::string>(32), commaRow = std::vector<std::string>(32);
+  std::vector<db::Convention> of = std::vector<db::Convention>(32, db::Convention::Unsettled);
+};
+
+DayConventions dayConventions(const MonthTable& t, const std::set<long long>& stations, const ImportRequest& r) {
+  struct Scan {
+    DayConventions& c;
+    const std::string missing;
+    void record(const MonthRecord&, long long, long long) {}
+    void day(const MonthRecord& rec, long long place, long long, int d, const db::Value& v) {
+      db::ConventionScan& s = c.scans[std::size_t(d)];
+      if (s.mixed() || v.isNull() || trimmed(v.text()) == missing) return;
+      const bool hadPoint = bool(s.point), hadComma = bool(s.comma);
+      s.add(v);
+      if (!hadPoint && s.point) c.pointRow[std::size_t(d)] = recordName(rec, place);
+      if (!hadComma && s.comma) c.commaRow[std::size_t(d)] = recordName(rec, place);
+    }
+  };
+  DayConventions c;
+  Scan scan{c, trimmed(r.missing)};
+  forEachDay(t, stations, r, scan);
+  const db::Convention file = t.image.decimalOf(t.rows.table);
+  for (std::size_t d = 1; d < c.of.size(); ++d) c.of[d] = c.scans[d].result(file);
+  return c;
+}
+
+// Before anything is written: every day the import would read of `stations` is a number under
+// its column's convention, the marker or empty, no such column shows both conventions, and no such
+// record has more columns than its days. The conventions the days are read by.
+std::vector<db::Convention> requireDayNumbers(const MonthTable& t, const std::set<long long>& stations,
+                                              const ImportRequest& r) {
+  const DayConventions conventions = dayConventions(t, stations, r);
   struct Check {
     const MonthTable& t;
     const ImportRequest& r;
+    const std::vector<db::Convention>& conventions;
     const std::string missing;
     std::string field, row;
     db::Value value;
@@ -247,15 +287,20 @@ void requireDayNumbers(const MonthTable& t, const std::set<long long>& stations,
       throw std::runtime_error(refusal);
     }
     void day(const MonthRecord& rec, long long place, long long, int d, const db::Value& v) {
-      if (dayValue(v, missing).kind != db::NumberRead::Kind::NotNumber) return;
+      if (dayValue(v, missing, conventions[std::size_t(d)]).kind != db::NumberRead::Kind::NotNumber) return;
       if (count++ > 0) return;
-      field = t.columns[std::size_t(d + 2)] + " (día " + std::to_string(d) + ")";
+      field = dayField(t, d);
       row = recordName(rec, place);
       value = v;
     }
-  } check{t, r, trimmed(r.missing)};
+  } check{t, r, conventions.of, trimmed(r.missing)};
   forEachDay(t, stations, r, check);
-  if (check.count == 0) return;
+  for (std::size_t d = 1; d < conventions.scans.size(); ++d)
+    if (const db::ConventionScan& s = conventions.scans[d]; s.mixed())
+      throw std::runtime_error(gisattr::mixedConventionsMessage(t.rows, dayField(t, int(d)), *s.point,
+                                                                conventions.pointRow[d], *s.comma,
+                                                                conventions.commaRow[d]));
+  if (check.count == 0) return conventions.of;
   std::string refusal = gisattr::notANumberMessage(t.rows, check.field, check.row, check.value, check.count - 1);
   // A mark may be meant as the missing value: the message says the one chosen.
   if (!check.missing.empty() && !db::readNumber(check.value).ambiguous)
@@ -425,7 +470,7 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
   // The table, its years and months and the days read checked before anything is written.
   ui::progress("Leyendo " + r.table + "...");
   const MonthTable table = openMonthTable(r);
-  requireDayNumbers(table, stations, r);
+  const std::vector<db::Convention> dayConvention = requireDayNumbers(table, stations, r);
 
   if (r.vectorRoute) {
     // Should the run fail part way, the form's station raster is what this run wrote of it, or the
@@ -472,6 +517,7 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
     const MonthTable& t;
     const ImportRequest& r;
     const std::vector<long long>& monthFirst;
+    const std::vector<db::Convention>& conventions;
     std::vector<std::string>& text;
     std::vector<DayValues>& docs;
     ImportResult& result;
@@ -490,10 +536,12 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
         result.repeatedMonths.push_back(recordName(rec, place));
     }
     void day(const MonthRecord& rec, long long, long long id, int d, const db::Value& v) {
-      const db::NumberRead n = dayValue(v, missing);
+      const db::Convention c = conventions[std::size_t(d)];
+      const db::NumberRead n = dayValue(v, missing, c);
       if (n.kind != db::NumberRead::Kind::Number) return;  // the check refused every other text
-      // As written, with a decimal comma as ".", the separator the engine reads.
-      const std::string value = base::typedDecimalPoint(trimmed(v.text()));
+      // As written, with a decimal comma as ".", the separator the engine reads, and no thousands
+      // separator.
+      const std::string value = base::typedDecimalPoint(trimmed(v.text()), c);
       const std::size_t day = std::size_t(monthFirst[std::size_t((rec.year - r.startYear) * 12 + rec.month - 1)] + d - 1);
       text[day] += trimmed(rec.station().text()) + " " + value + "\r\n";
       DayValues& doc = docs[day];
@@ -509,7 +557,7 @@ ImportResult importHydrometric(const ImportRequest& r, base::MadeFiles* stationR
       ++doc.records;
       ++result.values;
     }
-  } gather{table, r, monthFirst, text, docs, result, trimmed(r.missing), {}};
+  } gather{table, r, monthFirst, dayConvention, text, docs, result, trimmed(r.missing), {}};
   forEachDay(table, stations, r, gather);
 
   // The daily files and the group file, each written once under a temporary name and moved into

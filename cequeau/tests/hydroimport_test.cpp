@@ -334,6 +334,7 @@ TEST_F(HydroImport, TablesAsSpreadsheetsWriteThemGiveThePlainTablesFiles) {
     std::string text;
     std::string refusal = {};  // "" for the plain table's files
     const char* missing = "-1000";
+    std::string plain = {};  // the "," table of decimal points whose files it gives ("" the one below)
   } cases[] = {
       {"coma_punto", ",", table(",", s7, s12)},
       {"pcoma_coma", ";", table(";", s7c, s12c)},
@@ -347,12 +348,25 @@ TEST_F(HydroImport, TablesAsSpreadsheetsWriteThemGiveThePlainTablesFiles) {
        dayTwo + "pcoma_nd#csv (DATA/pcoma_nd.csv) tiene \"n/d\" en el registro estación 12, año 1900, mes 3, que no "
                 "es un número: el campo debe tener números, con punto o coma decimal, o quedar vacío donde no hay "
                 "dato. El dato faltante elegido es \"-1000\"."},
-      {"pcoma_miles", ";", table(";", s7c, {"0,5", "1,300", "1300,5"}),
-       dayTwo + "pcoma_miles#csv (DATA/pcoma_miles.csv) tiene \"1,300\" en el registro estación 12, año 1900, mes "
-                "3, que puede ser 1300 con separador de miles o 1.300 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (1300) o con cuatro decimales (1,3000)."},
-      {"coma_comillas_miles", ",", table(",", s7, {"0.5", "\"1,300\"", "1300.5"}),
-       dayTwo + "coma_comillas_miles#csv (DATA/coma_comillas_miles.csv) tiene \"1,300\" en el registro estación "
-                "12, año 1900, mes 3, que puede ser 1300 con separador de miles o 1.300 con coma decimal, y ningún otro valor del campo dice cuál: escriba el número sin separador de miles (1300) o con cuatro decimales (1,3000)."},
+      // A text that reads two ways is read by its day's column ("2,25", "2.25"), else by the file.
+      {"pcoma_miles", ";", table(";", s7c, {"0,5", "1,300", "1300,5"}), "", "-1000",
+       table(",", s7, {"0.5", "1.300", "1300.5"})},
+      {"coma_comillas_miles", ",", table(",", s7, {"0.5", "\"1,300\"", "1300.5"}), "", "-1000",
+       table(",", s7, {"0.5", "1300", "1300.5"})},
+      // A spreadsheet's "0,000" format: every day with three decimals.
+      {"pcoma_tres_decimales", ";", table(";", {"1,300", "2,250", "10,000"}, {"0,500", "-1000", "1300,500"}), "",
+       "-1000", table(",", {"1.300", "2.250", "10.000"}, {"0.500", "-1000", "1300.500"})},
+      {"pcoma_punto_miles", ";", table(";", {"1.300", "2,25", "10"}, {"0,500", "-1000", "1300,5"}), "", "-1000",
+       table(",", {"1300", "2.25", "10"}, {"0.500", "-1000", "1300.5"})},
+      {"pcoma_miles_solo", ";", table(";", {"1", "2", "10"}, {"5", "1,300", "1300"}),
+       dayTwo + "pcoma_miles_solo#csv (DATA/pcoma_miles_solo.csv) tiene \"1,300\" en el registro estación 12, año "
+                "1900, mes 3, que puede ser 1300 con separador de miles o 1.300 con coma decimal, y ningún otro "
+                "valor del campo dice cuál: escriba el número sin separador de miles (1300) o con cuatro decimales "
+                "(1,3000)."},
+      {"pcoma_mezcla", ";", table(";", s7c, {"0.5", "-1000", "1300,5"}),
+       "El campo D1 (día 1) de la tabla pcoma_mezcla#csv (DATA/pcoma_mezcla.csv) tiene \"1,3\" con coma decimal en "
+       "el registro estación 7, año 1900, mes 3 y \"0.5\" con punto decimal en el registro estación 12, año 1900, "
+       "mes 3: escriba todos sus números con el mismo separador decimal."},
       {"coma_coma", ",", table(",", s7c, s12c),
        "El registro estación 7, año 1900, mes 3 de la tabla coma_coma#csv (DATA/coma_coma.csv) tiene 36 columnas "
        "separadas por \",\", más que la estación, el año, el mes y los 31 días: escriba entre comillas los números "
@@ -402,10 +416,19 @@ TEST_F(HydroImport, TablesAsSpreadsheetsWriteThemGiveThePlainTablesFiles) {
     fs::create_directories(folder);
     writeAll(data() + c.name + ".csv", c.text);
     if (c.refusal.empty()) {
+      auto reference = plainFiles;
+      if (!c.plain.empty()) {
+        const std::string name = std::string(c.name) + "_plano";
+        fs::create_directories(out() + "/" + name);
+        writeAll(data() + name + ".csv", c.plain);
+        ui.expectMessage(kDone);
+        run(name, ",", "-1000", out() + "/" + name);
+        reference = testsupport::folderBytes(out() + "/" + name);
+      }
       ui.expectMessage(kDone);
       run(c.name, c.separator, c.missing, folder);
       EXPECT_EQ(ui.verify(), "");
-      EXPECT_EQ(testsupport::folderDifferences(plainFiles, testsupport::folderBytes(folder)),
+      EXPECT_EQ(testsupport::folderDifferences(reference, testsupport::folderBytes(folder)),
                 std::vector<std::string>{});
       continue;
     }

@@ -150,6 +150,31 @@ TEST(BurdenGridExpectancy, AtTheMeanAgeAppendsItsColumnAndRefusesBadCellsFirst) 
 // Age groups the standard table does not hold (5 followed by 12, and 12 as the last group) are
 // left at 0 by the lookup: that 0 is as unknown as "?" and refused naming its row; a 0 the user
 // types or pastes is a number.
+// A typed number that reads two ways ("1,700": 1700 or 1.7) is refused naming the edit or the cell
+// and both readings; "0,5" and "1,7000" read by themselves.
+TEST(BurdenGridTyped, ANumberThatReadsTwoWaysIsRefusedNamingBothReadings) {
+  EXPECT_EQ(health::editNumber("0,5", "Peso"), 0.5);
+  EXPECT_EQ(health::editNumber("1,7000", "Peso"), 1.7);
+  const std::string both = "puede ser 1700 con separador de miles o 1.700 con coma decimal: escriba el número sin "
+                           "separador de miles (1700) o con cuatro decimales (1,7000).";
+  try {
+    health::editNumber("1,700", "Peso");
+    FAIL() << "\"1,700\" was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "El valor de \"Peso\", \"1,700\", " + both);
+  }
+  BurdenGrid g;
+  g.layout(indices(false, false, true, false, false));
+  g.addFields(GridRole::Deaths, {"E0", "E1"}, false, "", "", "3");
+  g.setCell(1, g.column(GridRole::Standard), "1,700");
+  try {
+    g.numbers(GridRole::Standard);
+    FAIL() << "\"1,700\" was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "La celda \"Esp. estnd.\" de la línea 1, \"1,700\", " + both);
+  }
+}
+
 TEST(BurdenGridExpectancy, ALookupZeroIsUnknownATypedZeroIsNot) {
   BurdenGrid g;
   g.layout(indices(false, false, true, false, false));

@@ -87,6 +87,47 @@ TEST_F(CountTexts, ADecimalCommaIsCounted) {
   EXPECT_DOUBLE_EQ(*table(w + "OutDef.mdb", "Tasas").at(1)[1].number(), db::jetRound(15.0 / 1500 * 100, 2));
 }
 
+// A count whose text reads two ways is read by its field: beside "500,5" the point of "1.205"
+// separates thousands (1205), beside "500.5" the comma of "1,205" does; a field that shows both
+// conventions is refused naming one of each, with the folder as it was.
+TEST_F(CountTexts, AThreeDigitGroupIsReadByItsField) {
+  municipalities();
+  textCollection("Def", "Defunciones", {"a", "b"}, {{1, {"10", "5"}}, {2, {"", "2"}}});
+  const struct {
+    const char* b1;  // municipality 1's population b, beside municipality 2's
+    const char* b2;
+    std::string refusal;
+  } cases[] = {
+      {"500,5", "1.205", ""},
+      {"500.5", "1,205", ""},
+      {"500.5", "1,5",
+       "El campo b de la tabla Poblacion (Pob.mdb) tiene \"1,5\" con coma decimal en el registro IdMun 2 y \"500.5\" "
+       "con punto decimal en el registro IdMun 1: escriba todos sus números con el mismo separador decimal."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.b2);
+    fs::remove(dir / "Pob.mdb");
+    textCollection("Pob", "Poblacion", {"a", "b"}, {{1, {"1000", c.b1}}, {2, {"250", c.b2}}});
+    if (!c.refusal.empty()) {
+      const auto bytes = testsupport::folderBytes(dir);
+      try {
+        scratch({"a", "b"}, {"a", "b"}, {"a", "b"});
+        ADD_FAILURE() << "rebuilt";
+      } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), c.refusal);
+      }
+      EXPECT_TRUE(testsupport::folderDifferences(bytes, testsupport::folderBytes(dir)).empty());
+      continue;
+    }
+    scratch({"a", "b"}, {"a", "b"}, {"a", "b"});
+    auto q = request({"a", "b"});
+    health::runRates(q);
+    const auto crude = table(scratchDb, "~$~03Crd");
+    EXPECT_DOUBLE_EQ(*crude.at(1)[2].number(), 5 / 500.5);
+    EXPECT_DOUBLE_EQ(*crude.at(2)[2].number(), 2 / 1205.0);
+  }
+}
+
 // The population of the adjusted rate as a census office writes it, in a text field: "595,0" and
 // "12,5" are read as 595 and 12.5 (the crude and the direct rates of every municipality against a
 // computation by hand), an empty cell is no value, and a thousands-ambiguous "10,121" or a mark

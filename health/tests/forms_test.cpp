@@ -660,6 +660,13 @@ TEST_F(RateForm, ResolutionIsReportedWhenLeftNotWhileTyped) {
   for (const char* typed : {"-", "-2", "2"}) f.cmbRsl->setCurrentText(typed);
   EXPECT_EQ(f.speCls->value(), 10);
   EXPECT_EQ(ui.verify(), "");
+  // A resolution that reads two ways sets nothing and is reported naming both readings.
+  f.cmbRsl->setCurrentText("1,500");
+  EXPECT_EQ(f.speCls->value(), 10);
+  ui.expectValidation("La resolución \"1,500\" puede ser 1500 con separador de miles o 1.500 con coma decimal: "
+                      "escriba el número sin separador de miles (1500) o con cuatro decimales (1,5000).");
+  emit f.cmbRsl->lineEdit()->editingFinished();
+  EXPECT_EQ(ui.verify(), "");
 }
 
 TEST_F(Forms, ClosingInAnyOrderLeavesNoWindowBehind) {

@@ -357,7 +357,18 @@ TEST_F(DailyTable, TheFlipReadsEveryDayAsANumber) {
   const std::string tail = ", que no es un número: el campo debe tener números, con punto o coma decimal, o quedar "
                            "vacío donde no hay dato.";
   const std::vector<Case> cases = {
-      {"a decimal comma", 4, 5, "1,25", {}, 1.25, 62, ""},
+      // A day's field is read by one convention: a decimal comma beside its decimal points is refused
+      // naming one of each.
+      {"a decimal comma", 4, 5, "1,25", {}, {}, 0,
+       "El campo D5 de la tabla lluvia#csv tiene \"1,25\" con coma decimal en el registro Est 2, Anio 2001, Mes 4 y "
+       "\"5.5\" con punto decimal en el registro Est 1, Anio 2000, Mes 3: escriba todos sus números con el mismo "
+       "separador decimal."},
+      {"a decimal comma a pair replaces", 4, 5, "1,25", {{"1,25", "1.25"}}, 1.25, 62, ""},
+      // A typed number that reads two ways is refused naming both readings.
+      {"a pair's output that reads two ways", 4, 5, "n/d", {{"n/d", "1,700"}}, {}, 0,
+       "La salida del par de datos especiales 1, \"1,700\", puede ser 1700 con separador de miles o 1.700 con coma "
+       "decimal: escriba el número sin separador de miles (1700) o con cuatro decimales (1,7000)."},
+      {"a pair's output of four decimals", 4, 5, "n/d", {{"n/d", "1,7000"}}, 1.7, 62, ""},
       {"an empty day", 4, 5, "", {}, std::nullopt, 62, ""},
       {"a blank day", 4, 5, " ", {}, std::nullopt, 62, ""},
       // The column's other days are written with a decimal point: the comma separates thousands.

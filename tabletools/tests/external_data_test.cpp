@@ -389,8 +389,20 @@ TEST_F(ExternalData, TextFieldsAreReadThroughTheOneReader) {
     // By hand: the sum of Casos per municipality and the class Total (Casos + Otros) of municipality 1.
     double casos1, total1;
     std::string refusal;  // instead of the numbers
+    const char* casos2 = "1";  // "Casos" of municipality 2, and its number by hand
+    double casos2Value = 1;
   };
+  const std::string mixed =
+      "El campo Casos de la tabla Casos tiene \"0,5\" con coma decimal en el registro Mun 2, Causa A y \"5.5\" con "
+      "punto decimal en el registro Mun 1, Causa A: escriba todos sus números con el mismo separador decimal.";
   const Case cases[] = {
+      // The field's other values settle how a text that reads two ways is read: beside "0,5" the
+      // point of "10.121" separates thousands, beside "0.5" the comma of "10,121" does.
+      {Preparation::Datastruct, "10.121", 10124, 10127, "", "0,5", 0.5},
+      {Preparation::Datastruct, "10,121", 10124, 10127, "", "0.5", 0.5},
+      {Preparation::Datastruct, "5.5", 0, 0, mixed, "0,5", 0.5},
+      {Preparation::Health, "10.121", 10124, 10127, "", "0,5", 0.5},
+      {Preparation::Health, "10,121", 10124, 10127, "", "0.5", 0.5},
       // Datastruct: a class skips an empty member; (3 + 1) + (12.5 + 2).
       {Preparation::Datastruct, "12,5", 15.5, 18.5, ""},
       {Preparation::Datastruct, "", 3, 6, ""},
@@ -411,9 +423,9 @@ TEST_F(ExternalData, TextFieldsAreReadThroughTheOneReader) {
       db::Database d = db::create(data() + "texto.mdb");
       d.exec("CREATE TABLE \"Casos\" (\"Mun\" INTEGER, \"Edad\" INTEGER, \"Causa\" TEXT, \"Casos\" TEXT, "
              "\"Otros\" TEXT)");
-      d.exec("INSERT INTO \"Casos\" VALUES (1, 0, 'A', '3', '1'), (1, 5, 'A', ?1, '2'), (2, 0, 'A', '1', '0,5'), "
+      d.exec("INSERT INTO \"Casos\" VALUES (1, 0, 'A', '3', '1'), (1, 5, 'A', ?1, '2'), (2, 0, 'A', ?2, '0,5'), "
              "(3, 5, 'A', '4', '1')",
-             {c.value});
+             {c.value, c.casos2});
     }
     input = std::make_unique<db::Database>(db::openSource(data() + "texto.mdb", ".mdb"));
     TPrmNde t({"U", "E", "C", ""}, {"Mun", "Edad", "Causa", "Casos", "Otros"},
@@ -438,9 +450,9 @@ TEST_F(ExternalData, TextFieldsAreReadThroughTheOneReader) {
       continue;
     }
     prepareExternalData(*input, rq);
-    EXPECT_EQ(table("A")["Casos"], (std::map<long long, double>{{1, c.casos1}, {2, 1}, {3, 4}}));
+    EXPECT_EQ(table("A")["Casos"], (std::map<long long, double>{{1, c.casos1}, {2, c.casos2Value}, {3, 4}}));
     EXPECT_EQ(table("A")["Otros"], (std::map<long long, double>{{1, 3}, {2, 0.5}, {3, 1}}));
-    EXPECT_EQ(table("A")["Total"], (std::map<long long, double>{{1, c.total1}, {2, 1.5}, {3, 5}}));
+    EXPECT_EQ(table("A")["Total"], (std::map<long long, double>{{1, c.total1}, {2, c.casos2Value + 0.5}, {3, 5}}));
     EXPECT_EQ(ui.verify(), "");
   }
 

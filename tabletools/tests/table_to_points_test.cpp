@@ -107,6 +107,16 @@ TEST_F(TableToPoints, TypedRectangleKeepsOnlyTheRowsInside) {
   convertAndCheck(src, rq, stationsFromCsvTwin(-99.5, -99.1));
   rq.rectangle = tabletools::Rectangle{"-99.5", "-99.1 OR 1=1", "0", "90", "", false};
   EXPECT_THROW(tabletools::convertTableToPoints(src, rq), std::runtime_error);
+  // A bound that reads two ways is refused naming both readings.
+  rq.rectangle = tabletools::Rectangle{"-99.5", "-99,100", "0", "90", "", false};
+  try {
+    tabletools::convertTableToPoints(src, rq);
+    ADD_FAILURE() << "\"-99,100\" was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El límite X máximo (-99,100) puede ser -99100 con separador de miles o -99.100 con coma decimal: "
+              "escriba el número sin separador de miles (-99100) o con cuatro decimales (-99,1000).");
+  }
 }
 
 TEST_F(TableToPoints, TextFileWithDegreesMinutesSecondsAndAutonumber) {
@@ -353,9 +363,16 @@ TEST_F(TableToPoints, AThousandsCommaAndAnIdentifierThatIsNoWholeNumberAreRefuse
     const char* norte;
     std::vector<Point> points;  // by hand, when converted
     std::string refusal;
+    const char* este1 = "512000";  // the first row's easting
   };
   const std::string whole = ", que no es un número entero: el campo debe tener identificadores, números enteros.";
   const std::vector<Case> cases = {
+      // The field's other easting says how a text that reads two ways is read.
+      {"17", "548.200", "2150000", {{512000.5, 2100000, 4}, {548200, 2150000, 17}}, "", "512000,5"},
+      {"17", "548,200", "2150000", {{512000.5, 2100000, 4}, {548200, 2150000, 17}}, "", "512000.5"},
+      {"17", "548200,5", "2150000", {}, "El campo Este de la tabla E tiene \"548200,5\" con coma decimal en el "
+       "registro Clave 17 y \"512000.5\" con punto decimal en el registro Clave 4: escriba todos sus números con el "
+       "mismo separador decimal.", "512000.5"},
       {"17", "548200,5", "2150000", {{512000, 2100000, 4}, {548200.5, 2150000, 17}}, ""},
       {"17,0", "548200", "2150000", {{512000, 2100000, 4}, {548200, 2150000, 17}}, ""},
       {"17", "548,200", "2150000", {},
@@ -377,7 +394,7 @@ TEST_F(TableToPoints, AThousandsCommaAndAnIdentifierThatIsNoWholeNumberAreRefuse
     {
       db::Database d = db::create(data() + "p.mdb");
       d.exec("CREATE TABLE \"E\" (\"Clave\" TEXT, \"Este\" TEXT, \"Norte\" TEXT)");
-      d.exec("INSERT INTO \"E\" VALUES ('4', '512000', '2100000'), (?1, ?2, ?3)", {c.clave, c.este, c.norte});
+      d.exec("INSERT INTO \"E\" VALUES ('4', ?4, '2100000'), (?1, ?2, ?3)", {c.clave, c.este, c.norte, c.este1});
     }
     db::Database src = db::openSource(data() + "p.mdb", ".mdb");
     auto rq = request(W(), G(), "E", "Clave", "Este", "Norte", "p");
