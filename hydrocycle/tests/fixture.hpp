@@ -247,7 +247,12 @@ class WorkFolder : public ::testing::Test {
         for (const auto& [field, id, value] : k == 0 ? texts : numbers)
           d.exec("UPDATE " + t + " SET " + db::quoteId(field) + " = ?1 WHERE \"IdEst\" = ?2", {value, id});
       }
-      command();
+      try {
+        command();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        return;
+      }
       runs[k] = outputs(database);
     }
     EXPECT_FALSE(runs[1].files.empty());

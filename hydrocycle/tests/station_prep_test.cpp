@@ -506,7 +506,12 @@ TEST_F(StationPrepTexts, DayTextsAreReadByTheConventionOfTheirField) {
       if (k == 0) textDaily(rows);
       else daily("clima.mdb", numbers, dNames());
       ui::testing::ScriptedUi ui;
-      runStationPrep(request(MonthOperation::Total));
+      try {
+        runStationPrep(request(MonthOperation::Total));
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        break;
+      }
       runs[k] = databaseContents("mensual.mdb");
     }
     EXPECT_EQ(runs[0], runs[1]);
