@@ -199,6 +199,16 @@ db::Convention fieldConvention(db::Database& d, const TableRows& rows, const std
   return c[0];
 }
 
+std::string conventionsProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields,
+                               FieldConventions* conventions) {
+  if (fields.empty()) return {};
+  std::vector<db::Convention> c;
+  if (std::string p = settleConventions(d, rows, fields, c); !p.empty()) return p;
+  if (conventions)
+    for (std::size_t i = 0; i < fields.size(); ++i) conventions->byField[fields[i]] = c[i];
+  return {};
+}
+
 std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields,
                            FieldConventions* conventions) {
   if (fields.empty()) return {};

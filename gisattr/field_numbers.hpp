@@ -47,6 +47,12 @@ struct FieldConventions {
 // The convention of `field` on those rows (no check of its values); Unsettled for a field whose
 // texts show both.
 db::Convention fieldConvention(db::Database& d, const TableRows& rows, const std::string& field);
+// "" when none of `fields` shows both conventions in its texts on those rows, else the refusal of
+// the first that does, naming one value of each (no check of the values themselves); `conventions`,
+// when given, receives each field's convention. For a command that reads only some of those rows
+// (a first record) by the convention the whole field settles.
+std::string conventionsProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields,
+                               FieldConventions* conventions = nullptr);
 
 // "" when every value of `fields` on those rows is a number or holds no value (NULL, an empty
 // text) as db::readNumber reads it under the field's convention; otherwise the refusal of a field

@@ -489,7 +489,9 @@ void colourFactor(QLineEdit* edit, QLabel* label, const char* what) {
   QString text = edit->text().trimmed();
   if (text.isEmpty()) return;
   auto v = base::parseTyped(s(text));
-  if (!v) throw std::runtime_error(std::string(what) + " '" + s(edit->text()) + "' no es un número.");
+  if (!v)
+    throw std::runtime_error(
+        typedNumberRefusal(what, s(text), std::string(what) + " '" + s(edit->text()) + "' no es un número."));
   label->setStyleSheet(*v == 1 ? "color: grey" : "color: black");
 }
 

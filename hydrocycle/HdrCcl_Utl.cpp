@@ -196,9 +196,6 @@ void TfrmUtl::MergeRstPolygons(const std::string& output, const std::string& fol
   engine().runModule("Convert", {w + "~$~" + output + ".vxp", w + output + ".vct", "V", "2", "2", "2"});
 }
 
-namespace {
-
-// Whether a column is typed as text or holds a text (a decimal comma a spreadsheet kept as text).
 bool holdsTexts(db::Database& d, const std::string& table, const std::string& column) {
   for (const db::ColumnInfo& c : d.columns(table))
     if (c.name == column && c.typeWord == "string") return true;
@@ -207,13 +204,22 @@ bool holdsTexts(db::Database& d, const std::string& table, const std::string& co
   return texts.next();
 }
 
+std::string typedNumberRefusal(const std::string& what, const std::string& text, const std::string& notANumber) {
+  if (const std::string p = base::typedProblem(text); !p.empty()) return what + " '" + text + "': " + p;
+  return notANumber;
+}
+
+namespace {
+
 // The fields and values files of SplitTblAvl: each field copied into its table of the new
 // database, then its values file written from there.
 void splitFields(const std::string& newDatabase, const std::vector<std::pair<std::string, std::string>>& named,
                  const std::string& sourceDatabase, const std::string& table, const std::string& linkField,
                  const std::string& missingValue) {
   auto missing = base::parseTyped(missingValue);
-  if (!missing) throw std::runtime_error("Datos faltantes '" + missingValue + "': no es un número.");
+  if (!missing)
+    throw std::runtime_error(
+        typedNumberRefusal("Datos faltantes", missingValue, "Datos faltantes '" + missingValue + "': no es un número."));
   for (const auto& [field, outName] : named) requireFileName(field, "Campo");
   // The station database is only read; an SQLite file is opened for writing only because the
   // new database attached to it would otherwise be read-only too.
@@ -231,9 +237,11 @@ void splitFields(const std::string& newDatabase, const std::vector<std::pair<std
     columns.push_back(*column);
   }
   // Nothing is written before every value reads: the commands check the station table first, and
-  // a table read here from elsewhere gets the same refusal.
-  if (const std::string p =
-          stationValuesProblem(src, fs::path(sourceDatabase).filename().string(), *storedTable, *link, columns);
+  // a table read here from elsewhere gets the same refusal. Each field is read by the convention
+  // the check settled for it.
+  gisattr::FieldConventions conventions;
+  if (const std::string p = stationValuesProblem(src, fs::path(sourceDatabase).filename().string(), *storedTable,
+                                                 *link, columns, &conventions);
       !p.empty())
     throw std::runtime_error(p);
 
@@ -247,7 +255,7 @@ void splitFields(const std::string& newDatabase, const std::vector<std::pair<std
     std::string id = db::quoteId(*link);
     std::vector<db::ColumnDef> computed;
     if (holdsTexts(src, *storedTable, *link)) {
-      id = "Num(" + id + ")";
+      id = conventions.num(*link);
       computed.push_back({*link, "INTEGER"});
     }
     for (std::size_t i = 0; i < named.size(); ++i) {
@@ -258,7 +266,7 @@ void splitFields(const std::string& newDatabase, const std::vector<std::pair<std
       // as numbers: quoted in the values file they would stop the interpolation half-way. An
       // empty text is no value, as an empty cell.
       if (holdsTexts(src, *storedTable, columns[i])) {
-        value = "Num(" + value + ")";
+        value = conventions.num(columns[i]);
         types.push_back({columns[i], "Float"});
       }
       db::selectInto(src, field,
@@ -289,20 +297,21 @@ void TfrmUtl::SplitFieldAvl(const std::string& newDatabase, const std::string& f
 }
 
 std::string stationValuesProblem(db::Database& stations, const std::string& databaseFile, const std::string& table,
-                                 const std::string& linkField, const std::vector<std::string>& fields) {
+                                 const std::string& linkField, const std::vector<std::string>& fields,
+                                 gisattr::FieldConventions* conventions) {
   const auto stored = stations.findTable(table);
   if (!stored) return {};
   const auto link = stations.findColumn(*stored, linkField);
   if (!link) return {};
   // A bad identifier is named by the record's place: its value is the one in question.
   gisattr::TableRows rows{*stored, databaseFile, {}, "", {}};
-  if (std::string p = gisattr::identifiersProblem(stations, rows, *link, true); !p.empty()) return p;
+  if (std::string p = gisattr::identifiersProblem(stations, rows, *link, true, conventions); !p.empty()) return p;
   std::vector<std::string> columns;
   for (const std::string& f : fields)
     if (!db::equalsNoCase(f, *link))
       if (const auto c = stations.findColumn(*stored, f)) columns.push_back(*c);
   rows.keys = {*link};
-  return gisattr::numbersProblem(stations, rows, columns);
+  return gisattr::numbersProblem(stations, rows, columns, conventions);
 }
 
 std::string stationValuesProblem(const std::string& vlxFile, const std::vector<std::string>& fields) {

@@ -10,6 +10,9 @@
 namespace db {
 class Database;
 }
+namespace gisattr {
+struct FieldConventions;
+}
 
 namespace hydrocycle {
 
@@ -79,11 +82,25 @@ class TfrmUtl {
 // decimal separator, an empty cell no value). The refusal names the table and its database file,
 // the field, the record (by its identifier, or by its place for a bad identifier) and the value.
 // The commands ask it before they write anything. `fields` may name the link field (passed over)
-// or fields the table lacks (left to the run to report).
+// or fields the table lacks (left to the run to report). Each field is read by one decimal
+// convention, settled by its texts (else by the table's file): a field that shows both is refused,
+// and so is a text that reads two ways where nothing settles it ("1.205"). `conventions`, when
+// given, receives the convention of the link field and of each field, by their stored names, for
+// the run to read them by (FieldConventions::num).
 std::string stationValuesProblem(db::Database& stations, const std::string& databaseFile, const std::string& table,
-                                 const std::string& linkField, const std::vector<std::string>& fields);
+                                 const std::string& linkField, const std::vector<std::string>& fields,
+                                 gisattr::FieldConventions* conventions = nullptr);
 // The same for a collection named by its vector link file; a collection whose link file, database
 // or table is missing is left to the run to report.
 std::string stationValuesProblem(const std::string& vlxFile, const std::vector<std::string>& fields);
+
+// Whether a column of a table is typed as text or holds a text (numbers a spreadsheet kept as
+// text): such a column is read as numbers by Num, under its convention.
+bool holdsTexts(db::Database& d, const std::string& table, const std::string& column);
+
+// The refusal of a number typed into the form's field `what` that the form cannot read: one that
+// reads two ways ("1,700") named with both its readings ("Datos faltantes '1,700': puede ser 1700
+// con separador de miles o 1.700 con coma decimal: escriba ..."), else `notANumber`.
+std::string typedNumberRefusal(const std::string& what, const std::string& text, const std::string& notANumber);
 
 }  // namespace hydrocycle

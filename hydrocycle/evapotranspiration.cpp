@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
 #include "hydrocycle/HdrCcl_Utl.hpp"
 #include "hydrocycle/names.hpp"
@@ -200,13 +201,18 @@ std::string stationValueLine(double identifier, double value) {
 void GetStationLatitudes(const StationFields& s) {
   const std::string& w = s.workingFolder;
   auto missing = base::parseTyped(s.missingValue);
-  if (!missing) throw std::runtime_error("Datos faltantes '" + s.missingValue + "': no es un número.");
+  if (!missing)
+    throw std::runtime_error(typedNumberRefusal("Datos faltantes", s.missingValue,
+                                                "Datos faltantes '" + s.missingValue + "': no es un número."));
   requireFileName(s.vector, "Vector");
   // Temperatures and identifiers are read as numbers: one that is not is refused before anything
-  // is written (the command asks the same first).
+  // is written (the command asks the same first). Each field is read by the convention the check
+  // settled for it on the whole table.
+  gisattr::FieldConventions conventions;
   if (const auto stationFile = base::resolveExisting(s.stationDatabase)) {
     db::Database d = db::open(*stationFile, db::Access::ReadOnly);
-    if (const std::string p = stationValuesProblem(d, stationFile->filename().string(), s.table, s.linkField, s.months);
+    if (const std::string p = stationValuesProblem(d, stationFile->filename().string(), s.table, s.linkField,
+                                                   s.months, &conventions);
         !p.empty())
       throw std::runtime_error(p);
   }
@@ -277,17 +283,28 @@ void GetStationLatitudes(const StationFields& s) {
       }
       const std::string t = db::quoteId(*table);
       const std::string k = db::quoteId(*link);
-      std::string sql = "SELECT \"tmpLtt\"." + k + ", \"tmpLtt\".\"Ltt\"";
-      for (const std::string& c : monthColumns) sql += ", " + t + "." + db::quoteId(c);
+      auto num = [&](const std::string& column) { return conventions.num(column, t + "." + db::quoteId(column)); };
       // Identifiers and temperatures held as text are read by the one rule for users' tables (the
-      // command checked them first): a decimal comma is a decimal separator, and an empty
-      // temperature no value, which leaves the station out as the missing value does.
-      sql += " FROM " + t + " INNER JOIN \"out\".\"tmpLtt\" ON Num(" + t + "." + k + ") = \"tmpLtt\"." + k + " WHERE ";
+      // command checked them first), each field by its convention: a decimal comma is a decimal
+      // separator, and an empty temperature no value, which leaves the station out as the missing
+      // value does. A month held as text is copied as its numbers: the rows kept here alone might
+      // no longer show the convention the whole table settles.
+      std::string sql = "SELECT \"tmpLtt\"." + k + ", \"tmpLtt\".\"Ltt\"";
+      std::vector<db::ColumnDef> types;
+      for (const std::string& c : monthColumns) {
+        if (holdsTexts(src, *table, c)) {
+          sql += ", " + num(c) + " AS " + db::quoteId(c);
+          types.push_back({c, "Float"});
+        } else {
+          sql += ", " + t + "." + db::quoteId(c);
+        }
+      }
+      sql += " FROM " + t + " INNER JOIN \"out\".\"tmpLtt\" ON " + num(*link) + " = \"tmpLtt\"." + k + " WHERE ";
       for (std::size_t i = 0; i < monthColumns.size(); ++i)
-        sql += (i ? " AND " : "") + std::string("Num(") + t + "." + db::quoteId(monthColumns[i]) + ") <> ?1";
+        sql += (i ? " AND " : "") + num(monthColumns[i]) + " <> ?1";
       sql += " ORDER BY \"tmpLtt\".rowid";
       db::dropTable(src, "LttTem", "out");
-      db::selectInto(src, "LttTem", sql, {*missing}, {}, "out");
+      db::selectInto(src, "LttTem", sql, {*missing}, types, "out");
       db::dropTable(src, "tmpLtt", "out");
     }
   }

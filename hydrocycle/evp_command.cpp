@@ -214,7 +214,9 @@ std::string evpRequestProblem(const EvpRequest& r) {
   }
   if (std::string p = fileNameProblem(r.resultDatabase); !p.empty())
     return "Base de Datos '" + r.resultDatabase + "': " + p;
-  if (!base::parseTyped(r.missingValue)) return "Datos faltantes '" + r.missingValue + "': no es un número.";
+  if (!base::parseTyped(r.missingValue))
+    return typedNumberRefusal("Datos faltantes", r.missingValue,
+                              "Datos faltantes '" + r.missingValue + "': no es un número.");
   if (r.mode == EvpMode::Monthly) {
     if (r.months.size() != 12) return "Agregar campo(s) de temperatura.";
     std::string link;

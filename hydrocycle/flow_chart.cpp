@@ -26,20 +26,29 @@ std::optional<FirstRecord> readFirstRecord(const std::string& vlxFile, const std
   auto column = [&](const std::string& name) {
     auto c = d.findColumn(table, name);
     if (!c) throw std::runtime_error("La tabla " + table + " de " + bare + ".vlx no tiene el campo " + name + ".");
-    return db::quoteId(*c);
+    return *c;
   };
-  std::string sql = "SELECT " + column(link);
-  for (const std::string& f : fields) sql += ", " + column(f);
+  std::vector<std::string> columns{column(link)};
+  for (const std::string& f : fields) columns.push_back(column(f));
+  // Read by the one rule for users' tables: a text with a decimal comma is its number, an
+  // identifier written as text ("3") too. Each field is read by the convention its texts show over
+  // the whole table (else its file's), so that "1.205" is 1205 beside "12,5"; a field that shows
+  // both is refused.
+  gisattr::TableRows rows;
+  rows.table = table;
+  rows.source = fs::path(dbFile).filename().string();
+  rows.keys = {link};
+  gisattr::FieldConventions conventions;
+  if (std::string p = gisattr::conventionsProblem(d, rows, columns, &conventions); !p.empty())
+    throw std::runtime_error(p);
+  rows.keys.clear();
+  std::string sql;
+  for (const std::string& c : columns) sql += (sql.empty() ? "SELECT " : ", ") + db::quoteId(c);
   sql += " FROM " + db::quoteId(table) + " ORDER BY " + d.rowKey(table) + " LIMIT 1";
   db::Cursor c = d.query(sql);
   if (!c.next()) return std::nullopt;
   FirstRecord record;
-  // Read by the one rule for users' tables: a text with a decimal comma is its number, an
-  // identifier written as text ("3") too.
-  gisattr::TableRows rows;
-  rows.table = table;
-  rows.source = fs::path(dbFile).filename().string();
-  const db::NumberRead id = db::readNumber(c.value(0));
+  const db::NumberRead id = db::readNumber(c.value(0), conventions.of(columns[0]));
   if (id.kind != db::NumberRead::Kind::Number || !std::isfinite(id.value) || id.value != std::floor(id.value) ||
       std::fabs(id.value) > 9.0e15)
     throw std::runtime_error(gisattr::notAnIdentifierMessage(rows, link, "1", c.value(0)));
@@ -47,7 +56,7 @@ std::optional<FirstRecord> readFirstRecord(const std::string& vlxFile, const std
   rows.keys = {link};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const db::Value value = c.value(int(i) + 1);
-    const db::NumberRead v = db::readNumber(value);
+    const db::NumberRead v = db::readNumber(value, conventions.of(columns[i + 1]));
     if (v.kind == db::NumberRead::Kind::NotNumber) {
       throw std::runtime_error(
           gisattr::notANumberMessage(rows, fields[i], gisattr::rowName(rows.keys, {c.value(0)}, 1), value, 0, false));

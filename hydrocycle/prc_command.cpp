@@ -53,7 +53,9 @@ std::string prcNamesProblem(const PrcRequest& r) {
   }
   if (std::string p = fileNameProblem(r.resultDatabase); !p.empty())
     return "Base de Datos '" + r.resultDatabase + "': " + p;
-  if (!base::parseTyped(r.missingValue)) return "Datos faltantes '" + r.missingValue + "': no es un número.";
+  if (!base::parseTyped(r.missingValue))
+    return typedNumberRefusal("Datos faltantes", r.missingValue,
+                              "Datos faltantes '" + r.missingValue + "': no es un número.");
   std::vector<std::string> steps;
   std::string vector, database, table, link;
   for (const std::string& f : r.fields) steps.push_back(f);

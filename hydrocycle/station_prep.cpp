@@ -1,10 +1,12 @@
 #include "hydrocycle/station_prep.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "gisattr/field_numbers.hpp"
 #include "gisattr/gisattr.hpp"
+#include "hydrocycle/HdrCcl_Utl.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/db/database.hpp"
@@ -28,6 +30,7 @@ struct Input {
   std::string station, period, variable;
   std::vector<std::string> days;
   db::Value value;  // x, typed by the variable field's type
+  gisattr::FieldConventions dayConventions;  // of each day field, as the data check settled them
 };
 
 // The stored name of a field of the input table, or an error naming it.
@@ -39,6 +42,10 @@ std::string storedColumn(const db::Database& d, const std::string& table, const 
 
 // x bound as the variable field holds it: a number for a numeric field, the text otherwise.
 db::Value typedValue(const std::string& typeWord, const std::string& x, const std::string& field) {
+  if (typeWord != "integer" && typeWord != "real" && typeWord != "unknown") return db::Value(x);
+  // A number that reads two ways ("1,700") is refused naming both readings.
+  if (const std::string p = base::typedProblem(x); !p.empty())
+    throw std::runtime_error("El valor '" + x + "' del campo " + field + " " + p);
   if (typeWord == "integer" || typeWord == "real") {
     auto v = base::parseTyped(x);
     if (!v) throw std::runtime_error("El valor '" + x + "' del campo " + field + " no es un número.");
@@ -55,7 +62,7 @@ Input openInput(const StationPrepRequest& r) {
   // An SQLite input is opened for writing only so that the output attached to it can be written;
   // nothing of it is changed. An Access file is read into a read-only image.
   const bool sqlite = db::sniff(*found) == db::FileKind::SQLite;
-  Input in{db::open(*found, sqlite ? db::Access::ReadWrite : db::Access::ReadOnly), {}, {}, {}, {}, {}, {}};
+  Input in{db::open(*found, sqlite ? db::Access::ReadWrite : db::Access::ReadOnly), {}, {}, {}, {}, {}, {}, {}};
   auto t = in.db.findTable(r.table);
   if (!t) throw std::runtime_error("La base de datos " + r.inputDatabase + " no tiene la tabla " + r.table + ".");
   in.table = *t;
@@ -81,13 +88,14 @@ std::string leapYear(const std::string& year) {
 // The rows of the variable in month j with their days cleaned of the flag (?2), the February of a
 // leap year marked: ClvEst, Ans, [~$~29Feb], [~$~d1].. [~$~dN] (day 29 too in February, empty in a
 // common year: whatever that field holds there is no day). Day values are read as numbers by the
-// one rule for users' tables (Num: a decimal comma too), checked before the run.
+// one rule for users' tables (Num: a decimal comma too), each day field by the convention the check
+// before the run settled for it.
 std::string monthRows(const Input& in, int month, int days) {
   const std::string year = "Int(LeftStr(" + quoteId(in.period) + ", 4))";
   std::string inner = "SELECT " + quoteId(in.station) + " AS " + quoteId(kStation) + ", " + year + " AS " +
                       quoteId(kYear);
   for (int k = 1; k <= days; ++k) {
-    const std::string d = "Num(" + quoteId(in.days[std::size_t(k - 1)]) + ")";
+    const std::string d = in.dayConventions.num(in.days[std::size_t(k - 1)]);
     std::string day = "iif(" + d + " = ?2, NULL, " + d + ")";
     if (k > monthLength(month)) day = "iif(" + leapYear(year) + " = 1, " + day + ", NULL)";
     inner += ", " + day + " AS " + scratchDay(k);
@@ -103,7 +111,10 @@ std::string monthRows(const Input& in, int month, int days) {
 // row's period is a year and month AAAAMM (the table of stations and years reads them all), and
 // the days of the variable's rows are numbers or empty (a text with a decimal comma is a number).
 // Only the days of each row's month are read: day 31 of April, or 29 of a common February, is no
-// day, whatever it holds.
+// day, whatever it holds. Each day field is read by one decimal convention, the one its texts read
+// here show (else the table's file's), kept in `in` for the run: a field that shows both is
+// refused naming one of each, and a text that reads two ways with nothing to settle it ("1.205")
+// naming both readings.
 std::string dataProblem(Input& in, const std::string& source) {
   gisattr::TableRows rows;
   rows.table = in.table;
@@ -114,26 +125,52 @@ std::string dataProblem(Input& in, const std::string& source) {
   std::string sql = "SELECT " + quoteId(in.station) + ", " + quoteId(in.period);
   for (const std::string& d : in.days) sql += ", " + quoteId(d);
   sql += " FROM " + quoteId(in.table) + " WHERE " + quoteId(in.variable) + " = ?1 ORDER BY " + in.db.rowKey(in.table);
-  db::Cursor c = in.db.query(sql, {in.value});
+  // The days of the month of each row read, by the row's place among them.
+  auto eachDay = [&](const std::function<void(long long, db::Cursor&, int)>& visit) {
+    db::Cursor c = in.db.query(sql, {in.value});
+    long long place = 0;
+    while (c.next()) {
+      ++place;
+      const gisattr::YearMonth ym = *gisattr::yearMonth(c.value(1));
+      const int n = ym.month == 2 && isGregorianLeapYear(ym.year) ? 29 : monthLength(ym.month);
+      for (int k = 1; k <= n; ++k) visit(place, c, k);
+    }
+  };
+  struct Shown {
+    db::ConventionScan scan;
+    std::string pointRow, commaRow;
+  };
+  std::vector<Shown> shown(in.days.size());
+  eachDay([&](long long place, db::Cursor& c, int k) {
+    Shown& s = shown[std::size_t(k - 1)];
+    const bool hadPoint = bool(s.scan.point), hadComma = bool(s.scan.comma);
+    s.scan.add(c.value(k + 1));
+    if (hadPoint != bool(s.scan.point)) s.pointRow = gisattr::rowName(rows.keys, {c.value(0), c.value(1)}, place);
+    if (hadComma != bool(s.scan.comma)) s.commaRow = gisattr::rowName(rows.keys, {c.value(0), c.value(1)}, place);
+  });
+  const db::Convention file = in.db.decimalOf(in.table);
+  in.dayConventions = {};
+  for (std::size_t k = 0; k < in.days.size(); ++k) {
+    const Shown& s = shown[k];
+    if (s.scan.mixed())
+      return gisattr::mixedConventionsMessage(rows, in.days[k], *s.scan.point, s.pointRow, *s.scan.comma, s.commaRow);
+    in.dayConventions.byField[in.days[k]] = s.scan.result(file);
+  }
   std::string field, row;
   db::Value value;
-  long long others = 0, place = 0;
-  while (c.next()) {
-    ++place;
-    const gisattr::YearMonth ym = *gisattr::yearMonth(c.value(1));
-    const int n = ym.month == 2 && isGregorianLeapYear(ym.year) ? 29 : monthLength(ym.month);
-    for (int k = 1; k <= n; ++k) {
-      const db::Value v = c.value(k + 1);
-      if (db::readNumber(v).kind != db::NumberRead::Kind::NotNumber) continue;
-      if (!field.empty()) {
-        ++others;
-        continue;
-      }
-      field = in.days[std::size_t(k - 1)];
-      row = gisattr::rowName(rows.keys, {c.value(0), c.value(1)}, place);
-      value = v;
+  long long others = 0;
+  eachDay([&](long long place, db::Cursor& c, int k) {
+    const db::Value v = c.value(k + 1);
+    if (db::readNumber(v, in.dayConventions.of(in.days[std::size_t(k - 1)])).kind != db::NumberRead::Kind::NotNumber)
+      return;
+    if (!field.empty()) {
+      ++others;
+      return;
     }
-  }
+    field = in.days[std::size_t(k - 1)];
+    row = gisattr::rowName(rows.keys, {c.value(0), c.value(1)}, place);
+    value = v;
+  });
   if (field.empty()) return {};
   std::string message = gisattr::notANumberMessage(rows, field, row, value);
   if (others > 0)
@@ -203,7 +240,8 @@ std::string stationPrepProblem(const StationPrepRequest& r) {
       r.variableField.empty() || r.variableValue.empty() || r.output.empty())
     return kFill;
   if (r.dayFields.size() != 31) return "Se necesitan los campos de los 31 días.";
-  if (!base::parseTyped(r.flag)) return "El dato faltante '" + r.flag + "' no es un número.";
+  if (!base::parseTyped(r.flag))
+    return typedNumberRefusal("El dato faltante", r.flag, "El dato faltante '" + r.flag + "' no es un número.");
   if (r.decimals < 0 || r.decimals > 10) return "Los decimales deben estar entre 0 y 10.";
   const std::string base = stationPrepBase(r.output);
   try {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "gisattr/gisattr.hpp"
+#include "hydrocycle/HdrCcl_Utl.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/numtext.hpp"
 #include "platform/gis/engine.hpp"
@@ -30,10 +31,13 @@ using gis::engine;
 using ui::q;
 using ui::s;
 
-// A number typed by the user: "." or "," as decimal separator.
+// A number typed by the user: "." or "," as decimal separator; one that reads two ways ("1,700")
+// is refused naming both readings.
 double typedNumber(const QString& text, const char* what) {
   auto v = base::parseTyped(s(text.trimmed()));
-  if (!v) throw std::runtime_error(std::string(what) + " '" + s(text) + "' no es un número.");
+  if (!v)
+    throw std::runtime_error(
+        typedNumberRefusal(what, s(text.trimmed()), std::string(what) + " '" + s(text) + "' no es un número."));
   return *v;
 }
 

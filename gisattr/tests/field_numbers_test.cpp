@@ -182,6 +182,31 @@ TEST_F(FieldNumbersTable, AFieldIsReadByTheConventionItsTextsShow) {
   }
 }
 
+// The conventions alone, for a command that reads some of the rows itself: a field that shows
+// both is refused naming one value of each; otherwise each field has the convention its texts show,
+// whatever else they hold ("n/d" is left to the command).
+TEST_F(FieldNumbersTable, ConventionsAloneAreSettledOverTheRows) {
+  const fs::path censo = temp.path() / "censo.mdb";
+  {
+    db::Database d = db::create(censo);
+    db::createTable(d, "Censo", {{"IdMun", "INTEGER"}, {"Pob", "Text(10)"}, {"Area", "Text(10)"}, {"Alt", "Float"}});
+    d.exec("INSERT INTO \"Censo\" VALUES (2, '1.150', '12,5', 10)");
+    d.exec("INSERT INTO \"Censo\" VALUES (3, '16,8', '0.5', 20)");
+    d.exec("INSERT INTO \"Censo\" VALUES (4, 'n/d', NULL, 30)");
+  }
+  db::Database d = db::open(censo, db::Access::ReadOnly);
+  const gisattr::TableRows rows{"Censo", "censo.mdb", {"IdMun"}, {}, {}};
+  gisattr::FieldConventions conventions;
+  EXPECT_EQ(gisattr::conventionsProblem(d, rows, {"Pob", "Alt"}, &conventions), "");
+  EXPECT_EQ(conventions.of("Pob"), db::Convention::Comma);
+  EXPECT_EQ(conventions.of("Alt"), db::Convention::Unsettled);
+  EXPECT_DOUBLE_EQ(db::readNumber(std::string("1.150"), conventions.of("Pob")).value, 1150);
+  EXPECT_EQ(gisattr::conventionsProblem(d, rows, {"Pob", "Area"}),
+            "El campo Area de la tabla Censo (censo.mdb) tiene \"12,5\" con coma decimal en el registro IdMun 2 y "
+            "\"0.5\" con punto decimal en el registro IdMun 3: escriba todos sus números con el mismo separador "
+            "decimal.");
+}
+
 // Identifiers of entities, stations and points: whole numbers as the one reader reads them; a text,
 // a fraction or a thousands-ambiguous comma is refused naming the row and the value, an empty one
 // where the command needs every row to have its entity.

@@ -410,6 +410,12 @@ TEST_F(EvpForm, CoefficientEditsColourTheirFactor) {
   EXPECT_EQ(form.lblKcExp->styleSheet(), "color: grey");
   form.edtKsCns->setText("1,2");
   EXPECT_EQ(form.lblKsExp->styleSheet(), "color: black");
+  // A coefficient that reads two ways is refused naming both readings.
+  ui::testing::ScriptedUi ui;
+  ui.expectError("Ks '1,000': puede ser 1000 con separador de miles o 1.000 con coma decimal: escriba el número sin "
+                 "separador de miles (1000) o con cuatro decimales (1,0000).");
+  form.edtKsCns->setText("1,000");
+  EXPECT_EQ(ui.verify(), "");
 }
 
 TEST_F(EvpForm, MonthlyRunFromAcceptAsksAboutTheDatabaseFirst) {

@@ -439,6 +439,38 @@ TEST_F(EvpRun, AnnualStationValuesWrittenAsTextAreReadOrRefused) {
   }
 }
 
+// The texts of a station field are read by the one decimal convention the field shows: beside
+// decimal commas, "1.150" is 1150 and "226,500" is 226.5. Each run leaves what the run on the
+// same values stored as numbers leaves.
+TEST_F(EvpRun, AnnualStationTextsAreReadByTheConventionOfTheirField) {
+  const struct Case {
+    const char* name;
+    StoredValues texts, numbers;
+  } cases[] = {
+      {"a point that groups thousands beside a decimal comma",
+       {{"PAnual", 3, "16,8"}, {"PAnual", 4, "1.150"}},
+       {{"PAnual", 3, 16.8}, {"PAnual", 4, 1150.0}}},
+      {"three decimals beside a decimal comma",
+       {{"PAnual", 3, "226,500"}, {"PAnual", 5, "256,50"}},
+       {{"PAnual", 3, 226.5}, {"PAnual", 5, 256.5}}},
+      {"the same in the temperature",
+       {{"TAnual", 2, "14,250"}, {"TAnual", 6, "24,5"}},
+       {{"TAnual", 2, 14.25}, {"TAnual", 6, 24.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectTheRunOfTheNumbers(
+        [&] {
+          raster("zonas", zoneFrame(), twoZones);
+          collection("anual", stations(), allFields(), "latlong");
+        },
+        "anual.mdb", "Estaciones", c.texts, c.numbers, [&] {
+          RunEvp(annual({ZoneKind::Raster, w, "zonas", w + "zonas.rst"}, {w + "anual.vlx", true, "TAnual"},
+                        {w + "anual.vlx", true, "PAnual"}));
+        });
+  }
+}
+
 // The same on the monthly road (Hargreaves-Samani at the stations): an empty month leaves the
 // station out of every month, as the missing value does; a mark in a month or in an identifier is
 // refused before the result database, the scratch databases and the latitudes are written.
@@ -511,6 +543,35 @@ TEST_F(EvpRun, MonthlyStationTemperaturesWrittenAsTextAreReadOrRefused) {
   }
 }
 
+// The same on the monthly road: a month's texts are read by the convention the month shows over
+// the whole station table, and the identifiers by theirs.
+TEST_F(EvpRun, MonthlyStationTextsAreReadByTheConventionOfTheirField) {
+  const struct Case {
+    const char* name;
+    StoredValues texts, numbers;
+  } cases[] = {
+      {"three decimals beside a decimal comma",
+       {{"TJun", 3, "16,800"}, {"TJun", 2, "15,25"}},
+       {{"TJun", 3, 16.8}, {"TJun", 2, 15.25}}},
+      {"three decimals beside a decimal point",
+       {{"TEne", 1, "14.250"}, {"TEne", 4, "18.5"}},
+       {{"TEne", 1, 14.25}, {"TEne", 4, 18.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectTheRunOfTheNumbers(
+        [&] {
+          raster("zonas", zoneFrame(), twoZones);
+          collection("clima", stations(), allFields(), "latlong");
+        },
+        "clima.mdb", "Estaciones", c.texts, c.numbers, [&] {
+          EvpRequest r = monthly({ZoneKind::Raster, w, "zonas", w + "zonas.rst"});
+          r.parameter = 2;
+          RunEvp(r);
+        });
+  }
+}
+
 // A temperature field on the study grid with a precipitation raster: only the temperature is
 // interpolated, and the grid gets a table but no collection.
 TEST_F(EvpRun, AnnualWithAPrecipitationRasterOnTheGrid) {
@@ -578,6 +639,9 @@ TEST_F(EvpRun, BadRequestsAreRefusedBeforeAnythingIsWritten) {
       {[](EvpRequest& r) { r.months[5] = "TEne"; }, "Campo 'TEne' aparece dos veces"},
       {[](EvpRequest& r) { r.months[5] = "total"; }, "Campo 'total' es el nombre de una columna de la tabla de zonas"},
       {[](EvpRequest& r) { r.missingValue = "nada"; }, "Datos faltantes 'nada': no es un número."},
+      {[](EvpRequest& r) { r.missingValue = "1,700"; },
+       "Datos faltantes '1,700': puede ser 1700 con separador de miles o 1.700 con coma decimal: escriba el número "
+       "sin separador de miles (1700) o con cuatro decimales (1,7000)."},
       {[](EvpRequest& r) { r.result = "a*b"; }, "Resultado 'a*b'"},
       {[](EvpRequest& r) { r.resultDatabase = "../x"; }, "Base de Datos '../x'"},
       {[](EvpRequest& r) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gisattr/gisattr.hpp"
@@ -193,6 +194,71 @@ class WorkFolder : public ::testing::Test {
       out[table] = lines;
     }
     return out;
+  }
+
+  // Makes `field` of a table a column of a type that converts nothing, with the values it holds: a
+  // spreadsheet's column, which holds texts such as "1.150" as written beside numbers (a column of
+  // numbers would keep "1.150" as 1.15).
+  static void untypedColumn(db::Database& d, const std::string& table, const std::string& field) {
+    const std::string t = db::quoteId(table), f = db::quoteId(field);
+    d.exec("ALTER TABLE " + t + " RENAME COLUMN " + f + " TO \"~old\"");
+    d.exec("ALTER TABLE " + t + " ADD COLUMN " + f + " BLOB");
+    d.exec("UPDATE " + t + " SET " + f + " = \"~old\"");
+    d.exec("ALTER TABLE " + t + " DROP COLUMN \"~old\"");
+  }
+
+  // What a run left in the folder, but the input database `input`: the bytes of each file, and the
+  // tables and rows of each database (a database's bytes may differ with the same rows).
+  struct Outputs {
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> databases;
+  };
+  Outputs outputs(const std::string& input) {
+    Outputs out;
+    for (auto& [name, bytes] : testsupport::folderBytes(dir)) {
+      if (name == input) continue;
+      if (base::maskMatch("*.mdb", name)) out.databases[name] = databaseContents(name);
+      else out.files[name] = std::move(bytes);
+    }
+    return out;
+  }
+
+  // Runs `command` on the station table `table` of database `database` with `texts` stored in it
+  // (field, identifier of the record in "IdEst", value), after `inputs` made the folder, then again
+  // on a fresh folder with the numbers they stand for (`numbers`) stored as numbers: the two runs
+  // must leave the same outputs. A field that gets texts is made such a column in both runs
+  // (untypedColumn).
+  using StoredValues = std::vector<std::tuple<std::string, long long, db::Value>>;
+  void expectTheRunOfTheNumbers(const std::function<void()>& inputs, const std::string& database,
+                                const std::string& table, const StoredValues& texts, const StoredValues& numbers,
+                                const std::function<void()>& command) {
+    Outputs runs[2];
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k == 0 ? "texts" : "numbers");
+      for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+      inputs();
+      {
+        db::Database d = db::open(dir / database, db::Access::ReadWrite);
+        const std::string t = db::quoteId(table);
+        std::vector<std::string> fields;
+        for (const auto& [field, id, value] : texts)
+          if (std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
+        for (const std::string& field : fields) untypedColumn(d, table, field);
+        for (const auto& [field, id, value] : k == 0 ? texts : numbers)
+          d.exec("UPDATE " + t + " SET " + db::quoteId(field) + " = ?1 WHERE \"IdEst\" = ?2", {value, id});
+      }
+      try {
+        command();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        return;
+      }
+      runs[k] = outputs(database);
+    }
+    EXPECT_FALSE(runs[1].files.empty());
+    EXPECT_TRUE(testsupport::folderDifferences(runs[1].files, runs[0].files).empty())
+        << ::testing::PrintToString(testsupport::folderDifferences(runs[1].files, runs[0].files));
+    EXPECT_EQ(runs[0].databases, runs[1].databases);
   }
 
   // Runs a command twice in this folder, emptied and given the same inputs before each run: once

@@ -251,6 +251,53 @@ TEST_F(FlowChart, AFlowWrittenAsTextIsReadByTheOneRuleForTables) {
   }
 }
 
+// The first record's flows are read by the one decimal convention each field shows over the whole
+// table: beside "16,8" in another record, "1.150" is 1150, and beside "256,50", "226,500" is
+// 226.5; the chart is the one of the same values stored as numbers. A field that shows both
+// conventions is refused naming one value of each.
+TEST_F(FlowChart, FlowTextsAreReadByTheConventionOfTheirField) {
+  const std::vector<double> flows{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  auto inputs = [&] { collection("obs", {{8, 0, 0, monthly(flows)}, {9, 5, 5, monthly(flows)}}, kMonths); };
+  const FlowChartRequest r{w, w + "obs.vlx", kMonths, false, {}, {}};
+  const struct Case {
+    const char* name;
+    StoredValues texts, numbers;
+  } cases[] = {
+      {"a point that groups thousands beside a decimal comma",
+       {{"Ene", 8, "1.150"}, {"Ene", 9, "16,8"}},
+       {{"Ene", 8, 1150.0}, {"Ene", 9, 16.8}}},
+      {"three decimals beside a decimal comma",
+       {{"Mar", 8, "226,500"}, {"Mar", 9, "256,50"}},
+       {{"Mar", 8, 226.5}, {"Mar", 9, 256.5}}},
+      {"a comma that groups thousands beside a decimal point",
+       {{"Dic", 8, "10,121"}, {"Dic", 9, "0.5"}},
+       {{"Dic", 8, 10121.0}, {"Dic", 9, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectTheRunOfTheNumbers(inputs, "obs.mdb", "Estaciones", c.texts, c.numbers,
+                             [&] { saveFlowChart(w, readFlowValues(r)); });
+  }
+
+  for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  inputs();
+  {
+    db::Database d = db::open(dir / "obs.mdb");
+    untypedColumn(d, "Estaciones", "Ene");
+    d.exec("UPDATE \"Estaciones\" SET \"Ene\" = ?1 WHERE \"IdEst\" = 8", {"12,5"});
+    d.exec("UPDATE \"Estaciones\" SET \"Ene\" = ?1 WHERE \"IdEst\" = 9", {"0.5"});
+  }
+  try {
+    readFlowValues(r);
+    ADD_FAILURE() << "read";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "El campo Ene de la tabla Estaciones (obs.mdb) tiene \"12,5\" con coma decimal en el registro IdEst 8 "
+              "y \"0.5\" con punto decimal en el registro IdEst 9: escriba todos sus números con el mismo separador "
+              "decimal.");
+  }
+}
+
 // The charted record's identifier, read by the one rule for users' tables: written as text it is
 // the station's number; a code is refused naming the table, the field, the record and the value.
 TEST_F(FlowChart, TheIdentifierWrittenAsTextIsReadByTheOneRuleForTables) {

@@ -581,12 +581,21 @@ TEST_F(Forms, TypedValuesThatAreNoNumbersAreRefusedInSpanish) {
   form.cmbRsl->setEditText("abc");
   ui.expectError("Resolución 'abc' no es un número.");
   EXPECT_FALSE(ui::guard(&form, [&] { form.cmbRslChange(); }));
+  // A number that reads two ways is refused naming both readings.
+  form.cmbRsl->setEditText("1,000");
+  ui.expectError("Resolución '1,000': puede ser 1000 con separador de miles o 1.000 con coma decimal: escriba el "
+                 "número sin separador de miles (1000) o con cuatro decimales (1,0000).");
+  EXPECT_FALSE(ui::guard(&form, [&] { form.cmbRslChange(); }));
   form.cmbRsl->setEditText(cell);
   form.lsbSlc->addItem("Ene");
   form.edtMdbOut->setText("clima");
   form.edtVlxOut->setText("Prc");
   form.cmbDtsFlt->setEditText("n/a");
   ui.expectValidation("Datos faltantes 'n/a': no es un número.");
+  form.btnYesClick();
+  form.cmbDtsFlt->setEditText("-99.999");
+  ui.expectValidation("Datos faltantes '-99.999': puede ser -99999 con separador de miles o -99.999 con punto "
+                      "decimal: escriba el número sin separador de miles (-99999) o con cuatro decimales (-99.9990).");
   form.btnYesClick();
 }
 

@@ -184,6 +184,59 @@ TEST_F(PrcRun, StationValuesWrittenAsTextAreReadAsNumbersOrRefused) {
                        "no hay dato.");
 }
 
+// The texts of a station field are read by the one decimal convention the field shows over the
+// table: beside decimal commas "226,500" is 226.5 and "1.150" is 1150, beside decimal points
+// "10,121" is 10121; identifiers too. Each run leaves what the run on the same values stored as
+// numbers leaves, in "Precipitación" and with the regression of "Datos climatológicos".
+TEST_F(PrcRun, StationTextsAreReadByTheConventionOfTheirField) {
+  const struct Case {
+    const char* name;
+    StoredValues texts, numbers;
+    bool regression;
+  } cases[] = {
+      {"three decimals beside a decimal comma",
+       {{"Ene", 3, "226,500"}, {"Ene", 5, "256,50"}},
+       {{"Ene", 3, 226.5}, {"Ene", 5, 256.5}},
+       false},
+      {"a point that groups thousands beside a decimal comma",
+       {{"Ene", 1, "1.150"}, {"Ene", 2, "16,8"}},
+       {{"Ene", 1, 1150.0}, {"Ene", 2, 16.8}},
+       false},
+      {"a comma that groups thousands beside a decimal point, with the regression",
+       {{"Feb", 4, "10,121"}, {"Feb", 1, "95.5"}},
+       {{"Feb", 4, 10121.0}, {"Feb", 1, 95.5}},
+       true},
+      {"identifiers beside a decimal comma",
+       {{"IdEst", 3, "3,000"}, {"IdEst", 5, "5,0"}},
+       {{"IdEst", 3, 3.0}, {"IdEst", 5, 5.0}},
+       false},
+  };
+  const auto f = gistest::frame(20, 10, 0, 2000, 0, 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectTheRunOfTheNumbers(
+        [&] {
+          raster("zonas", f, twoZones);
+          raster("mna", f, [](int col, int row) { return float(1000 + 50 * col + 20 * row); });
+          collection("estaciones", stations(), {"Ene", "Feb"});
+        },
+        "estaciones.mdb", "Estaciones", c.texts, c.numbers, [&] {
+          PrcRequest r;
+          r.workingFolder = w;
+          r.collection = w + "estaciones.vlx";
+          r.fields = {"Ene", "Feb"};
+          r.zone = {ZoneKind::Raster, w, "zonas", w + "zonas.rst"};
+          r.parameter = 2;
+          r.regression = c.regression;
+          r.dem = w + "mna.rst";
+          r.resultDatabase = "lluvia";
+          r.result = "Prc";
+          r.display = false;
+          runPrecipitation(r);
+        });
+  }
+}
+
 // The stations' identifiers go to the engine as numbers in the values files: written as text
 // they are read by the one rule for users' tables, and a record without one names no station;
 // a code such as "E-03", a mark or a number that is not whole is refused before anything is

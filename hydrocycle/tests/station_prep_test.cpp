@@ -282,6 +282,9 @@ TEST_F(StationPrep, ProblemsAreFoundBeforeAnythingIsWritten) {
       {[](StationPrepRequest& r) { r.periodField.clear(); }, "Llenar campos en blanco."},
       {[](StationPrepRequest& r) { r.dayFields.pop_back(); }, "31"},
       {[](StationPrepRequest& r) { r.flag = "nada"; }, "'nada' no es un número"},
+      {[](StationPrepRequest& r) { r.flag = "1,700"; },
+       "El dato faltante '1,700': puede ser 1700 con separador de miles o 1.700 con coma decimal: escriba el número "
+       "sin separador de miles (1700) o con cuatro decimales (1,7000)."},
       {[](StationPrepRequest& r) { r.output = "tmp0"; }, "reservado"},
       {[](StationPrepRequest& r) { r.output = "a[b]"; }, "a[b]"},
       // The output table would be the input table.
@@ -320,6 +323,11 @@ TEST_F(StationPrep, AVariableValueIsTypedByItsField) {
   EXPECT_DOUBLE_EQ(*output("mensual").at({7, 2001})[2].number(), 124);
   r.variableValue = "PRC";
   EXPECT_THROW(runStationPrep(r), std::runtime_error);
+  // A typed value that reads two ways is refused naming both readings.
+  r.variableValue = "2.000";
+  expectRefusedAsItWas([&] { runStationPrep(r); },
+                       "El valor '2.000' del campo Var puede ser 2000 con separador de miles o 2.000 con punto decimal: "
+                       "escriba el número sin separador de miles (2000) o con cuatro decimales (2.0000).");
 }
 
 TEST_F(StationPrep, OutputNames) {
@@ -463,6 +471,53 @@ TEST_F(StationPrepTexts, DayTextsAreReadAsNumbersWithEitherDecimalSeparator) {
   EXPECT_DOUBLE_EQ(*out.at({1, 2018})[5].number(), 12.5);
 }
 
+// The days of a field are read by the one decimal convention the field shows on the rows read:
+// beside "16,8", "1.150" is 1150, beside "256,50", "226,500" is 226.5, beside "0.5", "10,121" is
+// 10121. Each run leaves the table the run on the same days stored as numbers leaves.
+TEST_F(StationPrepTexts, DayTextsAreReadByTheConventionOfTheirField) {
+  const struct Case {
+    const char* name;
+    const char *june, *july;  // day 3 of June and of July
+    double juneDay, julyDay;
+  } cases[] = {
+      {"a point that groups thousands beside a decimal comma", "1.150", "16,8", 1150, 16.8},
+      {"three decimals beside a decimal comma", "226,500", "256,50", 226.5, 256.5},
+      {"a comma that groups thousands beside a decimal point", "10,121", "0.5", 10121, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TextRow> rows = spreadsheetRows();
+    rows[0].days[2] = c.june;
+    rows[1].days[2] = c.july;
+    // The same days as numbers: an empty text, and a day the month lacks, no value.
+    Days june = all(1), july = all(3), february = all(2);
+    june[2] = c.juneDay;
+    june[30] = std::nullopt;
+    july[2] = c.julyDay;
+    july[4] = std::nullopt;
+    february[28] = february[29] = february[30] = std::nullopt;
+    const std::vector<DailyRow> numbers{{1, "201806", "PRC", june},
+                                        {1, "201807", "PRC", july},
+                                        {1, "201902", "PRC", february},
+                                        {1, "201806", "TMP", Days{}}};
+    std::map<std::string, std::vector<std::string>> runs[2];
+    for (int k = 0; k < 2; ++k) {
+      for (const char* f : {"clima.mdb", "mensual.mdb", "mensual.vlx"}) fs::remove(dir / f);
+      if (k == 0) textDaily(rows);
+      else daily("clima.mdb", numbers, dNames());
+      ui::testing::ScriptedUi ui;
+      try {
+        runStationPrep(request(MonthOperation::Total));
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        break;
+      }
+      runs[k] = databaseContents("mensual.mdb");
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+  }
+}
+
 TEST_F(StationPrepTexts, AMarkInADayOrAPeriodInAnotherFormIsRefusedBeforeAnythingIsWritten) {
   struct Refusal {
     std::function<void(std::vector<TextRow>&)> change;
@@ -479,6 +534,10 @@ TEST_F(StationPrepTexts, AMarkInADayOrAPeriodInAnotherFormIsRefusedBeforeAnythin
       {[](std::vector<TextRow>& rows) { rows[0].days[0] = "<0,1"; rows[1].days[0] = "s/d"; },
        "El campo d1 de la tabla Diario (clima.mdb) tiene \"<0,1\" en el registro Est 1, Periodo 201806" + number +
            " Otro día más está en el mismo caso."},
+      {[](std::vector<TextRow>& rows) { rows[1].days[2] = "0.5"; },
+       "El campo d3 de la tabla Diario (clima.mdb) tiene \"12,5\" con coma decimal en el registro Est 1, Periodo "
+       "201806 y \"0.5\" con punto decimal en el registro Est 1, Periodo 201807: escriba todos sus números con el "
+       "mismo separador decimal."},
       {[](std::vector<TextRow>& rows) { rows[3].period = "2018-03-01"; },
        "El campo Periodo de la tabla Diario (clima.mdb) tiene \"2018-03-01\" en el registro Est 1" + period},
       {[](std::vector<TextRow>& rows) { rows[2].period = "01/2018"; },
