@@ -212,10 +212,12 @@ std::string conventionsProblem(db::Database& d, const TableRows& rows, const std
 std::string numbersProblem(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields,
                            FieldConventions* conventions) {
   if (fields.empty()) return {};
+  FieldConventions settled;
+  if (std::string p = conventionsProblem(d, rows, fields, &settled); !p.empty()) return p;
   std::vector<db::Convention> c;
-  if (std::string p = settleConventions(d, rows, fields, c); !p.empty()) return p;
+  for (const std::string& field : fields) c.push_back(settled.of(field));
   if (conventions)
-    for (std::size_t i = 0; i < fields.size(); ++i) conventions->byField[fields[i]] = c[i];
+    for (const std::string& field : fields) conventions->byField[field] = settled.of(field);
   const Found f = scan(d, rows, fields, [&](std::size_t i, const db::Value& v) {
     return db::readNumber(v, c[i]).kind == db::NumberRead::Kind::NotNumber;
   });
