@@ -40,6 +40,24 @@ db::Cursor readRows(db::Database& d, const TableRows& rows, const std::vector<st
   return d.query(sql, rows.params);
 }
 
+// Walks `fields` on the rows in table order: `visit(i, v, name)` for each value of field i, where
+// name() names its row (built only when asked).
+template <typename Visit>
+void walkRows(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields, Visit visit) {
+  db::Cursor c = readRows(d, rows, fields);
+  const std::size_t nk = rows.keys.size();
+  long long place = 0;
+  const auto name = [&] {
+    std::vector<db::Value> keys;
+    for (std::size_t k = 0; k < nk; ++k) keys.push_back(c.value(int(k)));
+    return rowName(rows.keys, keys, place);
+  };
+  while (c.next()) {
+    ++place;
+    for (std::size_t i = 0; i < fields.size(); ++i) visit(i, c.value(int(nk + i)), name);
+  }
+}
+
 // Scans `fields` on the rows; `bad(i, v)` tells a refused value of field i. The first one found and
 // how many more.
 struct Found {
@@ -51,65 +69,21 @@ struct Found {
 template <typename Bad>
 Found scan(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields, Bad bad) {
   Found found;
-  db::Cursor c = readRows(d, rows, fields);
-  const std::size_t nk = rows.keys.size();
-  long long place = 0;
-  while (c.next()) {
-    ++place;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const db::Value v = c.value(int(nk + i));
-      if (!bad(i, v)) continue;
-      if (found.count++ > 0) continue;
-      std::vector<db::Value> keys;
-      for (std::size_t k = 0; k < nk; ++k) keys.push_back(c.value(int(k)));
-      found.field = fields[i];
-      found.row = rowName(rows.keys, keys, place);
-      found.value = v;
-    }
-  }
+  walkRows(d, rows, fields, [&](std::size_t i, const db::Value& v, const auto& name) {
+    if (!bad(i, v) || found.count++ > 0) return;
+    found.field = fields[i];
+    found.row = name();
+    found.value = v;
+  });
   return found;
-}
-
-// What the texts of each field show: its convention, or the first text of each of both.
-struct Shown {
-  db::ConventionScan scan;
-  std::string pointRow, commaRow;
-};
-
-std::vector<Shown> showConventions(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields) {
-  std::vector<Shown> shown(fields.size());
-  db::Cursor c = readRows(d, rows, fields);
-  const std::size_t nk = rows.keys.size();
-  long long place = 0;
-  while (c.next()) {
-    ++place;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      Shown& s = shown[i];
-      if (s.scan.mixed()) continue;
-      const bool hadPoint = bool(s.scan.point), hadComma = bool(s.scan.comma);
-      s.scan.add(c.value(int(nk + i)));
-      if (hadPoint == bool(s.scan.point) && hadComma == bool(s.scan.comma)) continue;
-      std::vector<db::Value> keys;
-      for (std::size_t k = 0; k < nk; ++k) keys.push_back(c.value(int(k)));
-      (hadPoint != bool(s.scan.point) ? s.pointRow : s.commaRow) = rowName(rows.keys, keys, place);
-    }
-  }
-  return shown;
 }
 
 // The refusal of the first field that shows both conventions, and every field's convention.
 std::string settleConventions(db::Database& d, const TableRows& rows, const std::vector<std::string>& fields,
                               std::vector<db::Convention>& out) {
-  const std::vector<Shown> shown = showConventions(d, rows, fields);
-  const db::Convention file = d.decimalOf(rows.table);
-  out.assign(fields.size(), db::Convention::Unsettled);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const Shown& s = shown[i];
-    if (s.scan.mixed())
-      return mixedConventionsMessage(rows, fields[i], *s.scan.point, s.pointRow, *s.scan.comma, s.commaRow);
-    out[i] = s.scan.result(file);
-  }
-  return {};
+  ConventionSettler settler(fields.size());
+  walkRows(d, rows, fields, [&](std::size_t i, const db::Value& v, const auto& name) { settler.add(i, v, name); });
+  return settler.settle(rows, fields, d.decimalOf(rows.table), out);
 }
 
 }  // namespace
@@ -183,14 +157,25 @@ std::string notAYearMonthMessage(const TableRows& rows, const std::string& field
          othersSentence(others);
 }
 
+std::string ConventionSettler::settle(const TableRows& rows, const std::vector<std::string>& fields,
+                                      db::Convention file, std::vector<db::Convention>& out) const {
+  out.assign(fields.size(), db::Convention::Unsettled);
+  for (std::size_t i = 0; i < fields.size() && i < shown_.size(); ++i) {
+    const Shown& s = shown_[i];
+    if (s.scan.mixed())
+      return mixedConventionsMessage(rows, fields[i], *s.scan.point, s.pointRow, *s.scan.comma, s.commaRow);
+    out[i] = s.scan.result(file);
+  }
+  return {};
+}
+
 db::Convention FieldConventions::of(const std::string& field) const {
   const auto it = byField.find(field);
   return it == byField.end() ? db::Convention::Unsettled : it->second;
 }
 
 std::string FieldConventions::num(const std::string& field, const std::string& column) const {
-  const std::string c = db::conventionText(of(field));
-  return "Num(" + (column.empty() ? quoteId(field) : column) + (c.empty() ? "" : ", '" + c + "'") + ")";
+  return db::numSql(column.empty() ? quoteId(field) : column, of(field));
 }
 
 db::Convention fieldConvention(db::Database& d, const TableRows& rows, const std::string& field) {

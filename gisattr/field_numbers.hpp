@@ -44,6 +44,34 @@ struct FieldConventions {
   std::string num(const std::string& field, const std::string& column = {}) const;
 };
 
+// Settles the conventions of fields from their values given one by one, for a command that reads
+// only some values of a row (the days of each row's month): add(i, v, name) for each value of
+// field i, name() naming its row (called only for the first value of each convention).
+class ConventionSettler {
+ public:
+  explicit ConventionSettler(std::size_t fields) : shown_(fields) {}
+  template <typename Name>
+  void add(std::size_t i, const db::Value& v, const Name& name) {
+    Shown& s = shown_[i];
+    if (s.scan.mixed()) return;
+    const bool hadPoint = bool(s.scan.point), hadComma = bool(s.scan.comma);
+    s.scan.add(v);
+    if (hadPoint != bool(s.scan.point)) s.pointRow = name();
+    if (hadComma != bool(s.scan.comma)) s.commaRow = name();
+  }
+  // The refusal of the first of `fields` whose values show both conventions, naming one of each;
+  // else "" and each field's convention (else `file`'s) in `out`.
+  std::string settle(const TableRows& rows, const std::vector<std::string>& fields, db::Convention file,
+                     std::vector<db::Convention>& out) const;
+
+ private:
+  struct Shown {
+    db::ConventionScan scan;
+    std::string pointRow, commaRow;
+  };
+  std::vector<Shown> shown_;
+};
+
 // The convention of `field` on those rows (no check of its values); Unsettled for a field whose
 // texts show both.
 db::Convention fieldConvention(db::Database& d, const TableRows& rows, const std::string& field);

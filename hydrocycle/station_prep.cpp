@@ -136,26 +136,15 @@ std::string dataProblem(Input& in, const std::string& source) {
       for (int k = 1; k <= n; ++k) visit(place, c, k);
     }
   };
-  struct Shown {
-    db::ConventionScan scan;
-    std::string pointRow, commaRow;
-  };
-  std::vector<Shown> shown(in.days.size());
+  gisattr::ConventionSettler settler(in.days.size());
   eachDay([&](long long place, db::Cursor& c, int k) {
-    Shown& s = shown[std::size_t(k - 1)];
-    const bool hadPoint = bool(s.scan.point), hadComma = bool(s.scan.comma);
-    s.scan.add(c.value(k + 1));
-    if (hadPoint != bool(s.scan.point)) s.pointRow = gisattr::rowName(rows.keys, {c.value(0), c.value(1)}, place);
-    if (hadComma != bool(s.scan.comma)) s.commaRow = gisattr::rowName(rows.keys, {c.value(0), c.value(1)}, place);
+    settler.add(std::size_t(k - 1), c.value(k + 1),
+                [&] { return gisattr::rowName(rows.keys, {c.value(0), c.value(1)}, place); });
   });
-  const db::Convention file = in.db.decimalOf(in.table);
+  std::vector<db::Convention> settled;
+  if (std::string p = settler.settle(rows, in.days, in.db.decimalOf(in.table), settled); !p.empty()) return p;
   in.dayConventions = {};
-  for (std::size_t k = 0; k < in.days.size(); ++k) {
-    const Shown& s = shown[k];
-    if (s.scan.mixed())
-      return gisattr::mixedConventionsMessage(rows, in.days[k], *s.scan.point, s.pointRow, *s.scan.comma, s.commaRow);
-    in.dayConventions.byField[in.days[k]] = s.scan.result(file);
-  }
+  for (std::size_t k = 0; k < in.days.size(); ++k) in.dayConventions.byField[in.days[k]] = settled[k];
   std::string field, row;
   db::Value value;
   long long others = 0;

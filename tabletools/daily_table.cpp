@@ -208,32 +208,21 @@ std::vector<db::Convention> checkFlippedDays(db::Database& source, const DailyTa
     for (int k = 0; k < nk; ++k) keys.push_back(c.value(k));
     return gisattr::rowName(rows.keys, keys, place);
   };
-  std::vector<db::ConventionScan> scans(static_cast<std::size_t>(days));
-  std::vector<std::string> pointRow(static_cast<std::size_t>(days)), commaRow(static_cast<std::size_t>(days));
+  gisattr::ConventionSettler settler(static_cast<std::size_t>(days));
   {
     db::Cursor c = source.query(sql, params);
     long long place = 0;
     while (c.next()) {
       ++place;
       if (c.value(nk + days).integer() != 0) continue;
-      for (int d = 0; d < days; ++d) {
-        db::ConventionScan& scan = scans[std::size_t(d)];
-        const bool hadPoint = bool(scan.point), hadComma = bool(scan.comma);
-        scan.add(c.value(nk + d));
-        if (!hadPoint && scan.point) pointRow[std::size_t(d)] = rowOf(c, place);
-        if (!hadComma && scan.comma) commaRow[std::size_t(d)] = rowOf(c, place);
-      }
+      for (int d = 0; d < days; ++d) settler.add(std::size_t(d), c.value(nk + d), [&] { return rowOf(c, place); });
     }
   }
-  std::vector<db::Convention> conventions(static_cast<std::size_t>(days));
-  for (int d = 0; d < days; ++d) {
-    const db::ConventionScan& scan = scans[std::size_t(d)];
-    if (scan.mixed())
-      throw std::runtime_error(gisattr::mixedConventionsMessage(
-          rows, columnNamed(columns, r.dayFields[size_t(d)], inputTable).name, *scan.point, pointRow[std::size_t(d)],
-          *scan.comma, commaRow[std::size_t(d)]));
-    conventions[std::size_t(d)] = scan.result(source.decimalOf(inputTable));
-  }
+  std::vector<std::string> dayNames;
+  for (const std::string& f : r.dayFields) dayNames.push_back(columnNamed(columns, f, inputTable).name);
+  std::vector<db::Convention> conventions;
+  if (std::string p = settler.settle(rows, dayNames, source.decimalOf(inputTable), conventions); !p.empty())
+    throw std::runtime_error(p);
   db::Cursor c = source.query(sql, params);
   long long place = 0, count = 0;
   std::string field, row;

@@ -157,8 +157,7 @@ NumberCopy numberCopy(db::Database& database, const std::string& table, const st
   std::string type = "Double";
   for (const db::ColumnInfo& c : database.columns(table, schema))
     if (c.name == column && c.typeWord == "integer") type = "Integer";
-  const std::string c = db::conventionText(numberConvention(database, table, column, schema));
-  return {"Num(" + qualifiedColumn + (c.empty() ? "" : ", '" + std::string(c) + "'") + ")", type};
+  return {db::numSql(qualifiedColumn, numberConvention(database, table, column, schema)), type};
 }
 
 SourceDatabases::SourceDatabases(db::Database& build, const std::vector<std::string>& paths) {

@@ -234,30 +234,26 @@ std::string dayField(const MonthTable& t, int d) {
 // convention its texts show, else the one the file states or shows; a column whose texts show both
 // keeps the first text of each and its record.
 struct DayConventions {
-  std::vector<db::ConventionScan> scans = std::vector<db::ConventionScan>(32);
-  std::vector<std::string> pointRow = std::vector<std::string>(32), commaRow = std::vector<std::string>(32);
-  std::vector<db::Convention> of = std::vector<db::Convention>(32, db::Convention::Unsettled);
+  std::vector<db::Convention> of;
+  std::string mixed;  // the refusal of a column that shows both, "" when none does
 };
 
 DayConventions dayConventions(const MonthTable& t, const std::set<long long>& stations, const ImportRequest& r) {
   struct Scan {
-    DayConventions& c;
+    gisattr::ConventionSettler settler{32};
     const std::string missing;
     void record(const MonthRecord&, long long, long long) {}
     void day(const MonthRecord& rec, long long place, long long, int d, const db::Value& v) {
-      db::ConventionScan& s = c.scans[std::size_t(d)];
-      if (s.mixed() || v.isNull() || trimmed(v.text()) == missing) return;
-      const bool hadPoint = bool(s.point), hadComma = bool(s.comma);
-      s.add(v);
-      if (!hadPoint && s.point) c.pointRow[std::size_t(d)] = recordName(rec, place);
-      if (!hadComma && s.comma) c.commaRow[std::size_t(d)] = recordName(rec, place);
+      if (v.isNull() || trimmed(v.text()) == missing) return;
+      settler.add(std::size_t(d), v, [&] { return recordName(rec, place); });
     }
   };
-  DayConventions c;
-  Scan scan{c, trimmed(r.missing)};
+  Scan scan{gisattr::ConventionSettler(32), trimmed(r.missing)};
   forEachDay(t, stations, r, scan);
-  const db::Convention file = t.image.decimalOf(t.rows.table);
-  for (std::size_t d = 1; d < c.of.size(); ++d) c.of[d] = c.scans[d].result(file);
+  std::vector<std::string> fields(1);
+  for (int d = 1; d < 32; ++d) fields.push_back(std::size_t(d + 2) < t.columns.size() ? dayField(t, d) : "");
+  DayConventions c;
+  c.mixed = scan.settler.settle(t.rows, fields, t.image.decimalOf(t.rows.table), c.of);
   return c;
 }
 
@@ -295,11 +291,7 @@ std::vector<db::Convention> requireDayNumbers(const MonthTable& t, const std::se
     }
   } check{t, r, conventions.of, trimmed(r.missing)};
   forEachDay(t, stations, r, check);
-  for (std::size_t d = 1; d < conventions.scans.size(); ++d)
-    if (const db::ConventionScan& s = conventions.scans[d]; s.mixed())
-      throw std::runtime_error(gisattr::mixedConventionsMessage(t.rows, dayField(t, int(d)), *s.point,
-                                                                conventions.pointRow[d], *s.comma,
-                                                                conventions.commaRow[d]));
+  if (!conventions.mixed.empty()) throw std::runtime_error(conventions.mixed);
   if (check.count == 0) return conventions.of;
   std::string refusal = gisattr::notANumberMessage(t.rows, check.field, check.row, check.value, check.count - 1);
   // A mark may be meant as the missing value: the message says the one chosen.

@@ -283,8 +283,9 @@ struct ConventionScan {
   // What the column shows, else `fallback` (its file's); Unsettled for a mixed column.
   Convention result(Convention fallback = Convention::Unsettled) const;
 };
-// The text that names a convention in Num(x, c): ".", "," or "".
-const char* conventionText(Convention c);
+// The SQL that reads `column` (as the statement names it) by readNumber's rule under `c`:
+// Num(column), or Num(column, ',') / Num(column, '.').
+std::string numSql(std::string_view column, Convention c);
 
 // Registers the functions and the collation of functions.cpp on a connection.
 void registerFunctions(sqlite3* db);

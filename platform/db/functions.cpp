@@ -440,8 +440,9 @@ Convention ConventionScan::result(Convention fallback) const {
   return fallback;
 }
 
-const char* conventionText(Convention c) {
-  return c == Convention::Point ? "." : c == Convention::Comma ? "," : "";
+std::string numSql(std::string_view column, Convention c) {
+  const char* argument = c == Convention::Point ? ", '.'" : c == Convention::Comma ? ", ','" : "";
+  return "Num(" + std::string(column) + argument + ")";
 }
 
 void registerFunctions(sqlite3* db) {
